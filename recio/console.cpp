@@ -1,0 +1,61 @@
+#include "recio/console.hpp"
+
+#include <iostream>
+
+namespace torvex::recio::console {
+namespace {
+
+struct State {
+    std::istream* in = &std::cin;
+    std::ostream* out = &std::cout;
+    std::ostream* err = &std::cerr;
+    bool line_open = false;
+    long lines_read = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+std::istream& in() { return *state().in; }
+std::ostream& out() { return *state().out; }
+std::ostream& err() { return *state().err; }
+
+void redirect(std::istream& in, std::ostream& out, std::ostream& err) {
+    state() = State{&in, &out, &err, false, 0};
+}
+
+void restore() { state() = State{}; }
+
+void mark_line_open() { state().line_open = true; }
+bool line_open() { return state().line_open; }
+
+void end_open_line() {
+    if (state().line_open) {
+        out() << "\r\n";
+        state().line_open = false;
+    }
+}
+
+bool read_line(std::string& line) {
+    out().flush();
+    // getline fails only when no character is left; a last line without a
+    // line end is still delivered.
+    if (!std::getline(in(), line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++state().lines_read;
+    return true;
+}
+
+long lines_read() { return state().lines_read; }
+
+void to_stderr(std::string_view text) {
+    out().flush();
+    err() << text;
+    err().flush();
+}
+
+}  // namespace torvex::recio::console

@@ -1,0 +1,39 @@
+// The console channels: standard input (unit 5), standard output (unit 6)
+// and standard error for diagnostics.  Tests redirect them to string streams.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace torvex::recio::console {
+
+std::istream& in();
+std::ostream& out();
+std::ostream& err();
+
+// Send the console to other streams (tests), and back to the standard ones.
+// Redirecting also resets the console state below.
+void redirect(std::istream& in, std::ostream& out, std::ostream& err);
+void restore();
+
+// Carriage control leaves the last console line open after every record;
+// the stop, a pause and a run-time diagnostic end it with CR LF first.
+void mark_line_open();
+bool line_open();
+void end_open_line();
+
+// Reads one console input line without its line end (LF or CR LF); a last
+// line without a line end is a line too.  The console output is flushed
+// first so that a prompt is on screen before the user types.  Returns false
+// at the end of the input.
+bool read_line(std::string& line);
+
+// Number of console input lines read so far (the record number of the last).
+long lines_read();
+
+// Writes text to standard error, after flushing the console output so that
+// messages appear in the order they were written.
+void to_stderr(std::string_view text);
+
+}  // namespace torvex::recio::console

@@ -1,0 +1,29 @@
+// The elementary functions with the fault handling of the run-time system:
+// an argument outside the function's domain writes a diagnostic to standard
+// error and the run goes on with a substitute result.
+#pragma once
+
+#include <cstdint>
+
+namespace torvex::recio {
+
+// Natural logarithm; zero, negative, infinite or NaN arguments fault and
+// give NaN.
+double checked_log(double x);
+
+// Exponential; |x| >= 88.72283935546875 (the single-precision limit) faults
+// and gives +infinity (x > 0) or 0 (x < 0); NaN faults and gives NaN.
+// Arguments too small to be normalised give exactly 1.
+double checked_exp(double x);
+
+// Square root; negative, infinite or NaN arguments fault and give what the
+// hardware gives (NaN for negatives).  Zero of either sign and arguments too
+// small to be normalised give 0.
+double checked_sqrt(double x);
+
+// Rounding to the nearest whole number, halves away from zero.  NaN faults
+// and gives the lowest 32-bit integer; a value outside the 32-bit range
+// faults and is clamped to the nearest 32-bit integer.
+std::int32_t nearest_int(double x);
+
+}  // namespace torvex::recio

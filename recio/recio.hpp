@@ -1,0 +1,112 @@
+// The record facility: records written and read under FORTRAN 77 record
+// formats on the console (units 5 and 6) and on files (units 25, 26, 27),
+// and free-form (list-directed) numbers read from the console.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "recio/text.hpp"
+
+namespace torvex::recio {
+
+inline constexpr int CONSOLE_IN = 5;
+inline constexpr int CONSOLE_OUT = 6;
+
+// One item of an output list: an integer, a real or a text.
+struct Out {
+    enum class Kind { Integer, Real, Text };
+
+    Out(std::int32_t v) : kind(Kind::Integer), integer(v) {}
+    Out(float v) : kind(Kind::Real), real(v) {}
+    Out(double) = delete;  // every stored real is single precision
+    Out(std::string_view t) : kind(Kind::Text), text(t) {}
+    Out(const char* t) : kind(Kind::Text), text(t) {}
+    template <std::size_t N>
+    Out(const Text<N>& t) : kind(Kind::Text), text(t.view()) {}
+
+    Kind kind;
+    std::int32_t integer = 0;
+    float real = 0.0f;
+    std::string_view text;
+};
+
+// One item of an input list: where a value goes.
+struct In {
+    enum class Kind { Integer, Real, Text };
+
+    In(std::int32_t& v) : kind(Kind::Integer), integer(&v) {}
+    In(float& v) : kind(Kind::Real), real(&v) {}
+    template <std::size_t N>
+    In(Text<N>& t) : kind(Kind::Text), text(t.chars.data()), length(N) {}
+
+    Kind kind;
+    std::int32_t* integer = nullptr;
+    float* real = nullptr;
+    char* text = nullptr;
+    std::size_t length = 0;
+};
+
+// Writes records to the console (unit 6, under carriage control) or to the
+// report file (unit 25, each record followed by CR LF).  A format that
+// cannot be used or a refused write is a run-time failure.
+void write(int unit, std::string_view format, std::initializer_list<Out> items = {});
+
+// Why a formatted read of a parameter file stopped.
+struct ReadStatus {
+    bool ok = true;
+    long record = 0;     // record number in the file where it stopped (1 = first line)
+    int column = 0;      // first column of the field at fault; 0 when the format is at fault
+    std::string field;   // the text of the field at fault, or the format
+    std::string reason;  // what is wrong, in words
+
+    explicit operator bool() const { return ok; }
+};
+
+// Reads one or more records under a format into the items.  Every read
+// begins with a new record.  On the console (unit 5) anything that cannot be
+// read is a run-time failure.  On a parameter file (units 26, 27) a field
+// that cannot be converted or a format that cannot be used is returned to
+// the caller (a bad format stores nothing); the end of the file is still a
+// run-time failure.
+ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items);
+
+// Reads free-form numbers from the console (unit 5) into integer or real
+// items.  A value that cannot be read, or the end of the input, is a
+// run-time failure.
+void read_list(int unit, std::initializer_list<In> items);
+
+// Outcome of opening a parameter file.
+struct OpenStatus {
+    bool ok = true;
+    std::string name;    // the file name used
+    std::string reason;  // the system's reason when it failed
+    explicit operator bool() const { return ok; }
+};
+
+// The file name a 64-character name field stands for: the field without its
+// trailing blanks, or fortNN (NN the unit) when it is blank throughout.
+std::string file_name(int unit, const Text64& name);
+
+// Opens an existing file for reading only (status "OLD").  A missing file, a
+// directory or a file that cannot be read is reported, not fatal.
+OpenStatus open_old(int unit, const Text64& name);
+
+// Opens the report file for writing (status "UNKNOWN"): creates it or writes
+// over it, dropping any old tail.  A failure is a run-time failure.
+void open_unknown(int unit, const Text64& name);
+
+// Closes a unit, keeping its file.  Closing a unit that is not open does
+// nothing.
+void close(int unit);
+
+// Closes every open file unit (at the stop and at a run-time failure).
+void close_all();
+
+// Writes one line to standard error, leaving the console output as it is
+// (it is flushed first, so messages keep their order).
+void note(std::string_view line);
+
+}  // namespace torvex::recio

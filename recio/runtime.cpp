@@ -1,0 +1,137 @@
+#include "recio/runtime.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+#include "recio/console.hpp"
+#include "recio/recio.hpp"
+
+namespace torvex::recio {
+namespace {
+
+// The chain of running routines, innermost last.  Frames beyond the capacity
+// are counted but not named, so opening a frame never allocates.
+constexpr int MAX_FRAMES = 64;
+const char* frames[MAX_FRAMES];
+int depth = 0;
+
+ExitHandler exit_handler = nullptr;
+
+const char* current_routine() {
+    if (depth == 0) return "TORVEX";
+    return depth <= MAX_FRAMES ? frames[depth - 1] : "?";
+}
+
+// Appends each line of detail, indented, to the diagnostic.
+void append_detail(std::string& out, std::string_view detail) {
+    while (!detail.empty()) {
+        std::size_t end = detail.find('\n');
+        std::string_view line = detail.substr(0, end);
+        out += "  ";
+        out += line;
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        detail.remove_prefix(end + 1);
+    }
+}
+
+// The diagnostic: where, which error, why, and who called.  `skip_self`
+// leaves the innermost routine out of the chain when it is the place named
+// in the first line.
+std::string diagnostic(const char* where, Failure number, std::string_view detail,
+                       bool where_is_frame) {
+    std::string text = "Run-time error ";
+    text += std::to_string(static_cast<int>(number));
+    text += " in ";
+    text += where;
+    text += '\n';
+    text += message_text(number);
+    text += '\n';
+    append_detail(text, detail);
+    int top = depth < MAX_FRAMES ? depth : MAX_FRAMES;
+    if (where_is_frame && top > 0) --top;
+    for (int i = top - 1; i >= 0; --i) {
+        text += "called by ";
+        text += frames[i];
+        text += '\n';
+    }
+    return text;
+}
+
+extern "C" void on_interrupt(int) {
+    static const char text[] = "\r\nExecution terminated because of CTRL-BREAK\r\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    _exit(EXIT_INTERRUPTED);
+}
+
+}  // namespace
+
+const char* message_text(Failure number) {
+    switch (number) {
+        case Failure::EndOfFile: return "end of file: there is no further record to read";
+        case Failure::BadNumber: return "a value cannot be read as a number";
+        case Failure::BadFormat: return "the record format cannot be used";
+        case Failure::CannotOpen: return "the file cannot be opened";
+        case Failure::CannotWrite: return "the record cannot be written";
+        case Failure::DomainError: return "argument outside the domain of the function";
+        case Failure::UnitNotOpen: return "the unit is not connected to a file";
+    }
+    return "unknown error";
+}
+
+CallFrame::CallFrame(const char* routine) {
+    if (depth < MAX_FRAMES) frames[depth] = routine;
+    ++depth;
+}
+
+CallFrame::~CallFrame() { --depth; }
+
+void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
+
+void end_process(int status) {
+    console::out().flush();
+    console::err().flush();
+    if (exit_handler != nullptr) exit_handler(status);
+    std::exit(status);
+}
+
+void stop(int status) {
+    console::end_open_line();
+    close_all();
+    end_process(status);
+}
+
+void pause(std::string_view message) {
+    console::end_open_line();
+    std::string text = "\r\nExecution suspended : ";
+    text += message;
+    text += "\r\n";
+    console::to_stderr(text);
+    std::string line;
+    while (console::read_line(line) && !line.empty()) {
+        std::cout.flush();
+        int ignored = std::system(line.c_str());
+        (void)ignored;
+    }
+}
+
+void runtime_failure(Failure number, std::string_view detail) {
+    console::end_open_line();
+    console::to_stderr(diagnostic(current_routine(), number, detail, true));
+    close_all();
+    end_process(EXIT_RUNTIME_FAILURE);
+}
+
+void function_fault(const char* function, std::string_view detail) {
+    console::end_open_line();
+    console::to_stderr(diagnostic(function, Failure::DomainError, detail, false));
+}
+
+void install_interrupt_handler() { std::signal(SIGINT, on_interrupt); }
+
+}  // namespace torvex::recio

@@ -1,0 +1,68 @@
+// How a run leaves its normal course: the pause, the stop and the run-time
+// failure, with the chain of calling routines that diagnostics show.
+#pragma once
+
+#include <string_view>
+
+namespace torvex::recio {
+
+// Error numbers of run-time failures; message_text gives their texts.
+enum class Failure : int {
+    EndOfFile = 1,        // a read beyond the last record of a file or of the console input
+    BadNumber = 2,        // a field or value that cannot be read as a number
+    BadFormat = 3,        // a record format that cannot be parsed or does not fit its items
+    CannotOpen = 4,       // a file that cannot be opened
+    CannotWrite = 5,      // a record that the system refuses to write
+    DomainError = 6,      // an elementary function given an argument outside its domain
+    UnitNotOpen = 7,      // a transfer on a unit that is not connected
+};
+
+const char* message_text(Failure number);
+
+// Marks a routine as running, for the chain of calling routines in
+// diagnostics.  Each routine of the program opens one frame on entry.
+class CallFrame {
+public:
+    explicit CallFrame(const char* routine);
+    ~CallFrame();
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+};
+
+// Ends an open console line, closes every open file and ends the process
+// with the given status (0 for a finished analysis).
+[[noreturn]] void stop(int status);
+
+// Suspends the run: writes "Execution suspended : " and the message to
+// standard error, then reads console lines.  An empty line (or the end of
+// the input) ends the pause; any other line is run as a command by the
+// system's command interpreter, and the pause goes on.
+void pause(std::string_view message = {});
+
+// Ends the run because a statement cannot be carried out: a diagnostic on
+// standard error names the routine, the error number, its message, what was
+// being done (detail, one or more lines) and the chain of calling routines;
+// open files are closed and the process ends with status 255.
+[[noreturn]] void runtime_failure(Failure number, std::string_view detail);
+
+// Reports a fault of an elementary function (EXP, LOG, SQRT, NINT) the same
+// way, without ending the run.
+void function_fault(const char* function, std::string_view detail);
+
+// What ends the process.  Tests install a handler that throws instead; the
+// handler must not return.
+using ExitHandler = void (*)(int status);
+void set_exit_handler(ExitHandler handler);
+[[noreturn]] void end_process(int status);
+
+// Writes the interrupt message and ends the process when the user presses
+// Ctrl-C.
+void install_interrupt_handler();
+
+// Exit statuses of the program.
+inline constexpr int EXIT_FINISHED = 0;
+inline constexpr int EXIT_ABORTED = 1;
+inline constexpr int EXIT_RUNTIME_FAILURE = 255;
+inline constexpr int EXIT_INTERRUPTED = 130;
+
+}  // namespace torvex::recio
