@@ -1,19 +1,159 @@
 #include "report/allout.hpp"
 
+#include <string_view>
+
+#include "recio/recio.hpp"
+#include "recio/runtime.hpp"
+
 namespace torvex {
+namespace {
 
-void ALLOUT(const Text64&, const std::int32_t&, const bool&, const float&, const std::int32_t&,
-            const Text64&, const std::int32_t&, const Text64&, const Text64&,
-            const std::int32_t&, const Text64&, const float&, const float&, const float&,
-            const float&, const Text64&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&) {}
+// The report file's unit.
+constexpr int REPORT = 25;
 
-void ALLOUT1(const Text64&, const std::int32_t&, const bool&, const float&, const std::int32_t&,
-             const Text64&, const std::int32_t&, const Text64&, const Text64&,
-             const std::int32_t&, const Text64&, const float&, const float&, const float&,
-             const float&, const Text64&, const ItemArray&, const ItemArray&, const ItemArray&,
-             const ItemArray&) {}
+// The run parameters, 22 records; the same texts as the dialogue's echo.
+constexpr std::string_view HEADER_FIXED_C =
+    "(/1X,A/1X,I1,'-PARAMETER MODEL WITH FIXED C'/1X,'SCALING CONSTANT D:  ',F5.3/"
+    "1X,'NUMBER OF ITEM IS: ',I3/1X,'1ST FILE NAME IS:'/1X,A/"
+    "1X,'RECORD SKIPPED FROM 1ST FILE:',I4/1X,'1ST FILE FORMAT IS:'/1X,A/"
+    "1X,'2ND FILE NAME IS:'/1X,A/1X,'RECORD SKIPPED FROM 2ND FILE:',I4/"
+    "1X,'2ND FILE FORMAT IS:'/1X,A/1X,'EQUATING SLOPE A    :',F12.6/"
+    "1X,'EQUATING INTERCEPT K:',F12.6/1X,'CLOSED-INTERVAL THETA1 IS:',F12.6/"
+    "1X,'CLOSED-INTERVAL THETA2 IS:',F12.6/1X,'OUTPUT FILE NAME IS:'/1X,A/)";
+constexpr std::string_view HEADER =
+    "(/1X,A/1X,I1,'-PARAMETER MODEL'/1X,'SCALING CONSTANT D:  ',F5.3/"
+    "1X,'NUMBER OF ITEM IS: ',I3/1X,'1ST FILE NAME IS:'/1X,A/"
+    "1X,'RECORD SKIPPED FROM 1ST FILE:',I4/1X,'1ST FILE FORMAT IS:'/1X,A/"
+    "1X,'2ND FILE NAME IS:'/1X,A/1X,'RECORD SKIPPED FROM 2ND FILE:',I4/"
+    "1X,'2ND FILE FORMAT IS:'/1X,A/1X,'EQUATING SLOPE A    :',F12.6/"
+    "1X,'EQUATING INTERCEPT K:',F12.6/1X,'CLOSED-INTERVAL THETA1 IS:',F12.6/"
+    "1X,'CLOSED-INTERVAL THETA2 IS:',F12.6/1X,'OUTPUT FILE NAME IS:'/1X,A/)";
+
+// Table headings: a record holding the form feed alone, then the column
+// titles, each ending in the last column of the field under it.
+constexpr std::string_view CHI_HEADING = "(A1/7X,'ITEM',2X,'CHI-SQUARE',5X,'P-VALUE')";
+constexpr std::string_view ESA_HEADING =
+    "(A1/7X,'ITEM',9X,'ESA',4X,'VAR(ESA)',6X,'Z(ESA)',4X,'2-TAIL P')";
+constexpr std::string_view EUA_HEADING = "(A1/7X,'ITEM',9X,'EUA',6X,'E(EUA)',4X,'VAR(EUA)')";
+constexpr std::string_view H_HEADING =
+    "(A1/7X,'ITEM',11X,'H',6X,'VAR(H)',8X,'Z(H)',4X,'2-TAIL P')";
+constexpr std::string_view CLOSED_HEADING = "(A1/7X,'ITEM',9X,'CSA',9X,'CUA')";
+constexpr std::string_view AREAS_HEADING = "(A1/7X,'ITEM',9X,'ESA',9X,'EUA',9X,'CSA',9X,'CUA')";
+
+// Rows: the item number in columns 2 to 11, the values under F12.6, and the
+// significance flag after a blank where the table has a p-value.
+constexpr std::string_view ROW2_FLAG = "(1X,I10,2F12.6,1X,A3)";
+constexpr std::string_view ROW4_FLAG = "(1X,I10,4F12.6,1X,A3)";
+constexpr std::string_view ROW3 = "(1X,I10,3F12.6)";
+constexpr std::string_view ROW2 = "(1X,I10,2F12.6)";
+constexpr std::string_view ROW4 = "(1X,I10,4F12.6)";
+
+// The flag of a p-value: blanks above 0.05, one star above 0.01, two above
+// 0.001, three otherwise.  Strict comparisons of the stored single-precision
+// value with the single-precision thresholds, so 0.05 itself gets a star.
+Text<3> significance_flag(float p) {
+    if (p > 0.05f) return Text<3>("   ");
+    if (p > 0.01f) return Text<3>("*  ");
+    if (p > 0.001f) return Text<3>("** ");
+    return Text<3>("***");
+}
+
+// The form-feed character that heads every table, as a one-character text.
+Text<1> form_feed() {
+    Text<1> ff;
+    ff.chars[0] = '\f';
+    return ff;
+}
+
+// Opens the report file (created, or written over from its start) and writes
+// the run parameters in one write statement.
+void open_with_header(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC,
+                      const float& D, const std::int32_t& NITEM, const Text64& FILE1,
+                      const std::int32_t& NSKIP1, const Text64& FMT1, const Text64& FILE2,
+                      const std::int32_t& NSKIP2, const Text64& FMT2, const float& A,
+                      const float& K, const float& THETA1, const float& THETA2,
+                      const Text64& OUTFIL) {
+    recio::open_unknown(REPORT, OUTFIL);
+    recio::write(REPORT, FIXC ? HEADER_FIXED_C : HEADER,
+                 {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K, THETA1,
+                  THETA2, OUTFIL});
+}
+
+// The closed-interval table, shared by both writers.
+void write_closed_table(const std::int32_t& NITEM, const Text<1>& ff, const ItemArray& CSA,
+                        const ItemArray& CUA) {
+    recio::write(REPORT, CLOSED_HEADING, {ff});
+    for (std::int32_t I = 1; I <= NITEM; ++I) recio::write(REPORT, ROW2, {I, CSA(I), CUA(I)});
+}
+
+}  // namespace
+
+// The full report: run parameters, then the tables of Lord's chi-square, the
+// signed and unsigned exact areas with their tests, the H statistics and the
+// closed-interval areas, each written only for the models whose results
+// are computed.
+void ALLOUT(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, const float& D,
+            const std::int32_t& NITEM, const Text64& FILE1, const std::int32_t& NSKIP1,
+            const Text64& FMT1, const Text64& FILE2, const std::int32_t& NSKIP2,
+            const Text64& FMT2, const float& A, const float& K, const float& THETA1,
+            const float& THETA2, const Text64& OUTFIL, const ItemArray& CHI,
+            const ItemArray& PCHI, const ItemArray& ESA, const ItemArray& VESA,
+            const ItemArray& ZESA, const ItemArray& PESA, const ItemArray& EUA,
+            const ItemArray& EEUA, const ItemArray& VEUA, const ItemArray& H, const ItemArray& VH,
+            const ItemArray& ZH, const ItemArray& PH, const ItemArray& CSA, const ItemArray& CUA) {
+    recio::CallFrame frame("ALLOUT");
+    open_with_header(TITLE, NPAR, FIXC, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
+                     THETA1, THETA2, OUTFIL);
+    const Text<1> ff = form_feed();
+    const bool free_c = NPAR == 3 && !FIXC;  // the exact areas are not defined then
+
+    recio::write(REPORT, CHI_HEADING, {ff});
+    for (std::int32_t I = 1; I <= NITEM; ++I)
+        recio::write(REPORT, ROW2_FLAG, {I, CHI(I), PCHI(I), significance_flag(PCHI(I))});
+
+    if (!free_c) {
+        recio::write(REPORT, ESA_HEADING, {ff});
+        for (std::int32_t I = 1; I <= NITEM; ++I)
+            recio::write(REPORT, ROW4_FLAG,
+                         {I, ESA(I), VESA(I), ZESA(I), PESA(I), significance_flag(PESA(I))});
+
+        recio::write(REPORT, EUA_HEADING, {ff});
+        for (std::int32_t I = 1; I <= NITEM; ++I)
+            recio::write(REPORT, ROW3, {I, EUA(I), EEUA(I), VEUA(I)});
+    }
+
+    if (NPAR != 1 && !free_c) {
+        recio::write(REPORT, H_HEADING, {ff});
+        for (std::int32_t I = 1; I <= NITEM; ++I)
+            recio::write(REPORT, ROW4_FLAG, {I, H(I), VH(I), ZH(I), PH(I), significance_flag(PH(I))});
+    }
+
+    write_closed_table(NITEM, ff, CSA, CUA);
+    recio::close(REPORT);
+}
+
+// The short report: run parameters, then one table, of the exact and
+// closed-interval areas, or of the closed-interval areas alone for the
+// three-parameter model with free lower asymptotes.
+void ALLOUT1(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, const float& D,
+             const std::int32_t& NITEM, const Text64& FILE1, const std::int32_t& NSKIP1,
+             const Text64& FMT1, const Text64& FILE2, const std::int32_t& NSKIP2,
+             const Text64& FMT2, const float& A, const float& K, const float& THETA1,
+             const float& THETA2, const Text64& OUTFIL, const ItemArray& ESA,
+             const ItemArray& EUA, const ItemArray& CSA, const ItemArray& CUA) {
+    recio::CallFrame frame("ALLOUT1");
+    open_with_header(TITLE, NPAR, FIXC, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
+                     THETA1, THETA2, OUTFIL);
+    const Text<1> ff = form_feed();
+
+    if (FIXC || NPAR != 3) {
+        recio::write(REPORT, AREAS_HEADING, {ff});
+        for (std::int32_t I = 1; I <= NITEM; ++I)
+            recio::write(REPORT, ROW4, {I, ESA(I), EUA(I), CSA(I), CUA(I)});
+    } else {
+        write_closed_table(NITEM, ff, CSA, CUA);
+    }
+    recio::close(REPORT);
+}
 
 }  // namespace torvex
