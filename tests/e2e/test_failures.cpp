@@ -1,0 +1,155 @@
+// Runs that cannot finish, end to end: the exit status, what the console
+// shows after the files are set up, and that no report is made or changed.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_torvex.hpp"
+
+namespace torvex::e2e {
+namespace {
+
+const fs::path BASE_EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
+
+// The answers of the two-parameter example, one field per question.
+struct Answers {
+    std::string title = "FAILURE PATH";
+    std::string npar = "2";
+    std::string metric = "N";
+    std::string nitem = "25";
+    std::string varcov = "N";
+    std::string file1 = "urban.par";
+    std::string nskip1 = "0";
+    std::string fmt1 = "(2F10.4)";
+    std::string file2 = "rural.par";
+    std::string nskip2 = "0";
+    std::string fmt2 = "(2F10.4)";
+    std::string a = "1.1";
+    std::string k = "-0.2";
+    std::string theta1 = "-3";
+    std::string theta2 = "3";
+    std::string outfil = "report.out";
+
+    std::string text() const {
+        std::string out;
+        for (const std::string* s : {&title, &npar, &metric, &nitem, &varcov, &file1, &nskip1,
+                                     &fmt1, &file2, &nskip2, &fmt2, &a, &k, &theta1, &theta2,
+                                     &outfil})
+            out += *s + "\n";
+        return out + "Y\n";
+    }
+};
+
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// Keeps the first `keep` lines of a file.
+void truncate_lines(const fs::path& path, int keep) {
+    std::string bytes = read_bytes(path);
+    std::size_t at = 0;
+    for (int i = 0; i < keep; ++i) at = bytes.find('\n', at) + 1;
+    write_bytes(path, bytes.substr(0, at));
+}
+
+// Puts letters into the numeric field of one line of a file.
+void spoil_line(const fs::path& path, int line) {
+    std::string bytes = read_bytes(path);
+    std::size_t at = 0;
+    for (int i = 1; i < line; ++i) at = bytes.find('\n', at) + 1;
+    bytes.replace(at, 10, "    1.2x34");
+    write_bytes(path, bytes);
+}
+
+const std::string SET_UP = "SETTING UP THE INPUT FILES\r\n";
+const std::string ABORTED = "\r\n\r\nTORVEX ABORTED!\r\n\r\n\r\nTORVEX COMPLETED!\r\n";
+
+struct Case {
+    const char* name;
+    void (*prepare)(Answers&, const fs::path& folder);
+    int status;
+    // The console output after the dialogue; empty when the dialogue itself
+    // fails (then `dialogue_tail` is the end of the output).
+    std::string after_set_up;
+    std::string dialogue_tail;
+    std::string in_stderr;  // a text the diagnostic must hold, if any
+};
+
+const std::vector<Case> CASES = {
+    {"first file missing", [](Answers& a, const fs::path&) { a.file1 = "no_such.par"; }, 1,
+     "\r\nCANNOT OPEN THE 1ST FILE!" + ABORTED, "", ""},
+    {"second file missing", [](Answers& a, const fs::path&) { a.file2 = "no_such.par"; }, 1,
+     "\r\nCANNOT OPEN THE 2ND FILE!" + ABORTED, "", ""},
+    {"second file shorter than its items",
+     [](Answers&, const fs::path& folder) { truncate_lines(folder / "rural.par", 10); }, 255,
+     "", "", "rural.par"},
+    {"letters in a number of the second file",
+     [](Answers&, const fs::path& folder) { spoil_line(folder / "rural.par", 5); }, 1,
+     ABORTED.substr(2), "", ""},
+    {"number of items unreadable", [](Answers& a, const fs::path&) { a.nitem = "twenty"; }, 255,
+     "", "ENTER NUMBER OF ITEMS: 1-100  \r\n", ""},
+    {"report in a missing folder",
+     [](Answers& a, const fs::path&) { a.outfil = "no_such_folder/report.out"; }, 255,
+     "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
+     "no_such_folder/report.out"},
+};
+
+class Failure : public ::testing::TestWithParam<Case> {};
+
+// Each case runs twice: in a folder without a report, where none may be
+// left behind, and over an earlier report, which must stay as it was.
+TEST_P(Failure, EndsHonestlyWithoutTouchingTheReport) {
+    const Case& c = GetParam();
+    for (bool earlier_report : {false, true}) {
+        SCOPED_TRACE(earlier_report ? "over an earlier report" : "without a report");
+        ScratchFolder work;
+        copy_inputs(BASE_EXAMPLE, work.path());
+        Answers answers;
+        c.prepare(answers, work.path());
+        write_bytes(work.path() / "answers.txt", answers.text());
+        const std::string earlier = "an earlier report\r\n";
+        if (earlier_report) write_bytes(work.path() / "report.out", earlier);
+        const std::set<std::string> before = listing(work.path());
+
+        RunResult run = run_torvex(work.path());
+
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(listing(work.path()), before);
+        if (earlier_report) {
+            EXPECT_EQ(read_bytes(work.path() / "report.out"), earlier);
+        }
+        if (c.dialogue_tail.empty()) {
+            std::size_t at = run.out.find(SET_UP);
+            ASSERT_NE(at, std::string::npos) << run.out;
+            EXPECT_EQ(run.out.substr(at + SET_UP.size()), c.after_set_up);
+        } else {
+            EXPECT_EQ(run.out.find(SET_UP), std::string::npos);
+            ASSERT_GE(run.out.size(), c.dialogue_tail.size());
+            EXPECT_EQ(run.out.substr(run.out.size() - c.dialogue_tail.size()), c.dialogue_tail);
+        }
+        if (c.status == 255) {
+            EXPECT_EQ(run.out.find("TORVEX COMPLETED!"), std::string::npos);
+            EXPECT_NE(run.err, "");
+            EXPECT_NE(run.err.find(c.in_stderr), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Failure, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace torvex::e2e
