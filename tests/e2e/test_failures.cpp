@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,30 +69,32 @@ void spoil_line(const fs::path& path, int line) {
 }
 
 const std::string SET_UP = "SETTING UP THE INPUT FILES\r\n";
-const std::string ABORTED = "\r\n\r\nTORVEX ABORTED!\r\n\r\n\r\nTORVEX COMPLETED!\r\n";
+// The closing messages of an aborted run; every record leaves its line open,
+// so the stop ends the last, empty one.
+const std::string ABORTED = "\r\n\r\nTORVEX ABORTED!\r\n\r\n\r\nTORVEX COMPLETED!\r\n\r\n";
 
 struct Case {
     const char* name;
     void (*prepare)(Answers&, const fs::path& folder);
     int status;
-    // The console output after the dialogue; empty when the dialogue itself
-    // fails (then `dialogue_tail` is the end of the output).
+    // The console output after the readers' progress message; empty when
+    // the dialogue itself fails, and then `dialogue_tail` ends the output.
     std::string after_set_up;
     std::string dialogue_tail;
-    std::string in_stderr;  // a text the diagnostic must hold, if any
+    std::string in_stderr;  // a text that standard error must hold
 };
 
 const std::vector<Case> CASES = {
     {"first file missing", [](Answers& a, const fs::path&) { a.file1 = "no_such.par"; }, 1,
-     "\r\nCANNOT OPEN THE 1ST FILE!" + ABORTED, "", ""},
+     "\r\nCANNOT OPEN THE 1ST FILE!" + ABORTED, "", "no_such.par"},
     {"second file missing", [](Answers& a, const fs::path&) { a.file2 = "no_such.par"; }, 1,
-     "\r\nCANNOT OPEN THE 2ND FILE!" + ABORTED, "", ""},
+     "\r\nCANNOT OPEN THE 2ND FILE!" + ABORTED, "", "no_such.par"},
     {"second file shorter than its items",
      [](Answers&, const fs::path& folder) { truncate_lines(folder / "rural.par", 10); }, 255,
-     "", "", "rural.par"},
+     "\r\n", "", "rural.par"},
     {"letters in a number of the second file",
      [](Answers&, const fs::path& folder) { spoil_line(folder / "rural.par", 5); }, 1,
-     ABORTED.substr(2), "", ""},
+     ABORTED, "", ""},
     {"number of items unreadable", [](Answers& a, const fs::path&) { a.nitem = "twenty"; }, 255,
      "", "ENTER NUMBER OF ITEMS: 1-100  \r\n", ""},
     {"report in a missing folder",
@@ -99,6 +102,8 @@ const std::vector<Case> CASES = {
      "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
      "no_such_folder/report.out"},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Failure : public ::testing::TestWithParam<Case> {};
 
@@ -136,10 +141,8 @@ TEST_P(Failure, EndsHonestlyWithoutTouchingTheReport) {
         if (c.status == 255) {
             EXPECT_EQ(run.out.find("TORVEX COMPLETED!"), std::string::npos);
             EXPECT_NE(run.err, "");
-            EXPECT_NE(run.err.find(c.in_stderr), std::string::npos) << run.err;
-        } else {
-            EXPECT_EQ(run.err, "");
         }
+        EXPECT_NE(run.err.find(c.in_stderr), std::string::npos) << run.err;
     }
 }
 
