@@ -233,7 +233,29 @@ TEST(Lordcs, BadDeterminantsSkipTheItem) {
         EXPECT_EQ(run.r.CHI(3), UNWRITTEN) << b.name;
         EXPECT_EQ(run.r.PCHI(3), UNWRITTEN) << b.name;
         EXPECT_EQ(console.err(), "") << b.name;
+        EXPECT_EQ(console.out(),
+                  "\r\nCALCULATING LORD CHI-SQUARE\r\n\r\nITEM   3 HAS BAD DETERMINANT!\r\n")
+            << b.name;
     }
+}
+
+// The message record: a blank, "ITEM ", the item number right-justified in
+// three columns, " HAS BAD DETERMINANT!", then an empty record.
+TEST(Lordcs, BadDeterminantMessageRecord) {
+    testing::ConsoleCapture console;
+    IndexRun run = prepared(2);
+    run.NITEM = 100;  // every variance 0: every determinant is 0
+    run.lordcs();
+    const std::string out = console.out();
+    EXPECT_EQ(out.rfind("\r\nCALCULATING LORD CHI-SQUARE\r\n\r\nITEM   1 HAS BAD DETERMINANT!\r\n"
+                        "\r\nITEM   2 HAS BAD DETERMINANT!\r\n",
+                        0),
+              0u);
+    EXPECT_NE(out.find("\r\nITEM   7 HAS BAD DETERMINANT!\r\n\r\nITEM   8 "), std::string::npos);
+    EXPECT_NE(out.find("\r\nITEM  42 HAS BAD DETERMINANT!\r\n"), std::string::npos);
+    EXPECT_TRUE(out.ends_with("\r\nITEM  99 HAS BAD DETERMINANT!\r\n"
+                              "\r\nITEM 100 HAS BAD DETERMINANT!\r\n"));
+    EXPECT_EQ(run.r.CHI(100), UNWRITTEN);
 }
 
 // A slope A of 0 is not guarded: a2 / A is infinite and the two-parameter
