@@ -1,7 +1,8 @@
 // Cost of the closed-interval areas where they integrate numerically: 100
 // three-parameter items with unequal discriminations and unequal lower
 // asymptotes over an interval of width 200, N = 20,000 trapezoid steps per
-// item.  Reports the time per trapezoid step and the allocations per call.
+// item.  Reports the time per trapezoid step and the allocations per call
+// (operator new is counted).
 #include <benchmark/benchmark.h>
 
 #include <istream>
@@ -29,14 +30,14 @@ void BM_ClosedTrapezoid(benchmark::State& state) {
     const std::int32_t NPAR = 3;
     const bool FIXC = false;
     const float D = 1.703f;
-    const std::int32_t NITEM = 100;
+    const std::int32_t NITEM = static_cast<std::int32_t>(state.range(0));
     const float A = 1.1f;
     const float K = -0.2f;
     const float THETA1 = -100.0f;
     const float THETA2 = 100.0f;
     GroupTable g1, g2;
     ResultTable r;
-    for (int i = 1; i <= NITEM; ++i) {
+    for (int i = 1; i <= MAX_ITEMS; ++i) {
         g1.A(i) = 0.6f + 0.01f * i;
         g1.B(i) = -2.0f + 0.04f * i;
         g1.C(i) = 0.15f;
@@ -68,7 +69,9 @@ void BM_ClosedTrapezoid(benchmark::State& state) {
         static_cast<double>(allocated) / static_cast<double>(state.iterations());
     if (!diagnostics.str().empty()) state.SkipWithError("unexpected diagnostics");
 }
-BENCHMARK(BM_ClosedTrapezoid)->Unit(benchmark::kMillisecond);
+// 100 items, and 1 item: the same allocations per call show that they come
+// from the progress message, not from the item loop.
+BENCHMARK(BM_ClosedTrapezoid)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
