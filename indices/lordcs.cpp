@@ -91,22 +91,22 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
                           : form == Form::TwoParameter ? 1.0f
                                                        : 1.5f;
     const float A_squared = to_single(static_cast<double>(A) * A);
-    const double a = A;
+    const double slope = A;
 
     for (std::int32_t I = 1; I <= NITEM; ++I) {
         Differences d{};
-        d.DIFB = to_single(B1(I) - (a * B2(I) + K));
+        d.DIFB = to_single(B1(I) - (slope * B2(I) + K));
         d.SVB = to_single(VB1(I) + static_cast<double>(A_squared) * VB2(I));
         if (form != Form::OneParameter) {
-            d.DIFA = to_single(A1(I) - A2(I) / a);
+            d.DIFA = to_single(A1(I) - A2(I) / slope);
             d.SVA = to_single(VA1(I) + VA2(I) / static_cast<double>(A_squared));
             d.SCAB = to_single(static_cast<double>(CAB1(I)) + CAB2(I));
         }
         if (form == Form::ThreeParameter) {
             d.DIFC = to_single(static_cast<double>(C1(I)) - C2(I));
             d.SVC = to_single(static_cast<double>(VC1(I)) + VC2(I));
-            d.SCAC = to_single(CAC1(I) + CAC2(I) / a);
-            d.SCBC = to_single(CBC1(I) + a * CBC2(I));
+            d.SCAC = to_single(CAC1(I) + CAC2(I) / slope);
+            d.SCBC = to_single(CBC1(I) + slope * CBC2(I));
         }
 
         const Statistic chi = form == Form::OneParameter   ? one_parameter(d)
