@@ -1,12 +1,124 @@
 #include "indices/lordcs.hpp"
 
-namespace torvex {
+#include <cstdint>
 
-void LORDCS(const std::int32_t&, const bool&, const std::int32_t&, const float&, const float&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-            const ItemArray&, const ItemArray&, ItemArray&, ItemArray&) {}
+#include "numeric/single.hpp"
+#include "numeric/tail.hpp"
+#include "recio/recio.hpp"
+#include "recio/runtime.hpp"
+
+namespace torvex {
+namespace {
+
+enum class Form { OneParameter, TwoParameter, ThreeParameter };
+
+// The statistic of one item before it is rounded, or no statistic when the
+// summed variance-covariance matrix is not positive (a bad determinant).
+struct Statistic {
+    bool good = false;
+    double value = 0.0;
+};
+
+// The working values of one item: group 1's estimates minus group 2's
+// equated ones, and the sums of the two groups' sampling (co)variances with
+// group 2's transformed onto group 1's scale (A and K held fixed).
+struct Differences {
+    float DIFA, DIFB, DIFC;
+    float SVA, SVB, SVC, SCAB, SCAC, SCBC;
+};
+
+double squared(double x) { return x * x; }
+
+// Difficulty only: DIFB^2 / SVB.  An SVB that is not positive cannot weigh
+// the difference and counts as a bad determinant.
+Statistic one_parameter(const Differences& d) {
+    if (!(d.SVB > 0.0f)) return {};
+    return {true, squared(d.DIFB) / d.SVB};
+}
+
+// Discrimination and difficulty: the difference vector weighed by the
+// inverse of the summed 2 x 2 matrix.
+Statistic two_parameter(const Differences& d) {
+    const double det = static_cast<double>(d.SVA) * d.SVB - squared(d.SCAB);
+    if (!(det > 0.0)) return {};
+    const float DET = to_single(det);
+    return {true, (static_cast<double>(d.SVB) * squared(d.DIFA) -
+                   2.0 * d.SCAB * d.DIFA * d.DIFB + static_cast<double>(d.SVA) * squared(d.DIFB)) /
+                      DET};
+}
+
+// All three parameters: the inverse of the summed 3 x 3 matrix from its
+// cofactors over the stored determinant, then the full quadratic form.
+Statistic three_parameter(const Differences& d) {
+    const double SVA = d.SVA, SVB = d.SVB, SVC = d.SVC;
+    const double SCAB = d.SCAB, SCAC = d.SCAC, SCBC = d.SCBC;
+    const double det = SVA * (SVB * SVC - SCBC * SCBC) - SCAB * (SCAB * SVC - SCAC * SCBC) +
+                       SCAC * (SCAB * SCBC - SVB * SCAC);
+    if (!(det > 0.0)) return {};
+    const float DET = to_single(det);
+    const double WAA = to_single((SVB * SVC - SCBC * SCBC) / DET);
+    const double WBB = to_single((SVA * SVC - SCAC * SCAC) / DET);
+    const double WCC = to_single((SVA * SVB - SCAB * SCAB) / DET);
+    const double WAB = to_single((SCAC * SCBC - SCAB * SVC) / DET);
+    const double WAC = to_single((SCAB * SCBC - SVB * SCAC) / DET);
+    const double WBC = to_single((SCAB * SCAC - SVA * SCBC) / DET);
+    const double DIFA = d.DIFA, DIFB = d.DIFB, DIFC = d.DIFC;
+    return {true, (WCC * DIFC + WBC * DIFB + WAC * DIFA) * DIFC +
+                      (WBC * DIFC + WBB * DIFB + WAB * DIFA) * DIFB +
+                      (WAC * DIFC + WAB * DIFB + WAA * DIFA) * DIFA};
+}
+
+}  // namespace
+
+// Lord's chi-square of every item and its upper-tail probability.
+void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM, const float& A,
+            const float& K, const ItemArray& A1, const ItemArray& B1, const ItemArray& C1,
+            const ItemArray& VA1, const ItemArray& VB1, const ItemArray& VC1,
+            const ItemArray& CAB1, const ItemArray& CAC1, const ItemArray& CBC1,
+            const ItemArray& A2, const ItemArray& B2, const ItemArray& C2, const ItemArray& VA2,
+            const ItemArray& VB2, const ItemArray& VC2, const ItemArray& CAB2,
+            const ItemArray& CAC2, const ItemArray& CBC2, ItemArray& CHI, ItemArray& PCHI) {
+    recio::CallFrame frame("LORDCS");
+    recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING LORD CHI-SQUARE'/)");
+
+    // With a fixed c the lower asymptote is common to both groups and is
+    // not compared.
+    const Form form = NPAR == 1                ? Form::OneParameter
+                      : NPAR == 2 || FIXC      ? Form::TwoParameter
+                                               : Form::ThreeParameter;
+    // Half the degrees of freedom: 1, 2 or 3.
+    const float half_df = form == Form::OneParameter   ? 0.5f
+                          : form == Form::TwoParameter ? 1.0f
+                                                       : 1.5f;
+    const float A_squared = to_single(static_cast<double>(A) * A);
+    const double slope = A;
+
+    for (std::int32_t I = 1; I <= NITEM; ++I) {
+        Differences d{};
+        d.DIFB = to_single(B1(I) - (slope * B2(I) + K));
+        d.SVB = to_single(VB1(I) + static_cast<double>(A_squared) * VB2(I));
+        if (form != Form::OneParameter) {
+            d.DIFA = to_single(A1(I) - A2(I) / slope);
+            d.SVA = to_single(VA1(I) + VA2(I) / static_cast<double>(A_squared));
+            d.SCAB = to_single(static_cast<double>(CAB1(I)) + CAB2(I));
+        }
+        if (form == Form::ThreeParameter) {
+            d.DIFC = to_single(static_cast<double>(C1(I)) - C2(I));
+            d.SVC = to_single(static_cast<double>(VC1(I)) + VC2(I));
+            d.SCAC = to_single(CAC1(I) + CAC2(I) / slope);
+            d.SCBC = to_single(CBC1(I) + slope * CBC2(I));
+        }
+
+        const Statistic chi = form == Form::OneParameter   ? one_parameter(d)
+                              : form == Form::TwoParameter ? two_parameter(d)
+                                                           : three_parameter(d);
+        if (!chi.good) {
+            recio::write(recio::CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS BAD DETERMINANT!'/)", {I});
+            continue;
+        }
+        CHI(I) = to_single(chi.value);
+        PCHI(I) = tail_probability(half_df, chi.value, CHI(I));
+    }
+}
 
 }  // namespace torvex

@@ -1,10 +1,131 @@
 #include "numeric/gamma.hpp"
 
-namespace torvex {
+#include <cmath>
 
-float GAMMQ(const float&, const float&) { return 0.0f; }
-void GSER(float&, const float&, const float&, float&) {}
-void GCF(float&, const float&, const float&, float&) {}
-float GAMMLN(const float&) { return 0.0f; }
+#include "numeric/single.hpp"
+#include "recio/elementary.hpp"
+#include "recio/runtime.hpp"
+
+namespace torvex {
+namespace {
+
+// Iteration limit of the series and of the continued fraction.
+constexpr int ITMAX = 100;
+
+// Relative tolerance of both evaluations, as the float 3.00000011E-07.
+constexpr float EPS = 3.0E-7f;
+
+constexpr const char* NOT_CONVERGED = "A too large, ITMAX too small";
+
+// Lanczos approximation of ln Gamma with six terms and shift 5.5.
+constexpr double LANCZOS[6] = {76.18009173, -86.50532033, 24.01409822,
+                               -1.231739516, 0.00120858003, -0.00000536382};
+constexpr double LANCZOS_SCALE = 2.50662827465;
+
+// e^(-x) x^a / Gamma(a), the factor shared by the series and the continued
+// fraction, times `value`.  x may be anything a caller passes (a NaN
+// statistic reaches here), so the logarithm and the exponential are the
+// checked ones.
+double scaled_by_prefactor(double value, float a, float x, float lngam) {
+    return value * recio::checked_exp(-static_cast<double>(x) +
+                                      a * recio::checked_log(x) - lngam);
+}
+
+}  // namespace
+
+// Q(a, x), the regularised upper incomplete gamma function, for x >= 0 and
+// a > 0.  Other arguments pause without a message and then go on.
+float GAMMQ(const float& a, const float& x) {
+    recio::CallFrame frame("GAMMQ");
+    if (x < 0.0f || a <= 0.0f) recio::pause();
+    if (x < static_cast<double>(a) + 1.0) {
+        float gamser = 0.0f;
+        float gln = 0.0f;
+        GSER(gamser, a, x, gln);
+        return to_single(1.0 - gamser);
+    }
+    float gammcf = 0.0f;
+    float gln = 0.0f;
+    GCF(gammcf, a, x, gln);
+    return gammcf;
+}
+
+// P(a, x) by its series, best below x = a + 1.
+void GSER(float& p, const float& a, const float& x, float& lngam) {
+    recio::CallFrame frame("GSER");
+    lngam = GAMMLN(a);
+    if (x <= 0.0f) {
+        if (x < 0.0f) recio::pause();
+        p = 0.0f;
+        return;
+    }
+    float ap = a;
+    float sum = to_single(1.0 / a);
+    float term = sum;
+    bool converged = false;
+    for (int n = 1; n <= ITMAX; ++n) {
+        ap = to_single(ap + 1.0);
+        term = to_single(static_cast<double>(x) * term / ap);
+        sum = to_single(static_cast<double>(sum) + term);
+        if (std::fabs(term) < std::fabs(static_cast<double>(sum)) * EPS) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) recio::pause(NOT_CONVERGED);
+    p = to_single(scaled_by_prefactor(sum, a, x, lngam));
+}
+
+// Q(a, x) by Legendre's continued fraction, best from x = a + 1 on.  The
+// convergents r1/p1 come from a forward recurrence that is rescaled by
+// f = 1/p1 in every iteration.
+void GCF(float& q, const float& a, const float& x, float& lngam) {
+    recio::CallFrame frame("GCF");
+    lngam = GAMMLN(a);
+    float g = 0.0f;
+    float g_old = 0.0f;
+    float p0 = 1.0f;
+    float p1 = x;
+    float r0 = 0.0f;
+    float r1 = 1.0f;
+    float f = 1.0f;
+    bool converged = false;
+    for (int n = 1; n <= ITMAX; ++n) {
+        const float an = static_cast<float>(n);
+        const float ana = to_single(static_cast<double>(an) - a);
+        p0 = to_single((p1 + static_cast<double>(p0) * ana) * f);
+        r0 = to_single((r1 + static_cast<double>(r0) * ana) * f);
+        const float anf = to_single(static_cast<double>(an) * f);
+        p1 = to_single(static_cast<double>(x) * p0 + static_cast<double>(anf) * p1);
+        r1 = to_single(static_cast<double>(x) * r0 + static_cast<double>(anf) * r1);
+        if (p1 != 0.0f) {
+            f = to_single(1.0 / p1);
+            g = to_single(static_cast<double>(r1) * f);
+            if (std::fabs((static_cast<double>(g) - g_old) / g) < EPS) {
+                converged = true;
+                break;
+            }
+            g_old = g;
+        }
+    }
+    if (!converged) recio::pause(NOT_CONVERGED);
+    q = to_single(scaled_by_prefactor(g, a, x, lngam));
+}
+
+// ln Gamma(x) for x > 0, computed entirely in double precision.  An
+// argument outside the domain (reachable only after GAMMQ's pause on a <= 0)
+// meets the checked logarithm.
+float GAMMLN(const float& x) {
+    recio::CallFrame frame("GAMMLN");
+    double y = static_cast<double>(x) - 1.0;
+    double t = y + 5.5;
+    t = (y + 0.5) * recio::checked_log(t) - t;
+    double s = 1.0;
+    for (double c : LANCZOS) {
+        y = y + 1.0;
+        s = s + c / y;
+    }
+    return to_single(t + recio::checked_log(LANCZOS_SCALE * s));
+}
 
 }  // namespace torvex

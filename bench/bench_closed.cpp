@@ -1,0 +1,78 @@
+// Cost of the closed-interval areas where they integrate numerically: 100
+// three-parameter items with unequal discriminations and unequal lower
+// asymptotes over an interval of width 200, N = 20,000 trapezoid steps per
+// item.  Reports the time per trapezoid step and the allocations per call
+// (operator new is counted).
+#include <benchmark/benchmark.h>
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+
+#include "driver/tables.hpp"
+#include "indices/closed.hpp"
+#include "recio/console.hpp"
+
+#include "count_allocations.hpp"
+
+namespace {
+
+// Discards whatever the console writes (the progress message).
+class Discard : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void BM_ClosedTrapezoid(benchmark::State& state) {
+    using namespace torvex;
+    const std::int32_t NPAR = 3;
+    const bool FIXC = false;
+    const float D = 1.703f;
+    const std::int32_t NITEM = static_cast<std::int32_t>(state.range(0));
+    const float A = 1.1f;
+    const float K = -0.2f;
+    const float THETA1 = -100.0f;
+    const float THETA2 = 100.0f;
+    GroupTable g1, g2;
+    ResultTable r;
+    for (int i = 1; i <= MAX_ITEMS; ++i) {
+        g1.A(i) = 0.6f + 0.01f * i;
+        g1.B(i) = -2.0f + 0.04f * i;
+        g1.C(i) = 0.15f;
+        g2.A(i) = 1.4f - 0.005f * i;
+        g2.B(i) = -1.5f + 0.03f * i;
+        g2.C(i) = 0.25f;
+    }
+
+    Discard discard;
+    std::ostream quiet(&discard);
+    std::istringstream no_input;
+    std::ostringstream diagnostics;
+    recio::console::redirect(no_input, quiet, diagnostics);
+
+    const long before = bench::allocations();
+    for (auto _ : state) {
+        CLOSED(NPAR, FIXC, D, NITEM, A, K, g1.A, g1.B, g1.C, g2.A, g2.B, g2.C, r.CSA, r.CUA,
+               THETA1, THETA2);
+        benchmark::DoNotOptimize(r.CUA(NITEM));
+        benchmark::ClobberMemory();
+    }
+    const long allocated = bench::allocations() - before;
+    recio::console::restore();
+
+    const double steps_per_call = static_cast<double>(NITEM) * 20000.0;
+    state.counters["per_step"] = benchmark::Counter(
+        steps_per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_call"] =
+        static_cast<double>(allocated) / static_cast<double>(state.iterations());
+    if (!diagnostics.str().empty()) state.SkipWithError("unexpected diagnostics");
+}
+// 100 items, and 1 item: the same allocations per call show that they come
+// from the progress message, not from the item loop.
+BENCHMARK(BM_ClosedTrapezoid)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
