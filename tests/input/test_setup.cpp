@@ -152,82 +152,66 @@ TEST(Setup, EachModelFillsExactlyItsArrays) {
 }
 
 // Formats with fewer fields than values carry an item over further records
-// by reversion; "/" does so explicitly.
+// by reversion; "/" does so explicitly; fields beyond the values are ignored.
 TEST(Setup, FormatsLayAnItemOverOneOrTwoRecords) {
-    ScratchDir dir;
-    {   // Two parameters under (2F10.4): a in columns 1-10, b in 11-20, the rest ignored.
-        const std::vector<std::string> file = {"    1.2000    0.5000    9.9999", "0.8       -1.25"};
-        const Reading r = read_files(spec(2, false, false, 2, dir.write("a.dat", file), "(2F10.4)",
-                                          dir.write("b.dat", file), "(2F10.4)"));
-        ASSERT_EQ(r.status, -1) << r.err;
-        EXPECT_FALSE(r.ABORT);
-        EXPECT_EQ(r.g1.A(1), 1.2f);
-        EXPECT_EQ(r.g1.B(1), 0.5f);
-        EXPECT_EQ(r.g1.C(1), 0.0f);
-        EXPECT_EQ(r.g1.A(2), 0.8f);
-        EXPECT_EQ(r.g2.B(2), -1.25f);
-    }
-    {   // Three parameters under (2F10.4): c comes from the first field of the next record.
-        const std::vector<std::string> file = {"    1.2000    0.5000", "    0.2000    7.0000",
-                                               "    0.9000   -0.3000", "    0.1500"};
-        const Reading r = read_files(spec(3, false, false, 2, dir.write("c.dat", file), "(2F10.4)",
-                                          dir.write("d.dat", file), "(2F10.4)"));
-        ASSERT_EQ(r.status, -1) << r.err;
-        EXPECT_FALSE(r.ABORT);
-        EXPECT_EQ(r.g1.A(1), 1.2f);
-        EXPECT_EQ(r.g1.B(1), 0.5f);
-        EXPECT_EQ(r.g1.C(1), 0.2f);
-        EXPECT_EQ(r.g2.A(2), 0.9f);
-        EXPECT_EQ(r.g2.B(2), -0.3f);
-        EXPECT_EQ(r.g2.C(2), 0.15f);
-    }
-    {   // Fixed c with matrices under (3F10.4/3F10.4): parameters, then the three elements.
-        const std::vector<std::string> file = {"    1.2000    0.5000    0.2000",
-                                               "    0.0400    0.0100    0.0900",
-                                               "    0.7000   -1.0000    0.2500",
-                                               "    0.0300   -0.0200    0.0600"};
+    struct Value {
+        int item;
+        ItemArray GroupTable::*array;
+        float expected;
+    };
+    struct Case {
+        const char* what;
+        std::int32_t NPAR;
+        bool FIXC;
+        bool VARCOV;
+        std::int32_t NITEM;
+        const char* FMT;
+        std::vector<std::string> file;
+        std::vector<Value> values;
+    };
+    using G = GroupTable;
+    const std::vector<Case> cases = {
+        {"a in columns 1-10, b in 11-20, the rest ignored", 2, false, false, 2, "(2F10.4)",
+         {"    1.2000    0.5000    9.9999", "0.8       -1.25"},
+         {{1, &G::A, 1.2f}, {1, &G::B, 0.5f}, {1, &G::C, 0.0f}, {2, &G::A, 0.8f},
+          {2, &G::B, -1.25f}}},
+        {"c from the first field of the next record", 3, false, false, 2, "(2F10.4)",
+         {"    1.2000    0.5000", "    0.2000    7.0000", "    0.9000   -0.3000", "    0.1500"},
+         {{1, &G::A, 1.2f}, {1, &G::B, 0.5f}, {1, &G::C, 0.2f}, {2, &G::A, 0.9f},
+          {2, &G::B, -0.3f}, {2, &G::C, 0.15f}}},
+        {"fixed c: parameters, then the three elements on the next record", 3, true, true, 2,
+         "(3F10.4/3F10.4)",
+         {"    1.2000    0.5000    0.2000", "    0.0400    0.0100    0.0900",
+          "    0.7000   -1.0000    0.2500", "    0.0300   -0.0200    0.0600"},
+         {{1, &G::A, 1.2f}, {1, &G::B, 0.5f}, {1, &G::C, 0.2f}, {1, &G::VA, 0.04f},
+          {1, &G::CAB, 0.01f}, {1, &G::VB, 0.09f}, {1, &G::VC, 0.0f}, {2, &G::A, 0.7f},
+          {2, &G::B, -1.0f}, {2, &G::C, 0.25f}, {2, &G::VA, 0.03f}, {2, &G::CAB, -0.02f},
+          {2, &G::VB, 0.06f}, {2, &G::CAC, 0.0f}, {2, &G::CBC, 0.0f}}},
+        {"nine values in one record", 3, false, true, 1, "(9F8.4)",
+         {"  1.2000  0.5000  0.2000  0.0400  0.0100  0.0900  0.0200  0.0300  0.0500"},
+         {{1, &G::A, 1.2f}, {1, &G::B, 0.5f}, {1, &G::C, 0.2f}, {1, &G::VA, 0.04f},
+          {1, &G::CAB, 0.01f}, {1, &G::VB, 0.09f}, {1, &G::CAC, 0.02f}, {1, &G::CBC, 0.03f},
+          {1, &G::VC, 0.05f}}},
+        {"nine values without decimal points take four implied decimals", 3, false, true, 1,
+         "(9F8.4)",
+         {"   12000    5000    2000     400     100     900     200     300     500"},
+         {{1, &G::A, 1.2f}, {1, &G::B, 0.5f}, {1, &G::C, 0.2f}, {1, &G::VA, 0.04f},
+          {1, &G::CAB, 0.01f}, {1, &G::VB, 0.09f}, {1, &G::CAC, 0.02f}, {1, &G::CBC, 0.03f},
+          {1, &G::VC, 0.05f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string file = dir.write("items.dat", c.file);
         const Reading r =
-            read_files(spec(3, true, true, 2, dir.write("e.dat", file), "(3F10.4/3F10.4)",
-                            dir.write("f.dat", file), "(3F10.4/3F10.4)"));
+            read_files(spec(c.NPAR, c.FIXC, c.VARCOV, c.NITEM, file, c.FMT, file, c.FMT));
         ASSERT_EQ(r.status, -1) << r.err;
         EXPECT_FALSE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP);
         for (const GroupTable* g : {&r.g1, &r.g2}) {
-            EXPECT_EQ(g->A(1), 1.2f);
-            EXPECT_EQ(g->B(1), 0.5f);
-            EXPECT_EQ(g->C(1), 0.2f);
-            EXPECT_EQ(g->VA(1), 0.04f);
-            EXPECT_EQ(g->CAB(1), 0.01f);
-            EXPECT_EQ(g->VB(1), 0.09f);
-            EXPECT_EQ(g->A(2), 0.7f);
-            EXPECT_EQ(g->B(2), -1.0f);
-            EXPECT_EQ(g->C(2), 0.25f);
-            EXPECT_EQ(g->VA(2), 0.03f);
-            EXPECT_EQ(g->CAB(2), -0.02f);
-            EXPECT_EQ(g->VB(2), 0.06f);
-            EXPECT_EQ(g->VC(1), 0.0f);
-            EXPECT_EQ(g->CAC(2), 0.0f);
-            EXPECT_EQ(g->CBC(2), 0.0f);
-        }
-    }
-    {   // The nine values under (9F8.4), and implied decimals without a point.
-        const std::vector<std::string> nine = {
-            "  1.2000  0.5000  0.2000  0.0400  0.0100  0.0900  0.0200  0.0300  0.0500"};
-        const std::vector<std::string> digits = {
-            "   12000    5000    2000     400     100     900     200     300     500"};
-        const Reading r = read_files(spec(3, false, true, 1, dir.write("g.dat", nine), "(9F8.4)",
-                                          dir.write("h.dat", digits), "(9F8.4)"));
-        ASSERT_EQ(r.status, -1) << r.err;
-        for (const GroupTable* g : {&r.g1, &r.g2}) {
-            EXPECT_EQ(g->A(1), 1.2f);
-            EXPECT_EQ(g->B(1), 0.5f);
-            EXPECT_EQ(g->C(1), 0.2f);
-            EXPECT_EQ(g->VA(1), 0.04f);
-            EXPECT_EQ(g->CAB(1), 0.01f);
-            EXPECT_EQ(g->VB(1), 0.09f);
-            EXPECT_EQ(g->CAC(1), 0.02f);
-            EXPECT_EQ(g->CBC(1), 0.03f);
-            EXPECT_EQ(g->VC(1), 0.05f);
+            for (const Value& v : c.values) {
+                EXPECT_EQ((g->*v.array)(v.item), v.expected) << "item " << v.item;
+            }
         }
     }
 }
