@@ -11,6 +11,7 @@ struct State {
     std::ostream* err = &std::cerr;
     bool line_open = false;
     long lines_read = 0;
+    std::string last_record;
 };
 
 State& state() {
@@ -25,7 +26,7 @@ std::ostream& out() { return *state().out; }
 std::ostream& err() { return *state().err; }
 
 void redirect(std::istream& in, std::ostream& out, std::ostream& err) {
-    state() = State{&in, &out, &err, false, 0};
+    state() = State{&in, &out, &err, false, 0, {}};
 }
 
 void restore() { state() = State{}; }
@@ -51,6 +52,17 @@ bool read_line(std::string& line) {
 }
 
 long lines_read() { return state().lines_read; }
+
+void remember_record(std::string_view record) {
+    if (record.size() <= 1) return;
+    record.remove_prefix(1);
+    std::size_t first = record.find_first_not_of(' ');
+    if (first == std::string_view::npos) return;
+    std::size_t last = record.find_last_not_of(' ');
+    state().last_record.assign(record.substr(first, last - first + 1));
+}
+
+const std::string& last_record() { return state().last_record; }
 
 void to_stderr(std::string_view text) {
     out().flush();

@@ -32,6 +32,12 @@ bool read_line(std::string& line);
 // Number of console input lines read so far (the record number of the last).
 long lines_read();
 
+// The last console output record that held more than blanks, without its
+// carriage-control character: the question a console read is answering,
+// for diagnostics.
+void remember_record(std::string_view record);
+const std::string& last_record();
+
 // Writes text to standard error, after flushing the console output so that
 // messages appear in the order they were written.
 void to_stderr(std::string_view text);

@@ -80,6 +80,7 @@ const char* message_text(Failure number) {
         case Failure::CannotWrite: return "the record cannot be written";
         case Failure::DomainError: return "argument outside the domain of the function";
         case Failure::UnitNotOpen: return "the unit is not connected to a file";
+        case Failure::CannotRead: return "the record cannot be read";
     }
     return "unknown error";
 }

@@ -15,6 +15,7 @@ enum class Failure : int {
     CannotWrite = 5,      // a record that the system refuses to write
     DomainError = 6,      // an elementary function given an argument outside its domain
     UnitNotOpen = 7,      // a transfer on a unit that is not connected
+    CannotRead = 8,       // a record that the system refuses to deliver
 };
 
 const char* message_text(Failure number);

@@ -1,0 +1,119 @@
+// List-directed (free-form) input of numbers: values separated by blanks,
+// tabs, commas and line ends; r*value and r* repeat a value or a null; a
+// null value leaves its item unchanged and "/" leaves all remaining items
+// unchanged.
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "recio/edit_input.hpp"
+#include "recio/recio.hpp"
+#include "recio/runtime.hpp"
+#include "recio/statement.hpp"
+
+namespace torvex::recio {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+struct ListReader {
+    RecordSource source;
+    std::string record;
+    std::size_t pos = 0;
+
+    [[noreturn]] void fail(std::size_t column, std::string_view value, const std::string& reason) {
+        runtime_failure(Failure::BadNumber, "reading " + describe_source(source) +
+                                                " (free-form numbers)\nat column " +
+                                                std::to_string(column) + ", value \"" +
+                                                shown(value) + "\": " + reason);
+    }
+    void skip_blanks() {
+        while (pos < record.size() && is_blank(record[pos])) ++pos;
+    }
+    // Passes over blanks and line ends up to the next character that is not
+    // a blank; the end of the input is a run-time failure.
+    char next_significant() {
+        for (;;) {
+            skip_blanks();
+            if (pos < record.size()) return record[pos];
+            fetch_record(source, record, "reading free-form numbers");
+            pos = 0;
+        }
+    }
+    void store(const In& item, std::string_view value, std::size_t column) {
+        std::string reason;
+        bool ok = item.kind == In::Kind::Integer
+                      ? read_integer_text(value, *item.integer, reason)
+                      : read_real_text(value, 0, 0, *item.real, reason);
+        if (!ok) fail(column, value, reason);
+    }
+};
+
+}  // namespace
+
+void read_list(int unit, std::initializer_list<In> list) {
+    std::vector<In> items(list);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == In::Kind::Text) {
+            runtime_failure(Failure::BadFormat, "free-form input takes numbers only: item " +
+                                                    std::to_string(i + 1) + " is a text");
+        }
+    }
+    ListReader reader{input_source(unit, "reading"), {}, 0};
+    fetch_record(reader.source, reader.record, "reading free-form numbers");
+    // A comma right after the start or after another comma is a null value;
+    // after a blank separator it belongs to that separator.
+    bool after_comma = true;
+    long repeats = 0;        // items still to take the repeated value
+    std::string repeated;    // the repeated value; empty for r* (nulls)
+    std::size_t repeated_column = 0;
+    std::size_t i = 0;
+    while (i < items.size()) {
+        if (repeats > 0) {
+            if (!repeated.empty()) reader.store(items[i], repeated, repeated_column);
+            --repeats;
+            ++i;
+            continue;
+        }
+        char c = reader.next_significant();
+        if (c == '/') return;
+        if (c == ',') {
+            ++reader.pos;
+            if (after_comma) ++i;  // a null value: the item keeps its value
+            after_comma = true;
+            continue;
+        }
+        std::size_t start = reader.pos;
+        while (reader.pos < reader.record.size() && !ends_value(reader.record[reader.pos])) {
+            ++reader.pos;
+        }
+        std::string_view token = std::string_view(reader.record).substr(start, reader.pos - start);
+        std::size_t star = token.find('*');
+        if (star == std::string_view::npos) {
+            reader.store(items[i], token, start + 1);
+            ++i;
+        } else {
+            std::string_view count = token.substr(0, star);
+            long r = 0;
+            auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), r);
+            if (count.empty() || ec != std::errc{} || end != count.data() + count.size() ||
+                r < 1 || count.front() == '+' || count.front() == '-') {
+                reader.fail(start + 1, token, "a repeat count r in r*value must be a whole number of at least 1");
+            }
+            repeats = r;
+            repeated = std::string(token.substr(star + 1));
+            repeated_column = start + star + 2;
+        }
+        // The separator after the value, looked for on this line only, so a
+        // read never waits for a line it does not need.
+        reader.skip_blanks();
+        after_comma = false;
+        if (reader.pos < reader.record.size() && reader.record[reader.pos] == ',') {
+            ++reader.pos;
+            after_comma = true;
+        }
+    }
+}
+
+}  // namespace torvex::recio
