@@ -223,7 +223,7 @@ TEST(Setup, LeadingRecordsAreSkippedWhateverTheyHold) {
     };
     ScratchDir dir;
     const std::string file = dir.write(
-        "skip.dat", {"1.5", "header: not a number", "", "-0.75", "2.25", "3.5"});
+        "skip.dat", {"1.5", "-1.0", "header: not a number", "-0.75", "2.25", "3.5"});
     for (const Case& c : std::vector<Case>{{3, -0.75f}, {0, 1.5f}, {-2, 1.5f}}) {
         SCOPED_TRACE(c.NSKIP);
         RunSpec run = spec(1, false, false, 2, file, "(F10.4)", file, "(F10.4)");
