@@ -31,24 +31,24 @@ std::string file_label(const ParameterFile& file) {
 }
 
 // One line on standard error saying which record of which file could not be
-// read, where, and why.  `what` names the record ("item 5", "skipped record 2").
+// read, where, and why.  `what` names the record ("item 5", "skipped record
+// 2").  A format at fault has no field; it is shown without its trailing
+// blanks, and the record number only when a record had been reached.
 void note_read_failure(const ParameterFile& file, const std::string& what,
                        const recio::ReadStatus& status) {
-    std::string line = file_label(file);
-    line += ", ";
-    line += what;
-    line += ": record ";
-    line += std::to_string(status.record);
+    std::string line = file_label(file) + ", " + what + ": ";
     if (status.column > 0) {
-        line += ", column ";
-        line += std::to_string(status.column);
-        line += ", field \"";
+        line += "record " + std::to_string(status.record) + ", column " +
+                std::to_string(status.column) + ", field \"" + status.field + "\"";
     } else {
-        line += ", format \"";
+        if (status.record > 0) line += "record " + std::to_string(status.record) + ", ";
+        std::string_view format = status.field;
+        while (!format.empty() && format.back() == ' ') format.remove_suffix(1);
+        line += "format \"";
+        line += format;
+        line += '"';
     }
-    line += status.field;
-    line += "\": ";
-    line += status.reason;
+    line += ": " + status.reason;
     recio::note(line);
 }
 

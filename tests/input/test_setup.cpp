@@ -333,7 +333,7 @@ TEST(Setup, UnusableFormatEndsReadingSilently) {
     EXPECT_EQ(r.out, SETTING_UP);
     EXPECT_EQ(r.g1.B(1), 0.0f);
     EXPECT_NE(r.err.find("1ST"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(F10.4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("item 1: format \"(F10.4\": "), std::string::npos) << r.err;
 }
 
 TEST(Setup, FileThatCannotBeOpened) {
