@@ -52,13 +52,15 @@ void note_read_failure(const ParameterFile& file, const std::string& what,
     recio::note(line);
 }
 
-// Opens a file as an existing one; on failure writes the console message
-// and the diagnostic with the system's reason.
+// Opens a file as an existing one; on failure writes the diagnostic with the
+// system's reason and the console message.  The diagnostic comes first: the
+// console line is then at its start (after the progress message's empty
+// record), so on a terminal the two do not run together on one line.
 bool open_file(const ParameterFile& file) {
     const recio::OpenStatus status = recio::open_old(file.unit, file.name);
     if (status) return true;
-    recio::write(CONSOLE_OUT, "(1X,'CANNOT OPEN THE ',A,' FILE!')", {file.which});
     recio::note(file_label(file) + " cannot be opened: " + status.reason);
+    recio::write(CONSOLE_OUT, "(1X,'CANNOT OPEN THE ',A,' FILE!')", {file.which});
     return false;
 }
 
