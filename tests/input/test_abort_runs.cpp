@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scratch_dir.hpp"
@@ -73,85 +74,87 @@ std::vector<std::string> items(int n, const std::string& record) {
     return std::vector<std::string>(static_cast<std::size_t>(n), record);
 }
 
-TEST(AbortRuns, FirstFileMissingLeavesAnExistingReportAlone) {
-    ScratchDir dir;
-    dir.write("report.out", {"an older report"});
-    dir.write("g2.dat", items(3, "    1.0000    0.0000"));
-    const Outcome run = run_torvex(dir, answers("2", 3, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(after_confirmation(run.out),
-              SETTING_UP + "\r\nCANNOT OPEN THE 1ST FILE!" + ABORTED_COMPLETED);
-    EXPECT_TRUE(one_line(run.err)) << run.err;
-    EXPECT_NE(run.err.find("1ST file \"g1.dat\""), std::string::npos) << run.err;
-    EXPECT_EQ(dir.read("report.out"), "an older report\r\n");
+std::vector<std::string> with(std::vector<std::string> lines, std::size_t index,
+                              const std::string& line) {
+    lines[index] = line;
+    return lines;
 }
 
-// A blank name stands for fort27; the second file is looked for only after
-// the whole first file was read.
-TEST(AbortRuns, SecondFileMissingAfterTheFirstWasRead) {
-    ScratchDir dir;
-    dir.write("fort27", items(4, "    1.0000    0.0000"));
-    const Outcome run = run_torvex(dir, answers("2", 4, "", "(2F10.4)", "g2.dat", "(2F10.4)"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(after_confirmation(run.out),
-              SETTING_UP + "\r\nCANNOT OPEN THE 2ND FILE!" + ABORTED_COMPLETED);
-    EXPECT_TRUE(one_line(run.err)) << run.err;
-    EXPECT_NE(run.err.find("2ND file \"g2.dat\""), std::string::npos) << run.err;
-    EXPECT_FALSE(dir.exists("report.out"));
-    std::string fort27;
-    for (int i = 0; i < 4; ++i) fort27 += "    1.0000    0.0000\r\n";
-    EXPECT_EQ(dir.read("fort27"), fort27);  // parameter files are only read
-}
-
-TEST(AbortRuns, UnequalFixedCForItemSeven) {
-    ScratchDir dir;
-    std::vector<std::string> two = items(8, "    1.1000    0.1000    0.20");
-    two[6] = "    1.1000    0.1000    0.21";
-    dir.write("g1.dat", items(8, "    1.0000    0.0000    0.2"));
-    dir.write("g2.dat", two);
-    const Outcome run = run_torvex(dir, answers("3 fixed", 8, "g1.dat", "(3F10.4)", "g2.dat",
-                                            "(3F10.4)"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(after_confirmation(run.out),
-              SETTING_UP + "\r\nITEM   7 HAS UNEQUAL C VALUE!" + ABORTED_COMPLETED);
-    EXPECT_EQ(run.err, "");
-    EXPECT_FALSE(dir.exists("report.out"));
-}
-
-TEST(AbortRuns, ReadErrorInFirstFileUnderFixedCListsEveryItemRead) {
-    ScratchDir dir;
-    std::vector<std::string> one = items(4, "    1.0000    0.0000    0.25");
-    one[2] = "    1.0000    O.5       0.25";  // a letter O where a zero belongs
-    dir.write("g1.dat", one);
-    dir.write("g2.dat", items(4, "    1.0000    0.0000    0.25"));
-    const Outcome run = run_torvex(dir, answers("3 fixed", 4, "g1.dat", "(3F10.4)", "g2.dat",
-                                            "(3F10.4)"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(after_confirmation(run.out), SETTING_UP +
-                                               "\r\nITEM   1 HAS UNEQUAL C VALUE!"
-                                               "\r\nITEM   2 HAS UNEQUAL C VALUE!" +
-                                               ABORTED_COMPLETED);
-    EXPECT_TRUE(one_line(run.err)) << run.err;
-    EXPECT_NE(run.err.find("1ST file \"g1.dat\", item 3: record 3, column 11"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(dir.exists("report.out"));
-}
-
-TEST(AbortRuns, LetterInItemFiveOfTheSecondFile) {
-    ScratchDir dir;
-    std::vector<std::string> two = items(6, "    1.0000    0.0000");
-    two[4] = "    1.0000    0.00x0";
-    dir.write("g1.dat", items(6, "    1.0000    0.0000"));
-    dir.write("g2.dat", two);
-    const Outcome run = run_torvex(dir, answers("2", 6, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(after_confirmation(run.out), SETTING_UP + ABORTED_COMPLETED);
-    EXPECT_TRUE(one_line(run.err)) << run.err;
-    EXPECT_NE(run.err.find("2ND file \"g2.dat\", item 5: record 5, column 11"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(dir.exists("report.out"));
+// Every way a run is aborted after the dialogue: the reader's console lines
+// between the progress message and the driver's two closing messages, one
+// diagnostic line on standard error for a file that cannot be opened or
+// read (none for unequal c values), status 1, and no report written.
+TEST(AbortRuns, ReaderAbortsWriteTheirMessagesAndNoReport) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<std::string>>> files;
+        std::vector<std::string> answers;
+        std::string messages;   // after the progress message
+        std::string diagnostic; // part of the line on standard error; empty: nothing there
+    };
+    const std::string two = "    1.0000    0.0000";
+    const std::string three = "    1.0000    0.0000    0.25";
+    const std::vector<Case> cases = {
+        {"first file missing",
+         {{"g2.dat", items(3, two)}},
+         answers("2", 3, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
+         "\r\nCANNOT OPEN THE 1ST FILE!",
+         "the 1ST file \"g1.dat\" cannot be opened: "},
+        // A blank name stands for fort27; the second file is looked for only
+        // after the whole first file was read.
+        {"second file missing",
+         {{"fort27", items(4, two)}},
+         answers("2", 4, "", "(2F10.4)", "g2.dat", "(2F10.4)"),
+         "\r\nCANNOT OPEN THE 2ND FILE!",
+         "the 2ND file \"g2.dat\" cannot be opened: "},
+        {"unequal fixed c for item 7",
+         {{"g1.dat", items(8, "    1.0000    0.0000    0.2")},
+          {"g2.dat", with(items(8, "    1.1000    0.1000    0.20"), 6,
+                          "    1.1000    0.1000    0.21")}},
+         answers("3 fixed", 8, "g1.dat", "(3F10.4)", "g2.dat", "(3F10.4)"),
+         "\r\nITEM   7 HAS UNEQUAL C VALUE!",
+         ""},
+        // The second group's c values stay 0.0, so every item whose c was
+        // read from the first file differs.
+        {"read error in the first file under a fixed c",
+         {{"g1.dat", with(items(4, three), 2, "    1.0000    O.5       0.25")},
+          {"g2.dat", items(4, three)}},
+         answers("3 fixed", 4, "g1.dat", "(3F10.4)", "g2.dat", "(3F10.4)"),
+         "\r\nITEM   1 HAS UNEQUAL C VALUE!\r\nITEM   2 HAS UNEQUAL C VALUE!",
+         "the 1ST file \"g1.dat\", item 3: record 3, column 11, field \"    O.5   \": "},
+        {"letter in item 5 of the second file",
+         {{"g1.dat", items(6, two)}, {"g2.dat", with(items(6, two), 4, "    1.0000    0.00x0")}},
+         answers("2", 6, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
+         "",
+         "the 2ND file \"g2.dat\", item 5: record 5, column 11, field \"    0.00x0\": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool old_report : {false, true}) {
+            ScratchDir dir;
+            if (old_report) dir.write("report.out", {"an older report"});
+            for (const auto& [name, lines] : c.files) dir.write(name, lines);
+            const Outcome run = run_torvex(dir, c.answers);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(after_confirmation(run.out), SETTING_UP + c.messages + ABORTED_COMPLETED);
+            if (c.diagnostic.empty()) {
+                EXPECT_EQ(run.err, "");
+            } else {
+                EXPECT_TRUE(one_line(run.err)) << run.err;
+                EXPECT_EQ(run.err.find("TORVEX: " + c.diagnostic), 0u) << run.err;
+            }
+            if (old_report) {
+                EXPECT_EQ(dir.read("report.out"), "an older report\r\n");
+            } else {
+                EXPECT_FALSE(dir.exists("report.out"));
+            }
+            for (const auto& [name, lines] : c.files) {  // parameter files are only read
+                std::string text;
+                for (const std::string& line : lines) text += line + "\r\n";
+                EXPECT_EQ(dir.read(name), text) << name;
+            }
+        }
+    }
 }
 
 // Too few records, or an answer that is not a number: a run-time failure,
