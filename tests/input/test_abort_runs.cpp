@@ -31,8 +31,8 @@ Outcome run_torvex(const ScratchDir& dir, const std::vector<std::string>& answer
         std::ofstream f(dir.file("answers.txt"), std::ios::binary);
         f << text;
     }
-    const std::string command = "cd '" + dir.path().string() + "' && '" TORVEX_EXE
-                                "' < answers.txt > stdout.txt 2> stderr.txt";
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && '" TORVEX_EXE "' < answers.txt > stdout.txt 2> stderr.txt";
     const int rc = std::system(command.c_str());
     Outcome run;
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -51,8 +51,8 @@ std::vector<std::string> answers(const std::string& model, int nitem, const std:
     } else {
         a.push_back(model);
     }
-    a.insert(a.end(), {"L", std::to_string(nitem), "N", file1, "0", fmt1, file2, nskip2, fmt2,
-                       "1", "0", "-3", "3", "report.out", "Y"});
+    a.insert(a.end(), {"L", std::to_string(nitem), "N", file1, "0", fmt1, file2, nskip2, fmt2, "1",
+                       "0", "-3", "3", "report.out", "Y"});
     return a;
 }
 
@@ -64,11 +64,10 @@ std::string after_confirmation(const std::string& out) {
 }
 
 const std::string SETTING_UP = "\r\nSETTING UP THE INPUT FILES\r\n";
-const std::string ABORTED_COMPLETED = "\r\n\r\nTORVEX ABORTED!\r\n\r\n\r\nTORVEX COMPLETED!\r\n\r\n";
+const std::string ABORTED_COMPLETED =
+    "\r\n\r\nTORVEX ABORTED!\r\n\r\n\r\nTORVEX COMPLETED!\r\n\r\n";
 
-bool one_line(const std::string& s) {
-    return !s.empty() && s.find('\n') == s.size() - 1;
-}
+bool one_line(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
 
 std::vector<std::string> items(int n, const std::string& record) {
     return std::vector<std::string>(static_cast<std::size_t>(n), record);
@@ -89,8 +88,8 @@ TEST(AbortRuns, ReaderAbortsWriteTheirMessagesAndNoReport) {
         const char* what;
         std::vector<std::pair<std::string, std::vector<std::string>>> files;
         std::vector<std::string> answers;
-        std::string messages;   // after the progress message
-        std::string diagnostic; // part of the line on standard error; empty: nothing there
+        std::string messages;    // after the progress message
+        std::string diagnostic;  // part of the line on standard error; empty: nothing there
     };
     const std::string two = "    1.0000    0.0000";
     const std::string three = "    1.0000    0.0000    0.25";
@@ -109,8 +108,8 @@ TEST(AbortRuns, ReaderAbortsWriteTheirMessagesAndNoReport) {
          "the 2ND file \"g2.dat\" cannot be opened: "},
         {"unequal fixed c for item 7",
          {{"g1.dat", items(8, "    1.0000    0.0000    0.2")},
-          {"g2.dat", with(items(8, "    1.1000    0.1000    0.20"), 6,
-                          "    1.1000    0.1000    0.21")}},
+          {"g2.dat",
+           with(items(8, "    1.1000    0.1000    0.20"), 6, "    1.1000    0.1000    0.21")}},
          answers("3 fixed", 8, "g1.dat", "(3F10.4)", "g2.dat", "(3F10.4)"),
          "\r\nITEM   7 HAS UNEQUAL C VALUE!",
          ""},
@@ -166,8 +165,7 @@ TEST(AbortRuns, RunTimeFailuresEndWithoutClosingMessages) {
         const char* routine;
     };
     const std::vector<Case> cases = {
-        {"too few records", answers("2", 5, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
-         "SETUP1"},
+        {"too few records", answers("2", 5, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"), "SETUP1"},
         {"skip beyond the end", answers("2", 3, "g1.dat", "(2F10.4)", "g1.dat", "(2F10.4)", "4"),
          "SETUP1"},
         {"letters for a number", {"TITLE", "2", "L", "ten"}, "PARAM"},

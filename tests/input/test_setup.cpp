@@ -52,9 +52,9 @@ Reading read_files(const RunSpec& run) {
     return r;
 }
 
-RunSpec spec(std::int32_t NPAR, bool FIXC, bool VARCOV, std::int32_t NITEM,
-             const std::string& FILE1, const std::string& FMT1, const std::string& FILE2,
-             const std::string& FMT2) {
+RunSpec run_of(std::int32_t NPAR, bool FIXC, bool VARCOV, std::int32_t NITEM,
+               const std::string& FILE1, const std::string& FMT1, const std::string& FILE2,
+               const std::string& FMT2) {
     RunSpec run;
     run.NPAR = NPAR;
     run.FIXC = FIXC;
@@ -124,9 +124,9 @@ TEST(Setup, EachModelFillsExactlyItsArrays) {
             }
             lines[g - 1].push_back("not read: the items end above");
         }
-        const Reading r = read_files(spec(c.NPAR, c.FIXC, c.VARCOV, NITEM,
-                                          dir.write("g1.dat", lines[0]), "(9F8.4)",
-                                          dir.write("g2.dat", lines[1]), "(9F8.4)"));
+        const Reading r = read_files(run_of(c.NPAR, c.FIXC, c.VARCOV, NITEM,
+                                            dir.write("g1.dat", lines[0]), "(9F8.4)",
+                                            dir.write("g2.dat", lines[1]), "(9F8.4)"));
         ASSERT_EQ(r.status, -1) << r.err;
         EXPECT_FALSE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP);
@@ -204,7 +204,7 @@ TEST(Setup, FormatsLayAnItemOverOneOrTwoRecords) {
         ScratchDir dir;
         const std::string file = dir.write("items.dat", c.file);
         const Reading r =
-            read_files(spec(c.NPAR, c.FIXC, c.VARCOV, c.NITEM, file, c.FMT, file, c.FMT));
+            read_files(run_of(c.NPAR, c.FIXC, c.VARCOV, c.NITEM, file, c.FMT, file, c.FMT));
         ASSERT_EQ(r.status, -1) << r.err;
         EXPECT_FALSE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP);
@@ -226,7 +226,7 @@ TEST(Setup, LeadingRecordsAreSkippedWhateverTheyHold) {
         "skip.dat", {"1.5", "-1.0", "header: not a number", "-0.75", "2.25", "3.5"});
     for (const Case& c : std::vector<Case>{{3, -0.75f}, {0, 1.5f}, {-2, 1.5f}}) {
         SCOPED_TRACE(c.NSKIP);
-        RunSpec run = spec(1, false, false, 2, file, "(F10.4)", file, "(F10.4)");
+        RunSpec run = run_of(1, false, false, 2, file, "(F10.4)", file, "(F10.4)");
         run.NSKIP1 = c.NSKIP;
         run.NSKIP2 = 4;
         const Reading r = read_files(run);
@@ -248,8 +248,8 @@ TEST(Setup, FixedCCheckComparesEveryItem) {
         two.push_back(std::string("1.1       0.1       ") +
                       (i == 7 || i == 9 ? "0.21" : "0.20"));
     }
-    const Reading r = read_files(spec(3, true, false, 9, dir.write("one.dat", one), "(3F10.0)",
-                                      dir.write("two.dat", two), "(3F10.0)"));
+    const Reading r = read_files(run_of(3, true, false, 9, dir.write("one.dat", one), "(3F10.0)",
+                                        dir.write("two.dat", two), "(3F10.0)"));
     ASSERT_EQ(r.status, -1) << r.err;
     EXPECT_TRUE(r.ABORT);
     EXPECT_EQ(r.out, SETTING_UP + "\r\nITEM   7 HAS UNEQUAL C VALUE!"
@@ -258,8 +258,8 @@ TEST(Setup, FixedCCheckComparesEveryItem) {
     EXPECT_EQ(r.g2.C(9), 0.21f);
 
     // Without a fixed c the same files are read without a check.
-    const Reading free_c = read_files(spec(3, false, false, 9, dir.file("one.dat"), "(3F10.0)",
-                                           dir.file("two.dat"), "(3F10.0)"));
+    const Reading free_c = read_files(run_of(3, false, false, 9, dir.file("one.dat"), "(3F10.0)",
+                                             dir.file("two.dat"), "(3F10.0)"));
     EXPECT_FALSE(free_c.ABORT);
     EXPECT_EQ(free_c.out, SETTING_UP);
 }
@@ -272,11 +272,12 @@ TEST(Setup, UnreadableFieldInSecondFileEndsReadingSilently) {
     std::vector<std::string> one, two;
     for (int i = 1; i <= 6; ++i) {
         one.push_back("    1." + std::to_string(i) + "000    0." + std::to_string(i) + "000");
-        two.push_back(i == 5 ? "    2.5000    0.5x00" : "    2." + std::to_string(i) + "000    0.0000");
+        two.push_back(i == 5 ? "    2.5000    0.5x00"
+                             : "    2." + std::to_string(i) + "000    0.0000");
     }
     const std::string second = dir.write("two.dat", two);
-    RunSpec run = spec(2, false, false, 6, dir.write("one.dat", one), "(2F10.4)", second,
-                       "(2F10.4)");
+    RunSpec run = run_of(2, false, false, 6, dir.write("one.dat", one), "(2F10.4)", second,
+                         "(2F10.4)");
     run.NSKIP2 = 0;
     const Reading r = read_files(run);
     ASSERT_EQ(r.status, -1) << r.err;
@@ -309,8 +310,8 @@ TEST(Setup, ReadErrorInFirstFileStillRunsTheFixedCCheck) {
         one.push_back(i == 4 ? "1.0       B         0.2" : "1.0       0.5       0.2");
     }
     const Reading r =
-        read_files(spec(3, true, false, 5, dir.write("one.dat", one), "(3F10.0)",
-                        dir.file("never-opened.dat"), "(3F10.0)"));
+        read_files(run_of(3, true, false, 5, dir.write("one.dat", one), "(3F10.0)",
+                          dir.file("never-opened.dat"), "(3F10.0)"));
     ASSERT_EQ(r.status, -1) << r.err;
     EXPECT_TRUE(r.ABORT);
     EXPECT_EQ(r.out, SETTING_UP + "\r\nITEM   1 HAS UNEQUAL C VALUE!"
@@ -327,7 +328,7 @@ TEST(Setup, ReadErrorInFirstFileStillRunsTheFixedCCheck) {
 TEST(Setup, UnusableFormatEndsReadingSilently) {
     ScratchDir dir;
     const std::string file = dir.write("f.dat", {"1.0", "2.0"});
-    const Reading r = read_files(spec(1, false, false, 2, file, "(F10.4", file, "(F10.4)"));
+    const Reading r = read_files(run_of(1, false, false, 2, file, "(F10.4", file, "(F10.4)"));
     ASSERT_EQ(r.status, -1) << r.err;
     EXPECT_TRUE(r.ABORT);
     EXPECT_EQ(r.out, SETTING_UP);
@@ -341,7 +342,8 @@ TEST(Setup, FileThatCannotBeOpened) {
     const std::string file = dir.write("ok.dat", {"1.0", "2.0"});
     const std::string missing = dir.file("missing.dat");
     {   // The first: nothing is read.
-        const Reading r = read_files(spec(1, false, true, 2, missing, "(2F10.4)", file, "(2F10.4)"));
+        const Reading r =
+            read_files(run_of(1, false, true, 2, missing, "(2F10.4)", file, "(2F10.4)"));
         ASSERT_EQ(r.status, -1) << r.err;
         EXPECT_TRUE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP + "\r\nCANNOT OPEN THE 1ST FILE!");
@@ -351,7 +353,8 @@ TEST(Setup, FileThatCannotBeOpened) {
         EXPECT_EQ(r.g1.B(1), 0.0f);
     }
     {   // The second: after the whole first file was read.
-        const Reading r = read_files(spec(1, false, false, 2, file, "(F10.4)", missing, "(F10.4)"));
+        const Reading r =
+            read_files(run_of(1, false, false, 2, file, "(F10.4)", missing, "(F10.4)"));
         ASSERT_EQ(r.status, -1) << r.err;
         EXPECT_TRUE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP + "\r\nCANNOT OPEN THE 2ND FILE!");
@@ -362,7 +365,7 @@ TEST(Setup, FileThatCannotBeOpened) {
     }
     {   // A folder is not a parameter file.
         const Reading r = read_files(
-            spec(1, false, false, 2, dir.path().string(), "(F10.4)", file, "(F10.4)"));
+            run_of(1, false, false, 2, dir.path().string(), "(F10.4)", file, "(F10.4)"));
         EXPECT_TRUE(r.ABORT);
         EXPECT_EQ(r.out, SETTING_UP + "\r\nCANNOT OPEN THE 1ST FILE!");
     }
@@ -377,13 +380,13 @@ TEST(Setup, TooFewRecordsEndTheRun) {
         const char* what;
         RunSpec run;
     };
-    RunSpec skip_too_many = spec(1, false, false, 1, three, "(F10.4)", three, "(F10.4)");
+    RunSpec skip_too_many = run_of(1, false, false, 1, three, "(F10.4)", three, "(F10.4)");
     skip_too_many.NSKIP2 = 5;
     const std::vector<Case> cases = {
-        {"items", spec(1, false, false, 4, three, "(F10.4)", three, "(F10.4)")},
+        {"items", run_of(1, false, false, 4, three, "(F10.4)", three, "(F10.4)")},
         {"skip", skip_too_many},
-        {"two records per item", spec(3, false, true, 2, three, "(3F10.4/3F10.4)", three,
-                                      "(3F10.4)")},
+        {"two records per item", run_of(3, false, true, 2, three, "(3F10.4/3F10.4)", three,
+                                        "(3F10.4)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
