@@ -6,13 +6,12 @@
 #include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
 
 using testing::ConsoleCapture;
-using testing::RunEnded;
 
 TEST(ConsoleOutput, APromptLeavesTheCursorAfterItsTrailingBlanks) {
     ConsoleCapture console;
@@ -41,12 +40,7 @@ TEST(ConsoleOutput, CarriageControlCharacters) {
 TEST(ConsoleOutput, ClosingMessageAndStop) {
     ConsoleCapture console;
     recio::write(recio::CONSOLE_OUT, "(/1X,'TORVEX COMPLETED!'/)");
-    try {
-        recio::stop(0);
-        ADD_FAILURE() << "stop returned";
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 0);
-    }
+    EXPECT_EQ(testing::exit_status_of([] { recio::stop(0); }), 0);
     // Empty record, message, empty record, then the stop ends the open line.
     EXPECT_EQ(console.out(), "\r\n\r\nTORVEX COMPLETED!\r\n\r\n");
     EXPECT_EQ(console.err(), "");
@@ -62,16 +56,14 @@ TEST(ConsoleOutput, TheConsoleUnitsGoOneWayEach) {
     for (int direction = 0; direction < 2; ++direction) {
         ConsoleCapture console("1\n");
         float x = 0.0f;
-        try {
-            if (direction == 0) {
-                recio::write(recio::CONSOLE_IN, "(1X,'NO')");
-            } else {
-                recio::read(recio::CONSOLE_OUT, "(F5.1)", {x});
-            }
-            ADD_FAILURE() << "a transfer on the wrong console unit was accepted";
-        } catch (const RunEnded& end) {
-            EXPECT_EQ(end.status, 255);
-        }
+        EXPECT_EQ(testing::exit_status_of([&] {
+                      if (direction == 0) {
+                          recio::write(recio::CONSOLE_IN, "(1X,'NO')");
+                      } else {
+                          recio::read(recio::CONSOLE_OUT, "(F5.1)", {x});
+                      }
+                  }),
+                  255);
         EXPECT_NE(console.err().find("Run-time error 7"), std::string::npos) << console.err();
         EXPECT_EQ(console.out(), "");
     }

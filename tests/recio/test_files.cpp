@@ -6,14 +6,12 @@
 #include <string>
 
 #include "recio/recio.hpp"
-#include "scratch.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
 
 using testing::ConsoleCapture;
-using testing::RunEnded;
 using testing::ScratchDir;
 
 // Runs `body`, which must end the run with status 255; returns the
@@ -21,12 +19,7 @@ using testing::ScratchDir;
 template <class Body>
 std::string failure_of(Body body) {
     ConsoleCapture console;
-    try {
-        body();
-        ADD_FAILURE() << "the run went on";
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 255);
-    }
+    EXPECT_EQ(testing::exit_status_of(body), 255);
     return console.err();
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "recio/recio.hpp"
-#include "scratch.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {

@@ -9,8 +9,7 @@
 #include <optional>
 
 #include "recio/recio.hpp"
-#include "scratch.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
@@ -18,7 +17,6 @@ namespace {
 using recio::In;
 using recio::ReadStatus;
 using testing::ConsoleCapture;
-using testing::RunEnded;
 using testing::ScratchDir;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -230,12 +228,7 @@ TEST(InputRecords, EndOfAParameterFileEndsTheRun) {
     ConsoleCapture console;
     ASSERT_TRUE(recio::open_old(27, name).ok);
     float a = 0, b = 0;
-    try {
-        recio::read(27, "(F5.1/F5.1)", {a, b});
-        ADD_FAILURE() << "the read went beyond the end of the file";
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 255);
-    }
+    EXPECT_EQ(testing::exit_status_of([&] { recio::read(27, "(F5.1/F5.1)", {a, b}); }), 255);
     EXPECT_EQ(a, 1.0f);
     const std::string err = console.err();
     EXPECT_NE(err.find("Run-time error 1"), std::string::npos) << err;
@@ -262,12 +255,7 @@ TEST(ConsoleInput, AnUnreadableAnswerEndsTheRunNamingTheQuestion) {
     ConsoleCapture console("12x\n");
     recio::write(recio::CONSOLE_OUT, "(1X,'ENTER NUMBER OF ITEMS: 1-100  ')");
     std::int32_t n = 0;
-    try {
-        recio::read(recio::CONSOLE_IN, "(I5)", {n});
-        ADD_FAILURE() << "an unreadable answer was accepted";
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 255);
-    }
+    EXPECT_EQ(testing::exit_status_of([&] { recio::read(recio::CONSOLE_IN, "(I5)", {n}); }), 255);
     EXPECT_EQ(console.out(), "\r\nENTER NUMBER OF ITEMS: 1-100  \r\n");
     const std::string err = console.err();
     EXPECT_NE(err.find("Run-time error 2"), std::string::npos) << err;

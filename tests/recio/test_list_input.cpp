@@ -7,14 +7,13 @@
 #include <string>
 
 #include "recio/recio.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
 
 using recio::In;
 using testing::ConsoleCapture;
-using testing::RunEnded;
 
 constexpr float UNSET = -99.0f;
 
@@ -100,16 +99,14 @@ TEST(ListInput, UnreadableValuesAndTheEndOfInputEndTheRun) {
         recio::write(recio::CONSOLE_OUT, "(1X,'ENTER THE VALUE OF EQUATING ',A,':  ')", {"SLOPE (A)"});
         std::int32_t n = 0;
         float x = 0.0f, y = 0.0f;
-        try {
+        int status = testing::exit_status_of([&] {
             if (c.integer) {
                 recio::read_list(recio::CONSOLE_IN, {n});
             } else {
                 recio::read_list(recio::CONSOLE_IN, {x, y});
             }
-            ADD_FAILURE() << "accepted: " << c.input;
-        } catch (const RunEnded& end) {
-            EXPECT_EQ(end.status, 255) << c.input;
-        }
+        });
+        EXPECT_EQ(status, 255) << c.input;
         const std::string err = console.err();
         EXPECT_NE(err.find(c.diagnostic), std::string::npos) << c.input << "\n" << err;
         EXPECT_NE(err.find("question: ENTER THE VALUE OF EQUATING SLOPE (A):"), std::string::npos)

@@ -6,15 +6,13 @@
 #include <limits>
 
 #include "recio/recio.hpp"
-#include "scratch.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
 
 using recio::Out;
 using testing::ConsoleCapture;
-using testing::RunEnded;
 using testing::ScratchDir;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -229,12 +227,9 @@ TEST(Records, FormatsThatCannotServeTheirItemsEndTheRun) {
         std::string path = dir.file("report.txt");
         ConsoleCapture console;
         recio::open_unknown(25, Text64(path));
-        try {
-            testing::write_items(25, row.format, row.items);
-            ADD_FAILURE() << row.format << " was accepted";
-        } catch (const RunEnded& end) {
-            EXPECT_EQ(end.status, 255) << row.format;
-        }
+        EXPECT_EQ(testing::exit_status_of([&] { testing::write_items(25, row.format, row.items); }),
+                  255)
+            << row.format;
         EXPECT_NE(console.err().find(row.reason), std::string::npos) << console.err();
         EXPECT_EQ(testing::bytes_of(path), "") << "nothing is written: " << row.format;
     }

@@ -15,14 +15,12 @@
 #include "recio/elementary.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
-#include "scratch.hpp"
-#include "support/capture.hpp"
+#include "helpers.hpp"
 
 namespace torvex {
 namespace {
 
 using testing::ConsoleCapture;
-using testing::RunEnded;
 using testing::ScratchDir;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
@@ -55,50 +53,44 @@ TEST(Pause, ALineIsRunAsACommandAndThePauseGoesOn) {
     EXPECT_EQ(console.err(), "\r\nExecution suspended : \r\n");
 }
 
+// Opens the report with one record in it and leaves a console line open.
+void report_row_and_prompt(const std::string& path) {
+    recio::open_unknown(25, Text64(path));
+    recio::write(25, "(1X,'ROW')");
+    recio::write(recio::CONSOLE_OUT, "(1X,'PROMPT  ')");
+}
+
 TEST(Stop, EndsTheLineClosesFilesAndExits) {
     ScratchDir dir;
     std::string path = dir.file("report.txt");
     ConsoleCapture console;
-    recio::open_unknown(25, Text64(path));
-    recio::write(25, "(1X,'ROW')");
-    recio::write(recio::CONSOLE_OUT, "(1X,'PROMPT  ')");
-    try {
-        recio::stop(0);
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 0);
-    }
+    report_row_and_prompt(path);
+    EXPECT_EQ(testing::exit_status_of([] { recio::stop(0); }), 0);
     EXPECT_EQ(console.out(), "\r\nPROMPT  \r\n");
     EXPECT_EQ(testing::bytes_of(path), " ROW\r\n");
-    try {
-        recio::write(25, "(1X,'LATE')");
-        ADD_FAILURE() << "unit 25 is still open after the stop";
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 255);
-    }
+    EXPECT_EQ(testing::exit_status_of([] { recio::write(25, "(1X,'LATE')"); }), 255)
+        << "unit 25 is closed after the stop";
 }
 
 TEST(RuntimeFailure, DiagnosticNamesRoutineNumberMessageDetailAndCallers) {
     ScratchDir dir;
     std::string path = dir.file("report.txt");
     ConsoleCapture console;
-    recio::open_unknown(25, Text64(path));
-    recio::write(25, "(1X,'KEPT')");
-    recio::write(recio::CONSOLE_OUT, "(1X,'ASKING  ')");
-    try {
-        recio::CallFrame main_program("TORVEX");
-        recio::CallFrame step("ALLOUT");
-        recio::runtime_failure(recio::Failure::CannotWrite, "first line\nsecond line");
-    } catch (const RunEnded& end) {
-        EXPECT_EQ(end.status, 255);
-    }
-    EXPECT_EQ(console.out(), "\r\nASKING  \r\n");
+    report_row_and_prompt(path);
+    EXPECT_EQ(testing::exit_status_of([] {
+                  recio::CallFrame main_program("TORVEX");
+                  recio::CallFrame step("ALLOUT");
+                  recio::runtime_failure(recio::Failure::CannotWrite, "first line\nsecond line");
+              }),
+              255);
+    EXPECT_EQ(console.out(), "\r\nPROMPT  \r\n");
     EXPECT_EQ(console.err(),
               "Run-time error 5 in ALLOUT\r\n"
               "the record cannot be written\r\n"
               "  first line\r\n"
               "  second line\r\n"
               "called by TORVEX\r\n");
-    EXPECT_EQ(testing::bytes_of(path), " KEPT\r\n") << "what the report held stays in it";
+    EXPECT_EQ(testing::bytes_of(path), " ROW\r\n") << "what the report held stays in it";
 }
 
 TEST(FunctionFaults, SubstituteResultsAndDiagnostics) {

@@ -1,6 +1,6 @@
-// Scratch files for the record tests: a private folder per test, files
-// written and read back byte for byte, and records written to the report
-// unit and returned.
+// Helpers of the record tests: a private folder per test, files written
+// and read back byte for byte, records written to the report unit and
+// returned, and the exit status of code that must end the run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +15,21 @@
 #include <unistd.h>
 
 #include "recio/recio.hpp"
+#include "support/capture.hpp"
 
 namespace torvex::testing {
+
+// Runs `body` under a ConsoleCapture the caller holds; returns the status
+// the run ended with, or -1 when body returned.
+template <class Body>
+int exit_status_of(Body body) {
+    try {
+        body();
+    } catch (const RunEnded& end) {
+        return end.status;
+    }
+    return -1;
+}
 
 // A folder of its own for the running test, removed afterwards.  Its
 // name is short, so that file names fit the program's 64-character fields.
