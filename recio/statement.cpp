@@ -115,15 +115,13 @@ bool walk(const Format& format, const std::vector<ItemKind>& items, Direction di
             idle = 0;
             continue;
         }
-        if (node->edit == Edit::Colon) {
-            if (next_item == items.size()) return true;
-            continue;
-        }
+        if (node->edit == Edit::Colon && next_item == items.size()) return true;
         if (++idle > MAX_IDLE_STEPS) {
             error = {node->column, "the format runs on without reaching a data edit descriptor"};
             return false;
         }
         switch (node->edit) {
+            case Edit::Colon: break;
             case Edit::Scale: modes.scale = node->n; break;
             case Edit::BN: modes.blank_zero = false; break;
             case Edit::BZ: modes.blank_zero = true; break;

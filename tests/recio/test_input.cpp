@@ -239,6 +239,19 @@ TEST(InputRecords, EndOfAParameterFileEndsTheRun) {
     recio::close_all();
 }
 
+TEST(ConsoleInput, LongLinesAreReadWhole) {
+    std::string digits = "0." + std::string(9997, '0') + "1";  // 10^-9998 written out in full
+    ConsoleCapture console(std::string(9990, ' ') + "2.5\n" + std::string(9995, 'x') + "  7.5\n" +
+                           digits + "e9998\n");
+    float x = 0.0f;
+    recio::read_list(recio::CONSOLE_IN, {x});
+    EXPECT_EQ(x, 2.5f);
+    recio::read(recio::CONSOLE_IN, "(T9996,F5.1)", {x});
+    EXPECT_EQ(x, 7.5f);
+    recio::read_list(recio::CONSOLE_IN, {x});
+    EXPECT_EQ(x, 1.0f);
+}
+
 TEST(ConsoleInput, EachReadBeginsWithANewLine) {
     ConsoleCapture console("Y es\r\n\nabcdefghij\n");
     Text<1> letter;

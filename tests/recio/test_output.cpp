@@ -221,6 +221,7 @@ TEST(Records, FormatsThatCannotServeTheirItemsEndTheRun) {
         {"(E12.4,(5PE10.2))", {1.0f, 2.0f}, "scale factor 5P does not suit"},
         {"(I5", {1}, "not closed by )"},
         {"(F5.2,32767(32767(BN)))", {1.0f, 2.0f}, "runs on without reaching a data"},
+        {"(F5.2,32767(32767(32767(:))))", {1.0f, 2.0f}, "runs on without reaching a data"},
     };
     for (const Row& row : rows) {
         ScratchDir dir;
