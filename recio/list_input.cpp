@@ -23,8 +23,8 @@ struct ListReader {
     std::size_t pos = 0;
 
     [[noreturn]] void fail(std::size_t column, std::string_view value, const std::string& reason) {
-        runtime_failure(Failure::BadNumber, "reading " + describe_source(source) +
-                                                " (free-form numbers)\nat column " +
+        runtime_failure(Failure::BadNumber, "reading free-form numbers from " +
+                                                describe_source(source) + "\nat column " +
                                                 std::to_string(column) + ", value \"" +
                                                 shown(value) + "\": " + reason);
     }

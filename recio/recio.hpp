@@ -1,6 +1,13 @@
 // The record facility: records written and read under FORTRAN 77 record
 // formats on the console (units 5 and 6) and on files (units 25, 26, 27),
 // and free-form (list-directed) numbers read from the console.
+//
+// A format is parsed and checked against its items before any record is
+// touched: a format that cannot be parsed, a descriptor that does not fit
+// its item (I or Z for integers; F, E, D, G or Z for reals; A for texts),
+// items left with no data descriptor, or a format that runs on without
+// reaching one are all format faults.  Numbers inside a format are at most
+// 32767 and groups nest at most 32 deep.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +57,9 @@ struct In {
 };
 
 // Writes records to the console (unit 6, under carriage control) or to the
-// report file (unit 25, each record followed by CR LF).  A format that
-// cannot be used or a refused write is a run-time failure.
+// report file (unit 25, each record followed by CR LF).  Each console
+// record leaves the console line open.  A format that cannot be used or a
+// refused write is a run-time failure.
 void write(int unit, std::string_view format, std::initializer_list<Out> items = {});
 
 // Why a formatted read of a parameter file stopped.
@@ -66,16 +74,23 @@ struct ReadStatus {
 };
 
 // Reads one or more records under a format into the items.  Every read
-// begins with a new record.  On the console (unit 5) anything that cannot be
-// read is a run-time failure.  On a parameter file (units 26, 27) a field
-// that cannot be converted or a format that cannot be used is returned to
-// the caller (a bad format stores nothing); the end of the file is still a
-// run-time failure.
+// begins with a new record, and what is left of the last record it used is
+// passed over.  On the console (unit 5) anything that cannot be read is a
+// run-time failure.  On a parameter file (units 26, 27) a field that
+// cannot be converted or a format that cannot be used is returned to the
+// caller (a bad format stores nothing and reads no record; values stored
+// before a bad field stay stored); the end of the file is still a run-time
+// failure.
 ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items);
 
 // Reads free-form numbers from the console (unit 5) into integer or real
-// items.  A value that cannot be read, or the end of the input, is a
-// run-time failure.
+// items: blanks, tabs, commas and line ends separate values, empty lines
+// are passed over, r*value and r* repeat, a null value or a "/" leaves
+// items unchanged.  The read never looks at a line beyond the one holding
+// its last value.  A value that cannot be read (letters, NaN, Inf, a
+// fraction for an integer, an integer beyond 32 bits), or the end of the
+// input, is a run-time failure.  A real beyond single precision becomes an
+// infinity.
 void read_list(int unit, std::initializer_list<In> items);
 
 // Outcome of opening a parameter file.
@@ -105,8 +120,8 @@ void close(int unit);
 // Closes every open file unit (at the stop and at a run-time failure).
 void close_all();
 
-// Writes one line to standard error, leaving the console output as it is
-// (it is flushed first, so messages keep their order).
+// Writes one line to standard error, ended by CR LF, leaving the console
+// output as it is (it is flushed first, so messages keep their order).
 void note(std::string_view line);
 
 }  // namespace torvex::recio

@@ -30,34 +30,39 @@ const char* current_routine() {
 void append_detail(std::string& out, std::string_view detail) {
     while (!detail.empty()) {
         std::size_t end = detail.find('\n');
-        std::string_view line = detail.substr(0, end);
         out += "  ";
-        out += line;
-        out += '\n';
+        out += detail.substr(0, end);
+        out += "\r\n";
         if (end == std::string_view::npos) break;
         detail.remove_prefix(end + 1);
     }
 }
 
-// The diagnostic: where, which error, why, and who called.  `skip_self`
-// leaves the innermost routine out of the chain when it is the place named
-// in the first line.
+// The diagnostic, one line each, ended by CR LF like every message of the
+// run-time system:
+//   Run-time error <number> in <where>
+//   <message text of the number>
+//     <detail lines: what was being read or written, and why it failed>
+//   called by <routine>            (innermost caller first, up to TORVEX)
+// When `where` is the innermost routine itself it is not repeated in the
+// chain; a function fault names the function, and the chain begins with
+// the routine that called it.
 std::string diagnostic(const char* where, Failure number, std::string_view detail,
-                       bool where_is_frame) {
+                       bool where_is_innermost_frame) {
     std::string text = "Run-time error ";
     text += std::to_string(static_cast<int>(number));
     text += " in ";
     text += where;
-    text += '\n';
+    text += "\r\n";
     text += message_text(number);
-    text += '\n';
+    text += "\r\n";
     append_detail(text, detail);
     int top = depth < MAX_FRAMES ? depth : MAX_FRAMES;
-    if (where_is_frame && top > 0) --top;
+    if (where_is_innermost_frame && top > 0 && depth <= MAX_FRAMES) --top;
     for (int i = top - 1; i >= 0; --i) {
         text += "called by ";
         text += frames[i];
-        text += '\n';
+        text += "\r\n";
     }
     return text;
 }
@@ -103,6 +108,12 @@ void end_process(int status) {
 
 void stop(int status) {
     console::end_open_line();
+    console::out().flush();
+    if (!console::out()) {
+        // Output the user never saw must not end as a finished run.
+        runtime_failure(Failure::CannotWrite,
+                        "writing console output (unit 6)\nreason: the standard output refused the text");
+    }
     close_all();
     end_process(status);
 }
@@ -115,7 +126,9 @@ void pause(std::string_view message) {
     console::to_stderr(text);
     std::string line;
     while (console::read_line(line) && !line.empty()) {
+        // The command writes straight to the process's own streams.
         std::cout.flush();
+        std::cerr.flush();
         int ignored = std::system(line.c_str());
         (void)ignored;
     }

@@ -40,14 +40,19 @@ public:
 // system's command interpreter, and the pause goes on.
 void pause(std::string_view message = {});
 
-// Ends the run because a statement cannot be carried out: a diagnostic on
-// standard error names the routine, the error number, its message, what was
-// being done (detail, one or more lines) and the chain of calling routines;
-// open files are closed and the process ends with status 255.
+// Ends the run because a statement cannot be carried out.  An open console
+// line is ended, then standard error gets, each line ended by CR LF:
+//   Run-time error <number> in <innermost routine>
+//   <message text of the number>
+//     <each line of detail, indented by two blanks>
+//   called by <routine>     (one line per caller, innermost first)
+// Open files are closed, keeping what they hold, and the process ends with
+// status 255.
 [[noreturn]] void runtime_failure(Failure number, std::string_view detail);
 
 // Reports a fault of an elementary function (EXP, LOG, SQRT, NINT) the same
-// way, without ending the run.
+// way, naming the function as error 6 and listing every running routine as
+// a caller, without ending the run.
 void function_fault(const char* function, std::string_view detail);
 
 // What ends the process.  Tests install a handler that throws instead; the

@@ -115,15 +115,13 @@ bool walk(const Format& format, const std::vector<ItemKind>& items, Direction di
             idle = 0;
             continue;
         }
-        if (node->edit == Edit::Colon) {
-            if (next_item == items.size()) return true;
-            continue;
-        }
+        if (node->edit == Edit::Colon && next_item == items.size()) return true;
         if (++idle > MAX_IDLE_STEPS) {
             error = {node->column, "the format runs on without reaching a data edit descriptor"};
             return false;
         }
         switch (node->edit) {
+            case Edit::Colon: break;
             case Edit::Scale: modes.scale = node->n; break;
             case Edit::BN: modes.blank_zero = false; break;
             case Edit::BZ: modes.blank_zero = true; break;
@@ -348,14 +346,20 @@ long record_number(const RecordSource& source) {
     return source.channel == nullptr ? console::lines_read() : source.channel->records;
 }
 
-std::string describe_source(const RecordSource& source) {
+std::string describe_source(const RecordSource& source, bool with_record) {
+    std::string text;
     if (source.channel == nullptr) {
-        std::string text = "console input (unit 5), line " + std::to_string(console::lines_read());
-        if (!console::last_record().empty()) text += "\nquestion: " + shown(console::last_record());
+        text = "console input (unit 5)";
+        if (with_record) text += ", line " + std::to_string(console::lines_read());
+        if (!console::last_record().empty()) {
+            text += "\nquestion: ";
+            text += shown(console::last_record());
+        }
         return text;
     }
-    return "unit " + std::to_string(source.unit) + ", file \"" + shown(source.channel->name) +
-           "\", record " + std::to_string(source.channel->records);
+    text = "unit " + std::to_string(source.unit) + ", file \"" + shown(source.channel->name) + "\"";
+    if (with_record) text += ", record " + std::to_string(source.channel->records);
+    return text;
 }
 
 void fetch_record(RecordSource& source, std::string& line, std::string_view context) {
@@ -427,7 +431,7 @@ ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In
     if (!prepare(format_text, kinds, Direction::Input, format, error)) {
         if (source.channel == nullptr) {
             runtime_failure(Failure::BadFormat,
-                            "reading " + describe_source(source) + "\n" +
+                            "reading " + describe_source(source, false) + "\n" +
                                 format_problem(format_text, error));
         }
         status.ok = false;

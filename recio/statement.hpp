@@ -28,9 +28,10 @@ void fetch_record(RecordSource& source, std::string& line, std::string_view cont
 // The number of the record last fetched (1 = first line).
 long record_number(const RecordSource& source);
 
-// "console input (unit 5), line 7" or "unit 27, file "a.dat", record 7",
+// "console input (unit 5), line 7" or "unit 27, file "a.dat", record 7"
+// (the record last fetched; without it when `with_record` is false),
 // followed on the console by the question being answered.
-std::string describe_source(const RecordSource& source);
+std::string describe_source(const RecordSource& source, bool with_record = true);
 
 // A text as a diagnostic shows it: control characters as "?", and cut
 // after 80 characters.

@@ -134,7 +134,7 @@ TEST(Gammq, NaNArgumentRunsOutOfIterations) {
     ASSERT_NE(log, std::string::npos) << err;
     ASSERT_NE(exp, std::string::npos) << err;
     EXPECT_LT(log, exp);
-    EXPECT_NE(err.find("called by GCF\ncalled by GAMMQ\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("called by GCF\r\ncalled by GAMMQ\r\n"), std::string::npos) << err;
 }
 
 // The series also pauses when it does not converge, then goes on with the

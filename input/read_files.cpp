@@ -1,0 +1,152 @@
+#include "input/read_files.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "recio/recio.hpp"
+
+namespace torvex {
+namespace {
+
+using recio::CONSOLE_OUT;
+
+// One parameter file as the dialogue named it, with its unit and the word
+// ("1ST" or "2ND") that the messages use for it.
+struct ParameterFile {
+    int unit;
+    std::string_view which;
+    const Text64& name;
+    std::int32_t NSKIP;
+    const Text64& FMT;
+};
+
+// "TORVEX: the 1ST file "name"": how the diagnostics name a file.
+std::string file_label(const ParameterFile& file) {
+    std::string text = "TORVEX: the ";
+    text += file.which;
+    text += " file \"";
+    text += recio::file_name(file.unit, file.name);
+    text += '"';
+    return text;
+}
+
+// One line on standard error saying which record of which file could not be
+// read, where, and why.  `what` names the record ("item 5", "skipped record
+// 2").  A format at fault has no field; it is shown without its trailing
+// blanks, and the record number only when a record had been reached.
+void note_read_failure(const ParameterFile& file, const std::string& what,
+                       const recio::ReadStatus& status) {
+    std::string line = file_label(file) + ", " + what + ": ";
+    if (status.column > 0) {
+        line += "record " + std::to_string(status.record) + ", column " +
+                std::to_string(status.column) + ", field \"" + status.field + "\"";
+    } else {
+        if (status.record > 0) line += "record " + std::to_string(status.record) + ", ";
+        std::string_view format = status.field;
+        while (!format.empty() && format.back() == ' ') format.remove_suffix(1);
+        line += "format \"";
+        line += format;
+        line += '"';
+    }
+    line += ": " + status.reason;
+    recio::note(line);
+}
+
+// Opens a file as an existing one; on failure writes the diagnostic with the
+// system's reason and the console message.  The diagnostic comes first: the
+// console line is then at its start (after the progress message's empty
+// record), so on a terminal the two do not run together on one line.
+bool open_file(const ParameterFile& file) {
+    const recio::OpenStatus status = recio::open_old(file.unit, file.name);
+    if (status) return true;
+    recio::note(file_label(file) + " cannot be opened: " + status.reason);
+    recio::write(CONSOLE_OUT, "(1X,'CANNOT OPEN THE ',A,' FILE!')", {file.which});
+    return false;
+}
+
+// Reads item record I under the user's format into the arrays that the
+// layout names, in the order of the values in the record.
+recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
+                            const GroupArrays& g, std::int32_t I) {
+    const std::string_view FMT = file.FMT.view();
+    if (!layout.VARCOV) {
+        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)});
+        if (layout.NPAR == 2) return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)});
+        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+    }
+    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)});
+    if (layout.NPAR == 2) {
+        return recio::read(file.unit, FMT,
+                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
+    }
+    if (layout.FIXC) {
+        return recio::read(file.unit, FMT,
+                           {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
+                            (*g.VB)(I)});
+    }
+    return recio::read(file.unit, FMT,
+                       {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
+                        (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)});
+}
+
+// Skips the file's leading records and reads its NITEM item records.  False
+// when a record cannot be read under its format; the values stored before
+// the failing field stay.  Running out of records ends the run inside the
+// record facility.
+bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32_t NITEM,
+               const GroupArrays& group) {
+    Text<1> scratch;  // skipped records are read and discarded
+    for (std::int32_t n = 1; n <= file.NSKIP; ++n) {
+        const recio::ReadStatus status = recio::read(file.unit, "(A)", {scratch});
+        if (!status) {
+            note_read_failure(file, "skipped record " + std::to_string(n), status);
+            return false;
+        }
+    }
+    for (std::int32_t I = 1; I <= NITEM; ++I) {
+        const recio::ReadStatus status = read_item(file, layout, group, I);
+        if (!status) {
+            note_read_failure(file, "item " + std::to_string(I), status);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Under a fixed c both groups must hold the same c for every item, compared
+// as stored.  Every item is compared; each unequal one gets its own line.
+void check_fixed_c(std::int32_t NITEM, const ItemArray& C1, const ItemArray& C2, bool& ABORT) {
+    for (std::int32_t I = 1; I <= NITEM; ++I) {
+        if (C1(I) != C2(I)) {
+            recio::write(CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS UNEQUAL C VALUE!')", {I});
+            ABORT = true;
+        }
+    }
+}
+
+}  // namespace
+
+void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const Text64& FILE1,
+                          std::int32_t NSKIP1, const Text64& FMT1, const Text64& FILE2,
+                          std::int32_t NSKIP2, const Text64& FMT2, bool& ABORT,
+                          const GroupArrays& group1, const GroupArrays& group2) {
+    const ParameterFile first{27, "1ST", FILE1, NSKIP1, FMT1};
+    const ParameterFile second{26, "2ND", FILE2, NSKIP2, FMT2};
+
+    recio::write(CONSOLE_OUT, "(1X,'SETTING UP THE INPUT FILES'/)");
+    ABORT = true;
+
+    if (!open_file(first)) return;
+    if (read_file(first, layout, NITEM, group1)) {
+        // The first file stays open when the second cannot be opened; the
+        // end of the run closes it.
+        if (!open_file(second)) return;
+        if (read_file(second, layout, NITEM, group2)) ABORT = false;
+        recio::close(second.unit);
+    }
+    recio::close(first.unit);
+
+    if (layout.FIXC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+}
+
+}  // namespace torvex
