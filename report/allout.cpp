@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dialogue/run_summary_formats.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -10,24 +11,6 @@ namespace {
 
 // The report file's unit.
 constexpr int REPORT = 25;
-
-// The run parameters, 22 records; the same texts as the dialogue's echo.
-constexpr std::string_view HEADER_FIXED_C =
-    "(/1X,A/1X,I1,'-PARAMETER MODEL WITH FIXED C'/1X,'SCALING CONSTANT D:  ',F5.3/"
-    "1X,'NUMBER OF ITEM IS: ',I3/1X,'1ST FILE NAME IS:'/1X,A/"
-    "1X,'RECORD SKIPPED FROM 1ST FILE:',I4/1X,'1ST FILE FORMAT IS:'/1X,A/"
-    "1X,'2ND FILE NAME IS:'/1X,A/1X,'RECORD SKIPPED FROM 2ND FILE:',I4/"
-    "1X,'2ND FILE FORMAT IS:'/1X,A/1X,'EQUATING SLOPE A    :',F12.6/"
-    "1X,'EQUATING INTERCEPT K:',F12.6/1X,'CLOSED-INTERVAL THETA1 IS:',F12.6/"
-    "1X,'CLOSED-INTERVAL THETA2 IS:',F12.6/1X,'OUTPUT FILE NAME IS:'/1X,A/)";
-constexpr std::string_view HEADER =
-    "(/1X,A/1X,I1,'-PARAMETER MODEL'/1X,'SCALING CONSTANT D:  ',F5.3/"
-    "1X,'NUMBER OF ITEM IS: ',I3/1X,'1ST FILE NAME IS:'/1X,A/"
-    "1X,'RECORD SKIPPED FROM 1ST FILE:',I4/1X,'1ST FILE FORMAT IS:'/1X,A/"
-    "1X,'2ND FILE NAME IS:'/1X,A/1X,'RECORD SKIPPED FROM 2ND FILE:',I4/"
-    "1X,'2ND FILE FORMAT IS:'/1X,A/1X,'EQUATING SLOPE A    :',F12.6/"
-    "1X,'EQUATING INTERCEPT K:',F12.6/1X,'CLOSED-INTERVAL THETA1 IS:',F12.6/"
-    "1X,'CLOSED-INTERVAL THETA2 IS:',F12.6/1X,'OUTPUT FILE NAME IS:'/1X,A/)";
 
 // Table headings: a record holding the form feed alone, then the column
 // titles, each ending in the last column of the field under it.
@@ -66,7 +49,8 @@ Text<1> form_feed() {
 }
 
 // Opens the report file (created, or written over from its start) and writes
-// the run parameters in one write statement.
+// the run parameters in one write statement, 22 records, under the formats
+// of the dialogue's echo.
 void open_with_header(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC,
                       const float& D, const std::int32_t& NITEM, const Text64& FILE1,
                       const std::int32_t& NSKIP1, const Text64& FMT1, const Text64& FILE2,
@@ -74,7 +58,7 @@ void open_with_header(const Text64& TITLE, const std::int32_t& NPAR, const bool&
                       const float& K, const float& THETA1, const float& THETA2,
                       const Text64& OUTFIL) {
     recio::open_unknown(REPORT, OUTFIL);
-    recio::write(REPORT, FIXC ? HEADER_FIXED_C : HEADER,
+    recio::write(REPORT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
                  {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K, THETA1,
                   THETA2, OUTFIL});
 }

@@ -445,8 +445,13 @@ def check(folder):
                 diff = abs(printed - want)
                 # six decimals printed, single-precision arithmetic: half a unit
                 # of the last decimal plus a few units of single precision
-                allowed = 5e-7 + 4e-6 * max(1.0, abs(want))
+                allowed = 5.5e-7 + 1e-6 * abs(want)
+                if name in ('CSA', 'CUA'):
+                    # a difference of two integrals over the interval, each of
+                    # the order of its width, both rounded to single precision
+                    allowed += 1e-6
                 if name.startswith('CUA (trapezoid)'):
+                    # 600 or so steps summed in single precision
                     allowed += 2e-5 * abs(want)
                 worst[name] = max(worst.get(name, (0, 0)), (diff, i + 1))
                 if diff > allowed:
