@@ -13,6 +13,7 @@ namespace torvex::recio {
 namespace {
 
 std::array<Channel, MAX_OPEN_FILES> table;  // a free slot has file == nullptr
+PathResolver path_resolver = nullptr;
 
 std::string system_reason(int error) { return std::strerror(error); }
 
@@ -36,6 +37,8 @@ bool close_slot(Channel& channel, std::string& reason) {
 }
 
 }  // namespace
+
+void set_path_resolver(PathResolver resolver) { path_resolver = resolver; }
 
 Channel* find_channel(int unit) {
     for (Channel& channel : table) {
@@ -62,7 +65,8 @@ bool open_channel(int unit, const std::string& name, bool reading, std::string& 
         return false;
     }
     errno = 0;
-    std::FILE* file = std::fopen(name.c_str(), reading ? "rb" : "wb");
+    const std::string path = path_resolver != nullptr ? path_resolver(name) : name;
+    std::FILE* file = std::fopen(path.c_str(), reading ? "rb" : "wb");
     if (file == nullptr) {
         reason = system_reason(errno);
         return false;

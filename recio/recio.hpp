@@ -105,6 +105,12 @@ struct OpenStatus {
 // trailing blanks, or fortNN (NN the unit) when it is blank throughout.
 std::string file_name(int unit, const Text64& name);
 
+// Where the file of a name is looked for.  By default the name itself;
+// fuzzers confine every name to a scratch folder.  Messages keep showing the
+// name as given.
+using PathResolver = std::string (*)(const std::string& name);
+void set_path_resolver(PathResolver resolver);
+
 // Opens an existing file for reading only (status "OLD").  A missing file, a
 // directory or a file that cannot be read is reported, not fatal.
 OpenStatus open_old(int unit, const Text64& name);

@@ -20,6 +20,7 @@ const char* frames[MAX_FRAMES];
 int depth = 0;
 
 ExitHandler exit_handler = nullptr;
+CommandRunner command_runner = nullptr;
 
 const char* current_routine() {
     if (depth == 0) return "TORVEX";
@@ -99,6 +100,8 @@ CallFrame::~CallFrame() { --depth; }
 
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
+void set_command_runner(CommandRunner runner) { command_runner = runner; }
+
 void end_process(int status) {
     console::out().flush();
     console::err().flush();
@@ -129,7 +132,8 @@ void pause(std::string_view message) {
         // The command writes straight to the process's own streams.
         std::cout.flush();
         std::cerr.flush();
-        int ignored = std::system(line.c_str());
+        int ignored = command_runner != nullptr ? command_runner(line.c_str())
+                                                : std::system(line.c_str());
         (void)ignored;
     }
 }

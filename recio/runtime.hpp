@@ -61,6 +61,11 @@ using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);
 [[noreturn]] void end_process(int status);
 
+// What runs a command typed at a pause (the system's command interpreter).
+// Fuzzers install one that runs nothing.
+using CommandRunner = int (*)(const char* command);
+void set_command_runner(CommandRunner runner);
+
 // Writes the interrupt message and ends the process when the user presses
 // Ctrl-C.
 void install_interrupt_handler();

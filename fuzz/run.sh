@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets and runs each for the given number of seconds
+# (default 60) over its seed corpus.  New inputs go to build/fuzz/corpus/,
+# crashes to build/fuzz/artifacts/; the committed seeds are only read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+status=0
+for target in format read list run; do
+    work="build/fuzz/corpus/$target"
+    artifacts="build/fuzz/artifacts/$target/"
+    mkdir -p "$work" "$artifacts"
+    echo "== fuzz_$target for ${seconds}s"
+    if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+            -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts" \
+            "$work" "fuzz/corpus/$target" 2>"build/fuzz/$target.log"; then
+        echo "fuzz_$target FAILED; see build/fuzz/$target.log and $artifacts"
+        tail -n 40 "build/fuzz/$target.log"
+        status=1
+    fi
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "build/fuzz/$target.log" || true
+done
+exit "$status"
