@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <sstream>
+
+#include "recio/console.hpp"
 #include "recio/format.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
@@ -19,7 +22,6 @@ struct RunEnded {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     torvex::recio::set_exit_handler([](int status) { throw RunEnded{status}; });
-    torvex::recio::open_unknown(25, torvex::Text64("/dev/null"));
     return 0;
 }
 
@@ -43,11 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The same format used for output: each failure is a run-time failure.
+    // The same format used for output: each failure is a run-time failure,
+    // which closes the files, so the report unit is opened each time.
+    std::istringstream in;
+    std::ostringstream out, err;
+    console::redirect(in, out, err);
     try {
+        open_unknown(25, torvex::Text64("/dev/null"));
         torvex::Text<3> flag("** ");
         write(25, text, {std::int32_t{7}, 1.5f, -0.25f, flag, std::int32_t{-12}, 1e30f});
     } catch (const RunEnded&) {
     }
+    close(25);
+    console::restore();
     return 0;
 }

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sstream>
 #include <string_view>
+
+#include "recio/console.hpp"
 
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
@@ -39,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f.write(records.data(), static_cast<std::streamsize>(records.size()));
     }
+    std::istringstream in;
+    std::ostringstream out, err;
+    console::redirect(in, out, err);
     torvex::Text64 name(path);
     if (!open_old(26, name)) __builtin_trap();
     float v[9] = {};
@@ -53,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const RunEnded&) {
     }
     close(26);
+    console::restore();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "report/allout.hpp"
 
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "dialogue/run_summary_formats.hpp"
 #include "recio/recio.hpp"
@@ -48,6 +51,26 @@ Text<1> form_feed() {
     return ff;
 }
 
+// Writing the report over one of the parameter files would destroy the
+// run's input (a report name typed the same as a parameter file's name):
+// that is refused as a report file that cannot be opened.
+void refuse_parameter_file(const Text64& FILE1, const Text64& FILE2, const Text64& OUTFIL) {
+    const std::string report = recio::file_name(REPORT, OUTFIL);
+    const struct {
+        const char* which;
+        std::string name;
+    } inputs[] = {{"1ST", recio::file_name(27, FILE1)}, {"2ND", recio::file_name(26, FILE2)}};
+    for (const auto& input : inputs) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(report, input.name, ignored)) {
+            recio::runtime_failure(recio::Failure::CannotOpen,
+                                   "opening unit 25, file \"" + report + "\" for writing\n" +
+                                       "reason: it is the " + input.which +
+                                       " parameter file, which the report would overwrite");
+        }
+    }
+}
+
 // Opens the report file (created, or written over from its start) and writes
 // the run parameters in one write statement, 22 records, under the formats
 // of the dialogue's echo.
@@ -57,6 +80,7 @@ void open_with_header(const Text64& TITLE, const std::int32_t& NPAR, const bool&
                       const std::int32_t& NSKIP2, const Text64& FMT2, const float& A,
                       const float& K, const float& THETA1, const float& THETA2,
                       const Text64& OUTFIL) {
+    refuse_parameter_file(FILE1, FILE2, OUTFIL);
     recio::open_unknown(REPORT, OUTFIL);
     recio::write(REPORT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
                  {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K, THETA1,

@@ -101,6 +101,14 @@ const std::vector<Case> CASES = {
      [](Answers& a, const fs::path&) { a.outfil = "no_such_folder/report.out"; }, 255,
      "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
      "no_such_folder/report.out"},
+    {"report named as the first parameter file",
+     [](Answers& a, const fs::path&) { a.outfil = "urban.par"; }, 255,
+     "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
+     "it is the 1ST parameter file"},
+    {"report named as the second parameter file, by another path",
+     [](Answers& a, const fs::path&) { a.outfil = "./rural.par"; }, 255,
+     "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
+     "it is the 2ND parameter file"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -121,11 +129,16 @@ TEST_P(Failure, EndsHonestlyWithoutTouchingTheReport) {
         const std::string earlier = "an earlier report\r\n";
         if (earlier_report) write_bytes(work.path() / "report.out", earlier);
         const std::set<std::string> before = listing(work.path());
+        const std::string urban = read_bytes(work.path() / "urban.par");
+        const std::string rural = read_bytes(work.path() / "rural.par");
 
         RunResult run = run_torvex(work.path());
 
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(listing(work.path()), before);
+        // The parameter files are only ever read.
+        EXPECT_EQ(read_bytes(work.path() / "urban.par"), urban);
+        EXPECT_EQ(read_bytes(work.path() / "rural.par"), rural);
         if (earlier_report) {
             EXPECT_EQ(read_bytes(work.path() / "report.out"), earlier);
         }
