@@ -5,23 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include <sstream>
-
-#include "recio/console.hpp"
+#include "harness.hpp"
 #include "recio/format.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
-namespace {
-
-struct RunEnded {
-    int status;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    torvex::recio::set_exit_handler([](int status) { throw RunEnded{status}; });
+    torvex::fuzz::end_runs_by_exception();
     return 0;
 }
 
@@ -47,16 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same format used for output: each failure is a run-time failure,
     // which closes the files, so the report unit is opened each time.
-    std::istringstream in;
-    std::ostringstream out, err;
-    console::redirect(in, out, err);
+    torvex::fuzz::QuietConsole console;
     try {
         open_unknown(25, torvex::Text64("/dev/null"));
         torvex::Text<3> flag("** ");
         write(25, text, {std::int32_t{7}, 1.5f, -0.25f, flag, std::int32_t{-12}, 1e30f});
-    } catch (const RunEnded&) {
+    } catch (const torvex::fuzz::RunEnded&) {
     }
     close(25);
-    console::restore();
     return 0;
 }

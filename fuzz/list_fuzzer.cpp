@@ -3,31 +3,20 @@
 // the dialogue reads its number answers, until the input ends or a value
 // cannot be read.
 #include <cstdint>
-#include <sstream>
 #include <string>
 
-#include "recio/console.hpp"
+#include "harness.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
-namespace {
-
-struct RunEnded {
-    int status;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    torvex::recio::set_exit_handler([](int status) { throw RunEnded{status}; });
+    torvex::fuzz::end_runs_by_exception();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace torvex::recio;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    std::ostringstream out, err;
-    console::redirect(in, out, err);
+    torvex::fuzz::QuietConsole console(std::string(reinterpret_cast<const char*>(data), size));
     std::int32_t n = 0, m = 0;
     float x = 0.0f, y = 0.0f;
     try {
@@ -36,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             read_list(CONSOLE_IN, {x});
             read_list(CONSOLE_IN, {m, y, x});
         }
-    } catch (const RunEnded&) {
+    } catch (const torvex::fuzz::RunEnded&) {
     }
-    console::restore();
     return 0;
 }

@@ -6,19 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sstream>
 #include <string_view>
 
-#include "recio/console.hpp"
+#include "harness.hpp"
 
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
 namespace {
-
-struct RunEnded {
-    int status;
-};
 
 std::string path;
 
@@ -28,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/torvex-fuzz-read-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     path = std::string(pattern) + "/items";
-    torvex::recio::set_exit_handler([](int status) { throw RunEnded{status}; });
+    torvex::fuzz::end_runs_by_exception();
     return 0;
 }
 
@@ -42,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f.write(records.data(), static_cast<std::streamsize>(records.size()));
     }
-    std::istringstream in;
-    std::ostringstream out, err;
-    console::redirect(in, out, err);
+    torvex::fuzz::QuietConsole console;
     torvex::Text64 name(path);
     if (!open_old(26, name)) __builtin_trap();
     float v[9] = {};
@@ -56,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         }
-    } catch (const RunEnded&) {
+    } catch (const torvex::fuzz::RunEnded&) {
     }
     close(26);
-    console::restore();
     return 0;
 }

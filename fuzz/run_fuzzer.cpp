@@ -10,20 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "driver/torvex.hpp"
+#include "harness.hpp"
 #include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
 namespace {
-
-struct RunEnded {
-    int status;
-};
 
 // Inputs whose trapezoid sum would take more steps than a fuzz run can wait
 // for are passed over: an interval of width w costs 100 w steps per item.
@@ -60,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/torvex-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     folder = pattern;
-    torvex::recio::set_exit_handler([](int status) { throw RunEnded{status}; });
+    torvex::fuzz::end_runs_by_exception();
     torvex::recio::set_command_runner([](const char*) { return 0; });
     torvex::recio::set_path_resolver(confine);
     return 0;
@@ -87,17 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file("p2", parts[2]);
     std::remove((folder + "/out").c_str());
 
-    std::istringstream in{std::string(parts[0])};
-    std::ostringstream out, err;
-    torvex::recio::console::redirect(in, out, err);
+    torvex::fuzz::QuietConsole console{std::string(parts[0])};
     torvex::Steps steps;
     steps.param = screened_param;
     try {
         torvex::TORVEX(steps);
-    } catch (const RunEnded&) {
+    } catch (const torvex::fuzz::RunEnded&) {
     } catch (const TooSlow&) {
         torvex::recio::close_all();
     }
-    torvex::recio::console::restore();
     return 0;
 }
