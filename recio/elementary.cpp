@@ -13,7 +13,10 @@ namespace {
 // The largest argument whose single-precision exponential is finite.
 constexpr double EXP_LIMIT = 88.72283935546875;
 
+// A value as the diagnostic shows it; NaN without the sign bit the hardware
+// happens to carry.
 std::string shown(double x) {
+    if (std::isnan(x)) return "NaN";
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, x);
     return std::string(buf, r.ptr);

@@ -143,6 +143,15 @@ TEST(FunctionFaults, SubstituteResultsAndDiagnostics) {
     }
 }
 
+TEST(FunctionFaults, DiagnosticShowsTheArgumentAndTheSubstitute) {
+    ConsoleCapture console;
+    recio::checked_sqrt(-1.0);
+    recio::checked_log(-std::numeric_limits<double>::quiet_NaN());
+    const std::string err = console.err();
+    EXPECT_NE(err.find("  sqrt(-1): the result is NaN\r\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("  log(NaN): the result is NaN\r\n"), std::string::npos) << err;
+}
+
 TEST(FunctionFaults, RoundingToTheNearestWholeNumber) {
     constexpr std::int32_t LOW = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t HIGH = std::numeric_limits<std::int32_t>::max();
