@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "run_torvex.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex::e2e {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::read_bytes;
+using testing::run_torvex;
+using testing::RunResult;
+using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
@@ -43,7 +52,7 @@ class Example : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Example, ReproducesItsConsoleAndReport) {
     const fs::path source = EXAMPLES / GetParam();
-    ScratchFolder work;
+    ScratchDir work;
     copy_inputs(source, work.path());
 
     RunResult run = run_torvex(work.path());

@@ -3,15 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "run_torvex.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex::e2e {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::read_bytes;
+using testing::run_torvex;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::write_bytes;
 
 const fs::path BASE_EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
 
@@ -121,7 +131,7 @@ TEST_P(Failure, EndsHonestlyWithoutTouchingTheReport) {
     const Case& c = GetParam();
     for (bool earlier_report : {false, true}) {
         SCOPED_TRACE(earlier_report ? "over an earlier report" : "without a report");
-        ScratchFolder work;
+        ScratchDir work;
         copy_inputs(BASE_EXAMPLE, work.path());
         Answers answers;
         c.prepare(answers, work.path());

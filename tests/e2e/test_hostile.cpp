@@ -4,14 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "run_torvex.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex::e2e {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::read_bytes;
+using testing::run_torvex;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::write_answers;
+using testing::write_bytes;
 
 const fs::path BASE_EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
 
@@ -22,12 +33,6 @@ std::vector<std::string> base_answers() {
 }
 
 enum Answer { TITLE = 0, NPAR = 1, NITEM = 3, FMT1 = 7, OUTFIL = 15, CONFIRM = 16 };
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 struct Case {
     const char* name;
@@ -101,11 +106,11 @@ class Hostile : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Hostile, EndsWithADefinedResult) {
     const Case& c = GetParam();
-    ScratchFolder work;
+    ScratchDir work;
     copy_inputs(BASE_EXAMPLE, work.path());
     std::vector<std::string> answers = base_answers();
     c.prepare(answers, work.path());
-    write_bytes(work.path() / "answers.txt", joined(answers));
+    write_answers(work.path(), answers);
 
     RunResult run = run_torvex(work.path());
 

@@ -3,43 +3,20 @@
 // standard error, the exit status, and that no report file appears.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {
 
+using testing::RunResult;
 using testing::ScratchDir;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the program in the folder with the answers on standard input.
-Outcome run_torvex(const ScratchDir& dir, const std::vector<std::string>& answers) {
-    std::string text;
-    for (const std::string& a : answers) text += a + "\n";
-    {
-        std::ofstream f(dir.file("answers.txt"), std::ios::binary);
-        f << text;
-    }
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && '" TORVEX_EXE "' < answers.txt > stdout.txt 2> stderr.txt";
-    const int rc = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    run.out = dir.read("stdout.txt");
-    run.err = dir.read("stderr.txt");
-    return run;
-}
+using testing::run_torvex;
+using testing::write_answers;
 
 // The dialogue's answers for a run without matrices.
 std::vector<std::string> answers(const std::string& model, int nitem, const std::string& file1,
@@ -133,7 +110,8 @@ TEST(AbortRuns, ReaderAbortsWriteTheirMessagesAndNoReport) {
             ScratchDir dir;
             if (old_report) dir.write("report.out", {"an older report"});
             for (const auto& [name, lines] : c.files) dir.write(name, lines);
-            const Outcome run = run_torvex(dir, c.answers);
+            write_answers(dir.path(), c.answers);
+            const RunResult run = run_torvex(dir.path());
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(after_confirmation(run.out), SETTING_UP + c.messages + ABORTED_COMPLETED);
             if (c.diagnostic.empty()) {
@@ -176,7 +154,8 @@ TEST(AbortRuns, RunTimeFailuresEndWithoutClosingMessages) {
         const std::string g1 = "    1.0000    0.0000\r\n";
         dir.write("g1.dat", items(4, "    1.0000    0.0000"));
         dir.write("g2.dat", items(4, "    1.0000    0.0000"));
-        const Outcome run = run_torvex(dir, c.answers);
+        write_answers(dir.path(), c.answers);
+        const RunResult run = run_torvex(dir.path());
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out.find("TORVEX ABORTED!"), std::string::npos);
         EXPECT_EQ(run.out.find("TORVEX COMPLETED!"), std::string::npos);

@@ -11,8 +11,8 @@
 
 #include "driver/tables.hpp"
 #include "input/setup.hpp"
-#include "scratch_dir.hpp"
 #include "support/capture.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {

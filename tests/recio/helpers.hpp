@@ -1,68 +1,18 @@
-// Helpers of the record tests: a private folder per test, files written
-// and read back byte for byte, records written to the report unit and
-// returned, and the exit status of code that must end the run.
+// Helpers of the record tests: records written to the report unit and
+// returned.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "recio/recio.hpp"
 #include "support/capture.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex::testing {
-
-// Runs `body` under a ConsoleCapture the caller holds; returns the status
-// the run ended with, or -1 when body returned.
-template <class Body>
-int exit_status_of(Body body) {
-    try {
-        body();
-    } catch (const RunEnded& end) {
-        return end.status;
-    }
-    return -1;
-}
-
-// A folder of its own for the running test, removed afterwards.  Its
-// name is short, so that file names fit the program's 64-character fields.
-class ScratchDir {
-public:
-    ScratchDir() {
-        static int count = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tvx" + std::to_string(::getpid()) + "-" + std::to_string(++count));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        recio::close_all();
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::string put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string bytes_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One write statement with the items of a table row (write takes its
 // items as a braced list, which a table cannot keep).
@@ -90,7 +40,7 @@ inline std::string report_bytes(const ScratchDir& dir, std::string_view format,
     recio::open_unknown(25, Text64(path));
     write_items(25, format, items);
     recio::close(25);
-    return bytes_of(path);
+    return read_bytes(path);
 }
 
 // The records one statement writes, without their CR LF.

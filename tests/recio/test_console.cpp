@@ -6,7 +6,7 @@
 #include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
-#include "helpers.hpp"
+#include "support/capture.hpp"
 
 namespace torvex {
 namespace {

@@ -59,7 +59,7 @@ TEST(OpenOld, NothingIsEverWrittenToAParameterFile) {
     ASSERT_TRUE(recio::open_old(27, Text64(path)).ok);
     std::string err = failure_of([] { recio::write(27, "(1X,'X')"); });
     EXPECT_NE(err.find("no file is open on it for writing"), std::string::npos) << err;
-    EXPECT_EQ(testing::bytes_of(path), "  1.0\r\n");
+    EXPECT_EQ(testing::read_bytes(path), "  1.0\r\n");
 }
 
 TEST(OpenOld, AtMostTwentyFilesAreOpenAtOnce) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "recio/recio.hpp"
-#include "helpers.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {
@@ -85,8 +85,8 @@ TEST(GfortranOracle, OutputEditingMatchesTheGnuRuntime) {
     std::string build = "cd '" + dir.file("") + "' && gfortran -o oracle oracle.f90 && ./oracle";
     ASSERT_EQ(std::system(build.c_str()), 0) << program;
 
-    std::vector<std::string> ours = lines_of(testing::bytes_of(report), "\r\n");
-    std::vector<std::string> theirs = lines_of(testing::bytes_of(dir.file("theirs.txt")), "\n");
+    std::vector<std::string> ours = lines_of(testing::read_bytes(report), "\r\n");
+    std::vector<std::string> theirs = lines_of(testing::read_bytes(dir.file("theirs.txt")), "\n");
     ASSERT_EQ(ours.size(), real_formats.size() * reals.size() +
                                integer_formats.size() * integers.size() + 1 + 2);
     ASSERT_EQ(ours.size(), theirs.size());

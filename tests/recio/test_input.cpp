@@ -9,7 +9,8 @@
 #include <optional>
 
 #include "recio/recio.hpp"
-#include "helpers.hpp"
+#include "support/capture.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "recio/recio.hpp"
-#include "helpers.hpp"
+#include "support/capture.hpp"
 
 namespace torvex {
 namespace {

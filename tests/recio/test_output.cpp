@@ -232,7 +232,7 @@ TEST(Records, FormatsThatCannotServeTheirItemsEndTheRun) {
                   255)
             << row.format;
         EXPECT_NE(console.err().find(row.reason), std::string::npos) << console.err();
-        EXPECT_EQ(testing::bytes_of(path), "") << "nothing is written: " << row.format;
+        EXPECT_EQ(testing::read_bytes(path), "") << "nothing is written: " << row.format;
     }
 }
 

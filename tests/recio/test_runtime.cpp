@@ -15,7 +15,8 @@
 #include "recio/elementary.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
-#include "helpers.hpp"
+#include "support/capture.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {
@@ -49,7 +50,7 @@ TEST(Pause, ALineIsRunAsACommandAndThePauseGoesOn) {
     std::string marker = dir.file("ran");
     ConsoleCapture console("echo resumed > " + marker + "\n\n");
     recio::pause();
-    EXPECT_EQ(testing::bytes_of(marker), "resumed\n");
+    EXPECT_EQ(testing::read_bytes(marker), "resumed\n");
     EXPECT_EQ(console.err(), "\r\nExecution suspended : \r\n");
 }
 
@@ -67,7 +68,7 @@ TEST(Stop, EndsTheLineClosesFilesAndExits) {
     report_row_and_prompt(path);
     EXPECT_EQ(testing::exit_status_of([] { recio::stop(0); }), 0);
     EXPECT_EQ(console.out(), "\r\nPROMPT  \r\n");
-    EXPECT_EQ(testing::bytes_of(path), " ROW\r\n");
+    EXPECT_EQ(testing::read_bytes(path), " ROW\r\n");
     EXPECT_EQ(testing::exit_status_of([] { recio::write(25, "(1X,'LATE')"); }), 255)
         << "unit 25 is closed after the stop";
 }
@@ -90,7 +91,7 @@ TEST(RuntimeFailure, DiagnosticNamesRoutineNumberMessageDetailAndCallers) {
               "  first line\r\n"
               "  second line\r\n"
               "called by TORVEX\r\n");
-    EXPECT_EQ(testing::bytes_of(path), " ROW\r\n") << "what the report held stays in it";
+    EXPECT_EQ(testing::read_bytes(path), " ROW\r\n") << "what the report held stays in it";
 }
 
 TEST(FunctionFaults, SubstituteResultsAndDiagnostics) {

@@ -39,4 +39,16 @@ private:
     std::ostringstream err_;
 };
 
+// Runs `body` under a ConsoleCapture the caller holds; returns the status
+// the run ended with, or -1 when body returned.
+template <class Body>
+int exit_status_of(Body body) {
+    try {
+        body();
+    } catch (const RunEnded& end) {
+        return end.status;
+    }
+    return -1;
+}
+
 }  // namespace torvex::testing
