@@ -2,6 +2,7 @@
 // is the record format; the rest is the file, read item by item into reals
 // until a field cannot be read or the file ends.
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/torvex-fuzz-read-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     path = std::string(pattern) + "/items";
+    static std::string scratch = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    });
     torvex::fuzz::end_runs_by_exception();
     return 0;
 }

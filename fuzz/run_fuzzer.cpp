@@ -7,6 +7,7 @@
 // kept inside it, and commands typed at a pause are not run.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +57,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/torvex-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     folder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     torvex::fuzz::end_runs_by_exception();
     torvex::recio::set_command_runner([](const char*) { return 0; });
     torvex::recio::set_path_resolver(confine);
