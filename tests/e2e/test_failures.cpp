@@ -2,7 +2,6 @@
 // shows after the files are set up, and that no report is made or changed.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -171,10 +170,7 @@ TEST_P(Failure, EndsHonestlyWithoutTouchingTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Failure, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return testing::case_name(info.param.name);
                          });
 
 }  // namespace

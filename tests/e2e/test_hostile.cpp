@@ -3,7 +3,6 @@
 // with a diagnostic), never a crash, a hang or a partial report.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -132,10 +131,7 @@ TEST_P(Hostile, EndsWithADefinedResult) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Hostile, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
+                             return testing::case_name(info.param.name);
                          });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its standard input, and collects what it wrote.
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -69,6 +70,15 @@ inline void copy_inputs(const std::filesystem::path& example, const std::filesys
         const std::string name = entry.path().filename().string();
         if (name.rfind("expected", 0) != 0) std::filesystem::copy(entry.path(), to / name);
     }
+}
+
+// A case's description as a test name: letters and digits kept, everything
+// else an underscore.
+inline std::string case_name(const char* description) {
+    std::string name;
+    for (const char* p = description; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 }  // namespace torvex::testing
