@@ -310,7 +310,9 @@ bool parse_format(std::string_view text, Format& f, FormatError& error) {
             after = After::Item;
             continue;
         }
-        // An item: it needs a separator before it, except after kP for F, E, D, G.
+        // An item: it needs a separator before it, except after kP for F, E,
+        // D, G, which may carry a repeat count (1P3E12.4) but may not be a
+        // group.
         bool needs_comma = after == After::Item || after == After::Scale;
         int count = -1;
         bool negative = false;
@@ -324,7 +326,7 @@ bool parse_format(std::string_view text, Format& f, FormatError& error) {
         }
         char letter = s.peek();
         if (needs_comma) {
-            bool scaled_real = after == After::Scale && count < 0 &&
+            bool scaled_real = after == After::Scale &&
                                (letter == 'F' || letter == 'E' || letter == 'D' || letter == 'G');
             if (!scaled_real) return s.fail(start, "a comma is expected here");
         }

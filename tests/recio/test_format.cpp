@@ -14,6 +14,7 @@ TEST(FormatParser, AcceptsTheWholeNotation) {
         "(/1X,A/1X,I1,'-PARAMETER MODEL'/1X,'SCALING CONSTANT D:  ',F5.3/)",
         "(I5.3,E12.4E3,D10.3,G10.3,G10.3E2,L2,A,A10,Z8)",
         "(2PF10.3,-1PE12.4,+0P,F5.1)",  // no comma needed after kP before F, E, D, G
+        "(1P3E12.4,2P2F8.4,-1P2D9.2)",  // ... also when they carry a repeat count
         "(T10,TL2,TR3,3X,'it''s',5Hab,cd,SP,SS,S,BN,BZ)",
         "(I5/F5.2:I3//)",  // commas may be left out around / and :
         "(/,I5,/,:,F5.1)",
@@ -46,6 +47,8 @@ TEST(FormatParser, RefusesWithPositionAndReason) {
         {"(I5 F5.2)", 5, "comma is expected"},
         {"('A'I5)", 5, "comma is expected"},
         {"(2PI5)", 4, "comma is expected"},
+        {"(2P3I5)", 4, "comma is expected"},
+        {"(1P2(F5.1))", 4, "comma is expected"},
         {"(0I5)", 2, "at least 1"},
         {"(0(I5))", 2, "at least 1"},
         {"(99999I5)", 2, "too large"},

@@ -57,6 +57,7 @@ TEST(InputEditing, RealFields) {
         {"(2P,F5.2)", "  125", 0.0125f},  // kP without an exponent divides by 10^k
         {"(2P,F5.2)", "125E1", 12.5f},    // ... and not with one
         {"(-1P,F5.0)", "   12", 120.0f},
+        {"(1P2F5.2)", "  125", 0.125f},  // kP before a repeated F needs no comma
         {"(E10.3)", "      1234", 1.234f},
         {"(D10.3)", "   -1.5D-1", -0.15f},
         {"(G10.3)", "   2.5", 2.5f},
