@@ -130,8 +130,8 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
                           std::int32_t NSKIP1, const Text64& FMT1, const Text64& FILE2,
                           std::int32_t NSKIP2, const Text64& FMT2, bool& ABORT,
                           const GroupArrays& group1, const GroupArrays& group2) {
-    const ParameterFile first{27, "1ST", FILE1, NSKIP1, FMT1};
-    const ParameterFile second{26, "2ND", FILE2, NSKIP2, FMT2};
+    const ParameterFile first{recio::FIRST_FILE_UNIT, "1ST", FILE1, NSKIP1, FMT1};
+    const ParameterFile second{recio::SECOND_FILE_UNIT, "2ND", FILE2, NSKIP2, FMT2};
 
     recio::write(CONSOLE_OUT, "(1X,'SETTING UP THE INPUT FILES'/)");
     ABORT = true;

@@ -21,6 +21,9 @@ namespace torvex::recio {
 
 inline constexpr int CONSOLE_IN = 5;
 inline constexpr int CONSOLE_OUT = 6;
+inline constexpr int REPORT_UNIT = 25;
+inline constexpr int SECOND_FILE_UNIT = 26;  // group 2's parameter file
+inline constexpr int FIRST_FILE_UNIT = 27;   // group 1's parameter file
 
 // One item of an output list: an integer, a real or a text.
 struct Out {

@@ -64,6 +64,19 @@ bool fits(Edit edit, ItemKind kind) {
     return false;
 }
 
+// The kinds of an output or an input list's items, which the format walk
+// matches against the descriptors.
+template <class Item>
+std::vector<ItemKind> kinds_of(const std::vector<Item>& items) {
+    std::vector<ItemKind> kinds;
+    for (const Item& item : items) {
+        kinds.push_back(item.kind == Item::Kind::Integer ? ItemKind::Integer
+                        : item.kind == Item::Kind::Real  ? ItemKind::Real
+                                                         : ItemKind::Text);
+    }
+    return kinds;
+}
+
 std::string item_number(std::size_t index) { return "item " + std::to_string(index + 1); }
 
 // Walks the format over the items: yields each data descriptor with its
@@ -331,6 +344,17 @@ std::string shown(std::string_view text) {
     return s;
 }
 
+namespace {
+
+// "\nquestion: ..." naming the question a console read answers, or nothing
+// when the console has shown no question yet.
+std::string question_asked() {
+    if (console::last_record().empty()) return {};
+    return "\nquestion: " + shown(console::last_record());
+}
+
+}  // namespace
+
 RecordSource input_source(int unit, std::string_view statement) {
     if (unit == CONSOLE_IN) return RecordSource{unit, nullptr};
     Channel* channel = find_channel(unit);
@@ -351,11 +375,7 @@ std::string describe_source(const RecordSource& source, bool with_record) {
     if (source.channel == nullptr) {
         text = "console input (unit 5)";
         if (with_record) text += ", line " + std::to_string(console::lines_read());
-        if (!console::last_record().empty()) {
-            text += "\nquestion: ";
-            text += shown(console::last_record());
-        }
-        return text;
+        return text + question_asked();
     }
     text = "unit " + std::to_string(source.unit) + ", file \"" + shown(source.channel->name) + "\"";
     if (with_record) text += ", record " + std::to_string(source.channel->records);
@@ -368,10 +388,7 @@ void fetch_record(RecordSource& source, std::string& line, std::string_view cont
         if (console::read_line(line)) return;
         detail = "reading console input (unit 5): the input ended before line " +
                  std::to_string(console::lines_read() + 1);
-        if (!console::last_record().empty()) {
-            detail += "\nquestion: ";
-            detail += shown(console::last_record());
-        }
+        detail += question_asked();
         detail += '\n';
         detail += context;
         runtime_failure(Failure::EndOfFile, detail);
@@ -399,12 +416,7 @@ void write(int unit, std::string_view format_text, std::initializer_list<Out> li
                                                       ": no file is open on it for writing");
         }
     }
-    std::vector<ItemKind> kinds;
-    for (const Out& item : items) {
-        kinds.push_back(item.kind == Out::Kind::Integer ? ItemKind::Integer
-                        : item.kind == Out::Kind::Real  ? ItemKind::Real
-                                                        : ItemKind::Text);
-    }
+    const std::vector<ItemKind> kinds = kinds_of(items);
     Format format;
     FormatError error;
     if (!prepare(format_text, kinds, Direction::Output, format, error)) {
@@ -419,12 +431,7 @@ void write(int unit, std::string_view format_text, std::initializer_list<Out> li
 ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In> list) {
     std::vector<In> items(list);
     RecordSource source = input_source(unit, "reading");
-    std::vector<ItemKind> kinds;
-    for (const In& item : items) {
-        kinds.push_back(item.kind == In::Kind::Integer ? ItemKind::Integer
-                        : item.kind == In::Kind::Real  ? ItemKind::Real
-                                                       : ItemKind::Text);
-    }
+    const std::vector<ItemKind> kinds = kinds_of(items);
     ReadStatus status;
     Format format;
     FormatError error;

@@ -12,8 +12,7 @@
 namespace torvex {
 namespace {
 
-// The report file's unit.
-constexpr int REPORT = 25;
+constexpr int REPORT = recio::REPORT_UNIT;
 
 // Table headings: a record holding the form feed alone, then the column
 // titles, each ending in the last column of the field under it.
@@ -59,12 +58,14 @@ void refuse_parameter_file(const Text64& FILE1, const Text64& FILE2, const Text6
     const struct {
         const char* which;
         std::string name;
-    } inputs[] = {{"1ST", recio::file_name(27, FILE1)}, {"2ND", recio::file_name(26, FILE2)}};
+    } inputs[] = {{"1ST", recio::file_name(recio::FIRST_FILE_UNIT, FILE1)},
+                  {"2ND", recio::file_name(recio::SECOND_FILE_UNIT, FILE2)}};
     for (const auto& input : inputs) {
         std::error_code ignored;
         if (std::filesystem::equivalent(report, input.name, ignored)) {
             recio::runtime_failure(recio::Failure::CannotOpen,
-                                   "opening unit 25, file \"" + report + "\" for writing\n" +
+                                   "opening unit " + std::to_string(REPORT) + ", file \"" +
+                                       report + "\" for writing\n" +
                                        "reason: it is the " + input.which +
                                        " parameter file, which the report would overwrite");
         }

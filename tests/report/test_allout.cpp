@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "driver/tables.hpp"
 #include "report/allout.hpp"
 #include "support/capture.hpp"
+#include "support/scratch.hpp"
 
 namespace torvex {
 namespace {
@@ -37,10 +36,6 @@ const std::string AREAS_HEADING = "       ITEM         ESA         EUA         C
 class Report : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("torvex_report_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::create_directories(dir);
         run.TITLE.assign("GRADE 8 MATHEMATICS, FORM B");
         run.NPAR = 2;
         run.D = 1.0f;
@@ -54,7 +49,6 @@ protected:
         run.THETA2 = 3.0f;
         use_report(dir / "report.out");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void use_report(const fs::path& path) {
         report = path;
@@ -93,7 +87,8 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    testing::ScratchDir scratch;
+    const fs::path dir = scratch.path();
     fs::path report;
     RunSpec run;
     ResultTable r;
