@@ -1,0 +1,90 @@
+// The results of a batch run, as the batch driver fills them and the
+// writers (report, CSV, JSON, HTML) read them.  Item i of every vector is
+// item number i + 1; all vectors of one outcome have the same length.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/model.hpp"
+#include "linking/settings.hpp"
+
+namespace torvex::outcome {
+
+// One group's parameter columns, in the units the computing routines store.
+struct GroupColumns {
+    std::vector<float> A, B, C, VA, VB, VC, CAB, CAC, CBC;
+};
+
+// The per-item indices, named as in the dialogue's result table.
+struct ResultColumns {
+    std::vector<float> CHI, PCHI;
+    std::vector<float> ESA, VESA, ZESA, PESA;
+    std::vector<float> EUA, EEUA, VEUA;
+    std::vector<float> H, VH, ZH, PH;
+    std::vector<float> CSA, CUA;
+};
+
+// Whether a statistic was computed for an item, or why not.
+enum class Status {
+    Computed,
+    BadDeterminant,        // Lord's chi-square: the summed matrix is not positive
+    EqualDiscriminations,  // H: the two discriminations are equal after equating
+    NotForModel,           // the model has no such statistic (or no matrices were given)
+    NotANumber,            // computed, but the value or its p-value is not a number
+    ImpossibleStatistic,   // the p-value routine met a statistic it cannot take (a
+                           // pause in the dialogue); the p-value is not reported
+};
+
+// The statistics that carry a status of their own.
+enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
+inline constexpr int STATISTIC_COUNT = 6;
+
+// One family of p-values (Lord's chi-square, Z(ESA) or Z(H)): the raw values
+// are those of ResultColumns; adjusted values and flags follow the run's
+// adjustment over the items whose statistic was computed.
+struct PFamily {
+    std::vector<double> adjusted;   // equal to the raw value with no adjustment
+    std::vector<bool> flagged;      // adjusted p-value below the run's alpha
+};
+
+// One round of linking: the constants it gave and the items it flagged.
+struct LinkingRound {
+    double A = 1.0, K = 0.0;       // in double precision, before storing
+    double criterion = 0.0;        // value of the Haebara or Stocking-Lord criterion
+    int iterations = 0;
+    std::vector<int> anchors;      // item numbers used in this round
+    std::vector<int> flagged;      // item numbers flagged with these constants
+};
+
+struct LinkingRecord {
+    linking::Settings settings;
+    std::vector<LinkingRound> rounds;  // one without purification
+    bool settled = true;               // the flagged set repeated before the last round
+};
+
+struct Outcome {
+    std::string version;     // of TORVEX
+    std::string title;
+    ModelKind model = ModelKind::TwoParameter;
+    std::int32_t NPAR = 2;
+    bool FIXC = false;
+    bool VARCOV = false;
+    float D = 1.0f, A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
+
+    std::vector<std::string> labels;   // empty strings when the files carry none
+    GroupColumns reference;            // group 1
+    GroupColumns focal;                // group 2, as read
+    std::vector<float> focal_a_equated, focal_b_equated;  // a2/A and A*b2 + K
+    ResultColumns results;
+    std::vector<std::vector<Status>> status;  // [item][Statistic]
+
+    PFamily chi, esa, h;     // p-value families
+    double alpha = 0.05;
+    linking::Adjustment adjust = linking::Adjustment::None;
+    std::optional<LinkingRecord> linking;   // absent when A and K were given
+};
+
+}  // namespace torvex::outcome
