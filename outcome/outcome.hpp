@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/columns.hpp"
 #include "common/model.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::outcome {
-
-// One group's parameter columns, in the units the computing routines store.
-struct GroupColumns {
-    std::vector<float> A, B, C, VA, VB, VC, CAB, CAC, CBC;
-};
 
 // The per-item indices, named as in the dialogue's result table.
 struct ResultColumns {

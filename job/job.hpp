@@ -1,0 +1,87 @@
+// A batch job: everything the dialogue asks, read from a TOML job file with
+// the command line's overrides applied, under names a user reads without a
+// manual.  The example below is the whole vocabulary of a job file:
+//
+//   title = "Grade 4 against grade 5"
+//   [model]
+//   parameters = 2            # 1, 2 or 3 (or model = "2PL")
+//   fixed_c = false           # three-parameter model only
+//   metric = "normal"         # "logistic" (D = 1.0) or "normal" (D = 1.703); or d = 1.7
+//   matrices = true           # the files carry variances and covariances
+//   items = 25                # needed for files read under a record format
+//   [reference]               # group 1
+//   file = "grade4.par"
+//   format = "(2F10.4)"       # a record format, or "csv", or "table"
+//   skip = 1
+//   [focal]                   # group 2, put on the reference scale
+//   file = "grade5.par"
+//   format = "csv"
+//   [equating]
+//   a = 1.1
+//   k = -0.2
+//   [interval]
+//   theta = [-4.0, 4.0]
+//   [outputs]
+//   report = "report.out"
+//   csv = "items.csv"
+//   json = "run.json"
+//   html = "run.html"
+//   [linking]                 # see linking/settings.hpp
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linking/settings.hpp"
+
+namespace torvex::job {
+
+// How a parameter file is laid out.
+enum class FileForm {
+    Record,      // fixed records read under a FORTRAN record format, as in the dialogue
+    Csv,         // RFC 4180 with a header row
+    Whitespace,  // columns separated by blanks or tabs, with a header row
+};
+
+struct GroupFile {
+    std::string path;          // as written in the job, any length
+    FileForm form = FileForm::Record;
+    std::string format;        // the record format (Record form only)
+    std::int32_t skip = 0;     // leading records before the items (Record form) or
+                               // lines before the header row (tables)
+};
+
+struct Outputs {
+    std::optional<std::string> report, csv, json, html;
+};
+
+struct Job {
+    std::string path;            // of the job file
+    std::string title;
+    std::int32_t NPAR = 2;
+    bool FIXC = false;
+    float D = 1.0f;
+    bool VARCOV = false;
+    std::optional<std::int32_t> items;  // NITEM for record-format files
+    GroupFile reference;         // group 1
+    GroupFile focal;             // group 2
+    float A = 1.0f;
+    float K = 0.0f;
+    float THETA1 = -4.0f;
+    float THETA2 = 4.0f;
+    Outputs outputs;
+    linking::Settings linking;
+};
+
+// One fault of a job: where it is and what would be right.  Line and column
+// count from 1; 0 when the fault has no place in the file (a missing key).
+struct Fault {
+    std::string file;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::string message;
+};
+
+}  // namespace torvex::job
