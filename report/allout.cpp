@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dialogue/run_summary_formats.hpp"
+#include "indices/status.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -33,10 +34,13 @@ constexpr std::string_view ROW3 = "(1X,I10,3F12.6)";
 constexpr std::string_view ROW2 = "(1X,I10,2F12.6)";
 constexpr std::string_view ROW4 = "(1X,I10,4F12.6)";
 
-// The flag of a p-value: blanks above 0.05, one star above 0.01, two above
-// 0.001, three otherwise.  Strict comparisons of the stored single-precision
-// value with the single-precision thresholds, so 0.05 itself gets a star.
-Text<3> significance_flag(float p) {
+// The flag of a row's test: "n/a" for a test that was not computed for the
+// item or whose p-value is not a number, which no star could describe;
+// otherwise blanks above 0.05, one star above 0.01, two above 0.001, three
+// otherwise.  Strict comparisons of the stored single-precision value with
+// the single-precision thresholds, so 0.05 itself gets a star.
+Text<3> significance_flag(float statistic, float p) {
+    if (test_status(statistic, p) != TestStatus::Computed) return Text<3>("n/a");
     if (p > 0.05f) return Text<3>("   ");
     if (p > 0.01f) return Text<3>("*  ");
     if (p > 0.001f) return Text<3>("** ");
@@ -118,13 +122,15 @@ void ALLOUT(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, con
 
     recio::write(REPORT, CHI_HEADING, {ff});
     for (std::int32_t I = 1; I <= NITEM; ++I)
-        recio::write(REPORT, ROW2_FLAG, {I, CHI(I), PCHI(I), significance_flag(PCHI(I))});
+        recio::write(REPORT, ROW2_FLAG,
+                     {I, CHI(I), PCHI(I), significance_flag(CHI(I), PCHI(I))});
 
     if (!free_c) {
         recio::write(REPORT, ESA_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
             recio::write(REPORT, ROW4_FLAG,
-                         {I, ESA(I), VESA(I), ZESA(I), PESA(I), significance_flag(PESA(I))});
+                         {I, ESA(I), VESA(I), ZESA(I), PESA(I),
+                          significance_flag(ZESA(I), PESA(I))});
 
         recio::write(REPORT, EUA_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
@@ -134,7 +140,8 @@ void ALLOUT(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, con
     if (NPAR != 1 && !free_c) {
         recio::write(REPORT, H_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
-            recio::write(REPORT, ROW4_FLAG, {I, H(I), VH(I), ZH(I), PH(I), significance_flag(PH(I))});
+            recio::write(REPORT, ROW4_FLAG,
+                         {I, H(I), VH(I), ZH(I), PH(I), significance_flag(ZH(I), PH(I))});
     }
 
     write_closed_table(NITEM, ff, CSA, CUA);

@@ -262,7 +262,7 @@ def h_value(D, a1, b1, a2, b2):
 def item_indices(run, g1, g2):
     npar, fixc, D, A, K = run['NPAR'], run['FIXC'], run['D'], run['A'], run['K']
     t1, t2 = run['THETA1'], run['THETA2']
-    out = {}
+    out = {"not_computed": set()}  # p-value columns of tests left out for the item
     c = g1['c'] if npar == 3 else 0.0
     a1 = g1['a'] if npar > 1 else 1.0
     a2s = f32(g2['a'] / A) if npar > 1 else 1.0
@@ -295,6 +295,7 @@ def item_indices(run, g1, g2):
                 out['EEUA'] = math.sqrt(2 / math.pi * out['VESA'] / ((1 - c) if npar == 3 else 1))
                 out['VEUA'] = (1 - 2 / math.pi) * out['VESA']
                 out.update(H=0.0, VH=0.0, ZH=0.0, PH=0.0)
+                out['not_computed'].add('PH')
             else:
                 def grad(fun, x):
                     g = []
@@ -345,6 +346,7 @@ def item_indices(run, g1, g2):
         v = [d[p] for p in keys]
         if len(keys) > 1 and det(m) <= 0:
             out['CHI'], out['PCHI'], out['bad_det'] = 0.0, 0.0, True
+            out['not_computed'].add('PCHI')
         else:
             chi = sum(x * y for x, y in zip(v, solve(m, v)))
             out['CHI'], out['PCHI'] = chi, chi_tail(chi, len(keys))
@@ -459,7 +461,12 @@ def check(folder):
             if has_flag:
                 p = expected[i][cols[-1]]
                 got = row[11 + 12 * len(cols) + 1:]
-                if got != flag(p) and abs(p - min([0.05, 0.01, 0.001], key=lambda t: abs(t - p))) > 1e-6:
+                if cols[-1] in expected[i]['not_computed'] or math.isnan(p):
+                    # a test left out for the item, or a p-value that is not
+                    # a number, has no significance to flag
+                    if got != 'n/a':
+                        problems.append(f'item {i + 1} flag {got!r} for {cols[-1]} not computed')
+                elif got != flag(p) and abs(p - min([0.05, 0.01, 0.001], key=lambda t: abs(t - p))) > 1e-6:
                     problems.append(f'item {i + 1} flag {got!r} for p {p}')
     return run, expected, worst, problems
 

@@ -194,7 +194,7 @@ TEST_F(Report, TablesWrittenForEachModel) {
 }
 
 // Every value lands in its own column of its own table; items 1 and 3 hold
-// nothing and print zeros.
+// nothing and print zeros, with "n/a" for tests that were never computed.
 TEST_F(Report, RowsCarryTheirItemsValues) {
     r.CHI(2) = 12.5f;
     r.PCHI(2) = 0.002f;
@@ -214,12 +214,13 @@ TEST_F(Report, RowsCarryTheirItemsValues) {
     write_full();
     std::vector<std::string> rec = records();
     ASSERT_EQ(rec.size(), 47u);
-    EXPECT_EQ(rec[24], "          1    0.000000    0.000000 ***");
+    EXPECT_EQ(rec[24], "          1    0.000000    0.000000 n/a");
     EXPECT_EQ(rec[25], "          2   12.500000    0.002000 ** ");
-    EXPECT_EQ(rec[26], "          3    0.000000    0.000000 ***");
+    EXPECT_EQ(rec[26], "          3    0.000000    0.000000 n/a");
     EXPECT_EQ(rec[30], "          2   -0.250000    0.062500   -1.000000    0.317300    ");
     EXPECT_EQ(rec[35], "          2    0.375000    0.125000    0.031250");
     EXPECT_EQ(rec[40], "          2    1.125000    0.050000    5.031250    0.020000 *  ");
+    EXPECT_EQ(rec[41], "          3    0.000000    0.000000    0.000000    0.000000 n/a");
     EXPECT_EQ(rec[44], "          1    0.000000    0.000000");
     EXPECT_EQ(rec[45], "          2   -0.500000    0.750000");
 
@@ -240,30 +241,44 @@ TEST_F(Report, Row100WritesItsNumberInColumns9To11) {
     EXPECT_EQ(rec.back().substr(8, 3), "100");
 }
 
-// The flag of each p-value column comes from that column's own value, by
-// strict comparison with the single-precision thresholds.
+// The flag of each p-value column comes from that column's own statistic
+// and p-value: strict comparison with the single-precision thresholds, and
+// "n/a" for a test never computed (statistic and p-value both 0) or a
+// p-value that is not a number.
 TEST_F(Report, SignificanceFlags) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
+        float statistic;
         float p;
         const char* flag;
     };
     const std::vector<Case> cases = {
-        {0.5f, "   "},
-        {std::nextafter(0.05f, 1.0f), "   "},
-        {0.05f, "*  "},
-        {std::nextafter(0.01f, 1.0f), "*  "},
-        {0.01f, "** "},
-        {std::nextafter(0.001f, 1.0f), "** "},
-        {0.001f, "***"},
-        {0.0f, "***"},
-        {std::numeric_limits<float>::quiet_NaN(), "***"},
+        {1.0f, 0.5f, "   "},
+        {1.0f, std::nextafter(0.05f, 1.0f), "   "},
+        {1.0f, 0.05f, "*  "},
+        {1.0f, std::nextafter(0.01f, 1.0f), "*  "},
+        {1.0f, 0.01f, "** "},
+        {1.0f, std::nextafter(0.001f, 1.0f), "** "},
+        {1.0f, 0.001f, "***"},
+        {150.0f, 0.0f, "***"},
+        {0.0f, 1.0f, "   "},
+        {0.0f, 0.0f, "n/a"},
+        {nan, nan, "n/a"},
+        {-2.5f, nan, "n/a"},
     };
     const int n = static_cast<int>(cases.size());
     run.NITEM = n;
     for (int i = 1; i <= n; ++i) {
-        r.PCHI(i) = cases[i - 1].p;
-        r.PESA(i) = cases[n - i].p;  // reversed, so each table's flag follows its own column
-        r.PH(i) = cases[(i + 2) % n].p;
+        // shifted, so each table's flag follows its own columns
+        const Case& chi = cases[i - 1];
+        const Case& esa = cases[n - i];
+        const Case& h = cases[(i + 2) % n];
+        r.CHI(i) = chi.statistic;
+        r.PCHI(i) = chi.p;
+        r.ZESA(i) = esa.statistic;
+        r.PESA(i) = esa.p;
+        r.ZH(i) = h.statistic;
+        r.PH(i) = h.p;
     }
     write_full();
     std::vector<std::string> rec = records();
