@@ -5,7 +5,10 @@
 // there, so nothing here has a recovery of its own.
 #include "dialogue/param.hpp"
 
+#include <string>
+
 #include "dialogue/run_summary_formats.hpp"
+#include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -37,10 +40,27 @@ bool choose(char first, char second, std::string_view refusal) {
 
 bool yes_or_no() { return choose('Y', 'N', "(1X,'PLEASE ENTER: Y/N  ')"); }
 
+// Asks for the name of a file; `which` is "1ST", "2ND" or "OUTPUT".  The
+// name field holds 64 characters, so a longer name would silently become
+// another one: an answer with anything but blanks beyond column 64 ends the
+// run before any file is opened.
+void ask_file_name(std::string_view which, Text64& NAME) {
+    constexpr std::size_t LIMIT = 64;
+    recio::write(CONSOLE_OUT, "(1X,'ENTER THE NAME OF THE ',A,' FILE:'/)", {which});
+    recio::read(CONSOLE_IN, "(A)", {NAME});
+    const std::size_t extent = recio::console::last_line_extent();
+    if (extent <= LIMIT) return;
+    recio::runtime_failure(
+        recio::Failure::CannotOpen,
+        "reading the answer to \"ENTER THE NAME OF THE " + std::string(which) +
+            " FILE:\" (console input, line " + std::to_string(recio::console::lines_read()) +
+            ")\nreason: the name runs to column " + std::to_string(extent) +
+            "; file names are limited to 64 characters");
+}
+
 // The three questions about one parameter file; `which` is "1ST" or "2ND".
 void ask_file(std::string_view which, Text64& FILE, std::int32_t& NSKIP, Text64& FMT) {
-    recio::write(CONSOLE_OUT, "(1X,'ENTER THE NAME OF THE ',A,' FILE:'/)", {which});
-    recio::read(CONSOLE_IN, "(A)", {FILE});
+    ask_file_name(which, FILE);
     recio::write(CONSOLE_OUT, "(1X,'ENTER NUMBER OF RECORD SKIPPED FROM ',A,' FILE:  ')",
                  {which});
     recio::read_list(CONSOLE_IN, {NSKIP});
@@ -108,8 +128,7 @@ void PARAM(Text64& TITLE, std::int32_t& NPAR, bool& FIXC, float& D, std::int32_t
         ask_real("(1X,'ENTER THE VALUE OF ',A,' FOR CLOSED-INTERVAL:  ')", "THETA1", THETA1);
         ask_real("(1X,'ENTER THE VALUE OF ',A,' FOR CLOSED-INTERVAL:  ')", "THETA2", THETA2);
 
-        recio::write(CONSOLE_OUT, "(1X,'ENTER THE NAME OF THE ',A,' FILE:'/)", {"OUTPUT"});
-        recio::read(CONSOLE_IN, "(A)", {OUTFIL});
+        ask_file_name("OUTPUT", OUTFIL);
 
         recio::write(CONSOLE_OUT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
                      {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,

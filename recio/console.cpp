@@ -11,6 +11,7 @@ struct State {
     std::ostream* err = &std::cerr;
     bool line_open = false;
     long lines_read = 0;
+    std::size_t last_line_extent = 0;
     std::string last_record;
 };
 
@@ -26,7 +27,7 @@ std::ostream& out() { return *state().out; }
 std::ostream& err() { return *state().err; }
 
 void redirect(std::istream& in, std::ostream& out, std::ostream& err) {
-    state() = State{&in, &out, &err, false, 0, {}};
+    state() = State{&in, &out, &err, false, 0, 0, {}};
 }
 
 void restore() { state() = State{}; }
@@ -48,10 +49,14 @@ bool read_line(std::string& line) {
     if (!std::getline(in(), line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++state().lines_read;
+    const std::size_t last = line.find_last_not_of(' ');
+    state().last_line_extent = last == std::string::npos ? 0 : last + 1;
     return true;
 }
 
 long lines_read() { return state().lines_read; }
+
+std::size_t last_line_extent() { return state().last_line_extent; }
 
 void remember_record(std::string_view record) {
     if (record.size() <= 1) return;

@@ -32,6 +32,11 @@ bool read_line(std::string& line);
 // Number of console input lines read so far (the record number of the last).
 long lines_read();
 
+// The number of columns of the last console input line up to its last
+// character that is not a blank (0 for an empty or blank line), however
+// much of the line a read took.
+std::size_t last_line_extent();
+
 // The last console output record that held more than blanks, without its
 // carriage-control character: the question a console read is answering,
 // for diagnostics.

@@ -229,14 +229,16 @@ TEST(Dialogue, RejectedPassThenSecondPassWithAnotherModel) {
     EXPECT_FALSE(d.run.VARCOV);
 }
 
-// A long title keeps its first 64 characters; a negative skip count and an
-// interval with THETA1 above THETA2 are taken as typed.
+// A long title and a long format keep their first 64 characters (only file
+// names are refused beyond them); a negative skip count and an interval
+// with THETA1 above THETA2 are taken as typed.
 TEST(Dialogue, LongTitleNegativeSkipAndReversedInterval) {
     const std::string title70 =
         "A TITLE OF SEVENTY CHARACTERS, WHICH IS SIX MORE THAN THE FIELD HOLDS!";
     ASSERT_EQ(title70.size(), 70u);
+    const std::string format70 = pad64("(F10.4)") + "CUT AT";
     const Dialogue d = run_param({title70, "1", "L", "1", "N", "g1", "-5", "(F10.4)", "g2", "0",
-                                  "(F10.4)", "1", "0", "2.5", "-2.5", "out", "Y"});
+                                  format70, "1", "0", "2.5", "-2.5", "out", "Y"});
     EXPECT_EQ(d.status, -1);
     EXPECT_EQ(d.out,
               Q_TITLE + Q_MODEL + Q_METRIC + Q_ITEMS + Q_VARCOV + Q_FILES_TO_OUTPUT +
@@ -263,6 +265,7 @@ TEST(Dialogue, LongTitleNegativeSkipAndReversedInterval) {
                   "\r\n" + pad64("out") +
                   "\r\n" + Q_CONFIRM);
     EXPECT_EQ(d.run.TITLE.view(), title70.substr(0, 64));
+    EXPECT_EQ(d.run.FMT2.view(), pad64("(F10.4)"));
     EXPECT_EQ(d.run.NSKIP1, -5);
     EXPECT_EQ(d.run.THETA1, 2.5f);
     EXPECT_EQ(d.run.THETA2, -2.5f);

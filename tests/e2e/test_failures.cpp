@@ -77,6 +77,21 @@ void spoil_line(const fs::path& path, int line) {
     write_bytes(path, bytes);
 }
 
+// A name followed by blanks up to column 64.
+std::string padded_to_64(std::string name) {
+    name.resize(64, ' ');
+    return name;
+}
+
+// The diagnostic lines of a name answer that runs beyond column 64.
+std::string too_long(const std::string& which, int line, int extent) {
+    return "Run-time error 4 in PARAM\r\nthe file cannot be opened\r\n"
+           "  reading the answer to \"ENTER THE NAME OF THE " +
+           which + " FILE:\" (console input, line " + std::to_string(line) +
+           ")\r\n  reason: the name runs to column " + std::to_string(extent) +
+           "; file names are limited to 64 characters\r\ncalled by TORVEX\r\n";
+}
+
 const std::string SET_UP = "SETTING UP THE INPUT FILES\r\n";
 // The closing messages of an aborted run; every record leaves its line open,
 // so the stop ends the last, empty one.
@@ -118,6 +133,17 @@ const std::vector<Case> CASES = {
      [](Answers& a, const fs::path&) { a.outfil = "./rural.par"; }, 255,
      "\r\nCALCULATING EXACT AREA MEASURES\r\n\r\nCALCULATING CLOSED AREA MEASURES\r\n", "",
      "it is the 2ND parameter file"},
+    // A name field holds 64 characters: cut there, these names would read
+    // urban.par and rural.par, or write a report of another name.
+    {"first file name beyond column 64",
+     [](Answers& a, const fs::path&) { a.file1 = padded_to_64("urban.par") + "x"; }, 255, "",
+     "ENTER THE NAME OF THE 1ST FILE:\r\n\r\n", too_long("1ST", 6, 65)},
+    {"second file name beyond column 64",
+     [](Answers& a, const fs::path&) { a.file2 = padded_to_64("rural.par") + "   .bak"; }, 255,
+     "", "ENTER THE NAME OF THE 2ND FILE:\r\n\r\n", too_long("2ND", 9, 71)},
+    {"report name of 101 characters",
+     [](Answers& a, const fs::path&) { a.outfil = std::string(64, 'r') + std::string(37, 's'); },
+     255, "", "ENTER THE NAME OF THE OUTPUT FILE:\r\n\r\n", too_long("OUTPUT", 16, 101)},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -172,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(Runs, Failure, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return testing::case_name(info.param.name);
                          });
+
+// Names of exactly 64 characters, with blanks after them, are used whole.
+TEST(Names, OfExactly64CharactersAreUsed) {
+    ScratchDir work;
+    copy_inputs(BASE_EXAMPLE, work.path());
+    const std::string first = std::string(55, 'u') + "urban.par";
+    const std::string report = std::string(54, 'r') + "report.out";
+    ASSERT_EQ(first.size(), 64u);
+    ASSERT_EQ(report.size(), 64u);
+    fs::rename(work.path() / "urban.par", work.path() / first);
+    Answers answers;
+    answers.file1 = first + "   ";
+    answers.outfil = report;
+    write_bytes(work.path() / "answers.txt", answers.text());
+
+    RunResult run = run_torvex(work.path());
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("TORVEX COMPLETED!"), std::string::npos);
+    EXPECT_TRUE(fs::exists(work.path() / report));
+    EXPECT_NE(read_bytes(work.path() / report).find(" " + first + "\r\n"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace torvex::e2e
