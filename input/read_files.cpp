@@ -30,6 +30,33 @@ std::string file_label(const ParameterFile& file) {
     return text;
 }
 
+// How many values an item record holds under the layout.
+std::size_t values_per_item(const RecordLayout& layout) {
+    if (!layout.VARCOV) return layout.NPAR == 1 ? 1 : layout.NPAR == 2 ? 2 : 3;
+    if (layout.NPAR == 1) return 2;
+    if (layout.NPAR == 2) return 5;
+    return layout.FIXC ? 6 : 9;
+}
+
+// What the run is reading and how many records it needs of the file, for
+// the diagnostic of a file that ends too early: "the 2ND file "g2.dat",
+// item 11: the run needs 26 records of it (1 skipped, then 25 items of 1
+// record)".  `what` names the record as note_read_failure does.
+std::string needs(const ParameterFile& file, const RecordLayout& layout, std::int32_t NITEM,
+                  const std::string& what) {
+    const long skipped = file.NSKIP > 0 ? file.NSKIP : 0;
+    const long per_item = recio::records_per_read(file.FMT.view(), values_per_item(layout));
+    const long items = NITEM > 0 ? NITEM : 0;
+    std::string text = "the " + std::string(file.which) + " file \"" +
+                       recio::file_name(file.unit, file.name) + "\", " + what +
+                       ": the run needs " + std::to_string(skipped + items * per_item) +
+                       " records of it (";
+    if (skipped > 0) text += std::to_string(skipped) + " skipped, then ";
+    text += std::to_string(items) + (items == 1 ? " item" : " items") + " of " +
+            std::to_string(per_item) + (per_item == 1 ? " record)" : " records)");
+    return text;
+}
+
 // One line on standard error saying which record of which file could not be
 // read, where, and why.  `what` names the record ("item 5", "skipped record
 // 2").  A format at fault has no field; it is shown without its trailing
@@ -66,27 +93,32 @@ bool open_file(const ParameterFile& file) {
 
 // Reads item record I under the user's format into the arrays that the
 // layout names, in the order of the values in the record.
+// `reading` ends the diagnostic of a file that ends before the record.
 recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
-                            const GroupArrays& g, std::int32_t I) {
+                            const GroupArrays& g, std::int32_t I, std::string_view reading) {
     const std::string_view FMT = file.FMT.view();
     if (!layout.VARCOV) {
-        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)});
-        if (layout.NPAR == 2) return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)});
-        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)}, reading);
+        if (layout.NPAR == 2)
+            return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)}, reading);
+        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)}, reading);
     }
-    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)});
+    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)}, reading);
     if (layout.NPAR == 2) {
         return recio::read(file.unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
+                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)},
+                           reading);
     }
     if (layout.FIXC) {
         return recio::read(file.unit, FMT,
                            {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
-                            (*g.VB)(I)});
+                            (*g.VB)(I)},
+                           reading);
     }
     return recio::read(file.unit, FMT,
                        {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
-                        (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)});
+                        (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)},
+                       reading);
 }
 
 // Skips the file's leading records and reads its NITEM item records.  False
@@ -97,16 +129,20 @@ bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32
                const GroupArrays& group) {
     Text<1> scratch;  // skipped records are read and discarded
     for (std::int32_t n = 1; n <= file.NSKIP; ++n) {
-        const recio::ReadStatus status = recio::read(file.unit, "(A)", {scratch});
+        const std::string what = "skipped record " + std::to_string(n);
+        const recio::ReadStatus status =
+            recio::read(file.unit, "(A)", {scratch}, needs(file, layout, NITEM, what));
         if (!status) {
-            note_read_failure(file, "skipped record " + std::to_string(n), status);
+            note_read_failure(file, what, status);
             return false;
         }
     }
     for (std::int32_t I = 1; I <= NITEM; ++I) {
-        const recio::ReadStatus status = read_item(file, layout, group, I);
+        const std::string what = "item " + std::to_string(I);
+        const recio::ReadStatus status =
+            read_item(file, layout, group, I, needs(file, layout, NITEM, what));
         if (!status) {
-            note_read_failure(file, "item " + std::to_string(I), status);
+            note_read_failure(file, what, status);
             return false;
         }
     }

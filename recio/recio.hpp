@@ -83,8 +83,15 @@ struct ReadStatus {
 // cannot be converted or a format that cannot be used is returned to the
 // caller (a bad format stores nothing and reads no record; values stored
 // before a bad field stay stored); the end of the file is still a run-time
-// failure.
-ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items);
+// failure, whose diagnostic ends with `reading`, the caller's words for
+// what was being read, when it is not empty.
+ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items,
+                std::string_view reading = {});
+
+// The number of records one read of `reals` real items under the format
+// takes (each slash and each reversion of the format begins a record); 0
+// when the format cannot be used for them.
+long records_per_read(std::string_view format, std::size_t reals);
 
 // Reads free-form numbers from the console (unit 5) into integer or real
 // items: blanks, tabs, commas and line ends separate values, empty lines

@@ -259,10 +259,27 @@ struct Output {
     }
 };
 
+// Counts the records a read takes: the first, one more at each slash and
+// at each reversion of the format.
+struct RecordCount {
+    long records = 1;
+    bool data(const FormatNode&, std::size_t, const EditModes&) { return true; }
+    bool text(std::string_view) { return true; }
+    bool control(const FormatNode& node) {
+        if (node.edit == Edit::Slash) ++records;
+        return true;
+    }
+    bool next_record() {
+        ++records;
+        return true;
+    }
+};
+
 // Takes input records apart into the items.
 struct Input {
     RecordSource* source;
     std::string_view format_text;
+    std::string_view reading;  // the caller's words for what is read, or empty
     const std::vector<In>* items;
     ReadStatus* status;
     std::string record;
@@ -326,7 +343,13 @@ struct Input {
         return true;
     }
     bool next_record() {
-        fetch_record(*source, record, "format: " + shown(trimmed(format_text)));
+        std::string context = "format: ";
+        context += shown(trimmed(format_text));
+        if (!reading.empty()) {
+            context += '\n';
+            context += reading;
+        }
+        fetch_record(*source, record, context);
         pos = 0;
         return true;
     }
@@ -428,7 +451,18 @@ void write(int unit, std::string_view format_text, std::initializer_list<Out> li
     output.next_record();
 }
 
-ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In> list) {
+long records_per_read(std::string_view format_text, std::size_t reals) {
+    const std::vector<ItemKind> kinds(reals, ItemKind::Real);
+    Format format;
+    FormatError error;
+    if (!prepare(format_text, kinds, Direction::Input, format, error)) return 0;
+    RecordCount count;
+    walk(format, kinds, Direction::Input, count, error);
+    return count.records;
+}
+
+ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In> list,
+                std::string_view reading) {
     std::vector<In> items(list);
     RecordSource source = input_source(unit, "reading");
     const std::vector<ItemKind> kinds = kinds_of(items);
@@ -448,7 +482,7 @@ ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In
         status.reason = "column " + std::to_string(error.column) + " of the format: " + error.reason;
         return status;
     }
-    Input input{&source, format_text, &items, &status, {}, 0};
+    Input input{&source, format_text, reading, &items, &status, {}, 0};
     input.next_record();
     if (!walk(format, kinds, Direction::Input, input, error) && status.ok) {
         // The check passed, so the walk cannot fail on the format itself.

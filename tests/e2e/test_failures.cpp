@@ -115,7 +115,9 @@ const std::vector<Case> CASES = {
      "\r\nCANNOT OPEN THE 2ND FILE!" + ABORTED, "", "no_such.par"},
     {"second file shorter than its items",
      [](Answers&, const fs::path& folder) { truncate_lines(folder / "rural.par", 10); }, 255,
-     "\r\n", "", "rural.par"},
+     "\r\n", "",
+     "the file ends after record 10\r\n  format: (2F10.4)\r\n  the 2ND file \"rural.par\", "
+     "item 11: the run needs 25 records of it (25 items of 1 record)\r\n"},
     {"letters in a number of the second file",
      [](Answers&, const fs::path& folder) { spoil_line(folder / "rural.par", 5); }, 1,
      ABORTED, "", ""},

@@ -372,27 +372,38 @@ TEST(Setup, FileThatCannotBeOpened) {
 }
 
 // Running out of records is not caught: the run ends with status 255 and a
-// diagnostic naming the reader.
+// diagnostic naming the reader, the file, the record being read and how
+// many records the run needs of the file, as its format lays them out.
 TEST(Setup, TooFewRecordsEndTheRun) {
     ScratchDir dir;
     const std::string three = dir.write("three.dat", {"1.0", "2.0", "3.0"});
     struct Case {
         const char* what;
         RunSpec run;
+        std::string needs;
     };
     RunSpec skip_too_many = run_of(1, false, false, 1, three, "(F10.4)", three, "(F10.4)");
     skip_too_many.NSKIP2 = 5;
+    const std::string file = "file \"" + three + "\", ";
     const std::vector<Case> cases = {
-        {"items", run_of(1, false, false, 4, three, "(F10.4)", three, "(F10.4)")},
-        {"skip", skip_too_many},
-        {"two records per item", run_of(3, false, true, 2, three, "(3F10.4/3F10.4)", three,
-                                        "(3F10.4)")},
+        {"items", run_of(1, false, false, 4, three, "(F10.4)", three, "(F10.4)"),
+         "the 1ST " + file + "item 4: the run needs 4 records of it (4 items of 1 record)"},
+        {"skip", skip_too_many,
+         "the 2ND " + file +
+             "skipped record 4: the run needs 6 records of it (5 skipped, then 1 item of 1 "
+             "record)"},
+        // Nine values under (3F10.4/3F10.4): after the reversion the slash
+        // begins a fourth record.
+        {"several records per item",
+         run_of(3, false, true, 2, three, "(3F10.4/3F10.4)", three, "(3F10.4)"),
+         "the 1ST " + file + "item 1: the run needs 8 records of it (2 items of 4 records)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Reading r = read_files(c.run);
         EXPECT_EQ(r.status, 255);
         EXPECT_NE(r.err.find(c.run.VARCOV ? "SETUP" : "SETUP1"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\r\n  " + c.needs + "\r\n"), std::string::npos) << r.err;
     }
 }
 
