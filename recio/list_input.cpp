@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recio/console.hpp"
 #include "recio/edit_input.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
@@ -40,6 +41,41 @@ struct ListReader {
             fetch_record(source, record, "reading free-form numbers");
             pos = 0;
         }
+    }
+    // Once every item has its value: values the line still holds, and
+    // repetitions of r*value left over, are not read.  They are named on
+    // standard error, since the user typed them for a reason.
+    void note_ignored(std::size_t taken, long repeats_left, std::string_view repeated) {
+        std::string ignored;
+        bool plural = false;
+        if (repeats_left > 0 && !repeated.empty()) {
+            plural = repeats_left > 1;
+            ignored = std::to_string(repeats_left) + " more " +
+                      (repeats_left == 1 ? "repetition" : "repetitions") + " of " +
+                      shown(repeated);
+        }
+        std::size_t rest = pos;
+        while (rest < record.size() && (is_blank(record[rest]) || record[rest] == ',')) ++rest;
+        if (rest < record.size() && record[rest] != '/') {
+            if (!ignored.empty()) {
+                ignored += " and ";
+                plural = true;
+            }
+            ignored += "the rest of the line, \"" + shown(record.substr(rest)) + "\",";
+        }
+        if (ignored.empty()) return;
+        std::string_view read = std::string_view(record).substr(0, pos);
+        while (!read.empty() && (is_blank(read.back()) || read.back() == ',')) read.remove_suffix(1);
+        while (!read.empty() && is_blank(read.front())) read.remove_prefix(1);
+        std::string line = "TORVEX: console input (unit 5), line " +
+                           std::to_string(console::lines_read()) + ", answer \"" +
+                           shown(record) + "\"";
+        if (!console::last_record().empty())
+            line += " to \"" + shown(console::last_record()) + "\"";
+        line += ": the question takes " + std::to_string(taken) +
+                (taken == 1 ? " value" : " values") + "; \"" + shown(read) +
+                "\" was taken and " + ignored + (plural ? " were ignored" : " was ignored");
+        note(line);
     }
     void store(const In& item, std::string_view value, std::size_t column) {
         std::string reason;
@@ -114,6 +150,7 @@ void read_list(int unit, std::initializer_list<In> list) {
             after_comma = true;
         }
     }
+    reader.note_ignored(items.size(), repeats, repeated);
 }
 
 }  // namespace torvex::recio

@@ -53,6 +53,53 @@ TEST(ListInput, SeparatorsRepeatsNullsAndSlash) {
     }
 }
 
+// Values beyond the list are named on standard error, with what was taken;
+// separators, null values and what follows a "/" hold no values.
+TEST(ListInput, ValuesBeyondTheListAreNamed) {
+    struct Case {
+        const char* input;
+        int items;
+        const char* note;  // what follows "the question takes ...; "; empty: no note
+    };
+    const std::vector<Case> cases = {
+        {"1\n", 1, ""},
+        {" 1 ,  \n", 1, ""},
+        {"1,,\n", 1, ""},
+        {"1 / 2\n", 1, ""},
+        {"2*\n", 1, ""},
+        {"1 2\n", 2, ""},
+        {"1,1\n", 1, "1 value; \"1\" was taken and the rest of the line, \"1\", was ignored"},
+        {"  1 2 3 \n", 1,
+         "1 value; \"1\" was taken and the rest of the line, \"2 3 \", was ignored"},
+        {"1 2, 3\n", 2,
+         "2 values; \"1 2\" was taken and the rest of the line, \"3\", was ignored"},
+        {"1, 2/\n", 1,
+         "1 value; \"1\" was taken and the rest of the line, \"2/\", was ignored"},
+        {"2*5\n", 1, "1 value; \"2*5\" was taken and 1 more repetition of 5 was ignored"},
+        {"4*5 x\n", 2,
+         "2 values; \"4*5\" was taken and 2 more repetitions of 5 and the rest of the line, "
+         "\"x\", were ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ConsoleCapture console(c.input);
+        float x = UNSET, y = UNSET;
+        if (c.items == 1)
+            recio::read_list(recio::CONSOLE_IN, {x});
+        else
+            recio::read_list(recio::CONSOLE_IN, {x, y});
+        EXPECT_EQ(console.out(), "");
+        if (*c.note == '\0') {
+            EXPECT_EQ(console.err(), "");
+            continue;
+        }
+        std::string line = c.input;
+        line.pop_back();
+        EXPECT_EQ(console.err(), "TORVEX: console input (unit 5), line 1, answer \"" + line +
+                                     "\": the question takes " + c.note + "\r\n");
+    }
+}
+
 TEST(ListInput, EachReadTakesItsOwnLines) {
     ConsoleCapture console("2 3\n4\n/\n");
     std::int32_t n = 0;
