@@ -108,8 +108,9 @@ TEST(Answers, StrayValuesAreNamedAndChangeNothingElse) {
 
 // A negative variance of b makes the variance of the signed area negative:
 // its Z and p-value are not numbers (after the square root's fault and the
-// pause of the continued fraction), and the flag says "n/a"; so does the
-// chi-square of the bad determinant it causes, while item 1 is untouched.
+// pause of the continued fraction), and the flag says "n/a"; so do the
+// chi-square of the bad determinant it causes and the H row of its equal
+// discriminations, while item 1 is untouched.
 TEST(Answers, NegativeVarianceGivesPValuesThatAreNotNumbers) {
     ScratchDir work;
     work.put("g1.par", "GROUP 1\n"
