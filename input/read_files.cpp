@@ -20,15 +20,18 @@ struct ParameterFile {
     const Text64& FMT;
 };
 
-// "TORVEX: the 1ST file "name"": how the diagnostics name a file.
-std::string file_label(const ParameterFile& file) {
-    std::string text = "TORVEX: the ";
+// "the 1ST file "name"": how the diagnostics name a file.
+std::string file_words(const ParameterFile& file) {
+    std::string text = "the ";
     text += file.which;
     text += " file \"";
     text += recio::file_name(file.unit, file.name);
     text += '"';
     return text;
 }
+
+// "TORVEX: the 1ST file "name"": how the reader's own lines begin.
+std::string file_label(const ParameterFile& file) { return "TORVEX: " + file_words(file); }
 
 // How many values an item record holds under the layout.
 std::size_t values_per_item(const RecordLayout& layout) {
@@ -38,18 +41,16 @@ std::size_t values_per_item(const RecordLayout& layout) {
     return layout.FIXC ? 6 : 9;
 }
 
-// What the run is reading and how many records it needs of the file, for
-// the diagnostic of a file that ends too early: "the 2ND file "g2.dat",
-// item 11: the run needs 26 records of it (1 skipped, then 25 items of 1
-// record)".  `what` names the record as note_read_failure does.
-std::string needs(const ParameterFile& file, const RecordLayout& layout, std::int32_t NITEM,
-                  const std::string& what) {
+// How many records the run needs of the file, as its format lays out an
+// item: ": the run needs 26 records of it (1 skipped, then 25 items of 1
+// record)".  With the file's name and the record being read it ends the
+// diagnostic of a file that ends too early.
+std::string records_needed(const ParameterFile& file, const RecordLayout& layout,
+                           std::int32_t NITEM) {
     const long skipped = file.NSKIP > 0 ? file.NSKIP : 0;
     const long per_item = recio::records_per_read(file.FMT.view(), values_per_item(layout));
     const long items = NITEM > 0 ? NITEM : 0;
-    std::string text = "the " + std::string(file.which) + " file \"" +
-                       recio::file_name(file.unit, file.name) + "\", " + what +
-                       ": the run needs " + std::to_string(skipped + items * per_item) +
+    std::string text = ": the run needs " + std::to_string(skipped + items * per_item) +
                        " records of it (";
     if (skipped > 0) text += std::to_string(skipped) + " skipped, then ";
     text += std::to_string(items) + (items == 1 ? " item" : " items") + " of " +
@@ -128,10 +129,13 @@ recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layou
 bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32_t NITEM,
                const GroupArrays& group) {
     Text<1> scratch;  // skipped records are read and discarded
+    // "the 1ST file "g1.dat", item 5: the run needs ...", should the file end.
+    const std::string name = file_words(file) + ", ";
+    const std::string needed = records_needed(file, layout, NITEM);
     for (std::int32_t n = 1; n <= file.NSKIP; ++n) {
         const std::string what = "skipped record " + std::to_string(n);
         const recio::ReadStatus status =
-            recio::read(file.unit, "(A)", {scratch}, needs(file, layout, NITEM, what));
+            recio::read(file.unit, "(A)", {scratch}, name + what + needed);
         if (!status) {
             note_read_failure(file, what, status);
             return false;
@@ -140,7 +144,7 @@ bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32
     for (std::int32_t I = 1; I <= NITEM; ++I) {
         const std::string what = "item " + std::to_string(I);
         const recio::ReadStatus status =
-            read_item(file, layout, group, I, needs(file, layout, NITEM, what));
+            read_item(file, layout, group, I, name + what + needed);
         if (!status) {
             note_read_failure(file, what, status);
             return false;
