@@ -5,7 +5,7 @@
 // there, so nothing here has a recovery of its own.
 #include "dialogue/param.hpp"
 
-#include "dialogue/run_summary_formats.hpp"
+#include "common/run_summary_formats.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 

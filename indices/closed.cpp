@@ -109,9 +109,9 @@ float unsigned_area(const std::int32_t& NPAR, const bool& FIXC, float D, const C
 
 // Signed and unsigned areas between the two curves over THETA1..THETA2.
 void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-            const ItemArray& C1, const ItemArray& A2, const ItemArray& B2, const ItemArray& C2,
-            ItemArray& CSA, ItemArray& CUA, const float& THETA1, const float& THETA2) {
+            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2,
+            ItemSpan CSA, ItemSpan CUA, const float& THETA1, const float& THETA2) {
     recio::CallFrame frame("CLOSED");
     recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING CLOSED AREA MEASURES')");
 

@@ -76,9 +76,9 @@ ZTest z_test(float value, float variance) {
 // Exact signed and unsigned areas over the whole ability scale, without
 // sampling variances.
 void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-            const ItemArray& C1, const ItemArray& A2, const ItemArray& B2, ItemArray& ESA,
-            ItemArray& EUA) {
+            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ItemSpan ESA,
+            ItemSpan EUA) {
     recio::CallFrame frame("EXACT1");
     recio::write(recio::CONSOLE_OUT, PROGRESS);
     // The three-parameter model without a fixed c has no exact areas.
@@ -107,12 +107,12 @@ void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
 // moments of the unsigned area when the groups do not differ.  Only a and b
 // carry sampling error; A, K, D and c count as fixed.
 void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-           const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-           const ItemArray& C1, const ItemArray& VA1, const ItemArray& VB1, const ItemArray& CAB1,
-           const ItemArray& A2, const ItemArray& B2, const ItemArray& VA2, const ItemArray& VB2,
-           const ItemArray& CAB2, ItemArray& ESA, ItemArray& VESA, ItemArray& ZESA,
-           ItemArray& PESA, ItemArray& EUA, ItemArray& EEUA, ItemArray& VEUA, ItemArray& H,
-           ItemArray& VH, ItemArray& ZH, ItemArray& PH) {
+           const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+           ConstItemSpan C1, ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan CAB1,
+           ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan VA2, ConstItemSpan VB2,
+           ConstItemSpan CAB2, ItemSpan ESA, ItemSpan VESA, ItemSpan ZESA,
+           ItemSpan PESA, ItemSpan EUA, ItemSpan EEUA, ItemSpan VEUA, ItemSpan H,
+           ItemSpan VH, ItemSpan ZH, ItemSpan PH) {
     recio::CallFrame frame("EXACT");
     recio::write(recio::CONSOLE_OUT, PROGRESS);
     if (NPAR != 1 && NPAR != 2 && !FIXC) return;

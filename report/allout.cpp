@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "dialogue/run_summary_formats.hpp"
+#include "common/run_summary_formats.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
