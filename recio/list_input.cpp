@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recio/edit_input.hpp"
+#include "recio/format.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 #include "recio/statement.hpp"
@@ -14,7 +15,6 @@
 namespace torvex::recio {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
 struct ListReader {

@@ -140,6 +140,14 @@ void close(int unit);
 // Closes every open file unit (at the stop and at a run-time failure).
 void close_all();
 
+// A text as a diagnostic shows it: control characters as "?", and cut
+// after 80 characters.  Every text from outside the program (a file name,
+// a field, a format, an answer) goes through it before a diagnostic shows it.
+std::string shown(std::string_view text);
+
+// "unit 27, file "a.dat"": how a diagnostic names a file unit and its file.
+std::string unit_and_file(int unit, std::string_view name);
+
 // Writes one line to standard error, ended by CR LF, leaving the console
 // output as it is (it is flushed first, so messages keep their order).
 void note(std::string_view line);

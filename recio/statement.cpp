@@ -235,8 +235,7 @@ struct Output {
             std::string reason;
             if (!write_file_record(*channel, record, reason)) {
                 runtime_failure(Failure::CannotWrite,
-                                "writing unit " + std::to_string(unit) + ", file \"" +
-                                    shown(channel->name) + "\", record " +
+                                "writing " + unit_and_file(unit, channel->name) + ", record " +
                                     std::to_string(channel->records + 1) + "\nreason: " + reason);
             }
         }
@@ -245,6 +244,11 @@ struct Output {
         return true;
     }
 };
+
+// The number of the record last fetched (1 = first line).
+long record_number(const RecordSource& source) {
+    return source.channel == nullptr ? console::lines_read() : source.channel->records;
+}
 
 // Takes input records apart into the items.
 struct Input {
@@ -321,16 +325,6 @@ struct Input {
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-    constexpr std::size_t LIMIT = 80;
-    std::string s;
-    for (char c : text.substr(0, LIMIT)) {
-        s += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-    }
-    if (text.size() > LIMIT) s += "...";
-    return s;
-}
-
 namespace {
 
 // "\nquestion: ..." naming the question a console read answers, or nothing
@@ -353,9 +347,6 @@ RecordSource input_source(int unit, std::string_view statement) {
     return RecordSource{unit, channel};
 }
 
-long record_number(const RecordSource& source) {
-    return source.channel == nullptr ? console::lines_read() : source.channel->records;
-}
 
 std::string describe_source(const RecordSource& source, bool with_record) {
     std::string text;
@@ -364,7 +355,7 @@ std::string describe_source(const RecordSource& source, bool with_record) {
         if (with_record) text += ", line " + std::to_string(console::lines_read());
         return text + question_asked();
     }
-    text = "unit " + std::to_string(source.unit) + ", file \"" + shown(source.channel->name) + "\"";
+    text = unit_and_file(source.unit, source.channel->name);
     if (with_record) text += ", record " + std::to_string(source.channel->records);
     return text;
 }
@@ -383,8 +374,7 @@ void fetch_record(RecordSource& source, std::string& line, std::string_view cont
     std::string reason;
     Fetched fetched = read_file_record(*source.channel, line, reason);
     if (fetched == Fetched::Record) return;
-    detail = "reading unit " + std::to_string(source.unit) + ", file \"" +
-             shown(source.channel->name) + "\": ";
+    detail = "reading " + unit_and_file(source.unit, source.channel->name) + ": ";
     if (fetched == Fetched::End) {
         detail += "the file ends after record " + std::to_string(source.channel->records);
         runtime_failure(Failure::EndOfFile, detail + "\n" + std::string(context));
