@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dialogue/run_summary_formats.hpp"
+#include "common/run_summary_formats.hpp"
 #include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
@@ -130,7 +130,7 @@ void PARAM(Text64& TITLE, std::int32_t& NPAR, bool& FIXC, float& D, std::int32_t
 
         ask_file_name("OUTPUT", OUTFIL);
 
-        recio::write(CONSOLE_OUT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
+        recio::write(CONSOLE_OUT, run_summary_format(model_kind(NPAR, FIXC)),
                      {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
                       THETA1, THETA2, OUTFIL});
 

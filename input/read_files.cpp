@@ -25,7 +25,7 @@ std::string file_words(const ParameterFile& file) {
     std::string text = "the ";
     text += file.which;
     text += " file \"";
-    text += recio::file_name(file.unit, file.name);
+    text += recio::shown(recio::file_name(file.unit, file.name));
     text += '"';
     return text;
 }
@@ -35,10 +35,13 @@ std::string file_label(const ParameterFile& file) { return "TORVEX: " + file_wor
 
 // How many values an item record holds under the layout.
 std::size_t values_per_item(const RecordLayout& layout) {
-    if (!layout.VARCOV) return layout.NPAR == 1 ? 1 : layout.NPAR == 2 ? 2 : 3;
-    if (layout.NPAR == 1) return 2;
-    if (layout.NPAR == 2) return 5;
-    return layout.FIXC ? 6 : 9;
+    switch (layout.model) {
+        case ModelKind::OneParameter: return layout.VARCOV ? 2 : 1;
+        case ModelKind::TwoParameter: return layout.VARCOV ? 5 : 2;
+        case ModelKind::ThreeParameterFixedC: return layout.VARCOV ? 6 : 3;
+        case ModelKind::ThreeParameterFreeC: return layout.VARCOV ? 9 : 3;
+    }
+    return 0;
 }
 
 // How many records the run needs of the file, as its format lays out an
@@ -67,13 +70,13 @@ void note_read_failure(const ParameterFile& file, const std::string& what,
     std::string line = file_label(file) + ", " + what + ": ";
     if (status.column > 0) {
         line += "record " + std::to_string(status.record) + ", column " +
-                std::to_string(status.column) + ", field \"" + status.field + "\"";
+                std::to_string(status.column) + ", field \"" + recio::shown(status.field) + "\"";
     } else {
         if (status.record > 0) line += "record " + std::to_string(status.record) + ", ";
         std::string_view format = status.field;
         while (!format.empty() && format.back() == ' ') format.remove_suffix(1);
         line += "format \"";
-        line += format;
+        line += recio::shown(format);
         line += '"';
     }
     line += ": " + status.reason;
@@ -98,25 +101,32 @@ bool open_file(const ParameterFile& file) {
 recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
                             const GroupArrays& g, std::int32_t I, std::string_view reading) {
     const std::string_view FMT = file.FMT.view();
+    const int unit = file.unit;
     if (!layout.VARCOV) {
-        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)}, reading);
-        if (layout.NPAR == 2)
-            return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)}, reading);
-        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)}, reading);
+        switch (layout.model) {
+            case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I)}, reading);
+            case ModelKind::TwoParameter:
+                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)}, reading);
+            case ModelKind::ThreeParameterFixedC:
+            case ModelKind::ThreeParameterFreeC:
+                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)}, reading);
+        }
     }
-    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)}, reading);
-    if (layout.NPAR == 2) {
-        return recio::read(file.unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)},
-                           reading);
+    switch (layout.model) {
+        case ModelKind::OneParameter:
+            return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)}, reading);
+        case ModelKind::TwoParameter:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)},
+                               reading);
+        case ModelKind::ThreeParameterFixedC:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
+                                (*g.VB)(I)},
+                               reading);
+        case ModelKind::ThreeParameterFreeC: break;
     }
-    if (layout.FIXC) {
-        return recio::read(file.unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
-                            (*g.VB)(I)},
-                           reading);
-    }
-    return recio::read(file.unit, FMT,
+    return recio::read(unit, FMT,
                        {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
                         (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)},
                        reading);
@@ -186,7 +196,7 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     }
     recio::close(first.unit);
 
-    if (layout.FIXC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+    if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
 }
 
 }  // namespace torvex

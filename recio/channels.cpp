@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "recio/console.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -16,10 +17,6 @@ std::array<Channel, MAX_OPEN_FILES> table;  // a free slot has file == nullptr
 PathResolver path_resolver = nullptr;
 
 std::string system_reason(int error) { return std::strerror(error); }
-
-std::string where(int unit, const std::string& name) {
-    return "unit " + std::to_string(unit) + ", file \"" + name + "\"";
-}
 
 // Closes a channel; false with the reason when data written to it was lost.
 bool close_slot(Channel& channel, std::string& reason) {
@@ -46,6 +43,8 @@ Channel* find_channel(int unit) {
     }
     return nullptr;
 }
+
+namespace {
 
 bool open_channel(int unit, const std::string& name, bool reading, std::string& reason) {
     if (Channel* open = find_channel(unit)) close(open->unit);
@@ -87,6 +86,8 @@ bool open_channel(int unit, const std::string& name, bool reading, std::string& 
     return true;
 }
 
+}  // namespace
+
 Fetched read_file_record(Channel& channel, std::string& line, std::string& reason) {
     line.clear();
     errno = 0;
@@ -120,6 +121,7 @@ bool write_file_record(Channel& channel, std::string_view record, std::string& r
 }
 
 void write_console_record(std::string_view record) {
+    if (log_item_event(ItemEvent::Kind::ConsoleRecord, record)) return;
     std::ostream& out = console::out();
     if (record.empty()) {
         out << "\r\n";
@@ -154,7 +156,7 @@ void open_unknown(int unit, const Text64& name) {
     std::string file = file_name(unit, name);
     std::string reason;
     if (!open_channel(unit, file, false, reason)) {
-        runtime_failure(Failure::CannotOpen, "opening " + where(unit, file) +
+        runtime_failure(Failure::CannotOpen, "opening " + unit_and_file(unit, file) +
                                                  " for writing\nreason: " + reason);
     }
 }
@@ -166,7 +168,7 @@ void close(int unit) {
     long records = channel->records;
     std::string reason;
     if (!close_slot(*channel, reason)) {
-        runtime_failure(Failure::CannotWrite, "closing " + where(unit, name) + " after record " +
+        runtime_failure(Failure::CannotWrite, "closing " + unit_and_file(unit, name) + " after record " +
                                                   std::to_string(records) + "\nreason: " + reason);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "recio/console.hpp"
 #include "recio/edit_input.hpp"
+#include "recio/format.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 #include "recio/statement.hpp"
@@ -15,7 +16,6 @@
 namespace torvex::recio {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
 struct ListReader {
@@ -79,7 +79,7 @@ struct ListReader {
     }
     void store(const In& item, std::string_view value, std::size_t column) {
         std::string reason;
-        bool ok = item.kind == In::Kind::Integer
+        bool ok = item.kind == ItemKind::Integer
                       ? read_integer_text(value, *item.integer, reason)
                       : read_real_text(value, 0, 0, *item.real, reason);
         if (!ok) fail(column, value, reason);
@@ -88,10 +88,9 @@ struct ListReader {
 
 }  // namespace
 
-void read_list(int unit, std::initializer_list<In> list) {
-    std::vector<In> items(list);
+void read_list(int unit, std::span<const In> items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind == In::Kind::Text) {
+        if (items[i].kind == ItemKind::Text) {
             runtime_failure(Failure::BadFormat, "free-form input takes numbers only: item " +
                                                     std::to_string(i + 1) + " is a text");
         }

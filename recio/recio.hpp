@@ -12,10 +12,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "recio/text.hpp"
+#include "common/text.hpp"
 
 namespace torvex::recio {
 
@@ -25,19 +26,21 @@ inline constexpr int REPORT_UNIT = 25;
 inline constexpr int SECOND_FILE_UNIT = 26;  // group 2's parameter file
 inline constexpr int FIRST_FILE_UNIT = 27;   // group 1's parameter file
 
+// What an item of an input or output list is: the format's descriptors
+// must suit it.
+enum class ItemKind { Integer, Real, Text };
+
 // One item of an output list: an integer, a real or a text.
 struct Out {
-    enum class Kind { Integer, Real, Text };
-
-    Out(std::int32_t v) : kind(Kind::Integer), integer(v) {}
-    Out(float v) : kind(Kind::Real), real(v) {}
+    Out(std::int32_t v) : kind(ItemKind::Integer), integer(v) {}
+    Out(float v) : kind(ItemKind::Real), real(v) {}
     Out(double) = delete;  // every stored real is single precision
-    Out(std::string_view t) : kind(Kind::Text), text(t) {}
-    Out(const char* t) : kind(Kind::Text), text(t) {}
+    Out(std::string_view t) : kind(ItemKind::Text), text(t) {}
+    Out(const char* t) : kind(ItemKind::Text), text(t) {}
     template <std::size_t N>
-    Out(const Text<N>& t) : kind(Kind::Text), text(t.view()) {}
+    Out(const Text<N>& t) : kind(ItemKind::Text), text(t.view()) {}
 
-    Kind kind;
+    ItemKind kind;
     std::int32_t integer = 0;
     float real = 0.0f;
     std::string_view text;
@@ -45,14 +48,12 @@ struct Out {
 
 // One item of an input list: where a value goes.
 struct In {
-    enum class Kind { Integer, Real, Text };
-
-    In(std::int32_t& v) : kind(Kind::Integer), integer(&v) {}
-    In(float& v) : kind(Kind::Real), real(&v) {}
+    In(std::int32_t& v) : kind(ItemKind::Integer), integer(&v) {}
+    In(float& v) : kind(ItemKind::Real), real(&v) {}
     template <std::size_t N>
-    In(Text<N>& t) : kind(Kind::Text), text(t.chars.data()), length(N) {}
+    In(Text<N>& t) : kind(ItemKind::Text), text(t.chars.data()), length(N) {}
 
-    Kind kind;
+    ItemKind kind;
     std::int32_t* integer = nullptr;
     float* real = nullptr;
     char* text = nullptr;
@@ -63,7 +64,11 @@ struct In {
 // report file (unit 25, each record followed by CR LF).  Each console
 // record leaves the console line open.  A format that cannot be used or a
 // refused write is a run-time failure.
-void write(int unit, std::string_view format, std::initializer_list<Out> items = {});
+// The items come as a span, or as a braced list at the call.
+void write(int unit, std::string_view format, std::span<const Out> items);
+inline void write(int unit, std::string_view format, std::initializer_list<Out> items = {}) {
+    write(unit, format, std::span<const Out>(items.begin(), items.size()));
+}
 
 // Why a formatted read of a parameter file stopped.
 struct ReadStatus {
@@ -85,8 +90,12 @@ struct ReadStatus {
 // before a bad field stay stored); the end of the file is still a run-time
 // failure, whose diagnostic ends with `reading`, the caller's words for
 // what was being read, when it is not empty.
-ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items,
+ReadStatus read(int unit, std::string_view format, std::span<const In> items,
                 std::string_view reading = {});
+inline ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items,
+                       std::string_view reading = {}) {
+    return read(unit, format, std::span<const In>(items.begin(), items.size()), reading);
+}
 
 // The number of records one read of `reals` real items under the format
 // takes (each slash and each reversion of the format begins a record); 0
@@ -101,7 +110,10 @@ long records_per_read(std::string_view format, std::size_t reals);
 // fraction for an integer, an integer beyond 32 bits), or the end of the
 // input, is a run-time failure.  A real beyond single precision becomes an
 // infinity.
-void read_list(int unit, std::initializer_list<In> items);
+void read_list(int unit, std::span<const In> items);
+inline void read_list(int unit, std::initializer_list<In> items) {
+    read_list(unit, std::span<const In>(items.begin(), items.size()));
+}
 
 // Outcome of opening a parameter file.
 struct OpenStatus {
@@ -135,6 +147,14 @@ void close(int unit);
 
 // Closes every open file unit (at the stop and at a run-time failure).
 void close_all();
+
+// A text as a diagnostic shows it: control characters as "?", and cut
+// after 80 characters.  Every text from outside the program (a file name,
+// a field, a format, an answer) goes through it before a diagnostic shows it.
+std::string shown(std::string_view text);
+
+// "unit 27, file "a.dat"": how a diagnostic names a file unit and its file.
+std::string unit_and_file(int unit, std::string_view name);
 
 // Writes one line to standard error, ended by CR LF, leaving the console
 // output as it is (it is flushed first, so messages keep their order).
