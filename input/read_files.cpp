@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "recio/channels.hpp"
 #include "recio/recio.hpp"
 
 namespace torvex {
@@ -64,27 +66,26 @@ bool open_file(const ParameterFile& file) {
     return false;
 }
 
-// Reads item record I under the user's format into the arrays that the
-// layout names, in the order of the values in the record.
-recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
+// Reads item record I under the format into the arrays that the layout
+// names, in the order of the values in the record.
+recio::ReadStatus read_item(int unit, std::string_view FMT, const RecordLayout& layout,
                             const GroupArrays& g, std::int32_t I) {
-    const std::string_view FMT = file.FMT.view();
     if (!layout.VARCOV) {
-        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)});
-        if (layout.NPAR == 2) return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)});
-        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        if (layout.NPAR == 1) return recio::read(unit, FMT, {(*g.B)(I)});
+        if (layout.NPAR == 2) return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)});
+        return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
     }
-    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)});
+    if (layout.NPAR == 1) return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)});
     if (layout.NPAR == 2) {
-        return recio::read(file.unit, FMT,
+        return recio::read(unit, FMT,
                            {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
     }
     if (layout.FIXC) {
-        return recio::read(file.unit, FMT,
+        return recio::read(unit, FMT,
                            {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
                             (*g.VB)(I)});
     }
-    return recio::read(file.unit, FMT,
+    return recio::read(unit, FMT,
                        {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
                         (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)});
 }
@@ -104,7 +105,7 @@ bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32
         }
     }
     for (std::int32_t I = 1; I <= NITEM; ++I) {
-        const recio::ReadStatus status = read_item(file, layout, group, I);
+        const recio::ReadStatus status = read_item(file.unit, file.FMT.view(), layout, group, I);
         if (!status) {
             note_read_failure(file, "item " + std::to_string(I), status);
             return false;
@@ -147,6 +148,48 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     recio::close(first.unit);
 
     if (layout.FIXC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+}
+
+bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
+                      const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
+                      RecordProgress& progress) {
+    progress = RecordProgress{};
+    if (!recio::open_channel(unit, name, true, progress.reason)) return false;
+    progress.opened = true;
+    const std::size_t n = NITEM > 0 ? static_cast<std::size_t>(NITEM) : 0;
+    for (std::vector<float>* column : {&out.A, &out.B, &out.C, &out.VA, &out.VB, &out.VC,
+                                       &out.CAB, &out.CAC, &out.CBC})
+        column->assign(n, 0.0f);
+
+    Text<1> scratch;  // skipped records are read and discarded
+    for (std::int32_t s = 1; s <= NSKIP; ++s) {
+        progress.status = recio::read(unit, "(A)", {scratch});
+        if (!progress.status) break;
+        progress.records = recio::find_channel(unit)->records;
+    }
+    // Each item is read into entry 1 of a scratch table, as the dialogue's
+    // reader would read it, then moved to its place in the columns.
+    GroupTable one;
+    const GroupArrays slot{&one.A, &one.B, &one.C, &one.VA, &one.VB, &one.VC,
+                           &one.CAB, &one.CAC, &one.CBC};
+    for (std::int32_t I = 1; progress.status && I <= NITEM; ++I) {
+        progress.item = I;
+        progress.status = read_item(unit, FMT, layout, slot, 1);
+        if (!progress.status) break;
+        progress.records = recio::find_channel(unit)->records;
+        const std::size_t at = static_cast<std::size_t>(I - 1);
+        out.A[at] = one.A(1);
+        out.B[at] = one.B(1);
+        out.C[at] = one.C(1);
+        out.VA[at] = one.VA(1);
+        out.VB[at] = one.VB(1);
+        out.VC[at] = one.VC(1);
+        out.CAB[at] = one.CAB(1);
+        out.CAC[at] = one.CAC(1);
+        out.CBC[at] = one.CBC(1);
+    }
+    recio::close(unit);
+    return static_cast<bool>(progress.status);
 }
 
 }  // namespace torvex

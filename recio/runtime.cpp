@@ -21,6 +21,7 @@ int depth = 0;
 
 ExitHandler exit_handler = nullptr;
 CommandRunner command_runner = nullptr;
+PauseHandler pause_handler = nullptr;
 
 const char* current_routine() {
     if (depth == 0) return "TORVEX";
@@ -102,6 +103,8 @@ void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
 void set_command_runner(CommandRunner runner) { command_runner = runner; }
 
+void set_pause_handler(PauseHandler handler) { pause_handler = handler; }
+
 void end_process(int status) {
     console::out().flush();
     console::err().flush();
@@ -122,6 +125,10 @@ void stop(int status) {
 }
 
 void pause(std::string_view message) {
+    if (pause_handler != nullptr) {
+        pause_handler(message);
+        return;
+    }
     console::end_open_line();
     std::string text = "\r\nExecution suspended : ";
     text += message;

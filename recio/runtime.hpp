@@ -66,6 +66,13 @@ void set_exit_handler(ExitHandler handler);
 using CommandRunner = int (*)(const char* command);
 void set_command_runner(CommandRunner runner);
 
+// What a pause does instead of suspending the run.  Batch runs, which never
+// wait for the user, install one that records the pause and lets the run go
+// on at once; with none installed (the dialogue) the run is suspended as
+// described at pause.
+using PauseHandler = void (*)(std::string_view message);
+void set_pause_handler(PauseHandler handler);
+
 // Writes the interrupt message and ends the process when the user presses
 // Ctrl-C.
 void install_interrupt_handler();

@@ -1,0 +1,81 @@
+#include "batch/commit.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace torvex::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path normalised(const std::string& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) {
+        const bool same = fs::equivalent(a, b, error);
+        if (!error) return same;
+    }
+    return normalised(a) == normalised(b);
+}
+
+PendingOutputs::~PendingOutputs() {
+    for (const Pending& p : pending_) std::remove(p.temporary.c_str());
+}
+
+std::optional<std::string> PendingOutputs::add(const std::string& target, std::string& reason) {
+    const fs::path path(target);
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string name = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    // mkstemp makes the file private; the output gets the permissions a new
+    // file would get, or those of the file it replaces.
+    struct stat existing {};
+    mode_t mode;
+    if (::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ::close(fd);
+    pending_.push_back({name, target});
+    return name;
+}
+
+bool PendingOutputs::commit(std::string& reason) {
+    while (!pending_.empty()) {
+        const Pending p = pending_.front();
+        if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+            reason = "cannot rename \"" + p.temporary + "\" to \"" + p.target +
+                     "\": " + std::strerror(errno);
+            return false;
+        }
+        pending_.erase(pending_.begin());
+    }
+    return true;
+}
+
+}  // namespace torvex::batch
