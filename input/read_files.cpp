@@ -66,24 +66,29 @@ bool open_file(const ParameterFile& file) {
     return false;
 }
 
-// Reads item record I under the format into the arrays that the layout
-// names, in the order of the values in the record.
+// Reads item record I from the unit under the format into the arrays that
+// the layout names, in the order of the values in the record.
 recio::ReadStatus read_item(int unit, std::string_view FMT, const RecordLayout& layout,
                             const GroupArrays& g, std::int32_t I) {
     if (!layout.VARCOV) {
-        if (layout.NPAR == 1) return recio::read(unit, FMT, {(*g.B)(I)});
-        if (layout.NPAR == 2) return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)});
-        return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        switch (layout.model) {
+            case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I)});
+            case ModelKind::TwoParameter: return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)});
+            case ModelKind::ThreeParameterFixedC:
+            case ModelKind::ThreeParameterFreeC:
+                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        }
     }
-    if (layout.NPAR == 1) return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)});
-    if (layout.NPAR == 2) {
-        return recio::read(unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
-    }
-    if (layout.FIXC) {
-        return recio::read(unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
-                            (*g.VB)(I)});
+    switch (layout.model) {
+        case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)});
+        case ModelKind::TwoParameter:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
+        case ModelKind::ThreeParameterFixedC:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
+                                (*g.VB)(I)});
+        case ModelKind::ThreeParameterFreeC: break;
     }
     return recio::read(unit, FMT,
                        {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
@@ -147,7 +152,7 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     }
     recio::close(first.unit);
 
-    if (layout.FIXC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+    if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
 }
 
 bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
@@ -169,7 +174,9 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
     }
     // Each item is read into entry 1 of a scratch table, as the dialogue's
     // reader would read it, then moved to its place in the columns.
-    GroupTable one;
+    struct {
+        ItemArray A, B, C, VA, VB, VC, CAB, CAC, CBC;
+    } one;
     const GroupArrays slot{&one.A, &one.B, &one.C, &one.VA, &one.VB, &one.VC,
                            &one.CAB, &one.CAC, &one.CBC};
     for (std::int32_t I = 1; progress.status && I <= NITEM; ++I) {

@@ -7,20 +7,21 @@
 #include <string_view>
 
 #include "common/columns.hpp"
-#include "driver/tables.hpp"
+#include "common/items.hpp"
+#include "common/model.hpp"
+#include "common/text.hpp"
 #include "recio/recio.hpp"
 
 namespace torvex {
 
 // Which values an item record holds, in file order (parameters first, then
 // the lower triangle of their variance-covariance matrix):
-//   without VARCOV: NPAR 1: b; NPAR 2: a, b; otherwise a, b, c;
-//   with VARCOV:    NPAR 1: b, VB; NPAR 2: a, b, VA, CAB, VB;
-//                   otherwise with FIXC a, b, c, VA, CAB, VB, without FIXC
+//   without VARCOV: one parameter: b; two: a, b; three: a, b, c;
+//   with VARCOV:    one parameter: b, VB; two: a, b, VA, CAB, VB;
+//                   three with fixed c: a, b, c, VA, CAB, VB; with free c
 //                   also CAC, CBC, VC.
 struct RecordLayout {
-    std::int32_t NPAR;
-    bool FIXC;
+    ModelKind model;
     bool VARCOV;
 };
 
@@ -62,11 +63,11 @@ struct RecordProgress {
 // Reads one parameter file for a batch run: opens the file of any name on
 // the unit, skips NSKIP records, reads NITEM item records under FMT (any
 // length) as the dialogue's readers do, and stores item I in entry I - 1 of
-// the columns the layout names (the columns are resized to NITEM).  The
-// console gets nothing.  Returns false when the file cannot be opened or a
-// record cannot be read under the format; progress says where.  Running out
-// of records is a run-time failure of the record facility, as in the
-// dialogue; progress then tells the item and the records read before it.
+// every column (resized to NITEM; what the layout does not name stays 0).
+// The console gets nothing.  Returns false when the file cannot be opened
+// or a record cannot be read under the format; progress says where.
+// Running out of records is a run-time failure of the record facility, as
+// in the dialogue; progress then tells the item and the records read.
 bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
                       const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
                       RecordProgress& progress);
