@@ -20,6 +20,14 @@ struct RecordLayout {
     bool VARCOV;
 };
 
+// The number of values in one item record of the layout.
+inline int values_per_item(const RecordLayout& layout) {
+    if (!layout.VARCOV) return layout.NPAR == 1 ? 1 : layout.NPAR == 2 ? 2 : 3;
+    if (layout.NPAR == 1) return 2;
+    if (layout.NPAR == 2) return 5;
+    return layout.FIXC ? 6 : 9;
+}
+
 // One group's arrays as a reader fills them.  Without VARCOV the variance
 // and covariance arrays are never touched and may be left null.
 struct GroupArrays {
