@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job/read_job.hpp"
+#include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
 
 namespace torvex::job {
@@ -310,10 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nalpha = 1.5\n", 18, 9,
                "between 0 and 1"}),
     [](const ::testing::TestParamInfo<BadJob>& info) {
-        std::string name;
-        for (const char* p = info.param.description; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testing::case_name(info.param.description);
     });
 
 TEST_F(JobFile, EveryFaultAtOnceInFileOrder) {
