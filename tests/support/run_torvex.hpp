@@ -63,6 +63,29 @@ inline RunResult run_torvex(const std::filesystem::path& folder,
     return result;
 }
 
+// Runs torvex in `folder` with the arguments (each quoted for the shell)
+// and no standard input, and collects what it wrote, as run_torvex does.
+inline RunResult run_torvex_with(const std::filesystem::path& folder,
+                                 const std::vector<std::string>& arguments) {
+    const std::filesystem::path out = folder / ".stdout";
+    const std::filesystem::path err = folder / ".stderr";
+    std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(TORVEX_EXE);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += shell_quoted(argument);
+    }
+    command += " < /dev/null > " + shell_quoted(out) + " 2> " + shell_quoted(err);
+    const int raw = std::system(command.c_str());
+    if (raw == -1 || !WIFEXITED(raw)) throw std::runtime_error("cannot run " + command);
+    RunResult result;
+    result.status = WEXITSTATUS(raw);
+    result.out = read_bytes(out);
+    result.err = read_bytes(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+}
+
 // Copies the files of an example folder, leaving out the expected results.
 inline void copy_inputs(const std::filesystem::path& example, const std::filesystem::path& to) {
     for (const std::filesystem::directory_entry& entry :
