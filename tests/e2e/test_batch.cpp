@@ -202,5 +202,60 @@ TEST(TableCopy, GivesTheFiguresOfTheRecordFormatRun) {
     EXPECT_TRUE(std::equal(a.begin() + 22, a.end(), b.begin() + 22));
 }
 
+// Statistics the dialogue would pause on (a negative chi-square from
+// negative variances; tests of an area whose variance is negative) never
+// suspend a batch run and never run the command waiting on its input: each
+// is recorded in its status and warned about.  A bad determinant and equal
+// discriminations are statuses as well.
+TEST(Statuses, APauseOfTheDialogueIsAStatusAndAWarning) {
+    ScratchDir work;
+    work.put("g1.csv",
+             "item,a,b,va,cab,vb\n"
+             "fine,1.0,0.0,0.01,0.0,0.04\n"
+             "negative,1.0,0.0,-0.05,0.0,-0.05\n"
+             "singular,1.0,0.0,0.0,0.0,0.0\n"
+             "equal,1.5,0.0,0.01,0.0,0.04\n");
+    work.put("g2.csv",
+             "item,a,b,va,cab,vb\n"
+             "fine,2.0,1.0,0.01,0.0,0.04\n"
+             "negative,2.0,1.0,-0.05,0.0,-0.05\n"
+             "singular,2.0,1.0,0.0,0.0,0.0\n"
+             "equal,1.5,1.0,0.01,0.0,0.04\n");
+    work.put("job.toml",
+             "title = \"statuses\"\n[model]\nparameters = 2\nmetric = \"logistic\"\n"
+             "matrices = true\n[reference]\nfile = \"g1.csv\"\nformat = \"csv\"\n"
+             "[focal]\nfile = \"g2.csv\"\nformat = \"csv\"\n[equating]\na = 1.0\nk = 0.0\n"
+             "[outputs]\ncsv = \"items.csv\"\n");
+    work.put("input.txt", "touch ran_a_command\n\n");
+
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"}, "input.txt");
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(work.exists("ran_a_command"));
+    EXPECT_EQ(run.err.find("Execution suspended"), std::string::npos) << run.err;
+    for (const char* warning :
+         {"item 2 (\"negative\"): no p-value for Lord's chi-square",
+          "item 2 (\"negative\"): no p-value for Z(ESA)",
+          "item 3 (\"singular\"): Lord's chi-square not computed"})
+        EXPECT_NE(run.err.find(warning), std::string::npos) << warning << "\nin\n" << run.err;
+
+    const auto csv = csv_columns(work.read("items.csv"));
+    const std::vector<std::string> chi{"computed", "impossible_statistic", "bad_determinant",
+                                       "computed"};
+    // A zero variance gives an infinite Z and a p-value of 0: computed.
+    const std::vector<std::string> esa{"computed", "impossible_statistic", "computed",
+                                       "computed"};
+    const std::vector<std::string> h{"computed", "impossible_statistic", "computed",
+                                     "equal_discriminations"};
+    EXPECT_EQ(csv.at("status_chi"), chi);
+    EXPECT_EQ(csv.at("status_esa"), esa);
+    EXPECT_EQ(csv.at("status_h"), h);
+    // An impossible statistic keeps its value but shows no p-value.
+    EXPECT_NE(csv.at("chi")[1], "");
+    EXPECT_EQ(csv.at("p_chi")[1], "");
+    EXPECT_EQ(csv.at("z_esa")[2], "inf");
+    EXPECT_EQ(csv.at("p_esa")[2], "0");
+}
+
 }  // namespace
 }  // namespace torvex::e2e

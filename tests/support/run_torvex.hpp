@@ -64,9 +64,11 @@ inline RunResult run_torvex(const std::filesystem::path& folder,
 }
 
 // Runs torvex in `folder` with the arguments (each quoted for the shell)
-// and no standard input, and collects what it wrote, as run_torvex does.
+// and `input` (a file in that folder, or by default none) on its standard
+// input, and collects what it wrote, as run_torvex does.
 inline RunResult run_torvex_with(const std::filesystem::path& folder,
-                                 const std::vector<std::string>& arguments) {
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& input = "/dev/null") {
     const std::filesystem::path out = folder / ".stdout";
     const std::filesystem::path err = folder / ".stderr";
     std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(TORVEX_EXE);
@@ -74,7 +76,8 @@ inline RunResult run_torvex_with(const std::filesystem::path& folder,
         command += ' ';
         command += shell_quoted(argument);
     }
-    command += " < /dev/null > " + shell_quoted(out) + " 2> " + shell_quoted(err);
+    command += " < " + shell_quoted(folder / input) + " > " + shell_quoted(out) + " 2> " +
+               shell_quoted(err);
     const int raw = std::system(command.c_str());
     if (raw == -1 || !WIFEXITED(raw)) throw std::runtime_error("cannot run " + command);
     RunResult result;
