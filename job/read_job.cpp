@@ -22,6 +22,7 @@
 
 #include "common/nearest.hpp"
 #include "input/read_files.hpp"
+#include "job/toml_text.hpp"
 #include "numeric/single.hpp"
 #include "recio/recio.hpp"
 
@@ -180,25 +181,6 @@ std::string shown_number(double value) {
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     return std::string(buffer, end);
-}
-
-// A text as a TOML basic string.
-std::string toml_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // Moves every entry of `from` into `into`; tables present in both are merged
@@ -581,8 +563,8 @@ void Reader::read_group(std::string_view name, GroupFile& file, bool& record_for
                       in_quotes(*format) + " cannot be used: at column " +
                           std::to_string(error.column) + " of the format, " + error.reason +
                           "; give a record format such as \"(2F10.4)\" for " +
-                          std::to_string(values) +
-                          " values an item, or \"csv\" or \"table\"");
+                          std::to_string(values) + (values == 1 ? " value" : " values") +
+                          " an item, or \"csv\" or \"table\"");
             }
         }
     } else if (!given(group + ".format")) {

@@ -100,6 +100,8 @@ CallFrame::~CallFrame() { --depth; }
 
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
+ExitHandler current_exit_handler() { return exit_handler; }
+
 void set_command_runner(CommandRunner runner) { command_runner = runner; }
 
 void end_process(int status) {
