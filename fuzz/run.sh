@@ -8,7 +8,7 @@ seconds="${1:-60}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 status=0
-for target in format read list run; do
+for target in format read list run job table; do
     work="build/fuzz/corpus/$target"
     artifacts="build/fuzz/artifacts/$target/"
     mkdir -p "$work" "$artifacts"
