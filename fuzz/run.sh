@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+# The parallel item loops run on a few threads that wait without spinning,
+# so the fuzzer's own loop keeps its core.
+export OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 status=0

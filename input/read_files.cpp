@@ -27,7 +27,7 @@ std::string file_label(const ParameterFile& file) {
     std::string text = "TORVEX: the ";
     text += file.which;
     text += " file \"";
-    text += recio::file_name(file.unit, file.name);
+    text += recio::shown(recio::file_name(file.unit, file.name));
     text += '"';
     return text;
 }
@@ -41,13 +41,13 @@ void note_read_failure(const ParameterFile& file, const std::string& what,
     std::string line = file_label(file) + ", " + what + ": ";
     if (status.column > 0) {
         line += "record " + std::to_string(status.record) + ", column " +
-                std::to_string(status.column) + ", field \"" + status.field + "\"";
+                std::to_string(status.column) + ", field \"" + recio::shown(status.field) + "\"";
     } else {
         if (status.record > 0) line += "record " + std::to_string(status.record) + ", ";
         std::string_view format = status.field;
         while (!format.empty() && format.back() == ' ') format.remove_suffix(1);
         line += "format \"";
-        line += format;
+        line += recio::shown(format);
         line += '"';
     }
     line += ": " + status.reason;
