@@ -159,7 +159,11 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
                       const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
                       RecordProgress& progress) {
     progress = RecordProgress{};
-    if (!recio::open_channel(unit, name, true, progress.reason)) return false;
+    const recio::OpenStatus opened = recio::open_old(unit, name);
+    if (!opened) {
+        progress.reason = opened.reason;
+        return false;
+    }
     progress.opened = true;
     const std::size_t n = NITEM > 0 ? static_cast<std::size_t>(NITEM) : 0;
     for (std::vector<float>* column : {&out.A, &out.B, &out.C, &out.VA, &out.VB, &out.VC,

@@ -135,6 +135,9 @@ void set_path_resolver(PathResolver resolver);
 // directory or a file that cannot be read is reported, not fatal.
 OpenStatus open_old(int unit, const Text64& name);
 
+// The same for a name of any length, taken as it is (batch runs).
+OpenStatus open_old(int unit, const std::string& name);
+
 // Opens the report file for writing (status "UNKNOWN"): creates it or writes
 // over it, dropping any old tail.  A failure is a run-time failure.
 void open_unknown(int unit, const Text64& name);

@@ -438,10 +438,13 @@ ReadStatus read(int unit, std::string_view format_text, std::span<const In> item
 }
 
 bool check_read_format(std::string_view format_text, int reals, FormatError& error) {
-    const std::vector<ItemKind> kinds(static_cast<std::size_t>(reals < 0 ? 0 : reals),
-                                      ItemKind::Real);
+    // As many real items as the read would have; nothing is stored in them.
+    std::vector<float> values(static_cast<std::size_t>(reals < 0 ? 0 : reals));
+    std::vector<In> items;
+    items.reserve(values.size());
+    for (float& value : values) items.emplace_back(value);
     Format format;
-    return prepare(format_text, kinds, Direction::Input, format, error);
+    return prepare(format_text, std::span<const In>(items), Direction::Input, format, error);
 }
 
 }  // namespace torvex::recio
