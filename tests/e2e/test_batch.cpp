@@ -173,6 +173,22 @@ TEST_P(ExampleJob, GivesTheDialoguesReportAndItsFiguresInCsvAndJson) {
     }
 }
 
+// A dialogue user's way over: the job that `convert` prints for the
+// example's answers file, run as it is, writes the dialogue's report.
+TEST_P(ExampleJob, ConvertedAnswersGiveTheDialoguesReport) {
+    const fs::path source = EXAMPLES / GetParam();
+    ScratchDir work;
+    copy_inputs(source, work.path());
+    fs::remove(work.path() / "job.toml");
+
+    const RunResult converted = run_torvex_with(work.path(), {"convert", "answers.txt"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    work.put("converted.toml", converted.out);
+    const RunResult run = run_torvex_with(work.path(), {"run", "converted.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(work.read("report.out") == read_bytes(source / "expected_report.out"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleJob, ::testing::ValuesIn(example_names()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
