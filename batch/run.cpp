@@ -50,6 +50,21 @@ std::vector<Output> outputs_of(const job::Job& job) {
     return list;
 }
 
+// What this build of the batch driver does not do yet: linking and the
+// adjustment of p-values.  A job that asks for them is refused rather than
+// run without them.
+void check_linking(const job::Job& job, std::vector<Fault>& faults) {
+    const linking::Settings& l = job.linking;
+    const linking::Settings none;
+    const bool asked = l.method != none.method || !l.anchors.empty() || l.purify.enabled ||
+                       l.adjust != none.adjust;
+    if (asked)
+        faults.push_back({job.path, 0, 0,
+                          "linking: this build of torvex computes no linking, purification or "
+                          "p-value adjustment; give equating.a and equating.k and leave "
+                          "[linking] out"});
+}
+
 // read_job has checked every output's path; what is left is what this
 // build cannot write.
 void check_outputs(const job::Job& job, const std::vector<Output>& outputs,
@@ -220,6 +235,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     std::vector<Fault> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
+        check_linking(job, faults);
         check_outputs(job, outputs_of(job), faults);
         reading = read_groups(job);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());

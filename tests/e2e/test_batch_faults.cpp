@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "has 101"}},
         BadJob{"HTML page", edited_job("report = \"report.out\"", "html = \"run.html\""), {},
                {"outputs.html: the HTML page is not written by this build"}},
+        BadJob{"linking not yet computed", edited_job("", "") + "\n[linking]\nadjust = \"holm\"\n",
+               {}, {"linking: this build of torvex computes no linking"}},
         BadJob{"every fault at once",
                edited_job("a = 1.1\nk = -0.2", "a = -1\nk = \"x\""), {},
                {"equating.a: must be a positive number", "equating.k:", "(2 faults)"}}),
