@@ -11,6 +11,7 @@
 #include "batch/compute.hpp"
 #include "batch/fixed_report.hpp"
 #include "batch/paths.hpp"
+#include "batch/quiet_run.hpp"
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "job/read_job.hpp"
@@ -268,9 +269,13 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     run.K = job.K;
     run.THETA1 = job.THETA1;
     run.THETA2 = job.THETA2;
-    {
+    try {
         ProgressLine progress(err);
         compute(run, reading.groups, o, err, std::ref(progress));
+    } catch (const RunEnded& ended) {
+        // A run-time failure of the record facility: its diagnostic is on err.
+        err << "torvex: the run failed; no output was written\n";
+        return ended.status;
     }
     return write_outputs(job, o, err);
 }
