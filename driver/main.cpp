@@ -1,9 +1,12 @@
 // TORVEX: differential item functioning indices from two groups' item
-// parameters.  The program takes no arguments; the dialogue asks for all.
+// parameters.  Without arguments the dialogue asks for the whole run; with
+// arguments the command line runs or checks a job file (see torvex --help).
+#include "cli/command_line.hpp"
 #include "driver/torvex.hpp"
 #include "recio/runtime.hpp"
 
-int main() {
+int main(int argc, char** argv) {
     torvex::recio::install_interrupt_handler();
+    if (argc > 1) return torvex::cli::main(argc, argv);
     torvex::TORVEX();
 }

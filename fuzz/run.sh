@@ -11,7 +11,7 @@ export OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" OMP_WAIT_POLICY="${OMP_WAIT_POLIC
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 status=0
-for target in format read list run; do
+for target in format read list run job table; do
     work="build/fuzz/corpus/$target"
     artifacts="build/fuzz/artifacts/$target/"
     mkdir -p "$work" "$artifacts"

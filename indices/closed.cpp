@@ -135,7 +135,7 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
             p2 = {1.0f, to_single(static_cast<double>(B2(I)) + K), 0.0f};
         } else {
             const float a2_star = equated_discrimination(A2(I), A);
-            const float b2_star = to_single(static_cast<double>(A) * B2(I) + K);
+            const float b2_star = equated_difficulty(B2(I), A, K);
             if (model == ModelKind::TwoParameter) {
                 p1 = {A1(I), B1(I), 0.0f};
                 p2 = {a2_star, b2_star, 0.0f};

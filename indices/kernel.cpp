@@ -13,6 +13,10 @@ float equated_discrimination(float a2, float A) {
     return to_single(static_cast<double>(a2) / A);
 }
 
+float equated_difficulty(float b2, float A, float K) {
+    return to_single(static_cast<double>(A) * b2 + K);
+}
+
 float difficulty_shift(float A, float K, float b1, float b2) {
     return to_single(static_cast<double>(A) * b2 + K - b1);
 }

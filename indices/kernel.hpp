@@ -8,6 +8,9 @@ namespace torvex {
 // Group 2's discrimination on group 1's scale, a2* = a2 / A, rounded.
 float equated_discrimination(float a2, float A);
 
+// Group 2's difficulty on group 1's scale, b2* = A*b2 + K, rounded.
+float equated_difficulty(float b2, float A, float K);
+
 // S = A*b2 + K - b1, evaluated in this order and rounded: group 2's equated
 // difficulty minus group 1's.
 float difficulty_shift(float A, float K, float b1, float b2);

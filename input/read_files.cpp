@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "recio/channels.hpp"
 #include "recio/recio.hpp"
 
 namespace torvex {
@@ -33,16 +35,6 @@ std::string file_words(const ParameterFile& file) {
 // "TORVEX: the 1ST file "name"": how the reader's own lines begin.
 std::string file_label(const ParameterFile& file) { return "TORVEX: " + file_words(file); }
 
-// How many values an item record holds under the layout.
-std::size_t values_per_item(const RecordLayout& layout) {
-    switch (layout.model) {
-        case ModelKind::OneParameter: return layout.VARCOV ? 2 : 1;
-        case ModelKind::TwoParameter: return layout.VARCOV ? 5 : 2;
-        case ModelKind::ThreeParameterFixedC: return layout.VARCOV ? 6 : 3;
-        case ModelKind::ThreeParameterFreeC: return layout.VARCOV ? 9 : 3;
-    }
-    return 0;
-}
 
 // How many records the run needs of the file, as its format lays out an
 // item: ": the run needs 26 records of it (1 skipped, then 25 items of 1
@@ -51,7 +43,7 @@ std::size_t values_per_item(const RecordLayout& layout) {
 std::string records_needed(const ParameterFile& file, const RecordLayout& layout,
                            std::int32_t NITEM) {
     const long skipped = file.NSKIP > 0 ? file.NSKIP : 0;
-    const long per_item = recio::records_per_read(file.FMT.view(), values_per_item(layout));
+    const long per_item = recio::records_per_read(file.FMT.view(), static_cast<std::size_t>(values_per_item(layout)));
     const long items = NITEM > 0 ? NITEM : 0;
     std::string text = ": the run needs " + std::to_string(skipped + items * per_item) +
                        " records of it (";
@@ -95,13 +87,11 @@ bool open_file(const ParameterFile& file) {
     return false;
 }
 
-// Reads item record I under the user's format into the arrays that the
-// layout names, in the order of the values in the record.
-// `reading` ends the diagnostic of a file that ends before the record.
-recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
-                            const GroupArrays& g, std::int32_t I, std::string_view reading) {
-    const std::string_view FMT = file.FMT.view();
-    const int unit = file.unit;
+// Reads item record I from the unit under the format into the arrays that
+// the layout names, in the order of the values in the record.  `reading`
+// ends the diagnostic of a file that ends before the record.
+recio::ReadStatus read_item(int unit, std::string_view FMT, const RecordLayout& layout,
+                            const GroupArrays& g, std::int32_t I, std::string_view reading = {}) {
     if (!layout.VARCOV) {
         switch (layout.model) {
             case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I)}, reading);
@@ -154,7 +144,7 @@ bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32
     for (std::int32_t I = 1; I <= NITEM; ++I) {
         const std::string what = "item " + std::to_string(I);
         const recio::ReadStatus status =
-            read_item(file, layout, group, I, name + what + needed);
+            read_item(file.unit, file.FMT.view(), layout, group, I, name + what + needed);
         if (!status) {
             note_read_failure(file, what, status);
             return false;
@@ -197,6 +187,54 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     recio::close(first.unit);
 
     if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+}
+
+bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
+                      const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
+                      RecordProgress& progress) {
+    progress = RecordProgress{};
+    const recio::OpenStatus opened = recio::open_old(unit, name);
+    if (!opened) {
+        progress.reason = opened.reason;
+        return false;
+    }
+    progress.opened = true;
+    const std::size_t n = NITEM > 0 ? static_cast<std::size_t>(NITEM) : 0;
+    for (std::vector<float>* column : {&out.A, &out.B, &out.C, &out.VA, &out.VB, &out.VC,
+                                       &out.CAB, &out.CAC, &out.CBC})
+        column->assign(n, 0.0f);
+
+    Text<1> scratch;  // skipped records are read and discarded
+    for (std::int32_t s = 1; s <= NSKIP; ++s) {
+        progress.status = recio::read(unit, "(A)", {scratch});
+        if (!progress.status) break;
+        progress.records = recio::find_channel(unit)->records;
+    }
+    // Each item is read into entry 1 of a scratch table, as the dialogue's
+    // reader would read it, then moved to its place in the columns.
+    struct {
+        ItemArray A, B, C, VA, VB, VC, CAB, CAC, CBC;
+    } one;
+    const GroupArrays slot{&one.A, &one.B, &one.C, &one.VA, &one.VB, &one.VC,
+                           &one.CAB, &one.CAC, &one.CBC};
+    for (std::int32_t I = 1; progress.status && I <= NITEM; ++I) {
+        progress.item = I;
+        progress.status = read_item(unit, FMT, layout, slot, 1);
+        if (!progress.status) break;
+        progress.records = recio::find_channel(unit)->records;
+        const std::size_t at = static_cast<std::size_t>(I - 1);
+        out.A[at] = one.A(1);
+        out.B[at] = one.B(1);
+        out.C[at] = one.C(1);
+        out.VA[at] = one.VA(1);
+        out.VB[at] = one.VB(1);
+        out.VC[at] = one.VC(1);
+        out.CAB[at] = one.CAB(1);
+        out.CAC[at] = one.CAC(1);
+        out.CBC[at] = one.CBC(1);
+    }
+    recio::close(unit);
+    return static_cast<bool>(progress.status);
 }
 
 }  // namespace torvex

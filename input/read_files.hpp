@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "common/columns.hpp"
 #include "common/items.hpp"
 #include "common/model.hpp"
 #include "common/text.hpp"
+#include "recio/recio.hpp"
 
 namespace torvex {
 
@@ -20,6 +24,17 @@ struct RecordLayout {
     ModelKind model;
     bool VARCOV;
 };
+
+// The number of values in one item record of the layout.
+inline int values_per_item(const RecordLayout& layout) {
+    switch (layout.model) {
+        case ModelKind::OneParameter: return layout.VARCOV ? 2 : 1;
+        case ModelKind::TwoParameter: return layout.VARCOV ? 5 : 2;
+        case ModelKind::ThreeParameterFixedC: return layout.VARCOV ? 6 : 3;
+        case ModelKind::ThreeParameterFreeC: return layout.VARCOV ? 9 : 3;
+    }
+    return 0;
+}
 
 // One group's arrays as a reader fills them.  Without VARCOV the variance
 // and covariance arrays are never touched and may be left null.
@@ -46,5 +61,26 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
                           std::int32_t NSKIP1, const Text64& FMT1, const Text64& FILE2,
                           std::int32_t NSKIP2, const Text64& FMT2, bool& ABORT,
                           const GroupArrays& group1, const GroupArrays& group2);
+
+// How far a batch run's reading of one file got, and why it stopped.
+struct RecordProgress {
+    bool opened = false;
+    std::string reason;        // why the file could not be opened
+    std::int32_t item = 0;     // the item being read (0 while skipping records)
+    long records = 0;          // records read in full so far
+    recio::ReadStatus status;  // where and why a record could not be read
+};
+
+// Reads one parameter file for a batch run: opens the file of any name on
+// the unit, skips NSKIP records, reads NITEM item records under FMT (any
+// length) as the dialogue's readers do, and stores item I in entry I - 1 of
+// every column (resized to NITEM; what the layout does not name stays 0).
+// The console gets nothing.  Returns false when the file cannot be opened
+// or a record cannot be read under the format; progress says where.
+// Running out of records is a run-time failure of the record facility, as
+// in the dialogue; progress then tells the item and the records read.
+bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
+                      const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
+                      RecordProgress& progress);
 
 }  // namespace torvex

@@ -4,7 +4,7 @@
 //
 //   title = "Grade 4 against grade 5"
 //   [model]
-//   parameters = 2            # 1, 2 or 3 (or model = "2PL")
+//   parameters = 2            # 1, 2 or 3 (or "1PL", "2PL", "3PL")
 //   fixed_c = false           # three-parameter model only
 //   metric = "normal"         # "logistic" (D = 1.0) or "normal" (D = 1.703); or d = 1.7
 //   matrices = true           # the files carry variances and covariances
@@ -27,6 +27,26 @@
 //   json = "run.json"
 //   html = "run.html"
 //   [linking]                 # see linking/settings.hpp
+//   method = "given"          # "mean-mean", "mean-sigma", "haebara", "stocking-lord"
+//   anchors = ["Q1", 7]       # labels or item numbers; all items when left out
+//   adjust = "none"           # "bonferroni", "holm", "bh"
+//   [linking.criterion]       # Haebara and Stocking-Lord only
+//   points = 40
+//   range = [-4.0, 4.0]
+//   weights = "equal"         # or "normal"
+//   symmetric = false
+//   [linking.purify]
+//   enabled = false
+//   statistic = "chi-square"  # "z-esa", "z-h", "cua", "eua"
+//   alpha = 0.05
+//   threshold = 0.3           # for "cua" and "eua"
+//   max_rounds = 10
+//
+// Required: model.parameters, model.metric or model.d, both files with
+// their formats, model.items when a file is read under a record format,
+// and at least one output.  Everything else may be left out: the title is
+// then empty, fixed_c and matrices false, skip 0, a = 1, k = 0, theta
+// [-4, 4], and linking as linking/settings.hpp sets it (given constants).
 #pragma once
 
 #include <cstdint>
@@ -46,7 +66,9 @@ enum class FileForm {
 };
 
 struct GroupFile {
-    std::string path;          // as written in the job, any length
+    std::string path;          // to open: relative paths of the job file resolved
+                               // against its folder (see read_job)
+    std::string written;       // as written in the job or on the command line, any length
     FileForm form = FileForm::Record;
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or

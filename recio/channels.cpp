@@ -145,9 +145,11 @@ std::string file_name(int unit, const Text64& name) {
     return n.empty() ? "fort" + std::to_string(unit) : std::string(n);
 }
 
-OpenStatus open_old(int unit, const Text64& name) {
+OpenStatus open_old(int unit, const Text64& name) { return open_old(unit, file_name(unit, name)); }
+
+OpenStatus open_old(int unit, const std::string& name) {
     OpenStatus status;
-    status.name = file_name(unit, name);
+    status.name = name;
     status.ok = open_channel(unit, status.name, true, status.reason);
     return status;
 }

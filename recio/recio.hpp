@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/text.hpp"
+#include "recio/format.hpp"
 
 namespace torvex::recio {
 
@@ -102,6 +103,11 @@ inline ReadStatus read(int unit, std::string_view format, std::initializer_list<
 // when the format cannot be used for them.
 long records_per_read(std::string_view format, std::size_t reals);
 
+// Checks a record format for a read of `reals` real items from a parameter
+// file, exactly as every read does before it touches a record: false with
+// the column in the format and the reason when a read would refuse it.
+bool check_read_format(std::string_view format, int reals, FormatError& error);
+
 // Reads free-form numbers from the console (unit 5) into integer or real
 // items: blanks, tabs, commas and line ends separate values, empty lines
 // are passed over, r*value and r* repeat, a null value or a "/" leaves
@@ -136,6 +142,9 @@ void set_path_resolver(PathResolver resolver);
 // Opens an existing file for reading only (status "OLD").  A missing file, a
 // directory or a file that cannot be read is reported, not fatal.
 OpenStatus open_old(int unit, const Text64& name);
+
+// The same for a name of any length, taken as it is (batch runs).
+OpenStatus open_old(int unit, const std::string& name);
 
 // Opens the report file for writing (status "UNKNOWN"): creates it or writes
 // over it, dropping any old tail.  A failure is a run-time failure.

@@ -108,6 +108,8 @@ AdoptedChain::~AdoptedChain() { chain = saved_; }
 
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
+ExitHandler current_exit_handler() { return exit_handler; }
+
 void set_command_runner(CommandRunner runner) { command_runner = runner; }
 
 void end_process(int status) {

@@ -87,6 +87,7 @@ void function_fault(const char* function, std::string_view detail);
 // handler must not return.
 using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);
+ExitHandler current_exit_handler();  // to put back after a run of one's own
 [[noreturn]] void end_process(int status);
 
 // What runs a command typed at a pause (the system's command interpreter).

@@ -425,16 +425,22 @@ void write(int unit, std::string_view format_text, std::span<const Out> items) {
     output.next_record();
 }
 
+// Real items for walking a format without a read: the walk looks only at
+// their kind, and nothing is stored in them.
+struct StandInReals {
+    std::vector<float> values;
+    std::vector<In> items;
+    explicit StandInReals(std::size_t count) : values(count), items(values.begin(), values.end()) {}
+    std::span<const In> list() const { return items; }
+};
+
 long records_per_read(std::string_view format_text, std::size_t reals) {
-    // Stand-in real items: the walk looks only at their kind.
-    std::vector<float> values(reals);
-    const std::vector<In> items(values.begin(), values.end());
-    const std::span<const In> list(items);
+    const StandInReals stand_in(reals);
     Format format;
     FormatError error;
-    if (!prepare(format_text, list, Direction::Input, format, error)) return 0;
+    if (!prepare(format_text, stand_in.list(), Direction::Input, format, error)) return 0;
     RecordCount count;
-    walk(format, list, Direction::Input, count, error);
+    walk(format, stand_in.list(), Direction::Input, count, error);
     return count.records;
 }
 
@@ -472,6 +478,12 @@ ReadStatus read(int unit, std::string_view format_text, std::span<const In> item
                             "\": " + status.reason);
     }
     return status;
+}
+
+bool check_read_format(std::string_view format_text, int reals, FormatError& error) {
+    const StandInReals stand_in(static_cast<std::size_t>(reals < 0 ? 0 : reals));
+    Format format;
+    return prepare(format_text, stand_in.list(), Direction::Input, format, error);
 }
 
 }  // namespace torvex::recio

@@ -1,0 +1,124 @@
+#include "csv/write_csv.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "numeric/shortest.hpp"
+#include "outcome/fields.hpp"
+
+namespace torvex::csv {
+namespace {
+
+using outcome::Outcome;
+
+std::string number(float value) {
+    if (std::isnan(value)) return "NaN";
+    return shortest_text(value);
+}
+
+
+// A row under construction: cells joined by commas.
+class Row {
+public:
+    void cell(std::string_view text) {
+        if (!first_) line_ += ',';
+        first_ = false;
+        line_ += text;
+    }
+    void end(std::ostream& out) {
+        line_ += '\n';
+        out << line_;
+        line_.clear();
+        first_ = true;
+    }
+
+private:
+    std::string line_;
+    bool first_ = true;
+};
+
+bool model_gives(const Outcome& o, outcome::Parameter p) {
+    return outcome::model_gives(o.model, o.VARCOV, p);
+}
+
+void header(const Outcome& o, std::ostream& out) {
+    Row row;
+    row.cell("number");
+    row.cell("label");
+    for (const char* group : {"reference", "focal"}) {
+        for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
+            if (model_gives(o, f.parameter)) row.cell(std::string(group) + "_" + f.name);
+        }
+    }
+    if (model_gives(o, outcome::Parameter::A)) row.cell("focal_a_equated");
+    row.cell("focal_b_equated");
+    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
+        for (const outcome::ValueField& v : s.values) row.cell(v.csv);
+        if (s.p != nullptr) {
+            const std::string name = s.p_csv;
+            row.cell("p_" + name);
+            row.cell("p_" + name + "_adjusted");
+            row.cell("flag_" + name);
+        }
+        row.cell(std::string("status_") + outcome::statistic_name(s.statistic));
+    }
+    row.end(out);
+}
+
+void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
+    row.cell(std::to_string(i + 1));
+    row.cell(quoted(i < o.labels.size() ? o.labels[i] : std::string()));
+    for (const GroupColumns* group : {&o.reference, &o.focal}) {
+        for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
+            if (model_gives(o, f.parameter)) row.cell(number((group->*f.column)[i]));
+        }
+    }
+    if (model_gives(o, outcome::Parameter::A)) row.cell(number(o.focal_a_equated[i]));
+    row.cell(number(o.focal_b_equated[i]));
+    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
+        const outcome::Status status = outcome::status_of(o, i, s.statistic);
+        const bool shown = outcome::values_shown(status);
+        for (const outcome::ValueField& v : s.values) {
+            const bool computed = shown && (o.VARCOV || !v.needs_matrices);
+            row.cell(computed ? number((o.results.*v.column)[i]) : std::string());
+        }
+        if (s.p != nullptr) {
+            if (o.VARCOV && outcome::p_shown(status)) {
+                const outcome::PFamily& family = o.*s.family;
+                row.cell(number((o.results.*s.p)[i]));
+                row.cell(number(static_cast<float>(family.adjusted[i])));
+                row.cell(family.flagged[i] ? "1" : "0");
+            } else {
+                row.cell("");
+                row.cell("");
+                row.cell("");
+            }
+        }
+        row.cell(outcome::status_name(status));
+    }
+    row.end(out);
+}
+
+}  // namespace
+
+std::string quoted(std::string_view field) {
+    const bool needs = field.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!needs) return std::string(field);
+    std::string text = "\"";
+    for (char c : field) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    return text + '"';
+}
+
+void write_csv(const Outcome& o, std::ostream& out) {
+    header(o, out);
+    Row row;
+    const std::size_t items = o.status.size();
+    for (std::size_t i = 0; i < items; ++i) item_row(o, i, row, out);
+}
+
+}  // namespace torvex::csv

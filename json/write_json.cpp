@@ -1,0 +1,188 @@
+#include "json/write_json.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "numeric/shortest.hpp"
+#include "outcome/fields.hpp"
+
+namespace torvex::json {
+namespace {
+
+using nlohmann::ordered_json;
+using outcome::Outcome;
+
+ordered_json optional_text(const std::optional<std::string>& text) {
+    return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+ordered_json input(const outcome::InputEcho& file) {
+    ordered_json j;
+    j["file"] = file.path;
+    j["form"] = file.form;
+    if (file.form == "record") j["format"] = file.format;
+    j["skip"] = file.skip;
+    return j;
+}
+
+const char* model_name(ModelKind model) {
+    switch (model) {
+        case ModelKind::OneParameter: return "1PL";
+        case ModelKind::TwoParameter: return "2PL";
+        case ModelKind::ThreeParameterFixedC: return "3PL";
+        case ModelKind::ThreeParameterFreeC: return "3PL";
+    }
+    return "";
+}
+
+const char* adjustment_name(linking::Adjustment adjust) {
+    switch (adjust) {
+        case linking::Adjustment::None: return "none";
+        case linking::Adjustment::Bonferroni: return "bonferroni";
+        case linking::Adjustment::Holm: return "holm";
+        case linking::Adjustment::BenjaminiHochberg: return "benjamini-hochberg";
+    }
+    return "";
+}
+
+ordered_json model(const Outcome& o) {
+    ordered_json j;
+    j["name"] = model_name(o.model);
+    j["parameters"] = o.NPAR;
+    j["fixed_c"] = o.FIXC;
+    j["matrices"] = o.VARCOV;
+    return j;
+}
+
+ordered_json job(const Outcome& o) {
+    ordered_json j;
+    j["path"] = o.job.path;
+    j["title"] = o.title;
+    j["model"] = model(o);
+    j["D"] = number(o.D);
+    j["items"] = o.job.items ? ordered_json(*o.job.items) : ordered_json(nullptr);
+    j["reference"] = input(o.job.reference);
+    j["focal"] = input(o.job.focal);
+    j["equating"] = {{"a", number(o.A)}, {"k", number(o.K)}};
+    j["interval"] = {{"theta", {number(o.THETA1), number(o.THETA2)}}};
+    j["outputs"] = {{"report", optional_text(o.job.report)},
+                    {"csv", optional_text(o.job.csv)},
+                    {"json", optional_text(o.job.json)},
+                    {"html", optional_text(o.job.html)}};
+    return j;
+}
+
+ordered_json linking_record(const Outcome& o) {
+    if (!o.linking) return nullptr;
+    ordered_json rounds = ordered_json::array();
+    for (const outcome::LinkingRound& round : o.linking->rounds) {
+        rounds.push_back({{"A", round.A},
+                          {"K", round.K},
+                          {"criterion", round.criterion},
+                          {"iterations", round.iterations},
+                          {"anchors", round.anchors},
+                          {"flagged", round.flagged}});
+    }
+    return {{"rounds", rounds}, {"settled", o.linking->settled}};
+}
+
+ordered_json group(const Outcome& o, const GroupColumns& columns, std::size_t i) {
+    ordered_json j = ordered_json::object();
+    for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
+        if (outcome::model_gives(o.model, o.VARCOV, f.parameter))
+            j[f.name] = number((columns.*f.column)[i]);
+    }
+    return j;
+}
+
+ordered_json item(const Outcome& o, std::size_t i) {
+    ordered_json j;
+    j["number"] = i + 1;
+    j["label"] = i < o.labels.size() ? o.labels[i] : std::string();
+    j["reference"] = group(o, o.reference, i);
+    j["focal"] = group(o, o.focal, i);
+    ordered_json equated = ordered_json::object();
+    if (outcome::model_gives(o.model, o.VARCOV, outcome::Parameter::A))
+        equated["a"] = number(o.focal_a_equated[i]);
+    equated["b"] = number(o.focal_b_equated[i]);
+    j["focal_equated"] = equated;
+    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
+        const outcome::Status status = outcome::status_of(o, i, s.statistic);
+        const bool shown = outcome::values_shown(status);
+        ordered_json stat;
+        for (const outcome::ValueField& v : s.values) {
+            const bool computed = shown && (o.VARCOV || !v.needs_matrices);
+            stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
+        }
+        if (s.p != nullptr) {
+            const bool p = o.VARCOV && outcome::p_shown(status);
+            const outcome::PFamily& family = o.*s.family;
+            stat["p"] = p ? number((o.results.*s.p)[i]) : ordered_json(nullptr);
+            stat["p_adjusted"] = p ? number(static_cast<float>(family.adjusted[i])) : ordered_json(nullptr);
+            stat["flagged"] = p ? ordered_json(bool(family.flagged[i])) : ordered_json(nullptr);
+        }
+        stat["status"] = outcome::status_name(status);
+        j[outcome::statistic_name(s.statistic)] = stat;
+    }
+    return j;
+}
+
+}  // namespace
+
+ordered_json number(float value) {
+    if (std::isnan(value)) return nullptr;
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    // The double nearest the float's shortest text prints as that text; it
+    // is kept only when it reads back to the same float, else the float's
+    // exact value (longer, but still exact) is written.
+    const std::string text = shortest_text(value);
+    const double near = std::strtod(text.c_str(), nullptr);
+    return static_cast<float>(near) == value ? near : static_cast<double>(value);
+}
+
+void write_json(const Outcome& o, std::ostream& out) {
+    ordered_json head;
+    head["version"] = o.version;
+    head["job"] = job(o);
+    head["model"] = model(o);
+    head["D"] = number(o.D);
+    head["A"] = number(o.A);
+    head["K"] = number(o.K);
+    head["interval"] = {number(o.THETA1), number(o.THETA2)};
+    head["linking"] = linking_record(o);
+    head["alpha"] = o.alpha;
+    head["adjustment"] = adjustment_name(o.adjust);
+    head["items"] = ordered_json::array();
+
+    // The head with its empty item list, opened after the bracket so the
+    // items can follow one at a time.
+    std::string text = head.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    const std::string empty_items = "\"items\": []";
+    const std::size_t at = text.rfind(empty_items);
+    out << text.substr(0, at) << "\"items\": [";
+    // Items are turned into text a block at a time on all cores, and
+    // written in item order.
+    const std::size_t items = o.status.size();
+    constexpr std::size_t BLOCK = 4096;
+    std::vector<std::string> texts(std::min(items, BLOCK));
+    for (std::size_t first = 0; first < items; first += BLOCK) {
+        const auto n = static_cast<std::int64_t>(std::min(BLOCK, items - first));
+#pragma omp parallel for schedule(dynamic, 64)
+        for (std::int64_t k = 0; k < n; ++k) {
+            texts[static_cast<std::size_t>(k)] =
+                item(o, first + static_cast<std::size_t>(k))
+                    .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+        }
+        for (std::int64_t k = 0; k < n; ++k) {
+            out << (first + static_cast<std::size_t>(k) == 0 ? "\n    " : ",\n    ")
+                << texts[static_cast<std::size_t>(k)];
+        }
+    }
+    out << (items == 0 ? "]" : "\n  ]") << text.substr(at + empty_items.size()) << '\n';
+}
+
+}  // namespace torvex::json

@@ -1,0 +1,20 @@
+// The shortest decimal text of a single-precision value that reads back to
+// the same value: what the CSV and JSON outputs write for every number.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace torvex {
+
+// The shortest form of a finite float ("0.1", "1.5e-07", "-3"); "inf",
+// "-inf" and "nan" for the others.
+inline std::string shortest_text(float value) {
+    if (std::isnan(value)) return "nan";
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace torvex

@@ -1,0 +1,79 @@
+// The fields of an item as the CSV and JSON outputs show them, named once
+// for both: each parameter of a group and each statistic with its values,
+// its p-value family and its status.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "outcome/outcome.hpp"
+
+namespace torvex::outcome {
+
+struct ParameterField {
+    Parameter parameter;
+    const char* name;  // CSV column suffix and JSON key: "a", "var_a", "cov_ab", ...
+    std::vector<float> GroupColumns::*column;
+};
+
+inline constexpr std::array<ParameterField, 9> PARAMETER_FIELDS{{
+    {Parameter::A, "a", &GroupColumns::A},
+    {Parameter::B, "b", &GroupColumns::B},
+    {Parameter::C, "c", &GroupColumns::C},
+    {Parameter::VA, "var_a", &GroupColumns::VA},
+    {Parameter::CAB, "cov_ab", &GroupColumns::CAB},
+    {Parameter::VB, "var_b", &GroupColumns::VB},
+    {Parameter::CAC, "cov_ac", &GroupColumns::CAC},
+    {Parameter::CBC, "cov_bc", &GroupColumns::CBC},
+    {Parameter::VC, "var_c", &GroupColumns::VC},
+}};
+
+// One value of a statistic.
+struct ValueField {
+    const char* csv;    // CSV column
+    const char* json;   // key in the statistic's JSON object
+    std::vector<float> ResultColumns::*column;
+    bool needs_matrices;  // computed only in runs with variance-covariance matrices
+};
+
+// A statistic: its values, and for a tested one its p-value column and
+// family (adjusted p-values and flags).
+struct StatisticFields {
+    Statistic statistic;
+    std::vector<ValueField> values;
+    const char* p_csv = nullptr;  // nullptr: no p-value
+    std::vector<float> ResultColumns::*p = nullptr;
+    PFamily Outcome::*family = nullptr;
+};
+
+inline const std::vector<StatisticFields>& statistic_fields() {
+    using R = ResultColumns;
+    static const std::vector<StatisticFields> fields{
+        {Statistic::CHI, {{"chi", "value", &R::CHI, true}}, "chi", &R::PCHI, &Outcome::chi},
+        {Statistic::ESA,
+         {{"esa", "value", &R::ESA, false},
+          {"var_esa", "variance", &R::VESA, true},
+          {"z_esa", "z", &R::ZESA, true}},
+         "esa",
+         &R::PESA,
+         &Outcome::esa},
+        {Statistic::EUA,
+         {{"eua", "value", &R::EUA, false},
+          {"e_eua", "expected", &R::EEUA, true},
+          {"var_eua", "variance", &R::VEUA, true}}},
+        {Statistic::H,
+         {{"h", "value", &R::H, true}, {"var_h", "variance", &R::VH, true}, {"z_h", "z", &R::ZH, true}},
+         "h",
+         &R::PH,
+         &Outcome::h},
+        {Statistic::CSA, {{"csa", "value", &R::CSA, false}}},
+        {Statistic::CUA, {{"cua", "value", &R::CUA, false}}},
+    };
+    return fields;
+}
+
+inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic) {
+    return o.status[item][static_cast<int>(statistic)];
+}
+
+}  // namespace torvex::outcome
