@@ -10,8 +10,7 @@
 #include <sstream>
 #include <streambuf>
 
-#include "driver/tables.hpp"
-#include "indices/closed.hpp"
+#include "driver/calls.hpp"
 #include "recio/console.hpp"
 
 #include "count_allocations.hpp"
@@ -27,14 +26,15 @@ protected:
 
 void BM_ClosedTrapezoid(benchmark::State& state) {
     using namespace torvex;
-    const std::int32_t NPAR = 3;
-    const bool FIXC = false;
-    const float D = 1.703f;
-    const std::int32_t NITEM = static_cast<std::int32_t>(state.range(0));
-    const float A = 1.1f;
-    const float K = -0.2f;
-    const float THETA1 = -100.0f;
-    const float THETA2 = 100.0f;
+    RunSpec run;
+    run.NPAR = 3;
+    run.FIXC = false;
+    run.D = 1.703f;
+    run.NITEM = static_cast<std::int32_t>(state.range(0));
+    run.A = 1.1f;
+    run.K = -0.2f;
+    run.THETA1 = -100.0f;
+    run.THETA2 = 100.0f;
     GroupTable g1, g2;
     ResultTable r;
     for (int i = 1; i <= MAX_ITEMS; ++i) {
@@ -54,15 +54,14 @@ void BM_ClosedTrapezoid(benchmark::State& state) {
 
     const long before = bench::allocations();
     for (auto _ : state) {
-        CLOSED(NPAR, FIXC, D, NITEM, A, K, g1.A, g1.B, g1.C, g2.A, g2.B, g2.C, r.CSA, r.CUA,
-               THETA1, THETA2);
-        benchmark::DoNotOptimize(r.CUA(NITEM));
+        calls::closed(run, g1, g2, r);
+        benchmark::DoNotOptimize(r.CUA(run.NITEM));
         benchmark::ClobberMemory();
     }
     const long allocated = bench::allocations() - before;
     recio::console::restore();
 
-    const double steps_per_call = static_cast<double>(NITEM) * 20000.0;
+    const double steps_per_call = static_cast<double>(run.NITEM) * 20000.0;
     state.counters["per_step"] = benchmark::Counter(
         steps_per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_call"] =

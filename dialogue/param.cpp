@@ -5,7 +5,7 @@
 // there, so nothing here has a recovery of its own.
 #include "dialogue/param.hpp"
 
-#include "dialogue/run_summary_formats.hpp"
+#include "common/run_summary_formats.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -111,7 +111,7 @@ void PARAM(Text64& TITLE, std::int32_t& NPAR, bool& FIXC, float& D, std::int32_t
         recio::write(CONSOLE_OUT, "(1X,'ENTER THE NAME OF THE ',A,' FILE:'/)", {"OUTPUT"});
         recio::read(CONSOLE_IN, "(A)", {OUTFIL});
 
-        recio::write(CONSOLE_OUT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
+        recio::write(CONSOLE_OUT, run_summary_format(model_kind(NPAR, FIXC)),
                      {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
                       THETA1, THETA2, OUTFIL});
 

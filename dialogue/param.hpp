@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "recio/text.hpp"
+#include "common/text.hpp"
 
 namespace torvex {
 

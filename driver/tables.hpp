@@ -4,33 +4,12 @@
 // whole run; every step gets references to the fields and arrays it needs.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 
-#include "recio/text.hpp"
+#include "common/items.hpp"
+#include "common/text.hpp"
 
 namespace torvex {
-
-// Number of items a run can hold.
-inline constexpr int MAX_ITEMS = 100;
-
-// One real per item, addressed by item number 1..100 as in the method's
-// formulas: ARRAY(I) is the entry of item I.  No other index is offered, so
-// a zero-based slip cannot happen; an item number outside 1..100 is a
-// programming error and stops the program at once.
-class ItemArray {
-public:
-    float& operator()(int item) { return values_[slot(item)]; }
-    const float& operator()(int item) const { return values_[slot(item)]; }
-
-private:
-    static std::size_t slot(int item) {
-        if (item < 1 || item > MAX_ITEMS) std::abort();
-        return static_cast<std::size_t>(item - 1);
-    }
-    std::array<float, MAX_ITEMS> values_{};  // zero-filled
-};
 
 // What the user specified in the dialogue, plus the readers' abort flag.
 struct RunSpec {

@@ -1,6 +1,5 @@
 #include "driver/torvex.hpp"
 
-#include "driver/tables.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -15,43 +14,25 @@ void TORVEX(const Steps& steps) {
     GroupTable g2;  // group 2: A2 ... CBC2
     ResultTable r;
 
-    steps.param(run.TITLE, run.NPAR, run.FIXC, run.D, run.NITEM, run.VARCOV, run.FILE1,
-                run.NSKIP1, run.FMT1, run.FILE2, run.NSKIP2, run.FMT2, run.A, run.K, run.THETA1,
-                run.THETA2, run.OUTFIL);
+    steps.param(run);
 
     if (run.VARCOV) {
-        steps.setup(run.NPAR, run.FIXC, run.NITEM, run.FILE1, run.NSKIP1, run.FMT1, run.FILE2,
-                    run.NSKIP2, run.FMT2, run.ABORT, g1.A, g1.B, g1.C, g1.VA, g1.VB, g1.VC,
-                    g1.CAB, g1.CAC, g1.CBC, g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC, g2.CAB,
-                    g2.CAC, g2.CBC);
+        steps.setup(run, g1, g2);
     } else {
-        steps.setup1(run.NPAR, run.FIXC, run.NITEM, run.FILE1, run.NSKIP1, run.FMT1, run.FILE2,
-                     run.NSKIP2, run.FMT2, run.ABORT, g1.A, g1.B, g1.C, g2.A, g2.B, g2.C);
+        steps.setup1(run, g1, g2);
     }
 
     if (run.ABORT) {
         recio::write(recio::CONSOLE_OUT, "(/1X,'TORVEX ABORTED!'/)");
     } else if (run.VARCOV) {
-        steps.lordcs(run.NPAR, run.FIXC, run.NITEM, run.A, run.K, g1.A, g1.B, g1.C, g1.VA, g1.VB,
-                     g1.VC, g1.CAB, g1.CAC, g1.CBC, g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC,
-                     g2.CAB, g2.CAC, g2.CBC, r.CHI, r.PCHI);
-        steps.exact(run.NPAR, run.FIXC, run.D, run.NITEM, run.A, run.K, g1.A, g1.B, g1.C, g1.VA,
-                    g1.VB, g1.CAB, g2.A, g2.B, g2.VA, g2.VB, g2.CAB, r.ESA, r.VESA, r.ZESA,
-                    r.PESA, r.EUA, r.EEUA, r.VEUA, r.H, r.VH, r.ZH, r.PH);
-        steps.closed(run.NPAR, run.FIXC, run.D, run.NITEM, run.A, run.K, g1.A, g1.B, g1.C, g2.A,
-                     g2.B, g2.C, r.CSA, r.CUA, run.THETA1, run.THETA2);
-        steps.allout(run.TITLE, run.NPAR, run.FIXC, run.D, run.NITEM, run.FILE1, run.NSKIP1,
-                     run.FMT1, run.FILE2, run.NSKIP2, run.FMT2, run.A, run.K, run.THETA1,
-                     run.THETA2, run.OUTFIL, r.CHI, r.PCHI, r.ESA, r.VESA, r.ZESA, r.PESA, r.EUA,
-                     r.EEUA, r.VEUA, r.H, r.VH, r.ZH, r.PH, r.CSA, r.CUA);
+        steps.lordcs(run, g1, g2, r);
+        steps.exact(run, g1, g2, r);
+        steps.closed(run, g1, g2, r);
+        steps.allout(run, r);
     } else {
-        steps.exact1(run.NPAR, run.FIXC, run.D, run.NITEM, run.A, run.K, g1.A, g1.B, g1.C, g2.A,
-                     g2.B, r.ESA, r.EUA);
-        steps.closed(run.NPAR, run.FIXC, run.D, run.NITEM, run.A, run.K, g1.A, g1.B, g1.C, g2.A,
-                     g2.B, g2.C, r.CSA, r.CUA, run.THETA1, run.THETA2);
-        steps.allout1(run.TITLE, run.NPAR, run.FIXC, run.D, run.NITEM, run.FILE1, run.NSKIP1,
-                      run.FMT1, run.FILE2, run.NSKIP2, run.FMT2, run.A, run.K, run.THETA1,
-                      run.THETA2, run.OUTFIL, r.ESA, r.EUA, r.CSA, r.CUA);
+        steps.exact1(run, g1, g2, r);
+        steps.closed(run, g1, g2, r);
+        steps.allout1(run, r);
     }
 
     recio::write(recio::CONSOLE_OUT, "(/1X,'TORVEX COMPLETED!'/)");

@@ -1,27 +1,28 @@
 // The main program: one comparison from the dialogue to the report.
 #pragma once
 
-#include "dialogue/param.hpp"
-#include "indices/closed.hpp"
-#include "indices/exact.hpp"
-#include "indices/lordcs.hpp"
-#include "input/setup.hpp"
-#include "report/allout.hpp"
+#include "driver/calls.hpp"
+#include "driver/tables.hpp"
 
 namespace torvex {
 
-// The routines the driver calls, in the order of the run.  The program uses
-// the real ones; tests substitute recording ones to watch the sequence.
+// The steps the driver calls, in the order of the run, each through its
+// calling sequence.  The program uses the real ones; tests substitute
+// recording ones to watch the sequence, fuzz targets screen the dialogue.
 struct Steps {
-    decltype(&PARAM) param = &PARAM;
-    decltype(&SETUP) setup = &SETUP;
-    decltype(&SETUP1) setup1 = &SETUP1;
-    decltype(&LORDCS) lordcs = &LORDCS;
-    decltype(&EXACT) exact = &EXACT;
-    decltype(&EXACT1) exact1 = &EXACT1;
-    decltype(&CLOSED) closed = &CLOSED;
-    decltype(&ALLOUT) allout = &ALLOUT;
-    decltype(&ALLOUT1) allout1 = &ALLOUT1;
+    using Reader = void (*)(RunSpec&, GroupTable&, GroupTable&);
+    using Index = void (*)(const RunSpec&, const GroupTable&, const GroupTable&, ResultTable&);
+    using Writer = void (*)(const RunSpec&, const ResultTable&);
+
+    void (*param)(RunSpec&) = &calls::param;
+    Reader setup = &calls::setup;
+    Reader setup1 = &calls::setup1;
+    Index lordcs = &calls::lordcs<RunSpec, GroupTable, ResultTable>;
+    Index exact = &calls::exact<RunSpec, GroupTable, ResultTable>;
+    Index exact1 = &calls::exact1<RunSpec, GroupTable, ResultTable>;
+    Index closed = &calls::closed<RunSpec, GroupTable, ResultTable>;
+    Writer allout = &calls::allout;
+    Writer allout1 = &calls::allout1;
 };
 
 // Runs the fixed sequence and stops: exit status 0 after a finished

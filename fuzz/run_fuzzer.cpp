@@ -40,14 +40,9 @@ std::string confine(const std::string& name) {
     return folder + "/" + safe;
 }
 
-void screened_param(torvex::Text64& TITLE, std::int32_t& NPAR, bool& FIXC, float& D,
-                    std::int32_t& NITEM, bool& VARCOV, torvex::Text64& FILE1,
-                    std::int32_t& NSKIP1, torvex::Text64& FMT1, torvex::Text64& FILE2,
-                    std::int32_t& NSKIP2, torvex::Text64& FMT2, float& A, float& K,
-                    float& THETA1, float& THETA2, torvex::Text64& OUTFIL) {
-    torvex::PARAM(TITLE, NPAR, FIXC, D, NITEM, VARCOV, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
-                  A, K, THETA1, THETA2, OUTFIL);
-    double width = static_cast<double>(THETA2) - static_cast<double>(THETA1);
+void screened_param(torvex::RunSpec& run) {
+    torvex::calls::param(run);
+    double width = static_cast<double>(run.THETA2) - static_cast<double>(run.THETA1);
     if (!(std::fabs(width) <= 200.0)) throw TooSlow{};
 }
 

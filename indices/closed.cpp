@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/model.hpp"
+#include "indices/curve.hpp"
 #include "indices/kernel.hpp"
 #include "numeric/single.hpp"
 #include "recio/elementary.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -27,7 +30,9 @@ float integral(float t1, float t2, float D, const Curve& p) {
     return SFUNC(t1, t2, D, p.a, p.b, p.c);
 }
 
-float height(float theta, float D, const Curve& p) { return PFUNC(theta, D, p.a, p.b, p.c); }
+float height(float theta, float D, const Curve& p) {
+    return curve_height(theta, D, p.a, p.b, p.c);
+}
 
 // Unsigned area of two curves that cross once, at `cross`, inside lo..hi:
 // on each side of the crossing one curve stays above the other.
@@ -78,12 +83,12 @@ bool crossing_point(float D, float a, float b1, float c1, float b2, float c2, fl
 }
 
 // CUA of one item over lo..hi (lo <= hi), given its signed area.
-float unsigned_area(const std::int32_t& NPAR, const bool& FIXC, float D, const Curve& p1,
-                    const Curve& p2, float CSA, float lo, float hi) {
+float unsigned_area(ModelKind model, float D, const Curve& p1, const Curve& p2, float CSA,
+                    float lo, float hi) {
     // Two one-parameter curves never cross.
-    if (NPAR == 1) return std::fabs(CSA);
+    if (model == ModelKind::OneParameter) return std::fabs(CSA);
 
-    if (NPAR == 2 || FIXC || p1.c == p2.c) {
+    if (model != ModelKind::ThreeParameterFreeC || p1.c == p2.c) {
         if (p1.a == p2.a) return std::fabs(CSA);
         const double cross = -(static_cast<double>(p2.a) * p2.b - static_cast<double>(p1.a) * p1.b) /
                              (static_cast<double>(p1.a) - p2.a);
@@ -109,9 +114,9 @@ float unsigned_area(const std::int32_t& NPAR, const bool& FIXC, float D, const C
 
 // Signed and unsigned areas between the two curves over THETA1..THETA2.
 void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-            const ItemArray& C1, const ItemArray& A2, const ItemArray& B2, const ItemArray& C2,
-            ItemArray& CSA, ItemArray& CUA, const float& THETA1, const float& THETA2) {
+            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2,
+            ItemSpan CSA, ItemSpan CUA, const float& THETA1, const float& THETA2) {
     recio::CallFrame frame("CLOSED");
     recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING CLOSED AREA MEASURES')");
 
@@ -120,17 +125,18 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
     const float lo = THETA1 > THETA2 ? THETA2 : THETA1;
     const float hi = THETA1 > THETA2 ? THETA1 : THETA2;
 
-    for (int I = 1; I <= NITEM; ++I) {
+    const ModelKind model = model_kind(NPAR, FIXC);
+    recio::for_each_item(NITEM, [&](std::int32_t I) {
         Curve p1{};
         Curve p2{};
-        if (NPAR == 1) {
+        if (model == ModelKind::OneParameter) {
             // The slope A is not applied to one-parameter difficulties.
             p1 = {1.0f, B1(I), 0.0f};
             p2 = {1.0f, to_single(static_cast<double>(B2(I)) + K), 0.0f};
         } else {
             const float a2_star = equated_discrimination(A2(I), A);
             const float b2_star = to_single(static_cast<double>(A) * B2(I) + K);
-            if (NPAR == 2) {
+            if (model == ModelKind::TwoParameter) {
                 p1 = {A1(I), B1(I), 0.0f};
                 p2 = {a2_star, b2_star, 0.0f};
             } else {
@@ -141,8 +147,8 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
         const float S1 = integral(THETA1, THETA2, D, p1);
         const float S2 = integral(THETA1, THETA2, D, p2);
         CSA(I) = to_single(static_cast<double>(S1) - S2);
-        CUA(I) = unsigned_area(NPAR, FIXC, D, p1, p2, CSA(I), lo, hi);
-    }
+        CUA(I) = unsigned_area(model, D, p1, p2, CSA(I), lo, hi);
+    });
 }
 
 }  // namespace torvex

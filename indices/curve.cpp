@@ -3,27 +3,24 @@
 #include <cmath>
 
 #include "indices/closed.hpp"
+#include "indices/curve.hpp"
 #include "numeric/single.hpp"
-#include "recio/runtime.hpp"
 
 namespace torvex {
 namespace {
-
-// Beyond these exponents the curve counts as flat at 1 or at c.
-constexpr float EXPONENT_LIMIT = 80.0f;
 
 // Antiderivative of P(theta; a, b, c) at the bound t, rounded.  Beyond the
 // limits ln(1 + e^z) counts as z above and as 0 below; a NaN z takes the
 // lower form.
 float antiderivative(float t, float D, float a, float b, float c) {
     const float z = to_single(static_cast<double>(D) * a * (static_cast<double>(t) - b));
-    if (z > -EXPONENT_LIMIT && z <= EXPONENT_LIMIT) {
+    if (z > -CURVE_EXPONENT_LIMIT && z <= CURVE_EXPONENT_LIMIT) {
         // |z| <= 80: the exponential stays in range and its logarithm's
         // argument is at least 1, so neither can fault.
         return to_single(static_cast<double>(c) * t + ((1.0 - c) / (static_cast<double>(D) * a)) *
                                                           std::log(1.0 + std::exp(double{z})));
     }
-    if (z > EXPONENT_LIMIT) {
+    if (z > CURVE_EXPONENT_LIMIT) {
         return to_single(static_cast<double>(c) * t + (1.0 - c) * (static_cast<double>(t) - b));
     }
     return to_single(static_cast<double>(c) * t);
@@ -35,7 +32,6 @@ float antiderivative(float t, float D, float a, float b, float c) {
 // from t1 to t2, for any bounds in any order.
 float SFUNC(const float& t1, const float& t2, const float& D, const float& a, const float& b,
             const float& c) {
-    recio::CallFrame frame("SFUNC");
     if (static_cast<double>(D) * a == 0.0) {
         // A flat curve at c + (1 - c)/2, where the antiderivative would
         // divide by D*a = 0.
@@ -46,17 +42,9 @@ float SFUNC(const float& t1, const float& t2, const float& D, const float& a, co
     return to_single(static_cast<double>(upper) - lower);
 }
 
-// Height of P(theta; a, b, c): exactly 1 when the exponent z exceeds 80,
-// exactly c when it is -80 or less (or NaN).
+// Height of P(theta; a, b, c).
 float PFUNC(const float& theta, const float& D, const float& a, const float& b, const float& c) {
-    recio::CallFrame frame("PFUNC");
-    const float z = to_single(static_cast<double>(a) * D * (static_cast<double>(theta) - b));
-    if (z > EXPONENT_LIMIT) return 1.0f;
-    if (z > -EXPONENT_LIMIT) {
-        // -80 < z <= 80: exp(-z) stays in range.
-        return to_single(c + (1.0 - c) / (1.0 + std::exp(-static_cast<double>(z))));
-    }
-    return c;
+    return curve_height(theta, D, a, b, c);
 }
 
 }  // namespace torvex

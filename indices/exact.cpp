@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/model.hpp"
 #include "indices/kernel.hpp"
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
 #include "recio/elementary.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -76,23 +78,24 @@ ZTest z_test(float value, float variance) {
 // Exact signed and unsigned areas over the whole ability scale, without
 // sampling variances.
 void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-            const ItemArray& C1, const ItemArray& A2, const ItemArray& B2, ItemArray& ESA,
-            ItemArray& EUA) {
+            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ItemSpan ESA,
+            ItemSpan EUA) {
     recio::CallFrame frame("EXACT1");
     recio::write(recio::CONSOLE_OUT, PROGRESS);
+    const ModelKind model = model_kind(NPAR, FIXC);
     // The three-parameter model without a fixed c has no exact areas.
-    if (NPAR != 1 && NPAR != 2 && !FIXC) return;
+    if (model == ModelKind::ThreeParameterFreeC) return;
 
-    for (int I = 1; I <= NITEM; ++I) {
+    recio::for_each_item(NITEM, [&](std::int32_t I) {
         const float S = difficulty_shift(A, K, B1(I), B2(I));
-        if (NPAR == 1) {
+        if (model == ModelKind::OneParameter) {
             ESA(I) = S;
             EUA(I) = std::fabs(S);
-            continue;
+            return;
         }
         // 1 - c is 1 in the two-parameter model and never stored.
-        const double one_minus_c = NPAR == 2 ? 1.0 : 1.0 - C1(I);
+        const double one_minus_c = model == ModelKind::TwoParameter ? 1.0 : 1.0 - C1(I);
         ESA(I) = to_single(one_minus_c * S);
         if (equal_discriminations(A1(I), A2(I), A)) {
             EUA(I) = std::fabs(to_single(one_minus_c * S));
@@ -100,30 +103,31 @@ void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
             const AreaKernel k = area_kernel(D, A1(I), equated_discrimination(A2(I), A), S);
             EUA(I) = to_single(one_minus_c * std::fabs(k.H));
         }
-    }
+    });
 }
 
 // Exact areas with their sampling variances, Z tests, H statistics and the
 // moments of the unsigned area when the groups do not differ.  Only a and b
 // carry sampling error; A, K, D and c count as fixed.
 void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-           const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-           const ItemArray& C1, const ItemArray& VA1, const ItemArray& VB1, const ItemArray& CAB1,
-           const ItemArray& A2, const ItemArray& B2, const ItemArray& VA2, const ItemArray& VB2,
-           const ItemArray& CAB2, ItemArray& ESA, ItemArray& VESA, ItemArray& ZESA,
-           ItemArray& PESA, ItemArray& EUA, ItemArray& EEUA, ItemArray& VEUA, ItemArray& H,
-           ItemArray& VH, ItemArray& ZH, ItemArray& PH) {
+           const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+           ConstItemSpan C1, ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan CAB1,
+           ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan VA2, ConstItemSpan VB2,
+           ConstItemSpan CAB2, ItemSpan ESA, ItemSpan VESA, ItemSpan ZESA,
+           ItemSpan PESA, ItemSpan EUA, ItemSpan EEUA, ItemSpan VEUA, ItemSpan H,
+           ItemSpan VH, ItemSpan ZH, ItemSpan PH) {
     recio::CallFrame frame("EXACT");
     recio::write(recio::CONSOLE_OUT, PROGRESS);
-    if (NPAR != 1 && NPAR != 2 && !FIXC) return;
+    const ModelKind model = model_kind(NPAR, FIXC);
+    if (model == ModelKind::ThreeParameterFreeC) return;
 
     // Moments of the half-normal distribution, and A^2, once per call.
     const float two_over_pi = to_single(2.0 / PI);
     const float one_minus_two_over_pi = to_single(1.0 - two_over_pi);
     const float A_squared = to_single(static_cast<double>(A) * A);
-    const bool three_parameters = NPAR != 1 && NPAR != 2;
+    const bool three_parameters = model == ModelKind::ThreeParameterFixedC;
 
-    for (int I = 1; I <= NITEM; ++I) {
+    recio::for_each_item(NITEM, [&](std::int32_t I) {
         // 1 - c is 1 in the one- and two-parameter models and never stored.
         const double one_minus_c = three_parameters ? 1.0 - C1(I) : 1.0;
         const float S = difficulty_shift(A, K, B1(I), B2(I));
@@ -135,12 +139,12 @@ void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std
         ZESA(I) = signed_test.Z;
         PESA(I) = signed_test.P;
 
-        if (NPAR == 1 || equal_discriminations(A1(I), A2(I), A)) {
+        if (model == ModelKind::OneParameter || equal_discriminations(A1(I), A2(I), A)) {
             EUA(I) = std::fabs(ESA(I));
             EEUA(I) = to_single(
                 recio::checked_sqrt(static_cast<double>(two_over_pi) * VESA(I) / one_minus_c));
             VEUA(I) = to_single(static_cast<double>(one_minus_two_over_pi) * VESA(I));
-            continue;
+            return;
         }
 
         const AreaKernel k = area_kernel(D, A1(I), equated_discrimination(A2(I), A), S);
@@ -155,7 +159,7 @@ void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std
         EEUA(I) = to_single(
             recio::checked_sqrt(one_minus_c * two_over_pi * static_cast<double>(VH(I))));
         VEUA(I) = to_single(one_minus_c * one_minus_c * one_minus_two_over_pi * VH(I));
-    }
+    });
 }
 
 }  // namespace torvex

@@ -5,21 +5,21 @@
 
 #include <cstdint>
 
-#include "driver/tables.hpp"
+#include "common/items.hpp"
 
 namespace torvex {
 
 void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-            const ItemArray& C1, const ItemArray& A2, const ItemArray& B2, ItemArray& ESA,
-            ItemArray& EUA);
+            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ItemSpan ESA,
+            ItemSpan EUA);
 
 void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-           const float& A, const float& K, const ItemArray& A1, const ItemArray& B1,
-           const ItemArray& C1, const ItemArray& VA1, const ItemArray& VB1, const ItemArray& CAB1,
-           const ItemArray& A2, const ItemArray& B2, const ItemArray& VA2, const ItemArray& VB2,
-           const ItemArray& CAB2, ItemArray& ESA, ItemArray& VESA, ItemArray& ZESA,
-           ItemArray& PESA, ItemArray& EUA, ItemArray& EEUA, ItemArray& VEUA, ItemArray& H,
-           ItemArray& VH, ItemArray& ZH, ItemArray& PH);
+           const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
+           ConstItemSpan C1, ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan CAB1,
+           ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan VA2, ConstItemSpan VB2,
+           ConstItemSpan CAB2, ItemSpan ESA, ItemSpan VESA, ItemSpan ZESA,
+           ItemSpan PESA, ItemSpan EUA, ItemSpan EEUA, ItemSpan VEUA, ItemSpan H,
+           ItemSpan VH, ItemSpan ZH, ItemSpan PH);
 
 }  // namespace torvex

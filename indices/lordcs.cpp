@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
+#include "common/model.hpp"
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
 namespace torvex {
 namespace {
-
-enum class Form { OneParameter, TwoParameter, ThreeParameter };
 
 // The statistic of one item before it is rounded, or no statistic when the
 // summed variance-covariance matrix is not positive (a bad determinant).
@@ -72,53 +72,52 @@ Statistic three_parameter(const Differences& d) {
 
 // Lord's chi-square of every item and its upper-tail probability.
 void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM, const float& A,
-            const float& K, const ItemArray& A1, const ItemArray& B1, const ItemArray& C1,
-            const ItemArray& VA1, const ItemArray& VB1, const ItemArray& VC1,
-            const ItemArray& CAB1, const ItemArray& CAC1, const ItemArray& CBC1,
-            const ItemArray& A2, const ItemArray& B2, const ItemArray& C2, const ItemArray& VA2,
-            const ItemArray& VB2, const ItemArray& VC2, const ItemArray& CAB2,
-            const ItemArray& CAC2, const ItemArray& CBC2, ItemArray& CHI, ItemArray& PCHI) {
+            const float& K, ConstItemSpan A1, ConstItemSpan B1, ConstItemSpan C1,
+            ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan VC1,
+            ConstItemSpan CAB1, ConstItemSpan CAC1, ConstItemSpan CBC1,
+            ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2, ConstItemSpan VA2,
+            ConstItemSpan VB2, ConstItemSpan VC2, ConstItemSpan CAB2,
+            ConstItemSpan CAC2, ConstItemSpan CBC2, ItemSpan CHI, ItemSpan PCHI) {
     recio::CallFrame frame("LORDCS");
     recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING LORD CHI-SQUARE'/)");
 
     // With a fixed c the lower asymptote is common to both groups and is
-    // not compared.
-    const Form form = NPAR == 1                ? Form::OneParameter
-                      : NPAR == 2 || FIXC      ? Form::TwoParameter
-                                               : Form::ThreeParameter;
+    // not compared: the item is tested on a and b as in the two-parameter
+    // model.
+    const ModelKind model = model_kind(NPAR, FIXC);
+    const bool difficulty_only = model == ModelKind::OneParameter;
+    const bool three_parameters = model == ModelKind::ThreeParameterFreeC;
     // Half the degrees of freedom: 1, 2 or 3.
-    const float half_df = form == Form::OneParameter   ? 0.5f
-                          : form == Form::TwoParameter ? 1.0f
-                                                       : 1.5f;
+    const float half_df = difficulty_only ? 0.5f : three_parameters ? 1.5f : 1.0f;
     const float A_squared = to_single(static_cast<double>(A) * A);
     const double slope = A;
 
-    for (std::int32_t I = 1; I <= NITEM; ++I) {
+    recio::for_each_item(NITEM, [&](std::int32_t I) {
         Differences d{};
         d.DIFB = to_single(B1(I) - (slope * B2(I) + K));
         d.SVB = to_single(VB1(I) + static_cast<double>(A_squared) * VB2(I));
-        if (form != Form::OneParameter) {
+        if (!difficulty_only) {
             d.DIFA = to_single(A1(I) - A2(I) / slope);
             d.SVA = to_single(VA1(I) + VA2(I) / static_cast<double>(A_squared));
             d.SCAB = to_single(static_cast<double>(CAB1(I)) + CAB2(I));
         }
-        if (form == Form::ThreeParameter) {
+        if (three_parameters) {
             d.DIFC = to_single(static_cast<double>(C1(I)) - C2(I));
             d.SVC = to_single(static_cast<double>(VC1(I)) + VC2(I));
             d.SCAC = to_single(CAC1(I) + CAC2(I) / slope);
             d.SCBC = to_single(CBC1(I) + slope * CBC2(I));
         }
 
-        const Statistic chi = form == Form::OneParameter   ? one_parameter(d)
-                              : form == Form::TwoParameter ? two_parameter(d)
-                                                           : three_parameter(d);
+        const Statistic chi = difficulty_only    ? one_parameter(d)
+                              : three_parameters ? three_parameter(d)
+                                                 : two_parameter(d);
         if (!chi.good) {
             recio::write(recio::CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS BAD DETERMINANT!'/)", {I});
-            continue;
+            return;
         }
         CHI(I) = to_single(chi.value);
         PCHI(I) = tail_probability(half_df, chi.value, CHI(I));
-    }
+    });
 }
 
 }  // namespace torvex

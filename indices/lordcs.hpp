@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "driver/tables.hpp"
+#include "common/items.hpp"
 
 namespace torvex {
 
 void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM, const float& A,
-            const float& K, const ItemArray& A1, const ItemArray& B1, const ItemArray& C1,
-            const ItemArray& VA1, const ItemArray& VB1, const ItemArray& VC1,
-            const ItemArray& CAB1, const ItemArray& CAC1, const ItemArray& CBC1,
-            const ItemArray& A2, const ItemArray& B2, const ItemArray& C2, const ItemArray& VA2,
-            const ItemArray& VB2, const ItemArray& VC2, const ItemArray& CAB2,
-            const ItemArray& CAC2, const ItemArray& CBC2, ItemArray& CHI, ItemArray& PCHI);
+            const float& K, ConstItemSpan A1, ConstItemSpan B1, ConstItemSpan C1,
+            ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan VC1,
+            ConstItemSpan CAB1, ConstItemSpan CAC1, ConstItemSpan CBC1,
+            ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2, ConstItemSpan VA2,
+            ConstItemSpan VB2, ConstItemSpan VC2, ConstItemSpan CAB2,
+            ConstItemSpan CAC2, ConstItemSpan CBC2, ItemSpan CHI, ItemSpan PCHI);
 
 }  // namespace torvex

@@ -69,22 +69,28 @@ bool open_file(const ParameterFile& file) {
 recio::ReadStatus read_item(const ParameterFile& file, const RecordLayout& layout,
                             const GroupArrays& g, std::int32_t I) {
     const std::string_view FMT = file.FMT.view();
+    const int unit = file.unit;
     if (!layout.VARCOV) {
-        if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I)});
-        if (layout.NPAR == 2) return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I)});
-        return recio::read(file.unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        switch (layout.model) {
+            case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I)});
+            case ModelKind::TwoParameter: return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)});
+            case ModelKind::ThreeParameterFixedC:
+            case ModelKind::ThreeParameterFreeC:
+                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)});
+        }
     }
-    if (layout.NPAR == 1) return recio::read(file.unit, FMT, {(*g.B)(I), (*g.VB)(I)});
-    if (layout.NPAR == 2) {
-        return recio::read(file.unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
+    switch (layout.model) {
+        case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)});
+        case ModelKind::TwoParameter:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)});
+        case ModelKind::ThreeParameterFixedC:
+            return recio::read(unit, FMT,
+                               {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
+                                (*g.VB)(I)});
+        case ModelKind::ThreeParameterFreeC: break;
     }
-    if (layout.FIXC) {
-        return recio::read(file.unit, FMT,
-                           {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
-                            (*g.VB)(I)});
-    }
-    return recio::read(file.unit, FMT,
+    return recio::read(unit, FMT,
                        {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
                         (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)});
 }
@@ -146,7 +152,7 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     }
     recio::close(first.unit);
 
-    if (layout.FIXC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+    if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
 }
 
 }  // namespace torvex

@@ -4,19 +4,20 @@
 
 #include <cstdint>
 
-#include "driver/tables.hpp"
+#include "common/items.hpp"
+#include "common/model.hpp"
+#include "common/text.hpp"
 
 namespace torvex {
 
 // Which values an item record holds, in file order (parameters first, then
 // the lower triangle of their variance-covariance matrix):
-//   without VARCOV: NPAR 1: b; NPAR 2: a, b; otherwise a, b, c;
-//   with VARCOV:    NPAR 1: b, VB; NPAR 2: a, b, VA, CAB, VB;
-//                   otherwise with FIXC a, b, c, VA, CAB, VB, without FIXC
+//   without VARCOV: one parameter: b; two: a, b; three: a, b, c;
+//   with VARCOV:    one parameter: b, VB; two: a, b, VA, CAB, VB;
+//                   three with fixed c: a, b, c, VA, CAB, VB; with free c
 //                   also CAC, CBC, VC.
 struct RecordLayout {
-    std::int32_t NPAR;
-    bool FIXC;
+    ModelKind model;
     bool VARCOV;
 };
 

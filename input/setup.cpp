@@ -13,7 +13,7 @@ void SETUP(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM
            ItemArray& B2, ItemArray& C2, ItemArray& VA2, ItemArray& VB2, ItemArray& VC2,
            ItemArray& CAB2, ItemArray& CAC2, ItemArray& CBC2) {
     recio::CallFrame frame("SETUP");
-    read_parameter_files({NPAR, FIXC, true}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
+    read_parameter_files({model_kind(NPAR, FIXC), true}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
                          ABORT, {&A1, &B1, &C1, &VA1, &VB1, &VC1, &CAB1, &CAC1, &CBC1},
                          {&A2, &B2, &C2, &VA2, &VB2, &VC2, &CAB2, &CAC2, &CBC2});
 }
@@ -24,7 +24,7 @@ void SETUP1(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
             ItemArray& A1, ItemArray& B1, ItemArray& C1, ItemArray& A2, ItemArray& B2,
             ItemArray& C2) {
     recio::CallFrame frame("SETUP1");
-    read_parameter_files({NPAR, FIXC, false}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
+    read_parameter_files({model_kind(NPAR, FIXC), false}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
                          ABORT, {&A1, &B1, &C1}, {&A2, &B2, &C2});
 }
 

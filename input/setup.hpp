@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "driver/tables.hpp"
+#include "common/items.hpp"
+#include "common/text.hpp"
 
 namespace torvex {
 

@@ -71,7 +71,7 @@ FlagStatistic flag_statistic(const Purification& purify, ModelKind model, bool m
     return s;
 }
 
-outcome::LinkingRecord link_items(const Settings& settings, ModelKind model, double D,
+Record link_items(const Settings& settings, ModelKind model, double D,
                                   const GroupParameters& reference, const GroupParameters& focal,
                                   std::span<const int> anchors, const FlagItems& flag) {
     if (settings.method == Method::Given) {
@@ -85,7 +85,7 @@ outcome::LinkingRecord link_items(const Settings& settings, ModelKind model, dou
         throw Error(Fault::BadSetting, "purification needs a flagging statistic");
     }
 
-    outcome::LinkingRecord record;
+    Record record;
     record.settings = settings;
     std::vector<std::vector<int>> flagged_sets{{}};  // what each round took out; none at first
     std::vector<int> current(anchors.begin(), anchors.end());
@@ -102,7 +102,7 @@ outcome::LinkingRecord link_items(const Settings& settings, ModelKind model, dou
                                        std::to_string(round - 1) + " flagged " +
                                        std::to_string(flagged_sets.back().size()) + " items");
         }
-        outcome::LinkingRound r;
+        Round r;
         r.A = c.A;
         r.K = c.K;
         r.criterion = c.criterion;

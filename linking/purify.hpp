@@ -11,7 +11,7 @@
 #include "common/model.hpp"
 #include "linking/anchors.hpp"
 #include "linking/settings.hpp"
-#include "outcome/outcome.hpp"
+#include "linking/record.hpp"
 
 namespace torvex::linking {
 
@@ -37,7 +37,7 @@ using FlagItems = std::function<std::vector<int>(float A, float K)>;
 // after other sets in between (a cycle) or after max_rounds rounds.  The
 // constants of the run are those of the last round.  Errors of linking
 // (too few anchors left among them) are thrown as linking::Error.
-outcome::LinkingRecord link_items(const Settings& settings, ModelKind model, double D,
+Record link_items(const Settings& settings, ModelKind model, double D,
                                   const GroupParameters& reference, const GroupParameters& focal,
                                   std::span<const int> anchors, const FlagItems& flag);
 

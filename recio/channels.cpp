@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "recio/console.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -120,6 +121,7 @@ bool write_file_record(Channel& channel, std::string_view record, std::string& r
 }
 
 void write_console_record(std::string_view record) {
+    if (log_item_event(ItemEvent::Kind::ConsoleRecord, record)) return;
     std::ostream& out = console::out();
     if (record.empty()) {
         out << "\r\n";

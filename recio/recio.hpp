@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "recio/text.hpp"
+#include "common/text.hpp"
 
 namespace torvex::recio {
 

@@ -8,23 +8,24 @@
 #include <unistd.h>
 
 #include "recio/console.hpp"
+#include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 
 namespace torvex::recio {
 namespace {
 
-// The chain of running routines, innermost last.  Frames beyond the capacity
-// are counted but not named, so opening a frame never allocates.
-constexpr int MAX_FRAMES = 64;
-const char* frames[MAX_FRAMES];
-int depth = 0;
+// The chain of running routines of this thread, innermost last.  Frames
+// beyond the capacity are counted but not named, so opening a frame never
+// allocates.
+constexpr int MAX_FRAMES = CallChain::MAX_FRAMES;
+thread_local CallChain chain;
 
 ExitHandler exit_handler = nullptr;
 CommandRunner command_runner = nullptr;
 
 const char* current_routine() {
-    if (depth == 0) return "TORVEX";
-    return depth <= MAX_FRAMES ? frames[depth - 1] : "?";
+    if (chain.depth == 0) return "TORVEX";
+    return chain.depth <= MAX_FRAMES ? chain.frames[chain.depth - 1] : "?";
 }
 
 // Appends each line of detail, indented, to the diagnostic.
@@ -58,11 +59,11 @@ std::string diagnostic(const char* where, Failure number, std::string_view detai
     text += message_text(number);
     text += "\r\n";
     append_detail(text, detail);
-    int top = depth < MAX_FRAMES ? depth : MAX_FRAMES;
-    if (where_is_innermost_frame && top > 0 && depth <= MAX_FRAMES) --top;
+    int top = chain.depth < MAX_FRAMES ? chain.depth : MAX_FRAMES;
+    if (where_is_innermost_frame && top > 0 && chain.depth <= MAX_FRAMES) --top;
     for (int i = top - 1; i >= 0; --i) {
         text += "called by ";
-        text += frames[i];
+        text += chain.frames[i];
         text += "\r\n";
     }
     return text;
@@ -92,11 +93,17 @@ const char* message_text(Failure number) {
 }
 
 CallFrame::CallFrame(const char* routine) {
-    if (depth < MAX_FRAMES) frames[depth] = routine;
-    ++depth;
+    if (chain.depth < MAX_FRAMES) chain.frames[chain.depth] = routine;
+    ++chain.depth;
 }
 
-CallFrame::~CallFrame() { --depth; }
+CallFrame::~CallFrame() { --chain.depth; }
+
+CallChain current_chain() { return chain; }
+
+AdoptedChain::AdoptedChain(const CallChain& adopted) : saved_(chain) { chain = adopted; }
+
+AdoptedChain::~AdoptedChain() { chain = saved_; }
 
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
 
@@ -122,6 +129,7 @@ void stop(int status) {
 }
 
 void pause(std::string_view message) {
+    if (log_item_event(ItemEvent::Kind::Pause, message)) return;
     console::end_open_line();
     std::string text = "\r\nExecution suspended : ";
     text += message;
@@ -139,15 +147,23 @@ void pause(std::string_view message) {
 }
 
 void runtime_failure(Failure number, std::string_view detail) {
+    std::string text = diagnostic(current_routine(), number, detail, true);
+    if (log_item_event(ItemEvent::Kind::Failure, text)) throw ItemAbandoned{};
+    end_with_diagnostic(text);
+}
+
+void end_with_diagnostic(std::string_view text) {
     console::end_open_line();
-    console::to_stderr(diagnostic(current_routine(), number, detail, true));
+    console::to_stderr(text);
     close_all();
     end_process(EXIT_RUNTIME_FAILURE);
 }
 
 void function_fault(const char* function, std::string_view detail) {
+    std::string text = diagnostic(function, Failure::DomainError, detail, false);
+    if (log_item_event(ItemEvent::Kind::FunctionFault, text)) return;
     console::end_open_line();
-    console::to_stderr(diagnostic(function, Failure::DomainError, detail, false));
+    console::to_stderr(text);
 }
 
 void install_interrupt_handler() { std::signal(SIGINT, on_interrupt); }

@@ -21,13 +21,37 @@ enum class Failure : int {
 const char* message_text(Failure number);
 
 // Marks a routine as running, for the chain of calling routines in
-// diagnostics.  Each routine of the program opens one frame on entry.
+// diagnostics.  A routine that can raise a diagnostic, or that calls one
+// that can, opens one frame on entry; routines that cannot (the curve
+// heights in the innermost loops) open none, so naming them costs nothing.
+// Each thread has its own chain.
 class CallFrame {
 public:
     explicit CallFrame(const char* routine);
     ~CallFrame();
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
+};
+
+// The chain of running routines of this thread, as a value.
+struct CallChain {
+    static constexpr int MAX_FRAMES = 64;  // deeper frames are counted, not named
+    const char* frames[MAX_FRAMES] = {};
+    int depth = 0;
+};
+CallChain current_chain();
+
+// While alive, this thread's chain is a copy of another thread's: work
+// handed to another thread names the same callers in its diagnostics.
+class AdoptedChain {
+public:
+    explicit AdoptedChain(const CallChain& chain);
+    ~AdoptedChain();
+    AdoptedChain(const AdoptedChain&) = delete;
+    AdoptedChain& operator=(const AdoptedChain&) = delete;
+
+private:
+    CallChain saved_;
 };
 
 // Ends an open console line, closes every open file and ends the process
@@ -49,6 +73,11 @@ void pause(std::string_view message = {});
 // Open files are closed, keeping what they hold, and the process ends with
 // status 255.
 [[noreturn]] void runtime_failure(Failure number, std::string_view detail);
+
+// Ends the run with a run-time failure's diagnostic built earlier (by an
+// item computed on another thread): the open console line is ended, the
+// diagnostic written, open files closed, and the process ends with 255.
+[[noreturn]] void end_with_diagnostic(std::string_view diagnostic);
 
 // Reports a fault of an elementary function (EXP, LOG, SQRT, NINT) the same
 // way, naming the function as error 6 and listing every running routine as

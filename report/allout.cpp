@@ -5,7 +5,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "dialogue/run_summary_formats.hpp"
+#include "common/model.hpp"
+#include "common/run_summary_formats.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -83,7 +84,7 @@ void open_with_header(const Text64& TITLE, const std::int32_t& NPAR, const bool&
                       const Text64& OUTFIL) {
     refuse_parameter_file(FILE1, FILE2, OUTFIL);
     recio::open_unknown(REPORT, OUTFIL);
-    recio::write(REPORT, FIXC ? RUN_SUMMARY_FIXED_C_FORMAT : RUN_SUMMARY_FORMAT,
+    recio::write(REPORT, run_summary_format(model_kind(NPAR, FIXC)),
                  {TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K, THETA1,
                   THETA2, OUTFIL});
 }
@@ -114,13 +115,15 @@ void ALLOUT(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, con
     open_with_header(TITLE, NPAR, FIXC, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
                      THETA1, THETA2, OUTFIL);
     const Text<1> ff = form_feed();
-    const bool free_c = NPAR == 3 && !FIXC;  // the exact areas are not defined then
+    const ModelKind model = model_kind(NPAR, FIXC);
+    // The exact areas are not defined for free lower asymptotes.
+    const bool exact_areas = model != ModelKind::ThreeParameterFreeC;
 
     recio::write(REPORT, CHI_HEADING, {ff});
     for (std::int32_t I = 1; I <= NITEM; ++I)
         recio::write(REPORT, ROW2_FLAG, {I, CHI(I), PCHI(I), significance_flag(PCHI(I))});
 
-    if (!free_c) {
+    if (exact_areas) {
         recio::write(REPORT, ESA_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
             recio::write(REPORT, ROW4_FLAG,
@@ -131,7 +134,7 @@ void ALLOUT(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, con
             recio::write(REPORT, ROW3, {I, EUA(I), EEUA(I), VEUA(I)});
     }
 
-    if (NPAR != 1 && !free_c) {
+    if (exact_areas && model != ModelKind::OneParameter) {
         recio::write(REPORT, H_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
             recio::write(REPORT, ROW4_FLAG, {I, H(I), VH(I), ZH(I), PH(I), significance_flag(PH(I))});
@@ -155,7 +158,7 @@ void ALLOUT1(const Text64& TITLE, const std::int32_t& NPAR, const bool& FIXC, co
                      THETA1, THETA2, OUTFIL);
     const Text<1> ff = form_feed();
 
-    if (FIXC || NPAR != 3) {
+    if (model_kind(NPAR, FIXC) != ModelKind::ThreeParameterFreeC) {
         recio::write(REPORT, AREAS_HEADING, {ff});
         for (std::int32_t I = 1; I <= NITEM; ++I)
             recio::write(REPORT, ROW4, {I, ESA(I), EUA(I), CSA(I), CUA(I)});

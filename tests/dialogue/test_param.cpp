@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogue/param.hpp"
-#include "driver/tables.hpp"
+#include "driver/calls.hpp"
 #include "support/capture.hpp"
 
 namespace torvex {
@@ -33,10 +33,8 @@ std::string lines(const std::vector<std::string>& answers) {
 Dialogue run_param(const std::vector<std::string>& answers) {
     Dialogue d;
     ConsoleCapture capture(lines(answers));
-    RunSpec& r = d.run;
     try {
-        PARAM(r.TITLE, r.NPAR, r.FIXC, r.D, r.NITEM, r.VARCOV, r.FILE1, r.NSKIP1, r.FMT1,
-              r.FILE2, r.NSKIP2, r.FMT2, r.A, r.K, r.THETA1, r.THETA2, r.OUTFIL);
+        calls::param(d.run);
     } catch (const RunEnded& end) {
         d.status = end.status;
     }

@@ -25,104 +25,66 @@ std::string seen_file1_in_setup;
 float seen_esa_in_report = 0.0f;
 float seen_chi_in_report = 0.0f;
 
-void fake_param(Text64& TITLE, std::int32_t& NPAR, bool& FIXC, float& D, std::int32_t& NITEM,
-                bool& VARCOV, Text64& FILE1, std::int32_t&, Text64&, Text64&, std::int32_t&,
-                Text64&, float& A, float&, float&, float&, Text64&) {
+void fake_param(RunSpec& run) {
     calls.push_back("PARAM");
-    TITLE.assign("wiring");
-    NPAR = 2;
-    FIXC = false;
-    D = 1.0f;
-    NITEM = 7;
-    VARCOV = fake_varcov;
-    FILE1.assign("group1.dat");
-    A = 1.0f;
+    run.TITLE.assign("wiring");
+    run.NPAR = 2;
+    run.FIXC = false;
+    run.D = 1.0f;
+    run.NITEM = 7;
+    run.VARCOV = fake_varcov;
+    run.FILE1.assign("group1.dat");
+    run.A = 1.0f;
 }
 
-void fake_setup(const std::int32_t&, const bool&, const std::int32_t& NITEM, const Text64& FILE1,
-                const std::int32_t&, const Text64&, const Text64&, const std::int32_t&,
-                const Text64&, bool& ABORT, ItemArray& A1, ItemArray&, ItemArray&, ItemArray&,
-                ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray& A2,
-                ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray&,
-                ItemArray&, ItemArray&) {
-    calls.push_back("SETUP");
-    seen_nitem_in_setup = NITEM;
-    seen_file1_in_setup = std::string(FILE1.trimmed());
-    A1(1) = 1.25f;
-    A2(7) = 0.75f;
-    ABORT = fake_abort;
+void fake_reader(const char* name, RunSpec& run, GroupTable& g1, GroupTable& g2) {
+    calls.push_back(name);
+    seen_nitem_in_setup = run.NITEM;
+    seen_file1_in_setup = std::string(run.FILE1.trimmed());
+    g1.A(1) = 1.25f;
+    g2.A(7) = 0.75f;
+    run.ABORT = fake_abort;
 }
 
-void fake_setup1(const std::int32_t&, const bool&, const std::int32_t& NITEM,
-                 const Text64& FILE1, const std::int32_t&, const Text64&, const Text64&,
-                 const std::int32_t&, const Text64&, bool& ABORT, ItemArray& A1, ItemArray&,
-                 ItemArray&, ItemArray& A2, ItemArray&, ItemArray&) {
-    calls.push_back("SETUP1");
-    seen_nitem_in_setup = NITEM;
-    seen_file1_in_setup = std::string(FILE1.trimmed());
-    A1(1) = 1.25f;
-    A2(7) = 0.75f;
-    ABORT = fake_abort;
+void fake_setup(RunSpec& run, GroupTable& g1, GroupTable& g2) {
+    fake_reader("SETUP", run, g1, g2);
 }
 
-void fake_lordcs(const std::int32_t&, const bool&, const std::int32_t&, const float&, const float&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, ItemArray& CHI, ItemArray&) {
+void fake_setup1(RunSpec& run, GroupTable& g1, GroupTable& g2) {
+    fake_reader("SETUP1", run, g1, g2);
+}
+
+void fake_lordcs(const RunSpec&, const GroupTable&, const GroupTable&, ResultTable& r) {
     calls.push_back("LORDCS");
-    CHI(2) = 3.5f;
+    r.CHI(2) = 3.5f;
 }
 
-void fake_exact(const std::int32_t&, const bool&, const float&, const std::int32_t&, const float&,
-                const float&, const ItemArray& A1, const ItemArray&, const ItemArray&,
-                const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                ItemArray& ESA, ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray&,
-                ItemArray&, ItemArray&, ItemArray&, ItemArray&, ItemArray&) {
+void fake_exact(const RunSpec&, const GroupTable& g1, const GroupTable&, ResultTable& r) {
     calls.push_back("EXACT");
-    seen_a1_in_exact = A1(1);
-    ESA(3) = -0.5f;
+    seen_a1_in_exact = g1.A(1);
+    r.ESA(3) = -0.5f;
 }
 
-void fake_exact1(const std::int32_t&, const bool&, const float&, const std::int32_t&,
-                 const float&, const float&, const ItemArray& A1, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, ItemArray& ESA,
-                 ItemArray&) {
+void fake_exact1(const RunSpec&, const GroupTable& g1, const GroupTable&, ResultTable& r) {
     calls.push_back("EXACT1");
-    seen_a1_in_exact = A1(1);
-    ESA(3) = -0.5f;
+    seen_a1_in_exact = g1.A(1);
+    r.ESA(3) = -0.5f;
 }
 
-void fake_closed(const std::int32_t&, const bool&, const float&, const std::int32_t&,
-                 const float&, const float&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray& A2, const ItemArray&, const ItemArray&,
-                 ItemArray&, ItemArray&, const float&, const float&) {
+void fake_closed(const RunSpec&, const GroupTable&, const GroupTable& g2, ResultTable&) {
     calls.push_back("CLOSED");
-    seen_a2_in_closed = A2(7);
+    seen_a2_in_closed = g2.A(7);
 }
 
-void fake_allout(const Text64&, const std::int32_t&, const bool&, const float&,
-                 const std::int32_t&, const Text64&, const std::int32_t&, const Text64&,
-                 const Text64&, const std::int32_t&, const Text64&, const float&, const float&,
-                 const float&, const float&, const Text64&, const ItemArray& CHI,
-                 const ItemArray&, const ItemArray& ESA, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&, const ItemArray&, const ItemArray&,
-                 const ItemArray&, const ItemArray&) {
+void fake_allout(const RunSpec&, const ResultTable& r) {
     calls.push_back("ALLOUT");
-    seen_chi_in_report = CHI(2);
-    seen_esa_in_report = ESA(3);
+    seen_chi_in_report = r.CHI(2);
+    seen_esa_in_report = r.ESA(3);
 }
 
-void fake_allout1(const Text64&, const std::int32_t&, const bool&, const float&,
-                  const std::int32_t&, const Text64&, const std::int32_t&, const Text64&,
-                  const Text64&, const std::int32_t&, const Text64&, const float&, const float&,
-                  const float&, const float&, const Text64&, const ItemArray& ESA,
-                  const ItemArray&, const ItemArray&, const ItemArray&) {
+void fake_allout1(const RunSpec&, const ResultTable& r) {
     calls.push_back("ALLOUT1");
-    seen_esa_in_report = ESA(3);
+    seen_esa_in_report = r.ESA(3);
 }
 
 Steps fakes() {

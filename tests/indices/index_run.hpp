@@ -11,10 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/tables.hpp"
-#include "indices/closed.hpp"
-#include "indices/exact.hpp"
-#include "indices/lordcs.hpp"
+#include "driver/calls.hpp"
 
 namespace torvex::testing {
 
@@ -57,23 +54,10 @@ struct IndexRun {
         }
     }
 
-    void exact1() {
-        EXACT1(NPAR, FIXC, D, NITEM, A, K, g1.A, g1.B, g1.C, g2.A, g2.B, r.ESA, r.EUA);
-    }
-    void exact() {
-        EXACT(NPAR, FIXC, D, NITEM, A, K, g1.A, g1.B, g1.C, g1.VA, g1.VB, g1.CAB, g2.A, g2.B,
-              g2.VA, g2.VB, g2.CAB, r.ESA, r.VESA, r.ZESA, r.PESA, r.EUA, r.EEUA, r.VEUA, r.H,
-              r.VH, r.ZH, r.PH);
-    }
-    void closed() {
-        CLOSED(NPAR, FIXC, D, NITEM, A, K, g1.A, g1.B, g1.C, g2.A, g2.B, g2.C, r.CSA, r.CUA,
-               THETA1, THETA2);
-    }
-    void lordcs() {
-        LORDCS(NPAR, FIXC, NITEM, A, K, g1.A, g1.B, g1.C, g1.VA, g1.VB, g1.VC, g1.CAB, g1.CAC,
-               g1.CBC, g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC, g2.CAB, g2.CAC, g2.CBC, r.CHI,
-               r.PCHI);
-    }
+    void exact1() { calls::exact1(*this, g1, g2, r); }
+    void exact() { calls::exact(*this, g1, g2, r); }
+    void closed() { calls::closed(*this, g1, g2, r); }
+    void lordcs() { calls::lordcs(*this, g1, g2, r); }
 };
 
 // Passes when `value`, rounded to the decimal places that `figures` shows,

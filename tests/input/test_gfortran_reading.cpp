@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/tables.hpp"
+#include "driver/calls.hpp"
 #include "input/setup.hpp"
 #include "support/capture.hpp"
 #include "support/scratch.hpp"
@@ -107,8 +107,10 @@ TEST(SetupAgainstGfortran, ItemRecordsReadAsTheFortranRuntimeReadsThem) {
         run.FMT2.assign(c.FMT);
         {
             ConsoleCapture capture;
-            SETUP1(c.NPAR, false, c.NITEM, run.FILE1, run.NSKIP1, run.FMT1, run.FILE2,
-                   run.NSKIP2, run.FMT2, ABORT, g1.A, g1.B, g1.C, g2.A, g2.B, g2.C);
+            run.NPAR = c.NPAR;
+            run.NITEM = c.NITEM;
+            calls::setup1(run, g1, g2);
+            ABORT = run.ABORT;
         }
 
         std::string word;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/tables.hpp"
-#include "input/setup.hpp"
+#include "driver/calls.hpp"
 #include "support/capture.hpp"
 #include "support/scratch.hpp"
 
@@ -31,22 +30,19 @@ struct Reading {
 // Runs SETUP (run.VARCOV true) or SETUP1 on the run's files.
 Reading read_files(const RunSpec& run) {
     Reading r;
-    r.ABORT = false;
     ConsoleCapture capture;
-    GroupTable& a = r.g1;
-    GroupTable& b = r.g2;
+    RunSpec reading = run;
+    reading.ABORT = false;
     try {
         if (run.VARCOV) {
-            SETUP(run.NPAR, run.FIXC, run.NITEM, run.FILE1, run.NSKIP1, run.FMT1, run.FILE2,
-                  run.NSKIP2, run.FMT2, r.ABORT, a.A, a.B, a.C, a.VA, a.VB, a.VC, a.CAB, a.CAC,
-                  a.CBC, b.A, b.B, b.C, b.VA, b.VB, b.VC, b.CAB, b.CAC, b.CBC);
+            calls::setup(reading, r.g1, r.g2);
         } else {
-            SETUP1(run.NPAR, run.FIXC, run.NITEM, run.FILE1, run.NSKIP1, run.FMT1, run.FILE2,
-                   run.NSKIP2, run.FMT2, r.ABORT, a.A, a.B, a.C, b.A, b.B, b.C);
+            calls::setup1(reading, r.g1, r.g2);
         }
     } catch (const RunEnded& end) {
         r.status = end.status;
     }
+    r.ABORT = reading.ABORT;
     r.out = capture.out();
     r.err = capture.err();
     return r;

@@ -61,14 +61,14 @@ TEST(Purify, Rounds) {
             seen.emplace_back(A, K);
             return c.flags.at(call++);
         };
-        const outcome::LinkingRecord record =
+        const Record record =
             link_items(settings, ModelKind::TwoParameter, 1.7, items.reference(), items.focal(),
                        c.anchors, flag);
         ASSERT_EQ(record.rounds.size(), static_cast<std::size_t>(c.rounds)) << c.what;
         EXPECT_EQ(record.settled, c.settled) << c.what;
         std::vector<int> taken_out;  // by the previous round
         for (std::size_t r = 0; r < record.rounds.size(); ++r) {
-            const outcome::LinkingRound& round = record.rounds[r];
+            const Round& round = record.rounds[r];
             // Each round links on the original anchors without what the
             // previous round flagged, and flags with the stored constants.
             std::vector<int> expected;

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/tables.hpp"
-#include "report/allout.hpp"
+#include "driver/calls.hpp"
 #include "support/capture.hpp"
 #include "support/scratch.hpp"
 
@@ -56,15 +55,10 @@ protected:
     }
 
     void write_full() {
-        ALLOUT(run.TITLE, run.NPAR, run.FIXC, run.D, run.NITEM, run.FILE1, run.NSKIP1, run.FMT1,
-               run.FILE2, run.NSKIP2, run.FMT2, run.A, run.K, run.THETA1, run.THETA2, run.OUTFIL,
-               r.CHI, r.PCHI, r.ESA, r.VESA, r.ZESA, r.PESA, r.EUA, r.EEUA, r.VEUA, r.H, r.VH,
-               r.ZH, r.PH, r.CSA, r.CUA);
+        calls::allout(run, r);
     }
     void write_short() {
-        ALLOUT1(run.TITLE, run.NPAR, run.FIXC, run.D, run.NITEM, run.FILE1, run.NSKIP1,
-                run.FMT1, run.FILE2, run.NSKIP2, run.FMT2, run.A, run.K, run.THETA1, run.THETA2,
-                run.OUTFIL, r.ESA, r.EUA, r.CSA, r.CUA);
+        calls::allout1(run, r);
     }
 
     // The report's records; every record must end with CR LF.

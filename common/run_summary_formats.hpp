@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "common/model.hpp"
+
 namespace torvex {
 
 // Items: TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
@@ -26,5 +28,11 @@ inline constexpr std::string_view RUN_SUMMARY_FORMAT =
     "1X,'2ND FILE FORMAT IS:'/1X,A/1X,'EQUATING SLOPE A    :',F12.6/"
     "1X,'EQUATING INTERCEPT K:',F12.6/1X,'CLOSED-INTERVAL THETA1 IS:',F12.6/"
     "1X,'CLOSED-INTERVAL THETA2 IS:',F12.6/1X,'OUTPUT FILE NAME IS:'/1X,A/)";
+
+// The format of a run's summary under its model.
+inline std::string_view run_summary_format(ModelKind model) {
+    return model == ModelKind::ThreeParameterFixedC ? RUN_SUMMARY_FIXED_C_FORMAT
+                                                    : RUN_SUMMARY_FORMAT;
+}
 
 }  // namespace torvex
