@@ -10,6 +10,7 @@
 
 #include "common/columns.hpp"
 #include "common/model.hpp"
+#include "linking/record.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::outcome {
@@ -82,20 +83,10 @@ struct PFamily {
     std::vector<bool> flagged;      // adjusted p-value below the run's alpha
 };
 
-// One round of linking: the constants it gave and the items it flagged.
-struct LinkingRound {
-    double A = 1.0, K = 0.0;       // in double precision, before storing
-    double criterion = 0.0;        // value of the Haebara or Stocking-Lord criterion
-    int iterations = 0;
-    std::vector<int> anchors;      // item numbers used in this round
-    std::vector<int> flagged;      // item numbers flagged with these constants
-};
-
-struct LinkingRecord {
-    linking::Settings settings;
-    std::vector<LinkingRound> rounds;  // one without purification
-    bool settled = true;               // the flagged set repeated before the last round
-};
+// The linking of the run, round by round (defined with linking, which fills
+// it, since linking sits below the outcome in the data flow).
+using LinkingRound = linking::Round;
+using LinkingRecord = linking::Record;
 
 // The parameters a group's file gives under a model: b always, a unless the
 // model has one parameter, c in the three-parameter model; with matrices the

@@ -1,0 +1,105 @@
+#include "linking/criterion.hpp"
+
+#include <cmath>
+
+#include "linking/curve.hpp"
+#include "linking/error.hpp"
+
+namespace torvex::linking {
+
+namespace {
+
+// One curve mapped onto the other group's scale by (A, K), with the
+// derivatives of its height in A and K.
+struct MappedHeight {
+    double p, dA, dK;
+};
+
+// Focal curve on the reference scale: a/A, A*b + K.
+MappedHeight to_reference(double theta, double D, double a, double b, double c, double A,
+                          double K) {
+    const CurveHeight h = curve_height(theta, D, a / A, A * b + K, c);
+    return {h.p, h.dp_da * (-a / (A * A)) + h.dp_db * b, h.dp_db};
+}
+
+// Reference curve on the focal scale: a*A, (b - K)/A.
+MappedHeight to_focal(double theta, double D, double a, double b, double c, double A, double K) {
+    const CurveHeight h = curve_height(theta, D, a * A, (b - K) / A, c);
+    return {h.p, h.dp_da * a - h.dp_db * (b - K) / (A * A), -h.dp_db / A};
+}
+
+// Adds one scale's part of the criterion: the fixed curves are (a1, b1, c1),
+// the moving ones (a2, b2, c2) mapped by `map`.
+template <class Map>
+void add_scale(CriterionValue& total, CurveCriterion kind, double D,
+               const std::vector<double>& a1, const std::vector<double>& b1,
+               const std::vector<double>& c1, const std::vector<double>& a2,
+               const std::vector<double>& b2, const std::vector<double>& c2,
+               const Quadrature& points, double A, double K, Map map) {
+    for (std::size_t q = 0; q < points.theta.size(); ++q) {
+        const double theta = points.theta[q];
+        const double w = points.weight[q];
+        double diff = 0.0, dA = 0.0, dK = 0.0;  // Stocking-Lord: sums over the anchors
+        for (std::size_t j = 0; j < b1.size(); ++j) {
+            const double fixed = curve_height(theta, D, a1[j], b1[j], c1[j]).p;
+            const MappedHeight moving = map(theta, D, a2[j], b2[j], c2[j], A, K);
+            if (kind == CurveCriterion::Haebara) {
+                const double d = fixed - moving.p;
+                total.value += w * d * d;
+                total.dA -= 2.0 * w * d * moving.dA;
+                total.dK -= 2.0 * w * d * moving.dK;
+            } else {
+                diff += fixed - moving.p;
+                dA += moving.dA;
+                dK += moving.dK;
+            }
+        }
+        if (kind == CurveCriterion::StockingLord) {
+            total.value += w * diff * diff;
+            total.dA -= 2.0 * w * diff * dA;
+            total.dK -= 2.0 * w * diff * dK;
+        }
+    }
+}
+
+}  // namespace
+
+Quadrature quadrature(const Criterion& criterion) {
+    if (criterion.points < 2) {
+        throw Error(Fault::BadSetting, "the criterion needs at least 2 ability points, not " +
+                                           std::to_string(criterion.points));
+    }
+    if (!std::isfinite(criterion.lo) || !std::isfinite(criterion.hi) ||
+        !(criterion.lo < criterion.hi)) {
+        throw Error(Fault::BadSetting,
+                    "the criterion's ability range needs finite ends with lo below hi");
+    }
+    Quadrature q;
+    const int n = criterion.points;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double theta = criterion.lo + (criterion.hi - criterion.lo) * i / (n - 1);
+        const double w = criterion.normal_weights ? std::exp(-0.5 * theta * theta) : 1.0;
+        q.theta.push_back(theta);
+        q.weight.push_back(w);
+        sum += w;
+    }
+    if (!(sum > 0.0)) {
+        throw Error(Fault::BadSetting, "the normal weights of the ability points are all zero");
+    }
+    for (double& w : q.weight) w /= sum;
+    return q;
+}
+
+CriterionValue criterion_value(CurveCriterion kind, bool symmetric, double D,
+                               const AnchorParameters& p, const Quadrature& points, double A,
+                               double K) {
+    CriterionValue total;
+    add_scale(total, kind, D, p.aY, p.bY, p.cY, p.aX, p.bX, p.cX, points, A, K, to_reference);
+    if (symmetric) {
+        add_scale(total, kind, D, p.aX, p.bX, p.cX, p.aY, p.bY, p.cY, points, A, K, to_focal);
+    }
+    return total;
+}
+
+}  // namespace torvex::linking

@@ -1,0 +1,248 @@
+#include "linking/methods.hpp"
+
+#include <nlopt.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "linking/criterion.hpp"
+#include "linking/error.hpp"
+
+namespace torvex::linking {
+
+namespace {
+
+double mean(const std::vector<double>& v) {
+    double s = 0.0;
+    for (double x : v) s += x;
+    return s / static_cast<double>(v.size());
+}
+
+// Standard deviation with divisor n (the ratio of two is what counts).
+double spread(const std::vector<double>& v) {
+    const double m = mean(v);
+    double s = 0.0;
+    for (double x : v) s += (x - m) * (x - m);
+    return std::sqrt(s / static_cast<double>(v.size()));
+}
+
+bool all_equal(const std::vector<double>& v) {
+    for (double x : v) {
+        if (x != v.front()) return false;
+    }
+    return true;
+}
+
+const char* method_name(Method method) {
+    switch (method) {
+        case Method::Given: return "given";
+        case Method::MeanMean: return "mean-mean";
+        case Method::MeanSigma: return "mean-sigma";
+        case Method::Haebara: return "haebara";
+        case Method::StockingLord: return "stocking-lord";
+    }
+    return "?";
+}
+
+std::string figure(double x) {
+    std::ostringstream s;
+    s.precision(10);
+    s << x;
+    return s.str();
+}
+
+Constants positive_slope(Method method, Constants c) {
+    if (!(c.A > 0.0) || !std::isfinite(c.A) || !std::isfinite(c.K)) {
+        throw Error(Fault::NonPositiveSlope, std::string(method_name(method)) +
+                                                 " linking gives the slope A = " + figure(c.A) +
+                                                 "; it must be a positive number");
+    }
+    return c;
+}
+
+// What the optimiser sees: the criterion and its gradient at x = (A, K), or
+// x = (K) under the one-parameter model, with a count of evaluations.
+struct Problem {
+    CurveCriterion kind;
+    bool symmetric;
+    double D;
+    const AnchorParameters* anchors;
+    Quadrature points;
+    bool slope_fixed;
+    int evaluations = 0;
+
+    CriterionValue at(const std::vector<double>& x) {
+        ++evaluations;
+        return criterion_value(kind, symmetric, D, *anchors, points, slope_fixed ? 1.0 : x[0],
+                               slope_fixed ? x[0] : x[1]);
+    }
+    std::vector<double> gradient(const std::vector<double>& x) {
+        const CriterionValue v = at(x);
+        return slope_fixed ? std::vector<double>{v.dK} : std::vector<double>{v.dA, v.dK};
+    }
+};
+
+double objective(const std::vector<double>& x, std::vector<double>& grad, void* data) {
+    auto& p = *static_cast<Problem*>(data);
+    const CriterionValue v = p.at(x);
+    if (!grad.empty()) {
+        grad[0] = p.slope_fixed ? v.dK : v.dA;
+        if (!p.slope_fixed) grad[1] = v.dK;
+    }
+    return v.value;
+}
+
+// Near the minimum the criterion changes by less than its rounding error
+// over steps of 1e-9, so no optimiser that looks at its values can place
+// the minimum that closely; the analytic gradient can.  Newton steps on the
+// gradient (with its Jacobian by central differences) take the optimiser's
+// point to the zero of the gradient; the size of the last step bounds the
+// distance that is left.  Returns that size, or infinity when the point is
+// no minimum (a Jacobian that is not positive definite) or A would leave
+// the positive half-line.
+double newton_to_minimum(Problem& p, std::vector<double>& x) {
+    const std::size_t n = x.size();
+    double last = HUGE_VAL;
+    for (int step = 0; step < 20; ++step) {
+        const std::vector<double> g = p.gradient(x);
+        double H[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+        for (std::size_t j = 0; j < n; ++j) {
+            const double h = 1e-5 * std::max(1.0, std::fabs(x[j]));
+            std::vector<double> up = x, down = x;
+            up[j] += h;
+            down[j] -= h;
+            const std::vector<double> gu = p.gradient(up), gd = p.gradient(down);
+            for (std::size_t i = 0; i < n; ++i) H[i][j] = (gu[i] - gd[i]) / (2.0 * h);
+        }
+        std::vector<double> dx(n);
+        if (n == 1) {
+            if (!(H[0][0] > 0.0)) return HUGE_VAL;
+            dx[0] = g[0] / H[0][0];
+        } else {
+            const double off = 0.5 * (H[0][1] + H[1][0]);
+            const double det = H[0][0] * H[1][1] - off * off;
+            if (!(H[0][0] > 0.0 && det > 0.0)) return HUGE_VAL;
+            dx[0] = (H[1][1] * g[0] - off * g[1]) / det;
+            dx[1] = (H[0][0] * g[1] - off * g[0]) / det;
+        }
+        double size = 0.0;
+        for (std::size_t i = 0; i < n; ++i) size = std::max(size, std::fabs(dx[i]));
+        if (!std::isfinite(size)) return HUGE_VAL;
+        if (!p.slope_fixed && !(x[0] - dx[0] > 0.0)) return HUGE_VAL;
+        for (std::size_t i = 0; i < n; ++i) x[i] -= dx[i];
+        last = size;
+        if (size < 1e-13) break;
+    }
+    return last;
+}
+
+}  // namespace
+
+int anchors_needed(Method method) { return method == Method::MeanMean ? 1 : 2; }
+
+void check_anchors(Method method, const AnchorParameters& anchors) {
+    const int needed = anchors_needed(method);
+    if (static_cast<int>(anchors.size()) < needed) {
+        throw Error(Fault::TooFewAnchors,
+                    std::string(method_name(method)) + " linking needs at least " +
+                        std::to_string(needed) + (needed == 1 ? " anchor" : " anchors") +
+                        ", and " + std::to_string(anchors.size()) + " are left");
+    }
+    if (needed == 2 && (all_equal(anchors.bY) || all_equal(anchors.bX))) {
+        throw Error(Fault::ZeroSpread,
+                    std::string(method_name(method)) +
+                        " linking needs anchors whose difficulties differ, in each group; in " +
+                        (all_equal(anchors.bY) ? "the reference" : "the focal") +
+                        " group they are all equal");
+    }
+}
+
+Constants mean_mean(ModelKind model, const AnchorParameters& p) {
+    Constants c;
+    c.A = model == ModelKind::OneParameter ? 1.0 : mean(p.aX) / mean(p.aY);
+    c.K = mean(p.bY) - c.A * mean(p.bX);
+    return c;
+}
+
+Constants mean_sigma(ModelKind model, const AnchorParameters& p) {
+    Constants c;
+    c.A = model == ModelKind::OneParameter ? 1.0 : spread(p.bY) / spread(p.bX);
+    c.K = mean(p.bY) - c.A * mean(p.bX);
+    return c;
+}
+
+Constants characteristic_curve(Method method, ModelKind model, double D,
+                               const AnchorParameters& anchors, const Criterion& criterion) {
+    Problem problem{method == Method::Haebara ? CurveCriterion::Haebara
+                                              : CurveCriterion::StockingLord,
+                    criterion.symmetric,
+                    D,
+                    &anchors,
+                    quadrature(criterion),
+                    model == ModelKind::OneParameter};
+
+    Constants start = mean_mean(model, anchors);
+    if (!(start.A > 0.0) || !std::isfinite(start.A)) {
+        start.A = 1.0;  // no usable moment slope: start from the identity slope
+        start.K = mean(anchors.bY) - mean(anchors.bX);
+    }
+    std::vector<double> x = problem.slope_fixed ? std::vector<double>{start.K}
+                                                : std::vector<double>{start.A, start.K};
+
+    // Sequential quadratic programming with the analytic gradient, then
+    // Newton steps on the gradient to settle the last digits.
+    nlopt::opt opt(nlopt::LD_SLSQP, static_cast<unsigned>(x.size()));
+    opt.set_min_objective(objective, &problem);
+    if (!problem.slope_fixed) {
+        // A stays positive: the focal discriminations are divided by it.
+        opt.set_lower_bounds({1e-6, -HUGE_VAL});
+    }
+    opt.set_xtol_abs(1e-10);
+    opt.set_maxeval(1000);
+
+    double value = 0.0;
+    std::string why;
+    try {
+        const nlopt::result result = opt.optimize(x, value);
+        if (result == nlopt::MAXEVAL_REACHED) why = "the evaluation limit was reached";
+    } catch (const std::exception& e) {
+        why = std::string("the optimiser stopped: ") + e.what();
+    }
+    if (why.empty() && !(newton_to_minimum(problem, x) <= 1e-9)) {
+        why = "no minimum was found near the optimiser's point";
+    }
+    value = problem.at(x).value;
+    if (!why.empty() || !std::isfinite(value)) {
+        if (why.empty()) why = "the criterion is no number";
+        throw Error(Fault::NoConvergence,
+                    std::string(method_name(method)) +
+                        " linking did not converge to 1e-9 in A and K (" + why + " after " +
+                        std::to_string(problem.evaluations) + " evaluations); the criterion reached " +
+                        figure(value));
+    }
+    Constants c;
+    c.A = problem.slope_fixed ? 1.0 : x[0];
+    c.K = problem.slope_fixed ? x[0] : x[1];
+    c.criterion = value;
+    c.iterations = problem.evaluations;
+    return c;
+}
+
+Constants link(Method method, ModelKind model, double D, const AnchorParameters& anchors,
+               const Criterion& criterion) {
+    check_anchors(method, anchors);
+    switch (method) {
+        case Method::MeanMean: return positive_slope(method, mean_mean(model, anchors));
+        case Method::MeanSigma: return positive_slope(method, mean_sigma(model, anchors));
+        case Method::Haebara:
+        case Method::StockingLord:
+            return characteristic_curve(method, model, D, anchors, criterion);
+        case Method::Given: break;
+    }
+    throw Error(Fault::BadSetting, "linking with given constants computes nothing");
+}
+
+}  // namespace torvex::linking

@@ -1,0 +1,26 @@
+// What linking did: the constants of each round and the items it flagged,
+// as the outcome of a batch run records them.
+#pragma once
+
+#include <vector>
+
+#include "linking/settings.hpp"
+
+namespace torvex::linking {
+
+// One round of linking: the constants it gave and the items it flagged.
+struct Round {
+    double A = 1.0, K = 0.0;       // in double precision, before storing
+    double criterion = 0.0;        // value of the Haebara or Stocking-Lord criterion
+    int iterations = 0;            // evaluations of the criterion
+    std::vector<int> anchors;      // item numbers used in this round
+    std::vector<int> flagged;      // item numbers flagged with these constants
+};
+
+struct Record {
+    Settings settings;
+    std::vector<Round> rounds;  // one without purification
+    bool settled = true;        // the flagged set repeated before the last round
+};
+
+}  // namespace torvex::linking

@@ -1,0 +1,212 @@
+// The four linking methods on published constants, and their errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kolen_brennan.hpp"
+#include "linking/criterion.hpp"
+#include "linking/error.hpp"
+#include "linking/methods.hpp"
+
+namespace torvex::linking {
+namespace {
+
+AnchorParameters kolen_brennan_anchors() {
+    const testing::KolenBrennan kb;
+    EXPECT_EQ(kb.reference.labels, kb.focal.labels);
+    std::vector<int> items;
+    for (int i = 1; i <= static_cast<int>(kb.reference.labels.size()); ++i) items.push_back(i);
+    return anchor_parameters(ModelKind::ThreeParameterFreeC, testing::columns(kb.reference),
+                             testing::columns(kb.focal), items);
+}
+
+// Kolen and Brennan (2004), Table 6.5: the twelve common items, D = 1.7,
+// the default criterion (40 equally spaced points from -4 to 4, equal weights).
+TEST(Linking, KolenBrennanConstants) {
+    const AnchorParameters anchors = kolen_brennan_anchors();
+    ASSERT_EQ(anchors.size(), 12u);
+    struct Case {
+        Method method;
+        double A, K;
+    };
+    for (const Case& c : {Case{Method::MeanMean, 1.217266, -0.557155},
+                          Case{Method::MeanSigma, 1.168892, -0.515543},
+                          Case{Method::Haebara, 1.092919, -0.457488},
+                          Case{Method::StockingLord, 1.101547, -0.476496}}) {
+        const Constants got = link(c.method, ModelKind::ThreeParameterFreeC, 1.7, anchors, {});
+        EXPECT_NEAR(got.A, c.A, 1e-6) << static_cast<int>(c.method);
+        EXPECT_NEAR(got.K, c.K, 1e-6) << static_cast<int>(c.method);
+    }
+}
+
+// Focal parameters made from the reference ones by a known (A, K): every
+// method must give back exactly that A and K, the characteristic-curve
+// criteria at a minimum of zero, under every criterion setting.
+TEST(Linking, RecoversKnownConstants) {
+    const testing::KolenBrennan kb;
+    const double A0 = 1.3, K0 = -0.4;
+    GroupValues Y{{}, {}, {}}, X{{}, {}, {}};
+    for (std::size_t j = 0; j < kb.reference.a.size(); ++j) {
+        Y.a.push_back(kb.reference.a[j]);
+        Y.b.push_back(kb.reference.b[j]);
+        Y.c.push_back(kb.reference.c[j]);
+        X.a.push_back(kb.reference.a[j] * A0);          // a = a* A
+        X.b.push_back((kb.reference.b[j] - K0) / A0);   // b = (b* - K) / A
+        X.c.push_back(kb.reference.c[j]);
+    }
+    struct Case {
+        ModelKind model;
+        Criterion criterion;
+        double A;  // the slope to expect
+    };
+    const Criterion normal{20, -3.0, 3.0, true, false};
+    const Criterion symmetric{40, -4.0, 4.0, false, true};
+    for (const Case& c : {Case{ModelKind::ThreeParameterFreeC, {}, A0},
+                          Case{ModelKind::ThreeParameterFreeC, normal, A0},
+                          Case{ModelKind::ThreeParameterFixedC, symmetric, A0},
+                          Case{ModelKind::TwoParameter, symmetric, A0}}) {
+        const AnchorParameters anchors = anchor_parameters(c.model, Y, X);
+        for (Method m : {Method::MeanMean, Method::MeanSigma, Method::Haebara,
+                         Method::StockingLord}) {
+            const Constants got = link(m, c.model, 1.7, anchors, c.criterion);
+            EXPECT_NEAR(got.A, c.A, 1e-9) << static_cast<int>(m);
+            EXPECT_NEAR(got.K, K0, 1e-9) << static_cast<int>(m);
+            EXPECT_LT(got.criterion, 1e-20);
+        }
+    }
+    // The one-parameter model: a = 1 and c = 0 whatever the tables hold, A
+    // is 1 and K alone is linked.
+    GroupValues X1 = Y;
+    for (double& b : X1.b) b -= K0;
+    const AnchorParameters one = anchor_parameters(ModelKind::OneParameter, Y, X1);
+    for (Method m : {Method::MeanMean, Method::MeanSigma, Method::Haebara, Method::StockingLord}) {
+        const Constants got = link(m, ModelKind::OneParameter, 1.0, one, {});
+        EXPECT_EQ(got.A, 1.0) << static_cast<int>(m);
+        EXPECT_NEAR(got.K, K0, 1e-9) << static_cast<int>(m);
+    }
+}
+
+// The symmetric criterion treats the two groups alike: linking Y onto X's
+// scale gives the inverse transformation (1/A, -K/A).
+TEST(Linking, SymmetricCriterionIsInvertible) {
+    const testing::KolenBrennan kb;
+    std::vector<int> items;
+    for (int i = 1; i <= 12; ++i) items.push_back(i);
+    const auto Y = testing::columns(kb.reference), X = testing::columns(kb.focal);
+    const ModelKind model = ModelKind::ThreeParameterFreeC;
+    Criterion symmetric;
+    symmetric.symmetric = true;
+    for (Method m : {Method::Haebara, Method::StockingLord}) {
+        const Constants xy = link(m, model, 1.7, anchor_parameters(model, Y, X, items), symmetric);
+        const Constants yx = link(m, model, 1.7, anchor_parameters(model, X, Y, items), symmetric);
+        EXPECT_NEAR(yx.A, 1.0 / xy.A, 1e-9);
+        EXPECT_NEAR(yx.K, -xy.K / xy.A, 1e-9);
+        EXPECT_NEAR(yx.criterion, xy.criterion, 1e-12);
+    }
+}
+
+// The analytic gradient against central differences of the criterion, for
+// both criteria, both weightings and both forms, away from the minimum.
+TEST(Linking, GradientMatchesDifferences) {
+    const AnchorParameters anchors = kolen_brennan_anchors();
+    for (CurveCriterion kind : {CurveCriterion::Haebara, CurveCriterion::StockingLord}) {
+        for (bool normal : {false, true}) {
+            for (bool symmetric : {false, true}) {
+                Criterion settings;
+                settings.normal_weights = normal;
+                const Quadrature q = quadrature(settings);
+                const double A = 0.9, K = 0.2, h = 1e-6;
+                const CriterionValue v = criterion_value(kind, symmetric, 1.7, anchors, q, A, K);
+                auto f = [&](double a, double k) {
+                    return criterion_value(kind, symmetric, 1.7, anchors, q, a, k).value;
+                };
+                const double dA = (f(A + h, K) - f(A - h, K)) / (2 * h);
+                const double dK = (f(A, K + h) - f(A, K - h)) / (2 * h);
+                EXPECT_NEAR(v.dA, dA, 1e-7 * std::fabs(dA) + 1e-10);
+                EXPECT_NEAR(v.dK, dK, 1e-7 * std::fabs(dK) + 1e-10);
+            }
+        }
+    }
+}
+
+TEST(Linking, Quadrature) {
+    const Quadrature equal = quadrature({});
+    ASSERT_EQ(equal.theta.size(), 40u);
+    EXPECT_EQ(equal.theta.front(), -4.0);
+    EXPECT_EQ(equal.theta.back(), 4.0);
+    EXPECT_NEAR(equal.theta[1] - equal.theta[0], 8.0 / 39.0, 1e-15);
+    EXPECT_DOUBLE_EQ(equal.weight[0], 1.0 / 40.0);
+    const Quadrature normal = quadrature({3, -1.0, 1.0, true, false});
+    const double e = std::exp(-0.5);  // density ratio at +-1 to 0
+    EXPECT_NEAR(normal.weight[0], e / (1.0 + 2.0 * e), 1e-15);
+    EXPECT_NEAR(normal.weight[1], 1.0 / (1.0 + 2.0 * e), 1e-15);
+}
+
+// Every way the anchors or the settings cannot give constants is an Error
+// of its own kind, with a message.
+TEST(Linking, Errors) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        Method method;
+        GroupValues Y, X;
+        Criterion criterion;
+        Fault fault;
+    };
+    const GroupValues two{{1.0, 1.2}, {-0.5, 0.5}, {}};
+    const std::vector<Case> cases = {
+        {"no anchor", Method::MeanMean, {}, {}, {}, Fault::TooFewAnchors},
+        {"one anchor, haebara", Method::Haebara, {{1.0}, {0.0}, {}}, {{1.0}, {0.0}, {}}, {},
+         Fault::TooFewAnchors},
+        {"one anchor, mean-sigma", Method::MeanSigma, {{1.0}, {0.0}, {}}, {{1.0}, {0.0}, {}}, {},
+         Fault::TooFewAnchors},
+        {"equal focal difficulties", Method::StockingLord, two, {{1.0, 1.1}, {0.3, 0.3}, {}}, {},
+         Fault::ZeroSpread},
+        {"equal reference difficulties", Method::MeanSigma, {{1.0, 1.1}, {0.3, 0.3}, {}}, two, {},
+         Fault::ZeroSpread},
+        {"negative mean slope", Method::MeanMean, two, {{-1.0, -1.2}, {-0.5, 0.5}, {}}, {},
+         Fault::NonPositiveSlope},
+        {"no number", Method::MeanSigma, two, {{1.0, 1.2}, {nan, 0.5}, {}}, {},
+         Fault::NonPositiveSlope},
+        {"criterion of no number", Method::Haebara, two, {{1.0, 1.2}, {nan, 0.5}, {}}, {},
+         Fault::NoConvergence},
+        {"one point", Method::Haebara, two, two, {1, -4.0, 4.0, false, false}, Fault::BadSetting},
+        {"empty range", Method::StockingLord, two, two, {40, 2.0, 2.0, false, false},
+         Fault::BadSetting},
+        {"given", Method::Given, two, two, {}, Fault::BadSetting},
+    };
+    for (const Case& c : cases) {
+        const AnchorParameters anchors = anchor_parameters(ModelKind::TwoParameter, c.Y, c.X);
+        try {
+            link(c.method, ModelKind::TwoParameter, 1.7, anchors, c.criterion);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.fault(), c.fault) << c.what << ": " << e.what();
+            if (c.fault == Fault::NoConvergence) {
+                EXPECT_NE(std::string(e.what()).find("criterion reached"), std::string::npos);
+            }
+        }
+    }
+}
+
+// The anchors' curves as the model has them.
+TEST(Linking, AnchorParametersFollowTheModel) {
+    const std::vector<float> a1{0.8f, 1.2f}, b1{-1.0f, 1.0f}, c1{0.2f, 0.25f};
+    const std::vector<float> a2{0.9f, 1.1f}, b2{-0.8f, 1.1f}, c2{0.1f, 0.15f};
+    const GroupParameters Y{a1, b1, c1}, X{a2, b2, c2};
+    const std::vector<int> second{2};
+    const AnchorParameters one = anchor_parameters(ModelKind::OneParameter, Y, X, second);
+    EXPECT_EQ(one.aY, std::vector<double>{1.0});
+    EXPECT_EQ(one.aX, std::vector<double>{1.0});
+    EXPECT_EQ(one.cX, std::vector<double>{0.0});
+    EXPECT_EQ(one.bX, std::vector<double>{1.1f});
+    const AnchorParameters fixed = anchor_parameters(ModelKind::ThreeParameterFixedC, Y, X, second);
+    EXPECT_EQ(fixed.cX, std::vector<double>{0.25f});
+    const AnchorParameters free = anchor_parameters(ModelKind::ThreeParameterFreeC, Y, X, second);
+    EXPECT_EQ(free.cX, std::vector<double>{0.15f});
+    EXPECT_EQ(free.aX, std::vector<double>{1.1f});
+}
+
+}  // namespace
+}  // namespace torvex::linking
