@@ -10,12 +10,15 @@
 #include "batch/commit.hpp"
 #include "batch/compute.hpp"
 #include "batch/fixed_report.hpp"
+#include "batch/link.hpp"
 #include "batch/paths.hpp"
 #include "batch/quiet_run.hpp"
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "job/read_job.hpp"
 #include "json/write_json.hpp"
+#include "linking/error.hpp"
+#include "linking/purify.hpp"
 #include "numeric/shortest.hpp"
 
 #ifndef TORVEX_VERSION
@@ -49,21 +52,6 @@ std::vector<Output> outputs_of(const job::Job& job) {
         if (o.path) list.push_back({o.kind, o.key, *o.path});
     }
     return list;
-}
-
-// What this build of the batch driver does not do yet: linking and the
-// adjustment of p-values.  A job that asks for them is refused rather than
-// run without them.
-void check_linking(const job::Job& job, std::vector<Fault>& faults) {
-    const linking::Settings& l = job.linking;
-    const linking::Settings none;
-    const bool asked = l.method != none.method || !l.anchors.empty() || l.purify.enabled ||
-                       l.adjust != none.adjust;
-    if (asked)
-        faults.push_back({job.path, 0, 0,
-                          "linking: this build of torvex computes no linking, purification or "
-                          "p-value adjustment; give equating.a and equating.k and leave "
-                          "[linking] out"});
 }
 
 // read_job has checked every output's path; what is left is what this
@@ -144,8 +132,52 @@ void describe_file(std::ostream& out, const char* which, const job::GroupFile& f
     out << ")\n";
 }
 
+std::string item_words(const Groups& groups, int item) {
+    const std::string& label = groups.labels[static_cast<std::size_t>(item - 1)];
+    return label.empty() ? std::to_string(item) : label;
+}
+
+// What linking would do: the method, the anchors, purification and the
+// adjustment of p-values.
+void describe_linking(const job::Job& job, const Groups& groups, const std::vector<int>& anchors,
+                      std::ostream& out) {
+    const linking::Settings& l = job.linking;
+    if (l.method == linking::Method::Given) {
+        out << "equating: A = " << shortest_text(job.A) << ", K = " << shortest_text(job.K)
+            << "\n";
+    } else {
+        out << "equating: A and K linked by " << linking::method_word(l.method) << " from "
+            << anchors.size() << (anchors.size() == 1 ? " anchor" : " anchors");
+        if (anchors.size() == groups.items()) {
+            out << " (all items)";
+        } else {
+            out << ":";
+            for (int item : anchors) out << " " << item_words(groups, item);
+        }
+        out << "\n";
+        if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
+            const linking::Criterion& c = l.criterion;
+            out << "criterion: " << c.points << " points from " << c.lo << " to " << c.hi
+                << ", " << (c.normal_weights ? "normal" : "equal") << " weights"
+                << (c.symmetric ? ", symmetric" : "") << "\n";
+        }
+        if (l.purify.enabled) {
+            const linking::FlagStatistic s =
+                linking::flag_statistic(l.purify, model_kind(job.NPAR, job.FIXC), job.VARCOV);
+            out << "purification: up to " << l.purify.max_rounds << " rounds, flagging by "
+                << linking::statistic_word(s);
+            if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
+                out << " above " << *l.purify.threshold << "\n";
+            else
+                out << " with adjusted p below " << l.purify.alpha << "\n";
+        }
+    }
+    out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
+}
+
 // What `check` says the run would do.
-void describe(const job::Job& job, const GroupsReading& reading, std::ostream& out) {
+void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
+              std::ostream& out) {
     out << "job: " << job.path << "\n";
     out << "title: " << job.title << "\n";
     out << "model: " << model_words(job.NPAR, job.FIXC) << ", D = " << shortest_text(job.D)
@@ -154,7 +186,7 @@ void describe(const job::Job& job, const GroupsReading& reading, std::ostream& o
         << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
-    out << "equating: A = " << shortest_text(job.A) << ", K = " << shortest_text(job.K) << "\n";
+    describe_linking(job, reading.groups, anchors, out);
     out << "interval: " << shortest_text(job.THETA1) << " to " << shortest_text(job.THETA2)
         << "\n";
     const std::vector<Output> outputs = outputs_of(job);
@@ -229,37 +261,7 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, std::ostream& 
     return EXIT_DONE;
 }
 
-}  // namespace
-
-int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
-            std::ostream& out, std::ostream& err) {
-    std::vector<Fault> faults = job_faults;
-    GroupsReading reading;
-    if (faults.empty()) {
-        check_linking(job, faults);
-        check_outputs(job, outputs_of(job), faults);
-        reading = read_groups(job);
-        faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
-    }
-    if (faults.empty() && job.outputs.report) {
-        if (const auto why = report_refusal(report_header(job), reading.groups.items()))
-            faults.push_back({job.path, 0, 0, "outputs.report: " + *why});
-    }
-    if (!faults.empty()) {
-        for (const Fault& fault : faults) err << job::fault_text(fault) << "\n";
-        err << "torvex: the job is refused (" << faults.size()
-            << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
-        return EXIT_JOB_REFUSED;
-    }
-    if (mode == Mode::Check) {
-        describe(job, reading, out);
-        return EXIT_DONE;
-    }
-
-    outcome::Outcome o;
-    o.version = TORVEX_VERSION;
-    o.job = job_echo(job);
-    o.title = job.title;
+RunConstants run_constants(const job::Job& job) {
     RunConstants run;
     run.NPAR = job.NPAR;
     run.FIXC = job.FIXC;
@@ -269,7 +271,65 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     run.K = job.K;
     run.THETA1 = job.THETA1;
     run.THETA2 = job.THETA2;
+    return run;
+}
+
+int refuse(const std::vector<Fault>& faults, std::ostream& err) {
+    for (const Fault& fault : faults) err << job::fault_text(fault) << "\n";
+    err << "torvex: the job is refused (" << faults.size()
+        << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
+    return EXIT_JOB_REFUSED;
+}
+
+Fault linking_fault(const job::Job& job, const linking::Error& error) {
+    return {job.path, 0, 0, std::string("linking: ") + error.what()};
+}
+
+}  // namespace
+
+int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
+            std::ostream& out, std::ostream& err) {
+    std::vector<Fault> faults = job_faults;
+    GroupsReading reading;
+    if (faults.empty()) {
+        check_outputs(job, outputs_of(job), faults);
+        reading = read_groups(job);
+        faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
+    }
+    if (faults.empty() && job.outputs.report) {
+        if (const auto why = report_refusal(report_header(job), reading.groups.items()))
+            faults.push_back({job.path, 0, 0, "outputs.report: " + *why});
+    }
+    RunConstants run = run_constants(job);
+    const bool linked = job.linking.method != linking::Method::Given;
+    std::vector<int> anchors;
+    if (faults.empty() && linked) {
+        try {
+            anchors = checked_anchors(job.linking, run, reading.groups);
+        } catch (const linking::Error& error) {
+            faults.push_back(linking_fault(job, error));
+        }
+    }
+    if (!faults.empty()) return refuse(faults, err);
+    if (mode == Mode::Check) {
+        describe(job, reading, anchors, out);
+        return EXIT_DONE;
+    }
+
+    outcome::Outcome o;
+    o.version = TORVEX_VERSION;
+    o.job = job_echo(job);
+    o.title = job.title;
+    o.alpha = job.linking.purify.alpha;
+    o.adjust = job.linking.adjust;
     try {
+        if (linked) {
+            try {
+                o.linking = link_run(job.linking, run, reading.groups, anchors, o, err);
+            } catch (const linking::Error& error) {
+                return refuse({linking_fault(job, error)}, err);
+            }
+        }
         ProgressLine progress(err);
         compute(run, reading.groups, o, err, std::ref(progress));
     } catch (const RunEnded& ended) {

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "adjust/adjust.hpp"
 #include "indices/kernel.hpp"
+#include "indices/status.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -16,11 +18,6 @@ bool any_nan(std::initializer_list<float> values) {
         if (std::isnan(v)) return true;
     return false;
 }
-
-// Lord's chi-square leaves both its entries at the zero they start with for
-// an item with a bad determinant; a computed chi-square of 0 has p-value 1,
-// and a p-value of 0 needs a chi-square of 100 or more.
-bool chi_square_stored(float CHI, float PCHI) { return !(CHI == 0.0f && PCHI == 0.0f); }
 
 }  // namespace
 
@@ -35,7 +32,7 @@ std::vector<Status> item_statuses(const RunConstants& run, const Groups& groups,
     // Lord's chi-square: with matrices only.
     if (!run.VARCOV) {
         set(Statistic::CHI, Status::NotForModel);
-    } else if (!chi_square_stored(r.CHI[i], r.PCHI[i])) {
+    } else if (test_status(r.CHI[i], r.PCHI[i]) == TestStatus::NotComputed) {
         set(Statistic::CHI, Status::BadDeterminant);
     } else if (chi_paused) {
         set(Statistic::CHI, Status::ImpossibleStatistic);
@@ -86,17 +83,13 @@ void fill_p_families(outcome::Outcome& out) {
                     {&outcome::Outcome::esa, &outcome::ResultColumns::PESA, Statistic::ESA},
                     {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H}};
     for (const auto& f : families) {
-        outcome::PFamily& family = out.*f.family;
-        const std::vector<float>& p = out.results.*f.p;
-        family.adjusted.assign(n, std::numeric_limits<double>::quiet_NaN());
-        family.flagged.assign(n, false);
-        for (std::size_t i = 0; i < n; ++i) {
-            // Z(ESA) is tested only with matrices.
-            if (!out.VARCOV || !outcome::p_shown(out.status[i][static_cast<int>(f.statistic)]))
-                continue;
-            family.adjusted[i] = p[i];
-            family.flagged[i] = p[i] < out.alpha;
-        }
+        // The family is the items whose test gave a p-value that is a
+        // number; Z(ESA) is tested only with matrices.
+        std::vector<bool> computed(n, false);
+        for (std::size_t i = 0; i < n; ++i)
+            computed[i] =
+                out.VARCOV && out.status[i][static_cast<int>(f.statistic)] == Status::Computed;
+        out.*f.family = adjust::family(out.results.*f.p, computed, out.adjust, out.alpha);
     }
 }
 

@@ -17,10 +17,10 @@ std::vector<outcome::Status> item_statuses(const RunConstants& run, const Groups
                                            const outcome::ResultColumns& r, std::size_t i,
                                            bool chi_paused, bool exact_paused);
 
-// The p-value families of Lord's chi-square, Z(ESA) and Z(H): adjusted
-// p-values equal to the raw ones and flags for raw p-values below the
-// outcome's alpha, over the items whose p-value is shown.  This is where an
-// adjustment for testing many items takes over.
+// The p-value families of Lord's chi-square, Z(ESA) and Z(H): the p-values
+// adjusted by the outcome's adjustment, each family over the items whose
+// test was computed with a p-value that is a number, and the flags of
+// adjusted p-values below the outcome's alpha.
 void fill_p_families(outcome::Outcome& out);
 
 }  // namespace torvex::batch

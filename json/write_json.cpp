@@ -39,16 +39,6 @@ const char* model_name(ModelKind model) {
     return "";
 }
 
-const char* adjustment_name(linking::Adjustment adjust) {
-    switch (adjust) {
-        case linking::Adjustment::None: return "none";
-        case linking::Adjustment::Bonferroni: return "bonferroni";
-        case linking::Adjustment::Holm: return "holm";
-        case linking::Adjustment::BenjaminiHochberg: return "benjamini-hochberg";
-    }
-    return "";
-}
-
 ordered_json model(const Outcome& o) {
     ordered_json j;
     j["name"] = model_name(o.model);
@@ -155,7 +145,7 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["interval"] = {number(o.THETA1), number(o.THETA2)};
     head["linking"] = linking_record(o);
     head["alpha"] = o.alpha;
-    head["adjustment"] = adjustment_name(o.adjust);
+    head["adjustment"] = linking::adjustment_word(o.adjust);
     head["items"] = ordered_json::array();
 
     // The head with its empty item list, opened after the bracket so the

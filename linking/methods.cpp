@@ -36,17 +36,6 @@ bool all_equal(const std::vector<double>& v) {
     return true;
 }
 
-const char* method_name(Method method) {
-    switch (method) {
-        case Method::Given: return "given";
-        case Method::MeanMean: return "mean-mean";
-        case Method::MeanSigma: return "mean-sigma";
-        case Method::Haebara: return "haebara";
-        case Method::StockingLord: return "stocking-lord";
-    }
-    return "?";
-}
-
 std::string figure(double x) {
     std::ostringstream s;
     s.precision(10);
@@ -56,7 +45,7 @@ std::string figure(double x) {
 
 Constants positive_slope(Method method, Constants c) {
     if (!(c.A > 0.0) || !std::isfinite(c.A) || !std::isfinite(c.K)) {
-        throw Error(Fault::NonPositiveSlope, std::string(method_name(method)) +
+        throw Error(Fault::NonPositiveSlope, std::string(method_word(method)) +
                                                  " linking gives the slope A = " + figure(c.A) +
                                                  "; it must be a positive number");
     }
@@ -147,13 +136,13 @@ void check_anchors(Method method, const AnchorParameters& anchors) {
     const int needed = anchors_needed(method);
     if (static_cast<int>(anchors.size()) < needed) {
         throw Error(Fault::TooFewAnchors,
-                    std::string(method_name(method)) + " linking needs at least " +
+                    std::string(method_word(method)) + " linking needs at least " +
                         std::to_string(needed) + (needed == 1 ? " anchor" : " anchors") +
                         ", and " + std::to_string(anchors.size()) + " are left");
     }
     if (needed == 2 && (all_equal(anchors.bY) || all_equal(anchors.bX))) {
         throw Error(Fault::ZeroSpread,
-                    std::string(method_name(method)) +
+                    std::string(method_word(method)) +
                         " linking needs anchors whose difficulties differ, in each group; in " +
                         (all_equal(anchors.bY) ? "the reference" : "the focal") +
                         " group they are all equal");
@@ -218,7 +207,7 @@ Constants characteristic_curve(Method method, ModelKind model, double D,
     if (!why.empty() || !std::isfinite(value)) {
         if (why.empty()) why = "the criterion is no number";
         throw Error(Fault::NoConvergence,
-                    std::string(method_name(method)) +
+                    std::string(method_word(method)) +
                         " linking did not converge to 1e-9 in A and K (" + why + " after " +
                         std::to_string(problem.evaluations) + " evaluations); the criterion reached " +
                         figure(value));

@@ -50,4 +50,37 @@ struct Settings {
     Adjustment adjust = Adjustment::None;
 };
 
+// The words a job file and the outputs use for the settings.
+inline const char* method_word(Method method) {
+    switch (method) {
+        case Method::Given: return "given";
+        case Method::MeanMean: return "mean-mean";
+        case Method::MeanSigma: return "mean-sigma";
+        case Method::Haebara: return "haebara";
+        case Method::StockingLord: return "stocking-lord";
+    }
+    return "?";
+}
+
+inline const char* statistic_word(FlagStatistic statistic) {
+    switch (statistic) {
+        case FlagStatistic::LordChiSquare: return "chi-square";
+        case FlagStatistic::ZEsa: return "z-esa";
+        case FlagStatistic::ZH: return "z-h";
+        case FlagStatistic::Cua: return "cua";
+        case FlagStatistic::Eua: return "eua";
+    }
+    return "?";
+}
+
+inline const char* adjustment_word(Adjustment adjust) {
+    switch (adjust) {
+        case Adjustment::None: return "none";
+        case Adjustment::Bonferroni: return "bonferroni";
+        case Adjustment::Holm: return "holm";
+        case Adjustment::BenjaminiHochberg: return "bh";
+    }
+    return "?";
+}
+
 }  // namespace torvex::linking

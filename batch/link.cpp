@@ -1,0 +1,98 @@
+#include "batch/link.hpp"
+
+#include <sstream>
+
+#include "batch/quiet_run.hpp"
+
+#include "linking/anchors.hpp"
+#include "linking/methods.hpp"
+#include "linking/purify.hpp"
+#include "outcome/fields.hpp"
+#include "numeric/single.hpp"
+
+namespace torvex::batch {
+namespace {
+
+using outcome::Statistic;
+using outcome::Status;
+
+linking::GroupParameters parameters(const GroupColumns& g) { return {g.A, g.B, g.C}; }
+
+ModelKind model_of(const RunConstants& run) { return model_kind(run.NPAR, run.FIXC); }
+
+}  // namespace
+
+std::vector<int> checked_anchors(const linking::Settings& settings, const RunConstants& run,
+                                 const Groups& groups) {
+    const std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
+    const ModelKind model = model_of(run);
+    linking::check_anchors(settings.method,
+                           linking::anchor_parameters(model, parameters(groups.reference),
+                                                      parameters(groups.focal), anchors));
+    if (settings.purify.enabled) linking::flag_statistic(settings.purify, model, run.VARCOV);
+    return anchors;
+}
+
+std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic statistic,
+                               double threshold) {
+    using linking::FlagStatistic;
+    std::vector<int> flagged;
+    const std::size_t n = o.status.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        bool flag = false;
+        switch (statistic) {
+            case FlagStatistic::LordChiSquare: flag = o.chi.flagged[i]; break;
+            case FlagStatistic::ZEsa: flag = o.esa.flagged[i]; break;
+            case FlagStatistic::ZH: flag = o.h.flagged[i]; break;
+            case FlagStatistic::Cua:
+                flag = outcome::status_of(o, i, Statistic::CUA) == Status::Computed &&
+                       o.results.CUA[i] > threshold;
+                break;
+            case FlagStatistic::Eua:
+                flag = outcome::status_of(o, i, Statistic::EUA) == Status::Computed &&
+                       o.results.EUA[i] > threshold;
+                break;
+        }
+        if (flag) flagged.push_back(static_cast<int>(i) + 1);
+    }
+    return flagged;
+}
+
+linking::Record link_run(const linking::Settings& settings, RunConstants& run,
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const outcome::Outcome& model, std::ostream& diagnostics) {
+    const ModelKind kind = model_of(run);
+    linking::FlagItems flag;
+    if (settings.purify.enabled) {
+        const linking::FlagStatistic statistic =
+            linking::flag_statistic(settings.purify, kind, run.VARCOV);
+        const double threshold = settings.purify.threshold.value_or(0.0);
+        flag = [&, statistic, threshold](float A, float K) {
+            RunConstants round = run;
+            round.A = A;
+            round.K = K;
+            outcome::Outcome o;
+            o.alpha = model.alpha;
+            o.adjust = model.adjust;
+            // A round's warnings would repeat those of the run with the
+            // final constants, so they are kept back; the diagnostic of a
+            // run-time failure is passed on.
+            std::ostringstream kept;
+            try {
+                compute(round, groups, o, kept);
+            } catch (const RunEnded&) {
+                diagnostics << kept.str();
+                throw;
+            }
+            return flagged_items(o, statistic, threshold);
+        };
+    }
+    linking::Record record =
+        linking::link_items(settings, kind, static_cast<double>(run.D), parameters(groups.reference),
+                            parameters(groups.focal), anchors, flag);
+    run.A = to_single(record.rounds.back().A);
+    run.K = to_single(record.rounds.back().K);
+    return record;
+}
+
+}  // namespace torvex::batch

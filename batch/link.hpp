@@ -1,0 +1,40 @@
+// Linking in a batch run: the constants A and K computed from the job's
+// anchor items, with purification flagging items by the same computing
+// steps as the run itself.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "batch/compute.hpp"
+#include "linking/record.hpp"
+#include "linking/settings.hpp"
+
+namespace torvex::batch {
+
+// What can be checked of the linking before anything is computed: the
+// anchor items (numbers from 1) the settings name among the groups' items,
+// enough of them with a spread for the method, and the flagging statistic
+// of purification for the run's model.  Throws linking::Error.
+std::vector<int> checked_anchors(const linking::Settings& settings, const RunConstants& run,
+                                 const Groups& groups);
+
+// Links by the settings (method not Given) from `anchors`: each round's
+// constants are stored in single precision and every index computed with
+// them by compute(), whose adjusted p-values (the outcome's adjustment and
+// alpha, as in `model`) or areas flag the items for purification.  Stores
+// the last round's constants as run.A and run.K and returns the record.
+// Throws linking::Error; a run-time failure of a routine ends the run as
+// compute() does, with its diagnostic on `diagnostics` (the rounds' other
+// warnings are not shown: the run with the final constants gives them).
+linking::Record link_run(const linking::Settings& settings, RunConstants& run,
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const outcome::Outcome& model, std::ostream& diagnostics);
+
+// The items an outcome flags by a purification statistic: an adjusted
+// p-value below alpha, or an area above the threshold, among the items
+// whose statistic was computed.
+std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic statistic,
+                               double threshold);
+
+}  // namespace torvex::batch
