@@ -90,6 +90,10 @@ linking::Record link_run(const linking::Settings& settings, RunConstants& run,
     linking::Record record =
         linking::link_items(settings, kind, static_cast<double>(run.D), parameters(groups.reference),
                             parameters(groups.focal), anchors, flag);
+    // The record names the statistic purification used, also when the
+    // settings left it to the default.
+    if (settings.purify.enabled)
+        record.settings.purify.statistic = linking::flag_statistic(settings.purify, kind, run.VARCOV);
     run.A = to_single(record.rounds.back().A);
     run.K = to_single(record.rounds.back().K);
     return record;

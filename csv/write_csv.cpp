@@ -63,6 +63,10 @@ void header(const Outcome& o, std::ostream& out) {
         }
         row.cell(std::string("status_") + outcome::statistic_name(s.statistic));
     }
+    if (o.linking) {
+        row.cell("anchor");
+        row.cell("purified");
+    }
     row.end(out);
 }
 
@@ -96,6 +100,10 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
             }
         }
         row.cell(outcome::status_name(status));
+    }
+    if (o.linking) {
+        row.cell(outcome::is_anchor(o, i) ? "1" : "0");
+        row.cell(outcome::is_purified(o, i) ? "1" : "0");
     }
     row.end(out);
 }

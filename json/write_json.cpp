@@ -68,6 +68,31 @@ ordered_json job(const Outcome& o) {
 
 ordered_json linking_record(const Outcome& o) {
     if (!o.linking) return nullptr;
+    const linking::Settings& settings = o.linking->settings;
+    ordered_json j;
+    j["method"] = linking::method_word(settings.method);
+    const bool curves = settings.method == linking::Method::Haebara ||
+                        settings.method == linking::Method::StockingLord;
+    if (curves) {
+        const linking::Criterion& c = settings.criterion;
+        j["criterion"] = {{"points", c.points},
+                          {"range", {c.lo, c.hi}},
+                          {"weights", c.normal_weights ? "normal" : "equal"},
+                          {"symmetric", c.symmetric}};
+    } else {
+        j["criterion"] = nullptr;
+    }
+    j["anchors"] = o.linking->rounds.front().anchors;
+    if (settings.purify.enabled) {
+        const linking::Purification& p = settings.purify;
+        j["purify"] = {{"statistic", p.statistic ? ordered_json(linking::statistic_word(*p.statistic))
+                                                 : ordered_json(nullptr)},
+                       {"alpha", p.alpha},
+                       {"threshold", p.threshold ? ordered_json(*p.threshold) : ordered_json(nullptr)},
+                       {"max_rounds", p.max_rounds}};
+    } else {
+        j["purify"] = nullptr;
+    }
     ordered_json rounds = ordered_json::array();
     for (const outcome::LinkingRound& round : o.linking->rounds) {
         rounds.push_back({{"A", round.A},
@@ -77,7 +102,9 @@ ordered_json linking_record(const Outcome& o) {
                           {"anchors", round.anchors},
                           {"flagged", round.flagged}});
     }
-    return {{"rounds", rounds}, {"settled", o.linking->settled}};
+    j["rounds"] = rounds;
+    j["settled"] = o.linking->settled;
+    return j;
 }
 
 ordered_json group(const Outcome& o, const GroupColumns& columns, std::size_t i) {
@@ -117,6 +144,10 @@ ordered_json item(const Outcome& o, std::size_t i) {
         }
         stat["status"] = outcome::status_name(status);
         j[outcome::statistic_name(s.statistic)] = stat;
+    }
+    if (o.linking) {
+        j["anchor"] = outcome::is_anchor(o, i);
+        j["purified"] = outcome::is_purified(o, i);
     }
     return j;
 }

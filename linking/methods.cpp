@@ -138,7 +138,8 @@ void check_anchors(Method method, const AnchorParameters& anchors) {
         throw Error(Fault::TooFewAnchors,
                     std::string(method_word(method)) + " linking needs at least " +
                         std::to_string(needed) + (needed == 1 ? " anchor" : " anchors") +
-                        ", and " + std::to_string(anchors.size()) + " are left");
+                        ", and " + std::to_string(anchors.size()) +
+                        (anchors.size() == 1 ? " is" : " are") + " left");
     }
     if (needed == 2 && (all_equal(anchors.bY) || all_equal(anchors.bX))) {
         throw Error(Fault::ZeroSpread,

@@ -3,6 +3,7 @@
 // its p-value family and its status.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -74,6 +75,17 @@ inline const std::vector<StatisticFields>& statistic_fields() {
 
 inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic) {
     return o.status[item][static_cast<int>(statistic)];
+}
+
+// With linking computed: whether item i (from 0) was named an anchor, and
+// whether purification took it out of the anchors of the final constants.
+inline bool is_anchor(const Outcome& o, std::size_t i) {
+    const std::vector<int>& named = o.linking->rounds.front().anchors;
+    return std::binary_search(named.begin(), named.end(), static_cast<int>(i) + 1);
+}
+inline bool is_purified(const Outcome& o, std::size_t i) {
+    const std::vector<int>& last = o.linking->rounds.back().anchors;
+    return is_anchor(o, i) && !std::binary_search(last.begin(), last.end(), static_cast<int>(i) + 1);
 }
 
 }  // namespace torvex::outcome

@@ -1,0 +1,293 @@
+// Batch runs that link, end to end: the published constants of Kolen and
+// Brennan's forms from each method, a linked run that prints what a run
+// given its stored constants prints, purification finding the items made
+// to show DIF, and adjusted p-values in the CSV and JSON outputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
+
+namespace torvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::run_torvex_with;
+using testing::RunResult;
+using testing::ScratchDir;
+
+const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();
+    return cells;
+}
+
+// The CSV output as column -> one cell per item.
+std::map<std::string, std::vector<std::string>> csv_columns(const std::string& csv) {
+    const std::vector<std::string> lines = lines_of(csv);
+    const std::vector<std::string> header = cells_of(lines.at(0));
+    std::map<std::string, std::vector<std::string>> columns;
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        const std::vector<std::string> cells = cells_of(lines[row]);
+        EXPECT_EQ(cells.size(), header.size()) << lines[row];
+        for (std::size_t k = 0; k < header.size() && k < cells.size(); ++k)
+            columns[header[k]].push_back(cells[k]);
+    }
+    return columns;
+}
+
+// Each line of a CSV text without its last `n` cells.
+std::string without_last_cells(const std::string& csv, int n) {
+    std::string kept;
+    for (std::string line : lines_of(csv)) {
+        for (int k = 0; k < n; ++k) line.erase(line.rfind(','));
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// Kolen and Brennan (2004), Table 6.5, with D = 1.7 and the default criterion.
+TEST(KolenBrennan, EachMethodGivesThePublishedConstants) {
+    const struct {
+        const char* method;
+        double A, K;
+    } published[] = {{"mean-mean", 1.217266, -0.557155},
+                     {"mean-sigma", 1.168892, -0.515543},
+                     {"haebara", 1.092919, -0.457488},
+                     {"stocking-lord", 1.101547, -0.476496}};
+    for (const auto& p : published) {
+        SCOPED_TRACE(p.method);
+        ScratchDir work;
+        copy_inputs(EXAMPLES / "kolen_brennan", work.path());
+        const RunResult run = run_torvex_with(
+            work.path(), {"run", "job.toml", "--set", std::string("linking.method=") + p.method});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
+        const nlohmann::json& linking = json.at("linking");
+        EXPECT_EQ(linking.at("method"), p.method);
+        EXPECT_EQ(linking.at("anchors").size(), 12u);
+        ASSERT_EQ(linking.at("rounds").size(), 1u);
+        const nlohmann::json& round = linking.at("rounds")[0];
+        const double A = round.at("A"), K = round.at("K");
+        EXPECT_NEAR(A, p.A, 1e-6);
+        EXPECT_NEAR(K, p.K, 1e-6);
+        // The run's constants are the linked ones rounded once to single precision.
+        EXPECT_EQ(static_cast<float>(json.at("A").get<double>()), static_cast<float>(A));
+        EXPECT_EQ(static_cast<float>(json.at("K").get<double>()), static_cast<float>(K));
+        const bool curves = std::string(p.method) == "haebara" ||
+                            std::string(p.method) == "stocking-lord";
+        EXPECT_EQ(linking.at("criterion").is_null(), !curves);
+        EXPECT_EQ(round.at("iterations").get<int>() > 0, curves);
+        const auto csv = csv_columns(work.read("items.csv"));
+        EXPECT_EQ(csv.at("anchor"), std::vector<std::string>(12, "1"));
+        EXPECT_EQ(csv.at("purified"), std::vector<std::string>(12, "0"));
+    }
+}
+
+TEST(KolenBrennan, CheckTellsTheLinkingWithoutComputing) {
+    ScratchDir work;
+    copy_inputs(EXAMPLES / "kolen_brennan", work.path());
+    const RunResult run = run_torvex_with(
+        work.path(), {"check", "job.toml", "--set", "linking.anchors=[\"item3\", 4, \"item36\"]"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"equating: A and K linked by haebara from 3 anchors: item3 item12 "
+                             "item36\n",
+                             "criterion: 40 points from -4 to 4, equal weights\n",
+                             "adjustment of p-values: none\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+    EXPECT_FALSE(fs::exists(work.path() / "run.json"));
+}
+
+// The JSON's value as the text a job takes back: the shortest text of the
+// stored single-precision number.
+std::string constant_text(const nlohmann::json& json, const char* key) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(json.at(key).get<double>()));
+    return text;
+}
+
+// A linked run and a run given the same stored A and K print the same
+// figures: every CSV cell but the linking columns, and the report byte for
+// byte; with a Holm adjustment, too, since the report keeps raw p-values.
+TEST(LinkedRun, PrintsWhatTheStoredConstantsGiven) {
+    ScratchDir linked, given;
+    copy_inputs(EXAMPLES / "twopl_varcov_100", linked.path());
+    copy_inputs(EXAMPLES / "twopl_varcov_100", given.path());
+    const std::vector<std::string> outputs{"--csv", "items.csv", "--json", "run.json"};
+    std::vector<std::string> link_args{"run", "job.toml", "--set", "linking.method=stocking-lord",
+                                       "--set", "linking.adjust=holm"};
+    // The example's [equating] is taken out: a linking method refuses it.
+    std::string job = linked.read("job.toml");
+    const std::size_t at = job.find("[equating]");
+    ASSERT_NE(at, std::string::npos);
+    job.erase(at, job.find("[interval]") - at);
+    linked.put("job.toml", job);
+    link_args.insert(link_args.end(), outputs.begin(), outputs.end());
+    const RunResult run = run_torvex_with(linked.path(), link_args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(linked.read("run.json"));
+
+    std::vector<std::string> given_args{"run", "job.toml", "--set",
+                                        "equating.a=" + constant_text(json, "A"), "--set",
+                                        "equating.k=" + constant_text(json, "K"), "--set",
+                                        "linking.adjust=holm"};
+    given_args.insert(given_args.end(), outputs.begin(), outputs.end());
+    const RunResult again = run_torvex_with(given.path(), given_args);
+    ASSERT_EQ(again.status, 0) << again.err;
+
+    EXPECT_TRUE(linked.read("report.out") == given.read("report.out"));
+    const std::string linked_csv = linked.read("items.csv");
+    EXPECT_EQ(lines_of(linked_csv).at(0).substr(lines_of(linked_csv).at(0).rfind(",anchor")),
+              ",anchor,purified");
+    EXPECT_TRUE(without_last_cells(linked_csv, 2) == given.read("items.csv"));
+    const nlohmann::json given_json = nlohmann::json::parse(given.read("run.json"));
+    EXPECT_TRUE(given_json.at("linking").is_null());
+    EXPECT_EQ(given_json.at("A"), json.at("A"));
+    EXPECT_EQ(given_json.at("K"), json.at("K"));
+}
+
+// Holm's step-down adjustment of the p-values in a column, over the cells
+// that hold a number (the items whose test was computed).
+std::vector<double> holm(const std::vector<std::string>& p) {
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (!p[i].empty() && p[i] != "NaN") order.emplace_back(std::stof(p[i]), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<double> adjusted(p.size(), std::nan(""));
+    double running = 0.0;
+    const double m = static_cast<double>(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        running = std::max(running, std::min(1.0, (m - static_cast<double>(k)) * order[k].first));
+        adjusted[order[k].second] = running;
+    }
+    return adjusted;
+}
+
+// The example of 100 items with Holm's adjustment: every family's adjusted
+// p-values and flags in the CSV and the JSON, the report unchanged.
+TEST(Adjustment, HolmReachesTheCsvAndJsonButNotTheReport) {
+    ScratchDir work;
+    copy_inputs(EXAMPLES / "twopl_varcov_100", work.path());
+    const RunResult run =
+        run_torvex_with(work.path(), {"run", "job.toml", "--set", "linking.adjust=holm", "--csv",
+                                      "items.csv", "--json", "run.json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(work.read("report.out") ==
+                testing::read_bytes(EXAMPLES / "twopl_varcov_100" / "expected_report.out"));
+    const auto csv = csv_columns(work.read("items.csv"));
+    const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
+    EXPECT_EQ(json.at("adjustment"), "holm");
+    int raw_flags = 0, adjusted_flags = 0;
+    for (const std::string family : {"chi", "esa", "h"}) {
+        SCOPED_TRACE(family);
+        const std::vector<double> expected = holm(csv.at("p_" + family));
+        const std::vector<std::string>& adjusted = csv.at("p_" + family + "_adjusted");
+        const std::vector<std::string>& flags = csv.at("flag_" + family);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const nlohmann::json& stat = json.at("items")[i].at(family);
+            if (std::isnan(expected[i])) {
+                EXPECT_EQ(adjusted[i], "") << "item " << i + 1;
+                EXPECT_TRUE(stat.at("p_adjusted").is_null()) << "item " << i + 1;
+                continue;
+            }
+            EXPECT_EQ(std::stof(adjusted[i]), static_cast<float>(expected[i])) << "item " << i + 1;
+            EXPECT_EQ(stat.at("p_adjusted").get<double>(), std::stod(adjusted[i]));
+            EXPECT_EQ(flags[i], expected[i] < 0.05 ? "1" : "0") << "item " << i + 1;
+            EXPECT_EQ(stat.at("flagged").get<bool>(), flags[i] == "1");
+            raw_flags += std::stof(csv.at("p_" + family)[i]) < 0.05f;
+            adjusted_flags += flags[i] == "1";
+        }
+    }
+    // The adjustment matters on this example: it takes flags away.
+    EXPECT_LT(adjusted_flags, raw_flags);
+}
+
+// A focal form made from the 100-item example's reference parameters on a
+// known scale (A = 1.25, K = -0.3), with DIF put into items 12, 47 and 83.
+constexpr double A0 = 1.25, K0 = -0.3;
+const std::vector<int> DIF_ITEMS{12, 47, 83};
+
+void write_dif_forms(const fs::path& folder) {
+    std::ifstream in(EXAMPLES / "twopl_varcov_100" / "grade4.par");
+    std::string header;
+    std::getline(in, header);
+    std::ofstream y(folder / "reference.csv"), x(folder / "focal.csv");
+    y << "label,a,b,var_a,cov_ab,var_b\n";
+    x << "label,a,b,var_a,cov_ab,var_b\n";
+    y.precision(9);
+    x.precision(9);
+    double a, b, va, cab, vb;
+    for (int item = 1; in >> a >> b >> va >> cab >> vb; ++item) {
+        const double ea = 0.01 * std::sin(7.0 * item), eb = 0.02 * std::cos(5.0 * item);
+        double b2 = (b - K0) / A0 + eb;
+        if (std::find(DIF_ITEMS.begin(), DIF_ITEMS.end(), item) != DIF_ITEMS.end())
+            b2 += 1.2 / A0;  // 1.2 on the reference scale
+        y << 'Q' << item << ',' << a << ',' << b << ',' << va << ',' << cab << ',' << vb << '\n';
+        x << 'Q' << item << ',' << a * A0 * (1.0 + ea) << ',' << b2 << ',' << va * A0 * A0 << ','
+          << cab << ',' << vb / (A0 * A0) << '\n';
+    }
+}
+
+TEST(Purification, FlagsTheItemsWithDifAndRecoversTheScale) {
+    ScratchDir work;
+    write_dif_forms(work.path());
+    work.put("job.toml",
+             "[model]\nparameters = 2\nd = 1.7\nmatrices = true\n"
+             "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n"
+             "[focal]\nfile = \"focal.csv\"\nformat = \"csv\"\n"
+             "[linking]\nmethod = \"stocking-lord\"\nadjust = \"holm\"\n"
+             "[linking.purify]\nenabled = true\n"
+             "[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n");
+    RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
+    const nlohmann::json& linking = json.at("linking");
+    EXPECT_TRUE(linking.at("settled").get<bool>());
+    EXPECT_EQ(linking.at("purify").at("statistic"), "chi-square");
+    const nlohmann::json& last = linking.at("rounds").back();
+    EXPECT_EQ(last.at("flagged").get<std::vector<int>>(), DIF_ITEMS);
+    EXPECT_EQ(last.at("anchors").size(), 97u);
+    EXPECT_NEAR(last.at("A").get<double>(), A0, 0.002);
+    EXPECT_NEAR(last.at("K").get<double>(), K0, 0.002);
+    const auto csv = csv_columns(work.read("items.csv"));
+    for (std::size_t i = 0; i < 100; ++i) {
+        const bool dif =
+            std::find(DIF_ITEMS.begin(), DIF_ITEMS.end(), static_cast<int>(i) + 1) != DIF_ITEMS.end();
+        EXPECT_EQ(csv.at("purified")[i], dif ? "1" : "0") << "item " << i + 1;
+        EXPECT_EQ(csv.at("flag_chi")[i] == "1", dif) << "item " << i + 1;
+    }
+
+    // One linking over all items is pulled off by the three.
+    run = run_torvex_with(work.path(), {"run", "job.toml", "--set", "linking.purify.enabled=false"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json single = nlohmann::json::parse(work.read("run.json"));
+    EXPECT_GT(std::fabs(single.at("linking").at("rounds")[0].at("K").get<double>() - K0), 0.03);
+    EXPECT_TRUE(single.at("linking").at("purify").is_null());
+}
+
+}  // namespace
+}  // namespace torvex::e2e
