@@ -108,5 +108,25 @@ TEST(Statuses, PFamiliesTakeTheShownPValues) {
     EXPECT_TRUE(std::isnan(o.h.adjusted[2]));
 }
 
+// With an adjustment each family counts only the items whose test gave a
+// p-value that is a number: Holm over three of the four, not four.
+TEST(Statuses, PFamiliesAdjustOverTheComputedItems) {
+    outcome::Outcome o;
+    o.VARCOV = true;
+    o.adjust = linking::Adjustment::Holm;
+    o.results.PCHI = {0.01f, 0.04f, NaN, 0.03f};
+    o.results.PESA = o.results.PH = o.results.PCHI;
+    o.status.assign(4, std::vector<Status>(6, Status::Computed));
+    o.status[2] = std::vector<Status>(6, Status::NotANumber);
+    fill_p_families(o);
+    for (const outcome::PFamily* f : {&o.chi, &o.esa, &o.h}) {
+        EXPECT_DOUBLE_EQ(f->adjusted[0], 3 * double(0.01f));
+        EXPECT_DOUBLE_EQ(f->adjusted[3], 2 * double(0.03f));
+        EXPECT_DOUBLE_EQ(f->adjusted[1], 2 * double(0.03f));  // never below a smaller p's
+        EXPECT_TRUE(std::isnan(f->adjusted[2]));
+        EXPECT_EQ(f->flagged, (std::vector<bool>{true, false, false, false}));
+    }
+}
+
 }  // namespace
 }  // namespace torvex::batch

@@ -47,6 +47,18 @@ std::string table_job(const std::string& model, const std::string& outputs = "re
            "[outputs]\n" + outputs + "\n";
 }
 
+// The example's job with its constants computed by linking instead.
+std::string linked_job(const std::string& linking) {
+    return edited_job("a = 1.1\nk = -0.2\n", "") + "\n[linking]\n" + linking + "\n";
+}
+
+// A job of two CSV tables whose constants are computed by linking.
+std::string linked_table_job(const std::string& model, const std::string& linking) {
+    std::string job = table_job(model);
+    const std::string given = "[equating]\na = 1.0\nk = 0.0\n";
+    return job.replace(job.find(given), given.size(), "[linking]\n" + linking + "\n");
+}
+
 std::string many_rows(int n) {
     std::string text = "label,a,b\n";
     for (int i = 1; i <= n; ++i) {
@@ -131,8 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "has 101"}},
         BadJob{"HTML page", edited_job("report = \"report.out\"", "html = \"run.html\""), {},
                {"outputs.html: the HTML page is not written by this build"}},
-        BadJob{"linking not yet computed", edited_job("", "") + "\n[linking]\nadjust = \"holm\"\n",
-               {}, {"linking: this build of torvex computes no linking"}},
+        BadJob{"anchor that names no item", linked_job("method = \"mean-mean\"\nanchors = [3, 30]"),
+               {}, {"job.toml: linking: anchor number 30 names no item (the run has 25 items)"}},
+        BadJob{"too few anchors", linked_job("method = \"haebara\"\nanchors = [4]"), {},
+               {"job.toml: linking: haebara linking needs at least 2 anchors, and 1 is left"}},
+        BadJob{"difficulties without spread", linked_table_job("parameters = 2", "method = \"mean-sigma\""),
+               {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.5\n"}},
+               {"linking: mean-sigma linking needs anchors whose difficulties differ, in each "
+                "group; in the focal group they are all equal"}},
+        BadJob{"slope that is not positive", linked_table_job("parameters = 2", "method = \"mean-mean\""),
+               {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n-1.0,0.5\n-1.2,0.1\n"}},
+               {"linking: mean-mean linking gives the slope A = -1; it must be a positive number"}},
+        BadJob{"purification by a statistic the model lacks",
+               linked_table_job("parameters = 1\nmatrices = true",
+                                "method = \"mean-mean\"\n[linking.purify]\nenabled = true\n"
+                                "statistic = \"z-h\""),
+               {{"g1.csv", "b,var_b\n0.5,0.01\n-0.1,0.01\n"}, {"g2.csv", "b,var_b\n0.4,0.01\n0.1,0.01\n"}},
+               {"linking: purification by Z(H): the model has no such statistic"}},
         BadJob{"every fault at once",
                edited_job("a = 1.1\nk = -0.2", "a = -1\nk = \"x\""), {},
                {"equating.a: must be a positive number", "equating.k:", "(2 faults)"}}),
