@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/csv_text.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
 
@@ -23,31 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::copy_inputs;
+using testing::csv_columns;
+using testing::lines_of;
 using testing::read_bytes;
 using testing::run_torvex_with;
 using testing::RunResult;
 using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> split(const std::string& line, char by) {
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, by)) cells.push_back(cell);
-    if (!line.empty() && line.back() == by) cells.emplace_back();
-    return cells;
-}
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
@@ -102,20 +86,6 @@ std::string as_in_report(const std::string& value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", static_cast<double>(std::stof(value)));
     return text;
-}
-
-// The CSV output as column -> one cell per item.
-std::map<std::string, std::vector<std::string>> csv_columns(const std::string& csv) {
-    const std::vector<std::string> lines = lines_of(csv);
-    const std::vector<std::string> header = split(lines.at(0), ',');
-    std::map<std::string, std::vector<std::string>> columns;
-    for (std::size_t row = 1; row < lines.size(); ++row) {
-        const std::vector<std::string> cells = split(lines[row], ',');
-        EXPECT_EQ(cells.size(), header.size()) << lines[row];
-        for (std::size_t k = 0; k < header.size() && k < cells.size(); ++k)
-            columns[header[k]].push_back(cells[k]);
-    }
-    return columns;
 }
 
 // The JSON value of a CSV column: "var_esa" is items[i]["esa"]["variance"].

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/csv_text.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
 
@@ -24,40 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::copy_inputs;
+using testing::csv_columns;
+using testing::lines_of;
 using testing::run_torvex_with;
 using testing::RunResult;
 using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> cells_of(const std::string& line) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
-    if (!line.empty() && line.back() == ',') cells.emplace_back();
-    return cells;
-}
-
-// The CSV output as column -> one cell per item.
-std::map<std::string, std::vector<std::string>> csv_columns(const std::string& csv) {
-    const std::vector<std::string> lines = lines_of(csv);
-    const std::vector<std::string> header = cells_of(lines.at(0));
-    std::map<std::string, std::vector<std::string>> columns;
-    for (std::size_t row = 1; row < lines.size(); ++row) {
-        const std::vector<std::string> cells = cells_of(lines[row]);
-        EXPECT_EQ(cells.size(), header.size()) << lines[row];
-        for (std::size_t k = 0; k < header.size() && k < cells.size(); ++k)
-            columns[header[k]].push_back(cells[k]);
-    }
-    return columns;
-}
 
 // Each line of a CSV text without its last `n` cells.
 std::string without_last_cells(const std::string& csv, int n) {
