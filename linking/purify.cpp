@@ -45,8 +45,8 @@ FlagStatistic flag_statistic(const Purification& purify, ModelKind model, bool m
     if (!(purify.alpha > 0.0 && purify.alpha < 1.0)) {
         throw Error(Fault::BadSetting, "the level alpha of purification must lie between 0 and 1");
     }
-    if (purify.threshold && !(std::isfinite(*purify.threshold) && *purify.threshold >= 0.0)) {
-        throw Error(Fault::BadSetting, "the area threshold of purification must be a number >= 0");
+    if (purify.threshold && !(std::isfinite(*purify.threshold) && *purify.threshold > 0.0)) {
+        throw Error(Fault::BadSetting, "the area threshold of purification must be a positive number");
     }
     if (!purify.statistic) {
         if (matrices) return FlagStatistic::LordChiSquare;

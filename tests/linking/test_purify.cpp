@@ -136,6 +136,7 @@ TEST(Purify, FlagStatistic) {
         {S::Cua, {}, two, false, {}},
         {S::Eua, 0.2, free_c, true, {}},
         {S::Eua, -0.1, two, false, {}},
+        {S::Eua, 0.0, two, false, {}},
     };
     for (const Case& c : cases) {
         Purification p;
