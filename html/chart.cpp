@@ -1,0 +1,213 @@
+#include "html/chart.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "html/frame.hpp"
+#include "html/text.hpp"
+#include "indices/lordcs.hpp"
+#include "outcome/fields.hpp"
+#include "numeric/single.hpp"
+#include "numeric/tail.hpp"
+
+namespace torvex::html {
+namespace {
+
+using linking::FlagStatistic;
+using outcome::Outcome;
+using outcome::Statistic;
+
+linking::FlagStatistic chosen(const Outcome& o) {
+    if (o.linking && o.linking->settings.purify.statistic) return *o.linking->settings.purify.statistic;
+    return o.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
+}
+
+const char* adjustment_name(linking::Adjustment a) {
+    switch (a) {
+        case linking::Adjustment::None: return "no adjustment";
+        case linking::Adjustment::Bonferroni: return "Bonferroni";
+        case linking::Adjustment::Holm: return "Holm";
+        case linking::Adjustment::BenjaminiHochberg: return "Benjamini-Hochberg";
+    }
+    return "?";
+}
+
+}  // namespace
+
+double critical_value(float a, double p) {
+    double lo = 0.0;
+    double hi = 100.0;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = (lo + hi) / 2;
+        const float T = to_single(mid);
+        if (tail_probability(a, T, T) > p) lo = mid; else hi = mid;
+    }
+    return hi;
+}
+
+StatisticChart statistic_chart(const Outcome& o) {
+    StatisticChart c;
+    const std::size_t n = o.status.size();
+    const FlagStatistic s = chosen(o);
+    Statistic statistic = Statistic::CHI;
+    const std::vector<float>* column = &o.results.CHI;
+    const outcome::PFamily* family = &o.chi;
+    switch (s) {
+        case FlagStatistic::LordChiSquare: c.name = "Lord's chi-square"; break;
+        case FlagStatistic::ZEsa:
+            c.name = "Z(ESA)";
+            statistic = Statistic::ESA;
+            column = &o.results.ZESA;
+            family = &o.esa;
+            break;
+        case FlagStatistic::ZH:
+            c.name = "Z(H)";
+            statistic = Statistic::H;
+            column = &o.results.ZH;
+            family = &o.h;
+            break;
+        case FlagStatistic::Cua:
+            c.name = "CUA";
+            statistic = Statistic::CUA;
+            column = &o.results.CUA;
+            family = nullptr;
+            break;
+        case FlagStatistic::Eua:
+            c.name = "EUA";
+            statistic = Statistic::EUA;
+            column = &o.results.EUA;
+            family = nullptr;
+            break;
+    }
+    // A Z test's p-value is that of Z^2 with half_df 0.5.
+    c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH;
+    const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.model);
+
+    std::size_t tested = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const outcome::Status status = outcome::status_of(o, i, statistic);
+        const bool shown = family ? outcome::p_shown(status) : outcome::values_shown(status);
+        const float v = (*column)[i];
+        c.values.push_back(shown && !std::isnan(v) ? std::optional<float>(v) : std::nullopt);
+        if (family && shown) ++tested;
+        c.flagged.push_back(family ? (shown && family->flagged[i]) : false);
+    }
+
+    if (family) {
+        const double alpha = o.alpha;
+        auto line = [&](double p) {
+            const double T = critical_value(half_df, p);
+            return c.signed_values ? std::sqrt(T) : T;
+        };
+        const double m = static_cast<double>(std::max<std::size_t>(tested, 1));
+        const std::string level = "\u03b1 = " + number(alpha);
+        switch (o.adjust) {
+            case linking::Adjustment::None:
+                c.lines = {line(alpha)};
+                c.note = "The line is where the p-value equals " + level + ".";
+                break;
+            case linking::Adjustment::Bonferroni:
+                c.lines = {line(alpha / m)};
+                c.note = "The line is where the p-value equals " + level + " divided by the " +
+                         std::to_string(tested) + " items tested (Bonferroni).";
+                break;
+            default:
+                c.lines = {line(alpha / m), line(alpha)};
+                c.note = std::string("Flags follow the ") + adjustment_name(o.adjust) +
+                         " adjustment, whose cut lies between the two lines: p = " + level +
+                         " divided by the " + std::to_string(tested) +
+                         " items tested (every item beyond it is flagged) and p = " + level +
+                         " (no item short of it is).";
+                break;
+        }
+        c.note += " Filled bars are the flagged items.";
+    } else {
+        const std::optional<double> threshold =
+            o.linking ? o.linking->settings.purify.threshold : std::nullopt;
+        if (threshold) {
+            c.lines = {*threshold};
+            for (std::size_t i = 0; i < n; ++i) c.flagged[i] = c.values[i] && *c.values[i] > *threshold;
+            c.note = "The line is purification's threshold, " + number(*threshold) +
+                     "; filled bars lie above it.";
+        } else {
+            c.note = "No flagging threshold was set for the area, so there is no line.";
+        }
+    }
+    return c;
+}
+
+void write_chart_svg(const StatisticChart& c, std::ostream& out) {
+    constexpr double W = 1100.0, H = 300.0;
+    const std::size_t n = c.values.size();
+    double top = 0.0, bottom = 0.0;
+    for (double l : c.lines) top = std::max(top, l);
+    for (const auto& v : c.values) {
+        if (!v || !std::isfinite(*v)) continue;
+        top = std::max(top, static_cast<double>(*v));
+        bottom = std::min(bottom, static_cast<double>(*v));
+    }
+    if (c.signed_values) {
+        top = std::max(top, -bottom);
+        bottom = -top;
+    }
+    if (!(top > bottom)) top = 1.0;
+    top *= 1.05;
+    bottom *= 1.05;
+    const Frame f{64.0, W - 14.0, 30.0, H - 46.0, 0.5, n + 0.5, bottom, top};
+
+    out << "<svg class=\"chart\" viewBox=\"0 0 " << W << ' ' << H
+        << "\" role=\"img\" aria-labelledby=\"chart-title\">\n<title id=\"chart-title\">"
+        << escaped(c.name) << " of every item against its flagging line</title>\n";
+    out << "<text class=\"plot-title\" x=\"" << W / 2 << "\" y=\"18\">" << escaped(c.name)
+        << " by item</text>\n";
+    const Ticks yt = ticks(bottom, top, 6);
+    out << "<g class=\"grid\">";
+    for (int k = 0; k < yt.count; ++k) {
+        const double y = f.y(yt.first + k * yt.step);
+        out << "<line x1=\"" << f.left << "\" y1=\"" << coordinate(y) << "\" x2=\"" << f.right
+            << "\" y2=\"" << coordinate(y) << "\"/>";
+    }
+    out << "</g>\n<g class=\"tick-labels\">";
+    for (int k = 0; k < yt.count; ++k) {
+        const double value = yt.first + k * yt.step;
+        out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(value) + 3.5)
+            << "\">" << number(std::fabs(value) < 1e-9 ? 0.0 : value) << "</text>";
+    }
+    const Ticks xt = ticks(1.0, static_cast<double>(std::max<std::size_t>(n, 1)), 20);
+    for (int k = 0; k < xt.count; ++k) {
+        const double item = xt.first + k * xt.step;
+        out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(item)) << "\" y=\"" << f.bottom + 14
+            << "\">" << number(item) << "</text>";
+    }
+    out << "</g>\n<g class=\"bars\">";
+    const double width = std::max(0.6, (f.right - f.left) / std::max<std::size_t>(n, 1) * 0.7);
+    const double zero = f.y(0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!c.values[i]) continue;
+        const double v = std::clamp(static_cast<double>(*c.values[i]), bottom, top);
+        const double y = f.y(v);
+        out << "<rect class=\"" << (c.flagged[i] ? "bar flagged" : "bar") << "\" x=\""
+            << coordinate(f.x(i + 1.0) - width / 2) << "\" y=\"" << coordinate(std::min(y, zero))
+            << "\" width=\"" << coordinate(width) << "\" height=\""
+            << coordinate(std::fabs(zero - y)) << "\"><title>item " << i + 1 << ": "
+            << number(*c.values[i]) << (c.flagged[i] ? ", flagged" : "") << "</title></rect>";
+    }
+    out << "</g>\n";
+    for (double l : c.lines) {
+        for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
+            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(f.y(value))
+                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(f.y(value)) << "\"><title>"
+                << "flagging line " << number(value) << "</title></line>\n";
+        }
+    }
+    out << "<line class=\"axis\" x1=\"" << f.left << "\" y1=\"" << coordinate(zero) << "\" x2=\""
+        << f.right << "\" y2=\"" << coordinate(zero) << "\"/>\n";
+    out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
+        << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
+    out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\"" << H - 10
+        << "\">item number</text>\n";
+    out << "<text class=\"axis-label\" transform=\"translate(16 " << (f.top + f.bottom) / 2
+        << ") rotate(-90)\">" << escaped(c.name) << "</text>\n</svg>\n";
+}
+
+}  // namespace torvex::html

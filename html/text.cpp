@@ -1,0 +1,47 @@
+#include "html/text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "numeric/shortest.hpp"
+
+namespace torvex::html {
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string number(float value) {
+    if (std::isnan(value)) return "NaN";
+    return shortest_text(value);
+}
+
+std::string number(double value) {
+    if (std::isnan(value)) return "NaN";
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string coordinate(double value) {
+    char buffer[32];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string text(buffer, result.ptr);
+    return text == "-0.00" ? "0.00" : text;
+}
+
+}  // namespace torvex::html

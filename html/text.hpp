@@ -1,0 +1,22 @@
+// Text and numbers as the page writes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvex::html {
+
+// The text with &, <, >, " and ' written as character references, so that
+// a title or label from the input is shown as typed, in element content and
+// in attribute values alike.
+std::string escaped(std::string_view text);
+
+// A figure as the CSV shows it: the shortest form that reads back to the
+// same single-precision value, "NaN", "inf" or "-inf".
+std::string number(float value);
+std::string number(double value);
+
+// A pixel coordinate with two decimals, as the SVG drawings write them.
+std::string coordinate(double value);
+
+}  // namespace torvex::html
