@@ -42,7 +42,10 @@ std::optional<std::string> PendingOutputs::add(const std::string& target, std::s
     const fs::path path(target);
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::string name = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    std::string base = ".";
+    base += path.filename().string();
+    base += ".tmp-XXXXXX";
+    std::string name = (folder / base).string();
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         reason = std::strerror(errno);

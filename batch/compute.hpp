@@ -18,25 +18,27 @@ struct RunConstants {
     std::int32_t NPAR = 2;
     bool FIXC = false;
     bool VARCOV = false;
+    std::int32_t NITEM = 0;
     float D = 1.0f, A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
 };
 
-// Both groups' parameters with item I in entry I - 1, the focal group's
-// already in the reference group's item order, and the items' labels (empty
-// strings when the files carry none).
+// Both groups' parameters with item I in entry I - 1 of all nine columns,
+// the focal group's already in the reference group's item order, and the
+// items' labels (empty strings when the files carry none).
 struct Groups {
     GroupColumns reference, focal;
     std::vector<std::string> labels;
     std::size_t items() const { return reference.B.size(); }
 };
 
-// Called now and then with the items done and the items in all.
+// Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
 
 // Fills the outcome's parameters, equated focal parameters, results,
-// statuses and p-value families.  Items whose statistic the dialogue would
-// have paused on, or reported on the console (a bad determinant), get a
-// warning line each on `warnings`.
+// statuses and p-value families by the dialogue's routines over all items
+// at once.  Items whose statistic the dialogue would have paused on, or
+// reported on the console (a bad determinant), get a warning line each on
+// `warnings`, which also receives the routines' function-fault diagnostics.
 void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress = {});
 

@@ -1,18 +1,27 @@
-// The record facility as a batch run uses it: the console output is
+// The record facility as a batch run uses it.  The console output is
 // dropped (the routines' progress and per-item messages become statuses),
-// the console input is empty, diagnostics still reach standard error, and
-// a pause neither waits nor runs a command: it is counted, so the caller
-// can tell which statistic the dialogue would have paused on.
+// the console input is empty, diagnostics go to the given stream, the end
+// of the process becomes an exception, and a pause neither waits nor runs a
+// command: the item it came from is recorded, so the caller can tell which
+// statistic the dialogue would have paused on.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <vector>
 
 namespace torvex::batch {
 
-// While alive, the console is quiet and pauses are counted.
+// Thrown where the record facility would end the process (a run-time
+// failure); the diagnostic has been written to the diagnostics stream.
+struct RunEnded {
+    int status;
+};
+
+// While alive, the console is quiet and pauses are recorded.
 class QuietRun {
 public:
     explicit QuietRun(std::ostream& diagnostics);
@@ -20,8 +29,9 @@ public:
     QuietRun(const QuietRun&) = delete;
     QuietRun& operator=(const QuietRun&) = delete;
 
-    // Pauses met since the run began.
-    static long pauses();
+    // The items (numbered from 1 within the step) that paused since the
+    // last call, in item order; clears the record.
+    static std::vector<std::int32_t> take_paused_items();
 
 private:
     struct Discard : std::streambuf {

@@ -1,6 +1,5 @@
 #include "csv/write_csv.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,12 +17,6 @@ std::string number(float value) {
     return shortest_text(value);
 }
 
-std::string number(double value) {
-    if (std::isnan(value)) return "NaN";
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // A row under construction: cells joined by commas.
 class Row {
@@ -91,10 +84,10 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
             row.cell(computed ? number((o.results.*v.column)[i]) : std::string());
         }
         if (s.p != nullptr) {
-            if (outcome::p_shown(status)) {
+            if (o.VARCOV && outcome::p_shown(status)) {
                 const outcome::PFamily& family = o.*s.family;
                 row.cell(number((o.results.*s.p)[i]));
-                row.cell(number(family.adjusted[i]));
+                row.cell(number(static_cast<float>(family.adjusted[i])));
                 row.cell(family.flagged[i] ? "1" : "0");
             } else {
                 row.cell("");

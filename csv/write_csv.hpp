@@ -12,8 +12,9 @@
 
 namespace torvex::csv {
 
-// Writes the whole table.  Rows end in LF; numbers are in their shortest
-// form that reads back to the same single-precision value.  A cell is empty
+// Writes the whole table.  Rows end in LF; every number (adjusted p-values
+// too) is in its shortest form that reads back to the same single-precision
+// value.  A cell is empty
 // where the model has no such parameter or the statistic was not computed
 // (its status says why); a computed value that is not a number is "NaN",
 // infinities are "inf" and "-inf".

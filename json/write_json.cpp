@@ -96,12 +96,6 @@ ordered_json group(const Outcome& o, const GroupColumns& columns, std::size_t i)
     return j;
 }
 
-ordered_json double_number(double value) {
-    if (std::isnan(value)) return nullptr;
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    return value;
-}
-
 ordered_json item(const Outcome& o, std::size_t i) {
     ordered_json j;
     j["number"] = i + 1;
@@ -122,10 +116,10 @@ ordered_json item(const Outcome& o, std::size_t i) {
             stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
         }
         if (s.p != nullptr) {
-            const bool p = outcome::p_shown(status);
+            const bool p = o.VARCOV && outcome::p_shown(status);
             const outcome::PFamily& family = o.*s.family;
             stat["p"] = p ? number((o.results.*s.p)[i]) : ordered_json(nullptr);
-            stat["p_adjusted"] = p ? double_number(family.adjusted[i]) : ordered_json(nullptr);
+            stat["p_adjusted"] = p ? number(static_cast<float>(family.adjusted[i])) : ordered_json(nullptr);
             stat["flagged"] = p ? ordered_json(bool(family.flagged[i])) : ordered_json(nullptr);
         }
         stat["status"] = outcome::status_name(status);

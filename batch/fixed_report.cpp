@@ -1,0 +1,115 @@
+#include "batch/fixed_report.hpp"
+
+#include <sstream>
+
+#include "batch/quiet_run.hpp"
+#include "driver/calls.hpp"
+#include "recio/recio.hpp"
+
+namespace torvex::batch {
+namespace {
+
+// The report file's name as the header shows it, and the file it is
+// written to, while the dialogue's writer opens it.
+std::string report_name, report_path;
+
+std::string resolve_report(const std::string& name) {
+    return name == report_name ? report_path : name;
+}
+
+void copy_results(const outcome::ResultColumns& from, std::size_t n, ResultTable& to) {
+    const struct {
+        std::vector<float> outcome::ResultColumns::*column;
+        ItemArray ResultTable::*table;
+    } pairs[] = {{&outcome::ResultColumns::CHI, &ResultTable::CHI},
+                 {&outcome::ResultColumns::PCHI, &ResultTable::PCHI},
+                 {&outcome::ResultColumns::ESA, &ResultTable::ESA},
+                 {&outcome::ResultColumns::VESA, &ResultTable::VESA},
+                 {&outcome::ResultColumns::ZESA, &ResultTable::ZESA},
+                 {&outcome::ResultColumns::PESA, &ResultTable::PESA},
+                 {&outcome::ResultColumns::EUA, &ResultTable::EUA},
+                 {&outcome::ResultColumns::EEUA, &ResultTable::EEUA},
+                 {&outcome::ResultColumns::VEUA, &ResultTable::VEUA},
+                 {&outcome::ResultColumns::H, &ResultTable::H},
+                 {&outcome::ResultColumns::VH, &ResultTable::VH},
+                 {&outcome::ResultColumns::ZH, &ResultTable::ZH},
+                 {&outcome::ResultColumns::PH, &ResultTable::PH},
+                 {&outcome::ResultColumns::CSA, &ResultTable::CSA},
+                 {&outcome::ResultColumns::CUA, &ResultTable::CUA}};
+    for (const auto& p : pairs) {
+        const std::vector<float>& column = from.*p.column;
+        ItemArray& table = to.*p.table;
+        for (std::size_t i = 0; i < n; ++i) table(static_cast<int>(i + 1)) = column[i];
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> report_refusal(const ReportHeader& header, std::size_t items) {
+    if (items > static_cast<std::size_t>(MAX_ITEMS)) {
+        return "the fixed-width report holds at most " + std::to_string(MAX_ITEMS) +
+               " items and this run has " + std::to_string(items) +
+               "; write outputs.csv or outputs.json instead";
+    }
+    const struct {
+        const char* what;
+        const std::string& text;
+    } texts[] = {{"the title", header.title},
+                 {"the reference file's name", header.file1},
+                 {"the reference file's format", header.format1},
+                 {"the focal file's name", header.file2},
+                 {"the focal file's format", header.format2},
+                 {"the report's name", header.outfil}};
+    for (const auto& t : texts) {
+        if (t.text.size() > Text64{}.chars.size()) {
+            return std::string("the fixed-width report shows ") + t.what +
+                   " in 64 characters and it has " + std::to_string(t.text.size()) +
+                   "; shorten it, or write outputs.csv or outputs.json instead";
+        }
+    }
+    return std::nullopt;
+}
+
+bool write_fixed_report(const outcome::Outcome& o, const ReportHeader& header,
+                        const std::string& path, std::string& reason) {
+    const std::size_t n = o.status.size();
+    RunSpec run;
+    run.TITLE.assign(header.title);
+    run.NPAR = o.NPAR;
+    run.FIXC = o.FIXC;
+    run.D = o.D;
+    run.NITEM = static_cast<std::int32_t>(n);
+    run.FILE1.assign(header.file1);
+    run.NSKIP1 = header.skip1;
+    run.FMT1.assign(header.format1);
+    run.FILE2.assign(header.file2);
+    run.NSKIP2 = header.skip2;
+    run.FMT2.assign(header.format2);
+    run.A = o.A;
+    run.K = o.K;
+    run.THETA1 = o.THETA1;
+    run.THETA2 = o.THETA2;
+    run.OUTFIL.assign(header.outfil);
+    ResultTable r;
+    copy_results(o.results, n, r);
+
+    std::ostringstream diagnostics;
+    report_name = recio::file_name(recio::REPORT_UNIT, run.OUTFIL);
+    report_path = path;
+    recio::set_path_resolver(resolve_report);
+    bool written = true;
+    try {
+        QuietRun quiet(diagnostics);
+        if (o.VARCOV)
+            calls::allout(run, r);
+        else
+            calls::allout1(run, r);
+    } catch (const RunEnded&) {
+        written = false;
+        reason = diagnostics.str();
+    }
+    recio::set_path_resolver(nullptr);
+    return written;
+}
+
+}  // namespace torvex::batch

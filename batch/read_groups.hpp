@@ -1,0 +1,26 @@
+// Reading both groups' parameter files for a batch run, in any of the three
+// forms, into columns in the reference group's item order; every fault of
+// both files at once, as job faults.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/compute.hpp"
+#include "job/job.hpp"
+
+namespace torvex::batch {
+
+struct GroupsReading {
+    Groups groups;
+    std::vector<job::Fault> faults;
+    bool by_label = false;  // items matched between the groups by label
+};
+
+// Reads the reference and the focal file of the job.  A record-format file
+// is read by the dialogue's reader under its format, `items` records after
+// its skip; a table by the table reader.  Under a fixed c the two groups'
+// c must be equal for every item.
+GroupsReading read_groups(const job::Job& job);
+
+}  // namespace torvex::batch

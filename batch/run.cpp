@@ -1,0 +1,306 @@
+#include "batch/run.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include <unistd.h>
+
+#include "batch/commit.hpp"
+#include "batch/compute.hpp"
+#include "batch/fixed_report.hpp"
+#include "batch/paths.hpp"
+#include "batch/read_groups.hpp"
+#include "csv/write_csv.hpp"
+#include "json/write_json.hpp"
+#include "numeric/shortest.hpp"
+
+#ifndef TORVEX_VERSION
+#define TORVEX_VERSION "unknown"
+#endif
+
+namespace torvex::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using job::Fault;
+
+enum class OutputKind { Report, Csv, Json, Html };
+
+struct Output {
+    OutputKind kind;
+    const char* key;     // "outputs.report", ...
+    std::string path;    // as the job gives it
+    std::string target;  // the path written
+};
+
+std::vector<Output> outputs_of(const job::Job& job) {
+    std::vector<Output> list;
+    const struct {
+        OutputKind kind;
+        const char* key;
+        const std::optional<std::string>& path;
+    } all[] = {{OutputKind::Report, "outputs.report", job.outputs.report},
+               {OutputKind::Csv, "outputs.csv", job.outputs.csv},
+               {OutputKind::Json, "outputs.json", job.outputs.json},
+               {OutputKind::Html, "outputs.html", job.outputs.html}};
+    for (const auto& o : all) {
+        if (o.path) list.push_back({o.kind, o.key, *o.path, opened_path(job.path, *o.path)});
+    }
+    return list;
+}
+
+// An output must not be one of the inputs or another output, and its
+// folder must exist.
+void check_outputs(const job::Job& job, const std::vector<Output>& outputs,
+                   std::vector<Fault>& faults) {
+    const struct {
+        const char* what;
+        std::string path;
+    } inputs[] = {{"the job file", job.path},
+                  {"the reference group's file", opened_path(job.path, job.reference.path)},
+                  {"the focal group's file", opened_path(job.path, job.focal.path)}};
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& o = outputs[i];
+        auto fault = [&](const std::string& message) {
+            faults.push_back({job.path, 0, 0, std::string(o.key) + ": " + message});
+        };
+        if (o.kind == OutputKind::Html) {
+            fault("the HTML page is not written by this build of torvex; remove the key");
+            continue;
+        }
+        if (o.path.empty()) {
+            fault("the path is empty");
+            continue;
+        }
+        for (const auto& input : inputs) {
+            if (same_file(o.target, input.path))
+                fault("\"" + o.path + "\" is " + input.what + ", which the output would overwrite");
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_file(o.target, outputs[j].target))
+                fault("\"" + o.path + "\" is also " + outputs[j].key);
+        }
+        fs::path folder = fs::path(o.target).parent_path();
+        if (folder.empty()) folder = ".";
+        std::error_code error;
+        if (!fs::is_directory(folder, error))
+            fault("the folder \"" + folder.string() + "\" does not exist");
+        else if (fs::is_directory(o.target, error))
+            fault("\"" + o.path + "\" is a folder");
+    }
+}
+
+const char* form_word(job::FileForm form) {
+    switch (form) {
+        case job::FileForm::Record: return "record";
+        case job::FileForm::Csv: return "csv";
+        case job::FileForm::Whitespace: return "table";
+    }
+    return "";
+}
+
+// The format line of the report header: the record format, or the form of
+// a table.
+std::string shown_format(const job::GroupFile& file) {
+    return file.form == job::FileForm::Record ? file.format : form_word(file.form);
+}
+
+ReportHeader report_header(const job::Job& job) {
+    ReportHeader h;
+    h.title = job.title;
+    h.file1 = shown_name(job.path, job.reference.path);
+    h.format1 = shown_format(job.reference);
+    h.skip1 = job.reference.skip;
+    h.file2 = shown_name(job.path, job.focal.path);
+    h.format2 = shown_format(job.focal);
+    h.skip2 = job.focal.skip;
+    h.outfil = job.outputs.report ? shown_name(job.path, *job.outputs.report) : std::string();
+    return h;
+}
+
+outcome::InputEcho input_echo(const job::Job& job, const job::GroupFile& file) {
+    return {opened_path(job.path, file.path), form_word(file.form),
+            file.form == job::FileForm::Record ? file.format : std::string(), file.skip};
+}
+
+outcome::JobEcho job_echo(const job::Job& job) {
+    outcome::JobEcho echo;
+    echo.path = job.path;
+    echo.items = job.items;
+    echo.reference = input_echo(job, job.reference);
+    echo.focal = input_echo(job, job.focal);
+    echo.report = job.outputs.report;
+    echo.csv = job.outputs.csv;
+    echo.json = job.outputs.json;
+    echo.html = job.outputs.html;
+    return echo;
+}
+
+const char* model_words(std::int32_t NPAR, bool FIXC) {
+    switch (model_kind(NPAR, FIXC)) {
+        case ModelKind::OneParameter: return "1PL";
+        case ModelKind::TwoParameter: return "2PL";
+        case ModelKind::ThreeParameterFixedC: return "3PL with a fixed c";
+        case ModelKind::ThreeParameterFreeC: return "3PL";
+    }
+    return "";
+}
+
+void describe_file(std::ostream& out, const char* which, const job::Job& job,
+                   const job::GroupFile& file) {
+    out << which << opened_path(job.path, file.path) << " (";
+    if (file.form == job::FileForm::Record)
+        out << "record format " << file.format << ", " << file.skip << " records skipped";
+    else
+        out << form_word(file.form) << ", " << file.skip << " lines before the header";
+    out << ")\n";
+}
+
+// What `check` says the run would do.
+void describe(const job::Job& job, const GroupsReading& reading, std::ostream& out) {
+    out << "job: " << job.path << "\n";
+    out << "title: " << job.title << "\n";
+    out << "model: " << model_words(job.NPAR, job.FIXC) << ", D = " << shortest_text(job.D)
+        << (job.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
+    out << "items: " << reading.groups.items()
+        << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";
+    describe_file(out, "reference (group 1): ", job, job.reference);
+    describe_file(out, "focal (group 2, put on the reference scale): ", job, job.focal);
+    out << "equating: A = " << shortest_text(job.A) << ", K = " << shortest_text(job.K) << "\n";
+    out << "interval: " << shortest_text(job.THETA1) << " to " << shortest_text(job.THETA2)
+        << "\n";
+    const std::vector<Output> outputs = outputs_of(job);
+    if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
+    for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";
+    out << "nothing was computed or written\n";
+}
+
+// A progress line on a terminal once the run has taken more than a second.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err)
+        : err_(err), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1),
+          start_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine() {
+        if (written_) err_ << "\n";
+    }
+    void operator()(std::size_t done, std::size_t total) {
+        if (!shown_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1))
+            return;
+        err_ << "\rtorvex: computed " << done << " of " << total << " items" << std::flush;
+        written_ = true;
+    }
+
+private:
+    std::ostream& err_;
+    bool shown_;
+    bool written_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+bool write_stream_output(const std::string& path, const outcome::Outcome& o, OutputKind kind,
+                         std::string& reason) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (kind == OutputKind::Csv)
+        csv::write_csv(o, file);
+    else
+        json::write_json(o, file);
+    file.close();
+    if (!file) {
+        reason = "writing \"" + path + "\" failed";
+        return false;
+    }
+    return true;
+}
+
+// Writes every output to its temporary file, then renames them all into
+// place; on any failure none is renamed.
+int write_outputs(const job::Job& job, const outcome::Outcome& o, std::ostream& err) {
+    PendingOutputs pending;
+    for (const Output& output : outputs_of(job)) {
+        std::string reason;
+        const std::optional<std::string> temporary = pending.add(output.target, reason);
+        bool written = temporary.has_value();
+        if (written) {
+            written = output.kind == OutputKind::Report
+                          ? write_fixed_report(o, report_header(job), *temporary, reason)
+                          : write_stream_output(*temporary, o, output.kind, reason);
+        }
+        if (!written) {
+            err << "torvex: " << output.key << " \"" << output.target
+                << "\" cannot be written: " << reason << "\n"
+                << "torvex: no output was written or changed\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
+    std::string reason;
+    if (!pending.commit(reason)) {
+        err << "torvex: " << reason << "\n";
+        return EXIT_OUTPUT_FAILED;
+    }
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+std::string fault_line(const Fault& fault) {
+    std::string line = fault.file;
+    if (fault.line > 0) {
+        line += ':';
+        line += std::to_string(fault.line);
+        if (fault.column > 0) {
+            line += ':';
+            line += std::to_string(fault.column);
+        }
+    }
+    return line + ": " + fault.message;
+}
+
+int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
+            std::ostream& out, std::ostream& err) {
+    std::vector<Fault> faults = job_faults;
+    GroupsReading reading;
+    if (faults.empty()) {
+        check_outputs(job, outputs_of(job), faults);
+        reading = read_groups(job);
+        faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
+    }
+    if (faults.empty() && job.outputs.report) {
+        if (const auto why = report_refusal(report_header(job), reading.groups.items()))
+            faults.push_back({job.path, 0, 0, "outputs.report: " + *why});
+    }
+    if (!faults.empty()) {
+        for (const Fault& fault : faults) err << fault_line(fault) << "\n";
+        err << "torvex: the job is refused (" << faults.size()
+            << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
+        return EXIT_JOB_REFUSED;
+    }
+    if (mode == Mode::Check) {
+        describe(job, reading, out);
+        return EXIT_DONE;
+    }
+
+    outcome::Outcome o;
+    o.version = TORVEX_VERSION;
+    o.job = job_echo(job);
+    o.title = job.title;
+    RunConstants run;
+    run.NPAR = job.NPAR;
+    run.FIXC = job.FIXC;
+    run.VARCOV = job.VARCOV;
+    run.D = job.D;
+    run.A = job.A;
+    run.K = job.K;
+    run.THETA1 = job.THETA1;
+    run.THETA2 = job.THETA2;
+    {
+        ProgressLine progress(err);
+        compute(run, reading.groups, o, err, std::ref(progress));
+    }
+    return write_outputs(job, o, err);
+}
+
+}  // namespace torvex::batch

@@ -1,0 +1,34 @@
+// A batch run from a job as read: check it and both parameter files, say
+// what the run would do, or compute every index and write the outputs.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "job/job.hpp"
+
+namespace torvex::batch {
+
+// Exit statuses of batch runs (the dialogue's are in recio/runtime.hpp).
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_JOB_REFUSED = 2;      // a fault of the job or its files; nothing written
+inline constexpr int EXIT_OUTPUT_FAILED = 3;    // an output could not be written; nothing written
+
+enum class Mode {
+    Check,  // read and check everything, say what the run would do, compute nothing
+    Run,    // compute and write the outputs
+};
+
+// Runs or checks a job.  `faults` are those found while reading the job
+// file; with any, or with any found in the parameter files or the outputs,
+// every fault is listed on `err` ("file:line:column: message", one a line)
+// and nothing is written.  `out` gets what `check` says; `err` also gets
+// warnings and the progress line.
+int execute(const job::Job& job, const std::vector<job::Fault>& faults, Mode mode,
+            std::ostream& out, std::ostream& err);
+
+// A fault as one line: "file:line:column: message", without the line and
+// column where the fault has no place in the file.
+std::string fault_line(const job::Fault& fault);
+
+}  // namespace torvex::batch

@@ -1,0 +1,78 @@
+// Test support: a small outcome of a two-parameter run with matrices, as the
+// batch driver fills it, for the writers' tests.
+#pragma once
+
+#include <limits>
+
+#include "outcome/outcome.hpp"
+
+namespace torvex::testing {
+
+// Two items.  Item 1 is computed throughout; item 2 has a bad determinant
+// (no chi-square), equal discriminations (no H), a CUA that is not a number
+// and an infinite Z(ESA).  Labels need quoting in CSV.
+inline outcome::Outcome two_item_outcome() {
+    using outcome::Status;
+    outcome::Outcome o;
+    o.version = "1.0";
+    o.title = "Two items";
+    o.model = ModelKind::TwoParameter;
+    o.NPAR = 2;
+    o.VARCOV = true;
+    o.D = 1.703f;
+    o.A = 1.1f;
+    o.K = -0.2f;
+    o.THETA1 = -3.0f;
+    o.THETA2 = 3.0f;
+    o.job.path = "/jobs/job.toml";
+    o.job.items = 2;
+    o.job.reference = {"/jobs/g1.csv", "csv", "", 0};
+    o.job.focal = {"/jobs/g2.par", "record", "(5F10.4)", 1};
+    o.job.csv = "items.csv";
+    o.labels = {"Q1, part \"a\"", "Q2"};
+    auto group = [](float a1, float a2) {
+        GroupColumns g;
+        g.A = {a1, a2};
+        g.B = {0.1f, -1.5f};
+        g.C = {0.0f, 0.0f};
+        g.VA = {0.01f, 0.02f};
+        g.VB = {0.04f, 0.05f};
+        g.VC = {0.0f, 0.0f};
+        g.CAB = {0.001f, -0.002f};
+        g.CAC = {0.0f, 0.0f};
+        g.CBC = {0.0f, 0.0f};
+        return g;
+    };
+    o.reference = group(1.0f, 1.1f);
+    o.focal = group(2.0f, 1.21f);
+    o.focal_a_equated = {1.8181819f, 1.1f};
+    o.focal_b_equated = {-0.09f, -1.85f};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto& r = o.results;
+    r.CHI = {2.5f, 0.0f};
+    r.PCHI = {0.286505f, 0.0f};
+    r.ESA = {1.0f, -0.35f};
+    r.VESA = {0.08f, 0.0f};
+    r.ZESA = {3.5355339f, -inf};
+    r.PESA = {0.000407f, 0.0f};
+    r.EUA = {1.126928f, 0.35f};
+    r.EEUA = {0.182f, 0.0f};
+    r.VEUA = {0.0189f, 0.0f};
+    r.H = {1.126928f, 0.0f};
+    r.VH = {0.0521f, 0.0f};
+    r.ZH = {4.94f, 0.0f};
+    r.PH = {7.88e-7f, 0.0f};
+    r.CSA = {0.1f, -0.3f};
+    r.CUA = {0.598f, nan};
+    o.status = {std::vector<Status>(outcome::STATISTIC_COUNT, Status::Computed),
+                {Status::BadDeterminant, Status::Computed, Status::Computed,
+                 Status::EqualDiscriminations, Status::Computed, Status::NotANumber}};
+    const double nan_d = std::numeric_limits<double>::quiet_NaN();
+    o.chi = {{0.286505f, nan_d}, {false, false}};
+    o.esa = {{0.000407f, 0.0}, {true, true}};
+    o.h = {{7.88e-7f, nan_d}, {true, false}};
+    return o;
+}
+
+}  // namespace torvex::testing
