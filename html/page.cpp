@@ -258,31 +258,43 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
         for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
         out << "<br>";
     }
-    auto figure = [&](Statistic s, const char* name, const std::vector<float>& values) {
-        const Status status = outcome::status_of(o, i, s);
-        if (!outcome::values_shown(status)) return;
-        out << name << " " << number(values[i]) << " &#160; ";
+    // The areas on one line, the tests on the next.
+    std::vector<std::string> areas, tests;
+    auto area = [&](Statistic s, const char* name, const std::vector<float>& values) {
+        if (outcome::values_shown(outcome::status_of(o, i, s))) {
+            areas.push_back(std::string(name) + " " + rounded(values[i]));
+        }
     };
-    figure(Statistic::CSA, "CSA", o.results.CSA);
-    figure(Statistic::CUA, "CUA", o.results.CUA);
-    figure(Statistic::EUA, "EUA", o.results.EUA);
-    const Status chi = outcome::status_of(o, i, Statistic::CHI);
-    if (outcome::values_shown(chi)) {
-        out << "\u03c7\u00b2 " << number(o.results.CHI[i]);
-        if (outcome::p_shown(chi)) out << " (p " << number(o.results.PCHI[i]) << ")";
-        out << " &#160; ";
-    } else if (chi != Status::NotForModel) {
-        out << "\u03c7\u00b2: " << reason(chi) << " &#160; ";
+    area(Statistic::CSA, "CSA", o.results.CSA);
+    area(Statistic::CUA, "CUA", o.results.CUA);
+    area(Statistic::EUA, "EUA", o.results.EUA);
+    auto test = [&](Statistic s, const char* name, const std::vector<float>& values,
+                    const std::vector<float>& p) {
+        const Status status = outcome::status_of(o, i, s);
+        if (status == Status::NotForModel) return;
+        if (!outcome::values_shown(status)) {
+            tests.push_back(std::string(name) + ": " + reason(status));
+            return;
+        }
+        std::string text = std::string(name) + " " + rounded(values[i]);
+        if (outcome::p_shown(status)) text += ", p " + rounded(p[i]);
+        tests.push_back(text);
+    };
+    test(Statistic::CHI, "\u03c7\u00b2", o.results.CHI, o.results.PCHI);
+    test(Statistic::H, "Z(H)", o.results.ZH, o.results.PH);
+    for (const std::vector<std::string>* line : {&areas, &tests}) {
+        if (line->empty()) continue;
+        for (std::size_t k = 0; k < line->size(); ++k) out << (k ? " \u00b7 " : "") << (*line)[k];
+        out << "<br>";
     }
-    out << "<br>";
     if (plot.closed_form.kind == Crossing::Kind::At) {
         const bool inside = range.lo < plot.closed_form.tested && plot.closed_form.tested < range.hi;
-        out << "curves cross at \u03b8 = " << number(plot.closed_form.theta)
+        out << "curves cross at \u03b8 = " << rounded(plot.closed_form.theta)
             << (inside ? "" : ", outside the interval");
     } else if (!plot.crossings.empty()) {
         out << "curves cross near \u03b8 = ";
         for (std::size_t k = 0; k < plot.crossings.size(); ++k) {
-            out << (k ? " and " : "") << number(plot.crossings[k].theta);
+            out << (k ? " and " : "") << rounded(plot.crossings[k].theta);
         }
     } else {
         out << "curves do not cross in the interval";
@@ -291,12 +303,12 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
 }
 
 void write_legend(std::ostream& out) {
-    out << R"svg(<svg class="legend" viewBox="0 0 720 44" role="img" aria-labelledby="legend-title"><title id="legend-title">Legend of the item plots</title>
-<line x1="6" y1="12" x2="46" y2="12" stroke="#0072B2" stroke-width="2.6"/><text x="52" y="16" font-size="12">reference group</text>
-<line x1="176" y1="12" x2="216" y2="12" stroke="#D55E00" stroke-width="2.6" stroke-dasharray="7 4"/><text x="222" y="16" font-size="12">focal group, on the reference scale</text>
-<circle cx="476" cy="12" r="4.5" fill="#fff" stroke="#000" stroke-width="1.8"/><text x="486" y="16" font-size="12">crossing point</text>
-<rect x="6" y="26" width="40" height="14" fill="url(#hatch-reference)" stroke="#0072B2" stroke-width=".8"/><text x="52" y="37" font-size="12">reference curve above: favours the reference group</text>
-<rect x="366" y="26" width="40" height="14" fill="url(#hatch-focal)" stroke="#D55E00" stroke-width=".8"/><text x="412" y="37" font-size="12">focal curve above: favours the focal group</text>
+    out << R"svg(<svg class="legend" viewBox="0 0 760 46" role="img" aria-labelledby="legend-title"><title id="legend-title">Legend of the item plots</title>
+<line x1="4" y1="11" x2="44" y2="11" stroke="#0072B2" stroke-width="2.6"/><text x="50" y="15" font-size="12">reference group</text>
+<line x1="200" y1="11" x2="240" y2="11" stroke="#D55E00" stroke-width="2.6" stroke-dasharray="7 4"/><text x="246" y="15" font-size="12">focal group, on the reference scale</text>
+<circle cx="520" cy="11" r="4.5" fill="#fff" stroke="#000" stroke-width="1.8"/><text x="530" y="15" font-size="12">crossing point</text>
+<rect x="4" y="27" width="40" height="14" fill="url(#hatch-reference)" stroke="#0072B2" stroke-width="0.8"/><text x="50" y="38" font-size="12">reference curve above: favours the reference group</text>
+<rect x="400" y="27" width="40" height="14" fill="url(#hatch-focal)" stroke="#D55E00" stroke-width="0.8"/><text x="446" y="38" font-size="12">focal curve above: favours the focal group</text>
 </svg>
 )svg";
 }

@@ -31,7 +31,7 @@ polyline.focal{fill:none;stroke:#D55E00;stroke-width:2.6;stroke-dasharray:7 4;st
 polygon.favours-reference{fill:url(#hatch-reference);stroke:none}
 polygon.favours-focal{fill:url(#hatch-focal);stroke:none}
 circle.crossing{fill:#fff;stroke:#000;stroke-width:1.8}
-.legend{max-width:720px;margin:4px 0 10px}
+.legend{max-width:760px;margin:4px 0 10px}
 .items{display:grid;grid-template-columns:repeat(auto-fill,minmax(265px,1fr));gap:10px}
 figure.item{margin:0;border:1px solid #bbb;padding:4px 4px 6px;break-inside:avoid;page-break-inside:avoid}
 figure.item.flagged{border:2px solid #111;box-shadow:inset 0 0 0 1px #111}

@@ -36,6 +36,14 @@ std::string number(double value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string rounded(double value, int digits) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    return buffer;
+}
+
 std::string coordinate(double value) {
     char buffer[32];
     const std::to_chars_result result =

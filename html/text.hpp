@@ -16,6 +16,11 @@ std::string escaped(std::string_view text);
 std::string number(float value);
 std::string number(double value);
 
+// A figure rounded to `digits` significant digits, for captions and
+// notes where the full value would crowd the drawing ("0.0236", "-86.4",
+// "1.2e-05"); "NaN", "inf" and "-inf" as in the CSV.
+std::string rounded(double value, int digits = 3);
+
 // A pixel coordinate with two decimals, as the SVG drawings write them.
 std::string coordinate(double value);
 
