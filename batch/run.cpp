@@ -14,6 +14,7 @@
 #include "batch/paths.hpp"
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
+#include "html/page.hpp"
 #include "json/write_json.hpp"
 #include "numeric/shortest.hpp"
 
@@ -67,10 +68,6 @@ void check_outputs(const job::Job& job, const std::vector<Output>& outputs,
         auto fault = [&](const std::string& message) {
             faults.push_back({job.path, 0, 0, std::string(o.key) + ": " + message});
         };
-        if (o.kind == OutputKind::Html) {
-            fault("the HTML page is not written by this build of torvex; remove the key");
-            continue;
-        }
         if (o.path.empty()) {
             fault("the path is empty");
             continue;
@@ -206,6 +203,8 @@ bool write_stream_output(const std::string& path, const outcome::Outcome& o, Out
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (kind == OutputKind::Csv)
         csv::write_csv(o, file);
+    else if (kind == OutputKind::Html)
+        html::write_page(o, file);
     else
         json::write_json(o, file);
     file.close();
