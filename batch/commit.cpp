@@ -4,35 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace torvex::batch {
-namespace {
-
 namespace fs = std::filesystem;
-
-fs::path normalised(const std::string& path) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(path, error);
-    if (error) absolute = path;
-    fs::path canonical = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
-}
-
-}  // namespace
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) {
-        const bool same = fs::equivalent(a, b, error);
-        if (!error) return same;
-    }
-    return normalised(a) == normalised(b);
-}
 
 PendingOutputs::~PendingOutputs() {
     for (const Pending& p : pending_) std::remove(p.temporary.c_str());

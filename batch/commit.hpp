@@ -1,8 +1,8 @@
 // Outputs written whole or not at all: each output is written to a
 // temporary file beside its target, and all of them are renamed into place
-// only when every one was written in full.  A failed run leaves no partial
-// or mixed output, and an output path that is one of the run's inputs (or
-// another output) is refused before anything is written.
+// only when every one was written in full, so a failed run leaves no
+// partial or mixed output.  (read_job has refused an output that is one of
+// the inputs or another output.)
 #pragma once
 
 #include <optional>
@@ -10,10 +10,6 @@
 #include <vector>
 
 namespace torvex::batch {
-
-// True when the two paths name the same file: by the file system's identity
-// when both exist, else by their normalised absolute paths.
-bool same_file(const std::string& a, const std::string& b);
 
 // Temporary files beside their targets, renamed into place together.
 class PendingOutputs {

@@ -13,12 +13,6 @@ fs::path job_folder(const std::string& job_path) {
 
 }  // namespace
 
-std::string opened_path(const std::string& job_path, const std::string& path) {
-    const fs::path p(path);
-    if (p.is_absolute() || job_folder(job_path).empty()) return path;
-    return (job_folder(job_path) / p).string();
-}
-
 std::string shown_name(const std::string& job_path, const std::string& path) {
     const fs::path folder = job_folder(job_path);
     if (folder.empty()) return path;

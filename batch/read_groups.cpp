@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "batch/paths.hpp"
 #include "batch/quiet_run.hpp"
 #include "input/read_files.hpp"
 #include "numeric/shortest.hpp"
 #include "recio/recio.hpp"
+#include "tables/read_table.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -27,9 +27,10 @@ std::string without_trailing_blanks(std::string text) {
 
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
-void read_record_group(const job::Job& job, const GroupSource& source, std::int32_t items,
-                       GroupColumns& columns, std::vector<Fault>& faults) {
-    const std::string path = opened_path(job.path, source.file.path);
+void read_record_group(const job::Job& job, const GroupSource& source, GroupColumns& columns,
+                       std::vector<Fault>& faults) {
+    const std::string& path = source.file.path;
+    const std::int32_t items = job.items.value_or(0);
     const RecordLayout layout{model_kind(job.NPAR, job.FIXC), job.VARCOV};
     RecordProgress progress;
     std::ostringstream diagnostics;
@@ -40,19 +41,17 @@ void read_record_group(const job::Job& job, const GroupSource& source, std::int3
             return;
     } catch (const RunEnded&) {
         // The record facility ends a run at the end of a file.
-        std::string what = progress.item > 0 ? "item " + std::to_string(progress.item)
-                                             : "the skipped records";
+        const std::string what = progress.item > 0 ? "item " + std::to_string(progress.item)
+                                                   : std::string("the skipped records");
         faults.push_back({path, 0, 0,
                           "the file ends after record " + std::to_string(progress.records) +
-                              ", before " + what + " of " + std::to_string(items) +
-                              " items (items = " + std::to_string(items) + ", skip = " +
-                              std::to_string(source.file.skip) + ")"});
+                              ", before " + what + " is read in full; the job asks for " +
+                              std::to_string(items) + " items after " +
+                              std::to_string(source.file.skip) + " skipped records"});
         return;
     }
     if (!progress.opened) {
-        faults.push_back({path, 0, 0,
-                          std::string("the ") + source.which +
-                              " group's file cannot be opened: " + progress.reason});
+        faults.push_back({path, 0, 0, "cannot open the file: " + progress.reason});
         return;
     }
     const recio::ReadStatus& status = progress.status;
@@ -69,13 +68,37 @@ void read_record_group(const job::Job& job, const GroupSource& source, std::int3
     }
 }
 
+void add_table_faults(const std::vector<tables::TableFault>& from, std::vector<Fault>& to) {
+    for (const tables::TableFault& f : from) {
+        std::string message = f.column.empty() ? f.message
+                                               : "column \"" + f.column + "\": " + f.message;
+        to.push_back({f.file, f.line, 0, std::move(message)});
+    }
+}
+
+// Reads one table and checks it has the columns the model reads.
+tables::Table read_table_group(const job::Job& job, const GroupSource& source,
+                               std::vector<Fault>& faults) {
+    const tables::TableForm form = source.file.form == job::FileForm::Csv
+                                       ? tables::TableForm::Csv
+                                       : tables::TableForm::Whitespace;
+    tables::TableReading reading = tables::read_table(source.file.path, form, source.file.skip);
+    add_table_faults(reading.faults, faults);
+    if (reading.faults.empty()) {
+        add_table_faults(tables::check_columns(reading.table, source.file.path,
+                                               model_kind(job.NPAR, job.FIXC), job.VARCOV),
+                         faults);
+    }
+    return std::move(reading.table);
+}
+
 // Under a fixed c both groups hold the same c for every item.
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
     if (model_kind(job.NPAR, job.FIXC) != ModelKind::ThreeParameterFixedC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference.C[i], c2 = groups.focal.C[i];
         if (c1 == c2) continue;
-        faults.push_back({opened_path(job.path, job.focal.path), 0, 0,
+        faults.push_back({job.focal.path, 0, 0,
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
                               " in the reference group and " + shortest_text(c2) +
                               " in the focal group; with a fixed c (model.fixed_c = true) "
@@ -89,26 +112,67 @@ void pad(GroupColumns& g, std::size_t n) {
         c->resize(n, 0.0f);
 }
 
+// The focal columns in the reference group's item order.
+GroupColumns reordered(const GroupColumns& focal, const std::vector<int>& focal_of_reference) {
+    GroupColumns out;
+    const struct {
+        std::vector<float> GroupColumns::*column;
+    } columns[] = {{&GroupColumns::A},  {&GroupColumns::B},   {&GroupColumns::C},
+                   {&GroupColumns::VA}, {&GroupColumns::VB},  {&GroupColumns::VC},
+                   {&GroupColumns::CAB}, {&GroupColumns::CAC}, {&GroupColumns::CBC}};
+    for (const auto& c : columns) {
+        const std::vector<float>& from = focal.*c.column;
+        std::vector<float>& to = out.*c.column;
+        to.reserve(focal_of_reference.size());
+        for (int row : focal_of_reference) to.push_back(from[static_cast<std::size_t>(row)]);
+    }
+    return out;
+}
+
 }  // namespace
 
 GroupsReading read_groups(const job::Job& job) {
     GroupsReading reading;
-    const GroupSource reference{"reference", recio::FIRST_FILE_UNIT, job.reference};
-    const GroupSource focal{"focal", recio::SECOND_FILE_UNIT, job.focal};
-    const std::int32_t items = job.items.value_or(0);
-    for (const GroupSource* source : {&reference, &focal}) {
-        GroupColumns& columns =
-            source == &reference ? reading.groups.reference : reading.groups.focal;
-        if (source->file.form == job::FileForm::Record) {
-            read_record_group(job, *source, items, columns, reading.faults);
+    const GroupSource sources[] = {{"reference", recio::FIRST_FILE_UNIT, job.reference},
+                                   {"focal", recio::SECOND_FILE_UNIT, job.focal}};
+    tables::Table read[2];
+    const ModelKind model = model_kind(job.NPAR, job.FIXC);
+    for (int g = 0; g < 2; ++g) {
+        const GroupSource& source = sources[g];
+        const std::size_t before = reading.faults.size();
+        if (source.file.form == job::FileForm::Record) {
+            read_record_group(job, source, read[g].columns, reading.faults);
+        } else {
+            read[g] = read_table_group(job, source, reading.faults);
+            if (reading.faults.size() == before)
+                read[g].columns = tables::model_columns(read[g], model, job.VARCOV);
         }
     }
     if (!reading.faults.empty()) return reading;
-    const std::size_t n = reading.groups.reference.B.size();
-    pad(reading.groups.reference, n);
-    pad(reading.groups.focal, n);
-    reading.groups.labels.assign(n, std::string());
-    check_fixed_c(job, reading.groups, reading.faults);
+
+    // Items by label when both files have labels, else by position.
+    const tables::Matching matching =
+        tables::match_items(read[0], job.reference.path, read[1], job.focal.path);
+    add_table_faults(matching.faults, reading.faults);
+    if (!reading.faults.empty()) return reading;
+    reading.by_label = !read[0].labels.empty() && !read[1].labels.empty();
+
+    const std::size_t n = matching.focal_of_reference.size();
+    Groups& groups = reading.groups;
+    groups.reference = std::move(read[0].columns);
+    pad(groups.reference, n);
+    pad(read[1].columns, tables::rows(read[1]));
+    groups.focal = reordered(read[1].columns, matching.focal_of_reference);
+    // The reference file's labels, else the focal file's, else none.
+    groups.labels.assign(n, std::string());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto row = static_cast<std::size_t>(matching.focal_of_reference[i]);
+        if (i < read[0].labels.size())
+            groups.labels[i] = read[0].labels[i];
+        else if (row < read[1].labels.size())
+            groups.labels[i] = read[1].labels[row];
+    }
+    check_fixed_c(job, groups, reading.faults);
     return reading;
 }
 

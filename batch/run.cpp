@@ -1,7 +1,6 @@
 #include "batch/run.hpp"
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
+#include "job/read_job.hpp"
 #include "json/write_json.hpp"
 #include "numeric/shortest.hpp"
 
@@ -25,7 +25,6 @@
 namespace torvex::batch {
 namespace {
 
-namespace fs = std::filesystem;
 using job::Fault;
 
 enum class OutputKind { Report, Csv, Json, Html };
@@ -33,8 +32,7 @@ enum class OutputKind { Report, Csv, Json, Html };
 struct Output {
     OutputKind kind;
     const char* key;     // "outputs.report", ...
-    std::string path;    // as the job gives it
-    std::string target;  // the path written
+    std::string target;  // the path written (read_job resolved it)
 };
 
 std::vector<Output> outputs_of(const job::Job& job) {
@@ -48,46 +46,9 @@ std::vector<Output> outputs_of(const job::Job& job) {
                {OutputKind::Json, "outputs.json", job.outputs.json},
                {OutputKind::Html, "outputs.html", job.outputs.html}};
     for (const auto& o : all) {
-        if (o.path) list.push_back({o.kind, o.key, *o.path, opened_path(job.path, *o.path)});
+        if (o.path) list.push_back({o.kind, o.key, *o.path});
     }
     return list;
-}
-
-// An output must not be one of the inputs or another output, and its
-// folder must exist.
-void check_outputs(const job::Job& job, const std::vector<Output>& outputs,
-                   std::vector<Fault>& faults) {
-    const struct {
-        const char* what;
-        std::string path;
-    } inputs[] = {{"the job file", job.path},
-                  {"the reference group's file", opened_path(job.path, job.reference.path)},
-                  {"the focal group's file", opened_path(job.path, job.focal.path)}};
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const Output& o = outputs[i];
-        auto fault = [&](const std::string& message) {
-            faults.push_back({job.path, 0, 0, std::string(o.key) + ": " + message});
-        };
-        if (o.path.empty()) {
-            fault("the path is empty");
-            continue;
-        }
-        for (const auto& input : inputs) {
-            if (same_file(o.target, input.path))
-                fault("\"" + o.path + "\" is " + input.what + ", which the output would overwrite");
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (same_file(o.target, outputs[j].target))
-                fault("\"" + o.path + "\" is also " + outputs[j].key);
-        }
-        fs::path folder = fs::path(o.target).parent_path();
-        if (folder.empty()) folder = ".";
-        std::error_code error;
-        if (!fs::is_directory(folder, error))
-            fault("the folder \"" + folder.string() + "\" does not exist");
-        else if (fs::is_directory(o.target, error))
-            fault("\"" + o.path + "\" is a folder");
-    }
 }
 
 const char* form_word(job::FileForm form) {
@@ -108,18 +69,18 @@ std::string shown_format(const job::GroupFile& file) {
 ReportHeader report_header(const job::Job& job) {
     ReportHeader h;
     h.title = job.title;
-    h.file1 = shown_name(job.path, job.reference.path);
+    h.file1 = job.reference.written;
     h.format1 = shown_format(job.reference);
     h.skip1 = job.reference.skip;
-    h.file2 = shown_name(job.path, job.focal.path);
+    h.file2 = job.focal.written;
     h.format2 = shown_format(job.focal);
     h.skip2 = job.focal.skip;
     h.outfil = job.outputs.report ? shown_name(job.path, *job.outputs.report) : std::string();
     return h;
 }
 
-outcome::InputEcho input_echo(const job::Job& job, const job::GroupFile& file) {
-    return {opened_path(job.path, file.path), form_word(file.form),
+outcome::InputEcho input_echo(const job::GroupFile& file) {
+    return {file.path, form_word(file.form),
             file.form == job::FileForm::Record ? file.format : std::string(), file.skip};
 }
 
@@ -127,8 +88,8 @@ outcome::JobEcho job_echo(const job::Job& job) {
     outcome::JobEcho echo;
     echo.path = job.path;
     echo.items = job.items;
-    echo.reference = input_echo(job, job.reference);
-    echo.focal = input_echo(job, job.focal);
+    echo.reference = input_echo(job.reference);
+    echo.focal = input_echo(job.focal);
     echo.report = job.outputs.report;
     echo.csv = job.outputs.csv;
     echo.json = job.outputs.json;
@@ -146,9 +107,8 @@ const char* model_words(std::int32_t NPAR, bool FIXC) {
     return "";
 }
 
-void describe_file(std::ostream& out, const char* which, const job::Job& job,
-                   const job::GroupFile& file) {
-    out << which << opened_path(job.path, file.path) << " (";
+void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
+    out << which << file.path << " (";
     if (file.form == job::FileForm::Record)
         out << "record format " << file.format << ", " << file.skip << " records skipped";
     else
@@ -164,8 +124,8 @@ void describe(const job::Job& job, const GroupsReading& reading, std::ostream& o
         << (job.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
     out << "items: " << reading.groups.items()
         << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";
-    describe_file(out, "reference (group 1): ", job, job.reference);
-    describe_file(out, "focal (group 2, put on the reference scale): ", job, job.focal);
+    describe_file(out, "reference (group 1): ", job.reference);
+    describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     out << "equating: A = " << shortest_text(job.A) << ", K = " << shortest_text(job.K) << "\n";
     out << "interval: " << shortest_text(job.THETA1) << " to " << shortest_text(job.THETA2)
         << "\n";
@@ -245,25 +205,11 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, std::ostream& 
 
 }  // namespace
 
-std::string fault_line(const Fault& fault) {
-    std::string line = fault.file;
-    if (fault.line > 0) {
-        line += ':';
-        line += std::to_string(fault.line);
-        if (fault.column > 0) {
-            line += ':';
-            line += std::to_string(fault.column);
-        }
-    }
-    return line + ": " + fault.message;
-}
-
 int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
             std::ostream& out, std::ostream& err) {
     std::vector<Fault> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
-        check_outputs(job, outputs_of(job), faults);
         reading = read_groups(job);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     }
@@ -272,7 +218,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
             faults.push_back({job.path, 0, 0, "outputs.report: " + *why});
     }
     if (!faults.empty()) {
-        for (const Fault& fault : faults) err << fault_line(fault) << "\n";
+        for (const Fault& fault : faults) err << job::fault_text(fault) << "\n";
         err << "torvex: the job is refused (" << faults.size()
             << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
         return EXIT_JOB_REFUSED;

@@ -27,8 +27,4 @@ enum class Mode {
 int execute(const job::Job& job, const std::vector<job::Fault>& faults, Mode mode,
             std::ostream& out, std::ostream& err);
 
-// A fault as one line: "file:line:column: message", without the line and
-// column where the fault has no place in the file.
-std::string fault_line(const job::Fault& fault);
-
 }  // namespace torvex::batch

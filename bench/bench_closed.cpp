@@ -5,24 +5,12 @@
 // (operator new is counted).
 #include <benchmark/benchmark.h>
 
-#include <istream>
-#include <ostream>
-#include <sstream>
-#include <streambuf>
-
 #include "driver/calls.hpp"
-#include "recio/console.hpp"
 
 #include "count_allocations.hpp"
+#include "quiet_console.hpp"
 
 namespace {
-
-// Discards whatever the console writes (the progress message).
-class Discard : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 void BM_ClosedTrapezoid(benchmark::State& state) {
     using namespace torvex;
@@ -46,11 +34,7 @@ void BM_ClosedTrapezoid(benchmark::State& state) {
         g2.C(i) = 0.25f;
     }
 
-    Discard discard;
-    std::ostream quiet(&discard);
-    std::istringstream no_input;
-    std::ostringstream diagnostics;
-    recio::console::redirect(no_input, quiet, diagnostics);
+    bench::QuietConsole console;
 
     const long before = bench::allocations();
     for (auto _ : state) {
@@ -59,17 +43,17 @@ void BM_ClosedTrapezoid(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     const long allocated = bench::allocations() - before;
-    recio::console::restore();
 
     const double steps_per_call = static_cast<double>(run.NITEM) * 20000.0;
     state.counters["per_step"] = benchmark::Counter(
         steps_per_call, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_call"] =
         static_cast<double>(allocated) / static_cast<double>(state.iterations());
-    if (!diagnostics.str().empty()) state.SkipWithError("unexpected diagnostics");
+    if (!console.diagnostics().empty()) state.SkipWithError("unexpected diagnostics");
 }
-// 100 items, and 1 item: the same allocations per call show that they come
-// from the progress message, not from the item loop.
+// 100 items on every core, and 1 item (one thread): the single item shows
+// that the trapezoid loop itself allocates nothing; with 100 the item loop
+// adds its per-thread logs.
 BENCHMARK(BM_ClosedTrapezoid)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,17 @@ struct RecordLayout {
     bool VARCOV;
 };
 
+// The number of values in one item record of the layout.
+inline int values_per_item(const RecordLayout& layout) {
+    switch (layout.model) {
+        case ModelKind::OneParameter: return layout.VARCOV ? 2 : 1;
+        case ModelKind::TwoParameter: return layout.VARCOV ? 5 : 2;
+        case ModelKind::ThreeParameterFixedC: return layout.VARCOV ? 6 : 3;
+        case ModelKind::ThreeParameterFreeC: return layout.VARCOV ? 9 : 3;
+    }
+    return 0;
+}
+
 // One group's arrays as a reader fills them.  Without VARCOV the variance
 // and covariance arrays are never touched and may be left null.
 struct GroupArrays {

@@ -4,7 +4,7 @@
 //
 //   title = "Grade 4 against grade 5"
 //   [model]
-//   parameters = 2            # 1, 2 or 3 (or model = "2PL")
+//   parameters = 2            # 1, 2 or 3 (or "1PL", "2PL", "3PL")
 //   fixed_c = false           # three-parameter model only
 //   metric = "normal"         # "logistic" (D = 1.0) or "normal" (D = 1.703); or d = 1.7
 //   matrices = true           # the files carry variances and covariances
@@ -46,7 +46,9 @@ enum class FileForm {
 };
 
 struct GroupFile {
-    std::string path;          // as written in the job, any length
+    std::string path;          // to open: relative paths of the job file resolved
+                               // against its folder (see read_job)
+    std::string written;       // as written in the job or on the command line, any length
     FileForm form = FileForm::Record;
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or

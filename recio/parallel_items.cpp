@@ -17,6 +17,7 @@ thread_local std::vector<ItemEvent>* current_log = nullptr;
 thread_local std::int32_t current_item = 0;
 
 ItemEventHandler event_handler = nullptr;
+int requested_threads = 0;
 
 // While alive, events of `item` on this thread go to `log`.
 class LoggedItem {
@@ -65,6 +66,8 @@ std::int32_t share_size(std::int32_t count, int threads) {
 
 void set_item_event_handler(ItemEventHandler handler) { event_handler = handler; }
 
+void set_item_threads(int threads) { requested_threads = threads > 0 ? threads : 0; }
+
 void replay_item_event(const ItemEvent& event) {
     switch (event.kind) {
         case ItemEvent::Kind::ConsoleRecord: write_console_record(event.text); return;
@@ -93,7 +96,8 @@ void for_each_item(std::int32_t count, ItemBody body, void* context) {
         return;
     }
 
-    const int threads = static_cast<int>(std::min<std::int32_t>(omp_get_max_threads(), count));
+    const int available = requested_threads > 0 ? requested_threads : omp_get_max_threads();
+    const int threads = static_cast<int>(std::min<std::int32_t>(available, count));
     std::vector<ItemEvent> events;
     if (threads <= 1) {
         // One item after the other, each replayed as soon as it is done.

@@ -49,6 +49,10 @@ using ItemEventHandler = void (*)(const ItemEvent& event);
 void set_item_event_handler(ItemEventHandler handler);
 void replay_item_event(const ItemEvent& event);
 
+// The number of threads of later item loops; 0 (the default) takes it from
+// the OpenMP runtime, that is from OMP_NUM_THREADS or else every core.
+void set_item_threads(int threads);
+
 using ItemBody = void (*)(void* context, std::int32_t item);
 void for_each_item(std::int32_t count, ItemBody body, void* context);
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/text.hpp"
+#include "recio/format.hpp"
 
 namespace torvex::recio {
 
@@ -85,6 +86,11 @@ struct ReadStatus {
 // before a bad field stay stored); the end of the file is still a run-time
 // failure.
 ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items);
+
+// Checks a record format for a read of `reals` real items from a parameter
+// file, exactly as every read does before it touches a record: false with
+// the column in the format and the reason when a read would refuse it.
+bool check_read_format(std::string_view format, int reals, FormatError& error);
 
 // Reads free-form numbers from the console (unit 5) into integer or real
 // items: blanks, tabs, commas and line ends separate values, empty lines

@@ -465,4 +465,11 @@ ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In
     return status;
 }
 
+bool check_read_format(std::string_view format_text, int reals, FormatError& error) {
+    const std::vector<ItemKind> kinds(static_cast<std::size_t>(reals < 0 ? 0 : reals),
+                                      ItemKind::Real);
+    Format format;
+    return prepare(format_text, kinds, Direction::Input, format, error);
+}
+
 }  // namespace torvex::recio

@@ -15,6 +15,7 @@ struct Table {
     GroupColumns columns;              // columns the file lacks stay empty
     std::vector<std::string> present;  // canonical names of the columns found:
                                        // label a b c va vb vc cab cac cbc
+    std::vector<std::string> header;   // the header row's names as written
 };
 
 // A fault of a table: the file, the line (from 1), the column's header name

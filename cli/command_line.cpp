@@ -1,0 +1,102 @@
+#include "cli/command_line.hpp"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include <CLI/CLI.hpp>
+
+#include "batch/run.hpp"
+#include "job/read_job.hpp"
+
+#ifndef TORVEX_VERSION
+#define TORVEX_VERSION "unknown"
+#endif
+
+namespace torvex::cli {
+namespace {
+
+// What run and check share: the job, its overrides and the outputs.
+struct JobOptions {
+    std::string job;
+    std::vector<std::string> sets;
+    std::string report, csv, json, html;
+    int threads = 0;
+};
+
+void add_job_options(CLI::App& command, JobOptions& o) {
+    command.add_option("JOB", o.job, "the job file (TOML)")->required();
+    command.add_option("--set", o.sets,
+                       "override a key of the job: KEY=VALUE in TOML, e.g. "
+                       "interval.theta=[-3,3] (repeatable)")
+        ->type_name("KEY=VALUE");
+    command.add_option("--report", o.report, "write the fixed-width report here (outputs.report)")
+        ->type_name("PATH");
+    command.add_option("--csv", o.csv, "write the CSV table here (outputs.csv)")->type_name("PATH");
+    command.add_option("--json", o.json, "write the JSON document here (outputs.json)")
+        ->type_name("PATH");
+    command.add_option("--html", o.html, "write the HTML page here (outputs.html)")
+        ->type_name("PATH");
+    command.add_option("--threads", o.threads,
+                       "threads that compute the items (default: all cores)")
+        ->check(CLI::PositiveNumber);
+}
+
+// The overrides of the job: --set in order, then the output options, so
+// that an output option wins over a --set of the same key.
+std::vector<std::string> overrides(const JobOptions& o) {
+    std::vector<std::string> list = o.sets;
+    const struct {
+        const char* key;
+        const std::string& path;
+    } outputs[] = {{"outputs.report", o.report},
+                   {"outputs.csv", o.csv},
+                   {"outputs.json", o.json},
+                   {"outputs.html", o.html}};
+    for (const auto& output : outputs) {
+        if (!output.path.empty()) list.push_back(std::string(output.key) + "=" + output.path);
+    }
+    return list;
+}
+
+int run_job(const JobOptions& o, batch::Mode mode) {
+    if (o.threads > 0) omp_set_num_threads(o.threads);
+    const job::Reading reading = job::read_job(o.job, overrides(o));
+    return batch::execute(reading.job, reading.faults, mode, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "torvex: indices of differential item functioning from two groups' item parameters.\n"
+        "Without arguments torvex asks for the run in a dialogue on the console.",
+        "torvex"};
+    app.set_version_flag("--version", std::string("torvex ") + TORVEX_VERSION);
+    app.require_subcommand(1);
+    app.footer(
+        "Exit statuses: 0 done; 2 the job or the command line is refused (nothing written); "
+        "3 an output cannot be written (nothing written).");
+
+    JobOptions run_options, check_options;
+    CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
+    add_job_options(*run, run_options);
+    CLI::App* check = app.add_subcommand(
+        "check", "read and check the job and both parameter files, say what the run would do; "
+                 "compute and write nothing");
+    add_job_options(*check, check_options);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : batch::EXIT_JOB_REFUSED;
+    }
+
+    if (run->parsed()) return run_job(run_options, batch::Mode::Run);
+    return run_job(check_options, batch::Mode::Check);
+}
+
+}  // namespace torvex::cli

@@ -1,0 +1,43 @@
+// Reading a job file: the TOML document with the command line's overrides
+// applied, checked as a whole, every fault reported at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "job/job.hpp"
+
+namespace torvex::job {
+
+// The job as read, and every fault found in it.  The job is usable only
+// when there are no faults; otherwise its fields hold what could be read.
+struct Reading {
+    Job job;
+    std::vector<Fault> faults;
+};
+
+// Reads the job file at `path`, applies the overrides in order and checks
+// the result.  An override is "dotted.key=value" with the value in TOML
+// syntax ("interval.theta=[-3,3]", "outputs.csv=\"x.csv\""); a value that is
+// not valid TOML, or any value of a key that takes a text, is taken as the
+// text itself ("outputs.csv=x.csv").  A fault of an override names the file
+// "command line" and quotes the override.
+//
+// Relative paths in the job file (parameter files and outputs) are taken
+// from the job file's folder; relative paths given on the command line from
+// the current folder.  The job holds them resolved (GroupFile::path, the
+// outputs), and the parameter files' paths as written too
+// (GroupFile::written).
+//
+// Besides the types and values of every key this checks that both
+// parameter files can be opened for reading, that a record format suits the
+// model's item records, that every output's folder exists, and that no
+// output is an input, the job file or another output.  The tables' contents
+// are read and checked by tables::read_table.
+Reading read_job(const std::string& path, const std::vector<std::string>& overrides);
+
+// A fault as one line: "file:line:column: message", with the line and column
+// left out when the fault has none.
+std::string fault_text(const Fault& fault);
+
+}  // namespace torvex::job

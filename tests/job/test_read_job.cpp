@@ -1,0 +1,353 @@
+// Job files: what a complete job reads into, how overrides replace keys, and
+// the faults of bad jobs, each with its place and all of them at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "job/read_job.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
+
+namespace torvex::job {
+namespace {
+
+using testing::ScratchDir;
+
+// A job that reads cleanly: two record-format files beside it.
+const std::string BASE = R"job(title = "Grade 4 against grade 5"
+[model]
+parameters = 2
+metric = "normal"
+items = 3
+[reference]
+file = "g4.par"
+format = "(2F10.4)"
+[focal]
+file = "g5.par"
+format = "(2F10.4)"
+skip = 1
+[outputs]
+report = "report.out"
+)job";
+
+class JobFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch.put("g4.par", "    1.0000    0.5000\n");
+        scratch.put("g5.par", "header\n    1.0000    0.5000\n");
+    }
+    Reading read(const std::string& text, const std::vector<std::string>& overrides = {}) {
+        return read_job(scratch.put("job.toml", text), overrides);
+    }
+    // The faults as lines, for messages of failed expectations.
+    static std::string listed(const Reading& r) {
+        std::string text;
+        for (const Fault& f : r.faults) text += fault_text(f) + "\n";
+        return text;
+    }
+    ScratchDir scratch;
+};
+
+TEST_F(JobFile, CompleteJobReadsEveryKey) {
+    std::filesystem::create_directory(scratch.path() / "out");
+    const Reading r = read(R"job(title = "Link"
+[model]
+parameters = "3PL"
+fixed_c = true
+d = 1.7
+matrices = true
+items = 3
+[reference]
+file = "g4.par"
+format = "(3F10.4/3F10.4)"
+skip = 2
+[focal]
+file = "g5.par"
+format = "CSV"
+[interval]
+theta = [-3, 2.5]
+[outputs]
+report = "out/report.out"
+csv = "items.csv"
+json = "run.json"
+[linking]
+method = "stocking-lord"
+anchors = ["Q1", 7]
+adjust = "holm"
+[linking.criterion]
+points = 21
+range = [-3, 3]
+weights = "normal"
+symmetric = true
+[linking.purify]
+enabled = true
+statistic = "z-esa"
+alpha = 0.01
+max_rounds = 4
+)job");
+    ASSERT_TRUE(r.faults.empty()) << listed(r);
+    const Job& job = r.job;
+    EXPECT_EQ(job.title, "Link");
+    EXPECT_EQ(job.NPAR, 3);
+    EXPECT_TRUE(job.FIXC);
+    EXPECT_EQ(job.D, 1.7f);
+    EXPECT_TRUE(job.VARCOV);
+    EXPECT_EQ(job.items, 3);
+    EXPECT_EQ(job.reference.path, scratch.file("g4.par"));
+    EXPECT_EQ(job.reference.written, "g4.par");
+    EXPECT_EQ(job.reference.form, FileForm::Record);
+    EXPECT_EQ(job.reference.format, "(3F10.4/3F10.4)");
+    EXPECT_EQ(job.reference.skip, 2);
+    EXPECT_EQ(job.focal.form, FileForm::Csv);
+    EXPECT_EQ(job.focal.skip, 0);
+    EXPECT_EQ(job.A, 1.0f);
+    EXPECT_EQ(job.K, 0.0f);
+    EXPECT_EQ(job.THETA1, -3.0f);
+    EXPECT_EQ(job.THETA2, 2.5f);
+    EXPECT_EQ(job.outputs.report, scratch.file("out/report.out"));
+    EXPECT_EQ(job.outputs.csv, scratch.file("items.csv"));
+    EXPECT_FALSE(job.outputs.html);
+    const linking::Settings& l = job.linking;
+    EXPECT_EQ(l.method, linking::Method::StockingLord);
+    ASSERT_EQ(l.anchors.size(), 2u);
+    EXPECT_EQ(l.anchors[0].label, "Q1");
+    EXPECT_EQ(l.anchors[1].number, 7);
+    EXPECT_EQ(l.adjust, linking::Adjustment::Holm);
+    EXPECT_EQ(l.criterion.points, 21);
+    EXPECT_EQ(l.criterion.lo, -3.0);
+    EXPECT_TRUE(l.criterion.normal_weights);
+    EXPECT_TRUE(l.criterion.symmetric);
+    EXPECT_TRUE(l.purify.enabled);
+    EXPECT_EQ(l.purify.statistic, linking::FlagStatistic::ZEsa);
+    EXPECT_EQ(l.purify.alpha, 0.01);
+    EXPECT_EQ(l.purify.max_rounds, 4);
+}
+
+TEST_F(JobFile, DefaultsAndStoredSinglePrecision) {
+    const Reading r = read(BASE + "[equating]\na = 1.1\nk = -0.2\n");
+    ASSERT_TRUE(r.faults.empty()) << listed(r);
+    EXPECT_EQ(r.job.title, "Grade 4 against grade 5");
+    EXPECT_EQ(r.job.D, 1.703f);
+    EXPECT_FALSE(r.job.FIXC);
+    EXPECT_FALSE(r.job.VARCOV);
+    EXPECT_EQ(r.job.A, 1.1f);
+    EXPECT_EQ(r.job.K, -0.2f);
+    EXPECT_EQ(r.job.THETA1, -4.0f);
+    EXPECT_EQ(r.job.THETA2, 4.0f);
+    EXPECT_EQ(r.job.focal.skip, 1);
+    EXPECT_EQ(r.job.linking.method, linking::Method::Given);
+}
+
+TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
+    const Reading r = read(BASE, {"interval.theta=[-3,3]", "outputs.csv=items.csv",
+                                  "model.parameters=1", "title = 2024",
+                                  "linking.criterion.points=5", "linking.method=haebara",
+                                  "outputs.json=\"a b.json\""});
+    ASSERT_TRUE(r.faults.empty()) << listed(r);
+    EXPECT_EQ(r.job.THETA1, -3.0f);
+    EXPECT_EQ(r.job.THETA2, 3.0f);
+    EXPECT_EQ(r.job.NPAR, 1);
+    EXPECT_EQ(r.job.title, "2024");
+    EXPECT_EQ(r.job.linking.criterion.points, 5);
+    // Paths of the command line are taken from the current folder.
+    EXPECT_EQ(r.job.outputs.csv, "items.csv");
+    EXPECT_EQ(r.job.outputs.json, "a b.json");
+    EXPECT_EQ(r.job.outputs.report, scratch.file("report.out"));
+}
+
+TEST_F(JobFile, FaultsOfOverridesNameTheCommandLine) {
+    const Reading r = read(BASE, {"model.items=many", "interval=3", "noequals", "a..b=1",
+                                  "model.metrc=normal"});
+    ASSERT_EQ(r.faults.size(), 5u) << listed(r);
+    for (const Fault& f : r.faults) {
+        EXPECT_EQ(f.file, "command line") << listed(r);
+        EXPECT_EQ(f.line, 0);
+    }
+    const std::string all = listed(r);
+    EXPECT_NE(all.find("in \"model.items=many\": model.items: expected a whole number, found "
+                       "a text"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("interval: expected a table"), std::string::npos) << all;
+    EXPECT_NE(all.find("in \"noequals\": an override is dotted.key=value"), std::string::npos);
+    EXPECT_NE(all.find("\"a..b\" is not a key"), std::string::npos) << all;
+    EXPECT_NE(all.find("unknown key \"model.metrc\"; the nearest known key is \"model.metric\""),
+              std::string::npos)
+        << all;
+}
+
+// A bad job: the job text (BASE with one change), the line and column the
+// fault points at (0 when it has no place), part of its message, and how
+// many faults the change makes in all.
+struct BadJob {
+    const char* description;
+    std::string text;
+    int line;
+    int column;
+    const char* message;
+    std::size_t faults = 1;
+};
+
+std::string with(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("no " + from + " in the job");
+    return text.replace(at, from.size(), to);
+}
+
+class BadJobs : public JobFile, public ::testing::WithParamInterface<BadJob> {};
+
+TEST_P(BadJobs, NamesThePlaceAndWhatWouldBeRight) {
+    const BadJob& c = GetParam();
+    const Reading r = read(c.text);
+    ASSERT_EQ(r.faults.size(), c.faults) << listed(r);
+    const auto found = std::find_if(r.faults.begin(), r.faults.end(), [&](const Fault& f) {
+        return f.message.find(c.message) != std::string::npos;
+    });
+    ASSERT_NE(found, r.faults.end()) << listed(r);
+    const Fault& f = *found;
+    EXPECT_EQ(f.file, scratch.file("job.toml"));
+    EXPECT_EQ(f.line, c.line) << f.message;
+    EXPECT_EQ(f.column, c.column) << f.message;
+    EXPECT_NE(f.message.find(c.message), std::string::npos) << f.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadJobs,
+    ::testing::Values(
+        BadJob{"syntax error", with(BASE, "items = 3", "items = [3"), 6, 1,
+               "not a valid TOML document"},
+        BadJob{"unknown key with the nearest one", with(BASE, "metric =", "metrc ="), 4, 9,
+               "unknown key \"model.metrc\"; the nearest known key is \"model.metric\"", 2},
+        BadJob{"known key in the wrong table", with(BASE, "title =", "items = 3\ntitle ="), 1,
+               9, "unknown key \"items\"; the nearest known key is \"model.items\""},
+        BadJob{"wrong type", with(BASE, "items = 3", "items = \"3\""), 5, 9,
+               "model.items: expected a whole number, found a text"},
+        BadJob{"fraction for a count", with(BASE, "items = 3", "items = 3.0"), 5, 9,
+               "expected a whole number, found a number with a fraction"},
+        BadJob{"parameters not 1, 2 or 3", with(BASE, "parameters = 2", "parameters = 4"), 3,
+               14, "model.parameters: must be 1, 2 or 3"},
+        BadJob{"fixed c with two parameters", with(BASE, "metric", "fixed_c = true\nmetric"),
+               4, 11, "three-parameter model only"},
+        BadJob{"metric misspelt", with(BASE, "\"normal\"", "\"normall\""), 4, 10,
+               "must be \"logistic\" or \"normal\", not \"normall\""},
+        BadJob{"metric and d", with(BASE, "metric", "d = 1.7\nmetric"), 4, 5,
+               "either model.metric or model.d"},
+        BadJob{"d not positive", with(BASE, "metric = \"normal\"", "d = -1.7"), 4, 5,
+               "model.d: must be a positive number"},
+        BadJob{"missing metric", with(BASE, "metric = \"normal\"\n", ""), 2, 1,
+               "missing key \"model.metric\""},
+        BadJob{"missing model", with(BASE, "[model]\nparameters = 2\nmetric = \"normal\"\n"
+                                           "items = 3\n", ""), 0, 0,
+               "missing key \"model.parameters\"", 3},
+        BadJob{"items needed by a record format", with(BASE, "items = 3\n", ""), 2, 1,
+               "missing key \"model.items\""},
+        BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9, "at least 1, not 0"},
+        BadJob{"negative skip", with(BASE, "skip = 1", "skip = -1"), 12, 8,
+               "focal.skip: must be a whole number of lines, 0 or more, not -1"},
+        BadJob{"missing file", with(BASE, "file = \"g4.par\"\n", ""), 6, 1,
+               "missing key \"reference.file\""},
+        BadJob{"file that cannot be opened", with(BASE, "g5.par", "g6.par"), 10, 8,
+               "focal.file: cannot open"},
+        BadJob{"record format unclosed", with(BASE, "format = \"(2F10.4)\"\n[focal]",
+                                              "format = \"(2F10.4\"\n[focal]"),
+               8, 10, "\"(2F10.4\" cannot be used: at column"},
+        BadJob{"record format for integers", with(BASE, "format = \"(2F10.4)\"\n[focal]",
+                                                  "format = \"(2I10)\"\n[focal]"),
+               8, 10, "I does not fit item 1, a real"},
+        BadJob{"neither format nor form", with(BASE, "format = \"(2F10.4)\"\nskip",
+                                               "format = \"tsv\"\nskip"),
+               11, 10, "or \"csv\" or \"table\""},
+        BadJob{"A zero", BASE + "[equating]\na = 0\n", 16, 5,
+               "equating.a: must be a positive number"},
+        BadJob{"A beyond single precision", BASE + "[equating]\na = 1e39\n", 16, 5,
+               "must be a finite number within single precision"},
+        BadJob{"K not finite", BASE + "[equating]\nk = nan\n", 16, 5,
+               "equating.k: must be a finite number"},
+        BadJob{"interval end not finite", BASE + "[interval]\ntheta = [-inf, 4]\n", 16, 9,
+               "both ends must be finite"},
+        BadJob{"interval of one end", BASE + "[interval]\ntheta = [4]\n", 16, 9,
+               "expected two numbers in brackets, such as [-4, 4], found an array of 1 values"},
+        BadJob{"output is an input", with(BASE, "report.out", "g4.par"), 14, 10,
+               "is the file of reference.file; inputs are never written"},
+        BadJob{"output is the job", with(BASE, "report.out", "job.toml"), 14, 10,
+               "is the job file"},
+        BadJob{"two outputs in one file", BASE + "csv = \"./report.out\"\n", 15, 7,
+               "is also outputs.report"},
+        BadJob{"output folder missing", with(BASE, "report.out", "no/report.out"), 14, 10,
+               "does not exist"},
+        BadJob{"no output", with(BASE, "report = \"report.out\"\n", ""), 13, 1,
+               "the job writes nothing"},
+        BadJob{"linking method unknown", BASE + "[linking]\nmethod = \"mean\"\n", 16, 10,
+               "\"given\", \"mean-mean\", \"mean-sigma\", \"haebara\" or \"stocking-lord\""},
+        BadJob{"constants given and computed",
+               BASE + "[equating]\na = 1.1\n[linking]\nmethod = \"mean-sigma\"\n", 16, 5,
+               "the linking method computes the equating constants"},
+        BadJob{"anchors without a method", BASE + "[linking]\nanchors = [1]\n", 16, 11,
+               "used only by a linking method"},
+        BadJob{"anchor of another type",
+               BASE + "[linking]\nmethod = \"mean-mean\"\nanchors = [1, true]\n", 17, 15,
+               "expected an item label (a text) or an item number, found true or false"},
+        BadJob{"anchor named twice",
+               BASE + "[linking]\nmethod = \"mean-mean\"\nanchors = [\"Q1\", \"Q1\"]\n", 17, 18,
+               "\"Q1\" is named twice"},
+        BadJob{"criterion for a moment method",
+               BASE + "[linking]\nmethod = \"mean-mean\"\n[linking.criterion]\npoints = 9\n",
+               17, 1, "\"haebara\" and \"stocking-lord\" methods only"},
+        BadJob{"purification with given constants",
+               BASE + "[linking.purify]\nenabled = true\nstatistic = \"cua\"\nthreshold = 0.2\n",
+               16, 11, "needs a linking method"},
+        BadJob{"purification statistic that needs matrices",
+               BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
+                      "statistic = \"chi-square\"\n",
+               19, 13, "needs the variances and covariances"},
+        BadJob{"area statistic without a threshold",
+               BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
+                      "statistic = \"eua\"\n",
+               17, 1, "missing key \"linking.purify.threshold\""},
+        BadJob{"alpha out of range",
+               BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nalpha = 1.5\n", 18, 9,
+               "between 0 and 1"}),
+    [](const ::testing::TestParamInfo<BadJob>& info) {
+        return testing::case_name(info.param.description);
+    });
+
+TEST_F(JobFile, EveryFaultAtOnceInFileOrder) {
+    std::string text = with(BASE, "parameters = 2", "parameters = 0");
+    text = with(text, "g4.par", "missing.par");
+    text = with(text, "skip = 1", "skp = 1");
+    text += "[equating]\na = -1\n";
+    const Reading r = read(text);
+    ASSERT_EQ(r.faults.size(), 4u) << listed(r);
+    EXPECT_EQ(r.faults[0].line, 3);
+    EXPECT_EQ(r.faults[1].line, 7);
+    EXPECT_EQ(r.faults[2].line, 12);
+    EXPECT_EQ(r.faults[3].line, 16);
+    EXPECT_NE(r.faults[2].message.find("nearest known key is \"focal.skip\""), std::string::npos);
+}
+
+TEST_F(JobFile, FormatIsCheckedAgainstTheModelsItemRecord) {
+    // Two values fit a two-parameter record without matrices; with matrices
+    // the five values carry over by reversion, which the dialogue allows too.
+    EXPECT_TRUE(read(BASE, {"model.matrices=true"}).faults.empty());
+    // A format that spends its data descriptors and ends with a text
+    // descriptor cannot serve input.
+    const Reading r = read(BASE, {"reference.format=(2F10.4,'x')"});
+    ASSERT_EQ(r.faults.size(), 1u) << listed(r);
+    EXPECT_NE(r.faults[0].message.find("at column 9 of the format, a text descriptor cannot be "
+                                       "used for input"),
+              std::string::npos)
+        << listed(r);
+}
+
+TEST_F(JobFile, JobThatCannotBeOpened) {
+    const Reading r = read_job(scratch.file("none.toml"), {});
+    ASSERT_EQ(r.faults.size(), 1u);
+    EXPECT_EQ(fault_text(r.faults[0]),
+              scratch.file("none.toml") + ": cannot open the job file: No such file or directory");
+}
+
+}  // namespace
+}  // namespace torvex::job
