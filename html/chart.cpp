@@ -86,7 +86,9 @@ StatisticChart statistic_chart(const Outcome& o) {
     std::size_t tested = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const outcome::Status status = outcome::status_of(o, i, statistic);
-        const bool shown = family ? outcome::p_shown(status) : outcome::values_shown(status);
+        // Only runs with matrices test.
+        const bool shown =
+            family ? o.VARCOV && outcome::p_shown(status) : outcome::values_shown(status);
         const float v = (*column)[i];
         c.values.push_back(shown && !std::isnan(v) ? std::optional<float>(v) : std::nullopt);
         if (family && shown) ++tested;

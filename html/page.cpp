@@ -90,6 +90,11 @@ const char* adjustment_name(linking::Adjustment a) {
 
 bool gives(const Outcome& o, Parameter p) { return outcome::model_gives(o.model, o.VARCOV, p); }
 
+// Whether item i has a p-value of statistic s: only runs with matrices test.
+bool tested(const Outcome& o, std::size_t i, Statistic s) {
+    return o.VARCOV && outcome::p_shown(outcome::status_of(o, i, s));
+}
+
 // The statistics the table and the captions show: those computed, or
 // refused with a reason, for at least one item.
 std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
@@ -120,7 +125,7 @@ std::vector<Statistic> flags_of(const Outcome& o, std::size_t i) {
         if (s.family == nullptr) continue;
         const outcome::PFamily& family = o.*s.family;
         if (i < family.flagged.size() && family.flagged[i] &&
-            outcome::p_shown(outcome::status_of(o, i, s.statistic))) {
+            tested(o, i, s.statistic)) {
             flags.push_back(s.statistic);
         }
     }
@@ -157,15 +162,16 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     bool any = false;
     for (const StatisticFields& s : outcome::statistic_fields()) {
         if (s.family == nullptr) continue;
-        std::size_t tested = 0, flagged = 0;
+        std::size_t items_tested = 0, flagged = 0;
         const outcome::PFamily& family = o.*s.family;
         for (std::size_t i = 0; i < n; ++i) {
-            if (!outcome::p_shown(outcome::status_of(o, i, s.statistic))) continue;
-            ++tested;
+            if (!tested(o, i, s.statistic)) continue;
+            ++items_tested;
             if (i < family.flagged.size() && family.flagged[i]) ++flagged;
         }
-        if (tested == 0) continue;
-        out << (any ? "; " : "") << test_name(s.statistic) << ": " << flagged << " of " << tested;
+        if (items_tested == 0) continue;
+        out << (any ? "; " : "") << test_name(s.statistic) << ": " << flagged << " of "
+            << items_tested;
         any = true;
     }
     if (any) {
@@ -180,41 +186,39 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     out << "</dd>\n<dt>Program</dt><dd>TORVEX " << escaped(o.version) << "</dd>\n</dl>\n";
 }
 
-void write_table(const Outcome& o, std::ostream& out) {
-    const std::size_t n = o.status.size();
-    const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
-    const bool adjusted = o.adjust != linking::Adjustment::None;
-    const int group_columns = 1 + (has_a ? 1 : 0) + (has_c ? 1 : 0);
-    const std::vector<const StatisticFields*> stats = shown_statistics(o);
+// The start of a row of item i in the table `table`: its number, marked
+// when the item is flagged, and its label.
+void row_start(const Outcome& o, std::size_t i, const char* table, std::ostream& out) {
+    const bool flagged = !flags_of(o, i).empty();
+    out << "<tr id=\"" << table << "-" << i + 1 << "\"" << (flagged ? " class=\"flagged\"" : "")
+        << "><td class=\"mark\">" << i + 1 << "</td><td class=\"text\">"
+        << escaped(label_of(o, i)) << "</td>";
+}
 
-    out << "<div class=\"table-wrap\"><table class=\"results\">\n<thead><tr class=\"groups\">"
-           "<th colspan=\"2\"></th><th colspan=\""
+void flags_cell(const Outcome& o, std::size_t i, std::ostream& out) {
+    const std::vector<Statistic> flags = flags_of(o, i);
+    out << "<td class=\"text\">";
+    for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
+    out << "</td>";
+}
+
+// Both groups' parameters as read and the focal ones on the reference scale.
+void write_parameter_table(const Outcome& o, std::ostream& out) {
+    const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
+    const int group_columns = 1 + (has_a ? 1 : 0) + (has_c ? 1 : 0);
+    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"parameters\">\n"
+           "<caption>Item parameters</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>"
+           "<th colspan=\""
         << group_columns << "\">Reference</th><th colspan=\"" << group_columns
         << "\">Focal, as read</th><th colspan=\"" << group_columns - (has_c ? 1 : 0)
-        << "\">Focal, equated</th>";
-    std::vector<int> widths;
-    for (const StatisticFields* s : stats) {
-        const int width = static_cast<int>(shown_values(o, *s).size()) +
-                          (s->p ? (adjusted ? 2 : 1) : 0);
-        widths.push_back(width);
-        out << "<th colspan=\"" << width << "\">" << statistic_title(s->statistic) << "</th>";
-    }
-    out << "<th></th></tr>\n<tr><th>item</th><th class=\"text\">label</th>";
+        << "\">Focal, equated</th><th></th></tr>\n<tr><th>item</th><th class=\"text\">label</th>";
     for (int g = 0; g < 2; ++g) {
         out << (has_a ? "<th>a</th>" : "") << "<th>b</th>" << (has_c ? "<th>c</th>" : "");
     }
-    out << (has_a ? "<th>a*</th>" : "") << "<th>b*</th>";
-    for (const StatisticFields* s : stats) {
-        for (const outcome::ValueField& v : shown_values(o, *s)) out << "<th>" << heading(v.csv) << "</th>";
-        if (s->p) out << "<th>p</th>" << (adjusted ? "<th>adjusted p</th>" : "");
-    }
-    out << "<th class=\"text\">flagged by</th></tr></thead>\n<tbody>\n";
-
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::vector<Statistic> flags = flags_of(o, i);
-        out << "<tr id=\"row-" << i + 1 << "\"" << (flags.empty() ? "" : " class=\"flagged\"")
-            << "><td class=\"mark\">" << i + 1 << "</td><td class=\"text\">"
-            << escaped(label_of(o, i)) << "</td>";
+    out << (has_a ? "<th>a*</th>" : "") << "<th>b*</th><th class=\"text\">flagged by</th></tr>"
+        << "</thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < o.status.size(); ++i) {
+        row_start(o, i, "parameters", out);
         for (const GroupColumns* g : {&o.reference, &o.focal}) {
             if (has_a) out << "<td>" << number(g->A[i]) << "</td>";
             out << "<td>" << number(g->B[i]) << "</td>";
@@ -222,6 +226,39 @@ void write_table(const Outcome& o, std::ostream& out) {
         }
         if (has_a) out << "<td>" << number(o.focal_a_equated[i]) << "</td>";
         out << "<td>" << number(o.focal_b_equated[i]) << "</td>";
+        flags_cell(o, i, out);
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+}
+
+// The statistics `stats` of every item, with their p-values where the run
+// tests them; a statistic not computed for an item says why across its
+// columns.
+void write_statistic_table(const Outcome& o, const std::vector<const StatisticFields*>& stats,
+                           const char* id, const char* caption, std::ostream& out) {
+    if (stats.empty()) return;
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    const int p_columns = o.VARCOV ? (adjusted ? 2 : 1) : 0;
+    bool any_p = false;
+    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"" << id << "\">\n<caption>"
+        << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
+    std::vector<int> widths;
+    for (const StatisticFields* s : stats) {
+        const int width = static_cast<int>(shown_values(o, *s).size()) + (s->p ? p_columns : 0);
+        any_p = any_p || (s->p && p_columns > 0);
+        widths.push_back(width);
+        out << "<th colspan=\"" << width << "\">" << statistic_title(s->statistic) << "</th>";
+    }
+    out << (any_p ? "<th></th>" : "") << "</tr>\n<tr><th>item</th><th class=\"text\">label</th>";
+    for (const StatisticFields* s : stats) {
+        for (const outcome::ValueField& v : shown_values(o, *s)) out << "<th>" << heading(v.csv) << "</th>";
+        if (s->p && p_columns > 0) out << "<th>p</th>" << (adjusted ? "<th>adjusted p</th>" : "");
+    }
+    out << (any_p ? "<th class=\"text\">flagged by</th>" : "") << "</tr></thead>\n<tbody>\n";
+
+    for (std::size_t i = 0; i < o.status.size(); ++i) {
+        row_start(o, i, id, out);
         for (std::size_t k = 0; k < stats.size(); ++k) {
             const StatisticFields& s = *stats[k];
             const Status status = outcome::status_of(o, i, s.statistic);
@@ -232,20 +269,30 @@ void write_table(const Outcome& o, std::ostream& out) {
             for (const outcome::ValueField& v : shown_values(o, s)) {
                 out << "<td>" << number((o.results.*v.column)[i]) << "</td>";
             }
-            if (!s.p) continue;
+            if (!s.p || p_columns == 0) continue;
             if (outcome::p_shown(status)) {
                 out << "<td>" << number((o.results.*s.p)[i]) << "</td>";
                 if (adjusted) out << "<td>" << number((o.*s.family).adjusted[i]) << "</td>";
             } else {
-                out << "<td class=\"na\" colspan=\"" << (adjusted ? 2 : 1) << "\">"
-                    << reason(status) << "</td>";
+                out << "<td class=\"na\" colspan=\"" << p_columns << "\">" << reason(status) << "</td>";
             }
         }
-        out << "<td class=\"text\">";
-        for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
-        out << "</td></tr>\n";
+        if (any_p) flags_cell(o, i, out);
+        out << "</tr>\n";
     }
     out << "</tbody>\n</table></div>\n";
+}
+
+// Three tables narrow enough to print: the parameters, the tests (the
+// statistics with p-values, in runs with matrices) and the areas.
+void write_tables(const Outcome& o, std::ostream& out) {
+    std::vector<const StatisticFields*> tests, areas;
+    for (const StatisticFields* s : shown_statistics(o)) {
+        (s->p && o.VARCOV ? tests : areas).push_back(s);
+    }
+    write_parameter_table(o, out);
+    write_statistic_table(o, tests, "tests", "Tests", out);
+    write_statistic_table(o, areas, "areas", "Areas", out);
 }
 
 // The key figures of an item under its plot.
@@ -277,7 +324,7 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
             return;
         }
         std::string text = std::string(name) + " " + rounded(values[i]);
-        if (outcome::p_shown(status)) text += ", p " + rounded(p[i]);
+        if (tested(o, i, s)) text += ", p " + rounded(p[i]);
         tests.push_back(text);
     };
     test(Statistic::CHI, "\u03c7\u00b2", o.results.CHI, o.results.PCHI);
@@ -375,7 +422,7 @@ void write_page(const Outcome& o, std::ostream& out) {
            "statistic not computed for an item says why. Rows of flagged items are marked; a* and "
            "b* are the focal parameters on the reference scale. The variances and covariances of "
            "the parameters are in the CSV and JSON outputs.</p>\n";
-    write_table(o, out);
+    write_tables(o, out);
     out << "</section>\n</main>\n<footer>Written by TORVEX " << escaped(o.version)
         << ".</footer>\n</body>\n</html>\n";
 }

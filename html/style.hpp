@@ -68,7 +68,9 @@ footer{margin-top:24px;font-size:12px;color:#333}
  h2{break-after:avoid;page-break-after:avoid}
  .items{grid-template-columns:repeat(4,1fr);gap:6px}
  .table-wrap{overflow:visible}
- table{font-size:7.5pt}
+ table{font-size:6.5pt}
+ th,td{padding:1px 3px}
+ td.text{white-space:normal}
  thead{display:table-header-group}
  tr{break-inside:avoid;page-break-inside:avoid}
  a{color:inherit;text-decoration:none}

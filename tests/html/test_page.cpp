@@ -31,11 +31,14 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The row of item N in the results table.
+// The rows of item N in the parameter, test and area tables, one after the other.
 std::string row_of(const std::string& page, int item) {
-    const std::size_t at = page.find("<tr id=\"row-" + std::to_string(item) + "\"");
-    if (at == std::string::npos) return "";
-    return page.substr(at, page.find("</tr>", at) - at);
+    std::string rows;
+    for (const char* table : {"parameters", "tests", "areas"}) {
+        const std::size_t at = page.find("<tr id=\"" + std::string(table) + "-" + std::to_string(item) + "\"");
+        if (at != std::string::npos) rows += page.substr(at, page.find("</tr>", at) - at);
+    }
+    return rows;
 }
 
 TEST(Page, TitleAndLabelsFromTheInputAreEscaped) {
@@ -91,6 +94,17 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_EQ(free_page.find("Exact signed area"), std::string::npos);
     EXPECT_EQ(free_page.find("not for this model"), std::string::npos);
     EXPECT_NE(free_page.find("Closed unsigned area"), std::string::npos);
+
+    // Without matrices nothing is tested: no p-value column, no flag, even
+    // where a p-value family says otherwise.
+    outcome::Outcome plain = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
+                                           {{1, 0, 0, 2, 0.5f, 0}});
+    plain.esa.flagged[0] = true;
+    const std::string plain_page = page_of(plain);
+    EXPECT_EQ(plain_page.find("<th>p</th>"), std::string::npos);
+    EXPECT_EQ(plain_page.find("class=\"flagged\""), std::string::npos);
+    EXPECT_NE(plain_page.find("no test was made"), std::string::npos);
+    EXPECT_NE(row_of(plain_page, 1).find("<td>0</td>"), std::string::npos);  // ESA, in the areas
 }
 
 // Up to 500 items every item has its plot; beyond, the flagged items and
@@ -100,6 +114,7 @@ TEST(Page, LargeBanksPlotTheFlaggedItemsAndTheFirstHundred) {
         SCOPED_TRACE(n);
         outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
                                            std::vector<testing::ItemParameters>(n, {1, 0, 0, 1.2f, 0.1f, 0}));
+        o.VARCOV = true;
         o.chi.flagged[300] = true;
         o.status[300][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
         const std::string page = page_of(o);
@@ -116,7 +131,8 @@ TEST(Page, LargeBanksPlotTheFlaggedItemsAndTheFirstHundred) {
                                 "flagged items and the first 100, 101 plots in all."),
                       std::string::npos);
         }
-        EXPECT_EQ(count(page, "<tr id=\"row-"), n);  // the table keeps every item
+        EXPECT_EQ(count(page, "<tr id=\"parameters-"), n);  // the tables keep every item
+        EXPECT_EQ(count(page, "<tr id=\"areas-"), n);
     }
 }
 
