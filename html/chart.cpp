@@ -173,13 +173,15 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
     for (int k = 0; k < yt.count; ++k) {
         const double value = yt.first + k * yt.step;
         out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(value) + 3.5)
-            << "\">" << number(std::fabs(value) < 1e-9 ? 0.0 : value) << "</text>";
+            << "\">" << tick_text(value, yt.step) << "</text>";
     }
-    const Ticks xt = ticks(1.0, static_cast<double>(std::max<std::size_t>(n, 1)), 20);
+    // Item numbers are whole: a step below 1 labels every item.
+    Ticks xt = ticks(1.0, static_cast<double>(std::max<std::size_t>(n, 1)), 20);
+    if (xt.step < 1.0) xt = {1.0, 1.0, static_cast<int>(std::max<std::size_t>(n, 1))};
     for (int k = 0; k < xt.count; ++k) {
         const double item = xt.first + k * xt.step;
         out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(item)) << "\" y=\"" << f.bottom + 14
-            << "\">" << number(item) << "</text>";
+            << "\">" << tick_text(item, xt.step) << "</text>";
     }
     out << "</g>\n<g class=\"bars\">";
     const double width = std::max(0.6, (f.right - f.left) / std::max<std::size_t>(n, 1) * 0.7);

@@ -30,11 +30,6 @@ std::string outline(const Frame& f, const ShadedPart& part) {
     return text;
 }
 
-std::string tick_label(double value) {
-    if (std::fabs(value) < 1e-9) value = 0.0;
-    return number(value);
-}
-
 }  // namespace
 
 std::string shortened(const std::string& text, std::size_t most) {
@@ -74,11 +69,11 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
     for (int k = 0; k < xt.count; ++k) {
         const double value = xt.first + k * xt.step;
         out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(value)) << "\" y=\""
-            << f.bottom + 13 << "\">" << tick_label(value) << "</text>";
+            << f.bottom + 13 << "\">" << tick_text(value, xt.step) << "</text>";
     }
     for (double p : {0.0, 0.5, 1.0}) {
         out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(p) + 3.5)
-            << "\">" << tick_label(p) << "</text>";
+            << "\">" << tick_text(p, 0.5) << "</text>";
     }
     out << "</g>\n";
 

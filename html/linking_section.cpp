@@ -88,7 +88,7 @@ void scatter(const std::string& id, const std::string& what, const std::vector<P
     out << "</g>\n<g class=\"tick-labels\">";
     for (int k = 0; k < t.count; ++k) {
         const double v = t.first + k * t.step;
-        const std::string label = number(std::fabs(v) < 1e-9 ? 0.0 : v);
+        const std::string label = tick_text(v, t.step);
         out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(v)) << "\" y=\"" << f.bottom + 13
             << "\">" << label << "</text><text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\""
             << coordinate(f.y(v) + 3.5) << "\">" << label << "</text>";

@@ -21,6 +21,11 @@ std::string number(double value);
 // "1.2e-05"); "NaN", "inf" and "-inf" as in the CSV.
 std::string rounded(double value, int digits = 3);
 
+// The label of an axis tick at a multiple of `step`, with as many
+// decimals as the step needs and no trace of binary fractions ("0.3", not
+// "0.30000000000000004"; 0 without a sign).
+std::string tick_text(double value, double step);
+
 // A pixel coordinate with two decimals, as the SVG drawings write them.
 std::string coordinate(double value);
 

@@ -229,6 +229,11 @@ TEST(Text, Numbers) {
     EXPECT_EQ(rounded(0.000867605), "0.000868");
     EXPECT_EQ(rounded(-86.420044), "-86.4");
     EXPECT_EQ(coordinate(-0.001), "0.00");
+    EXPECT_EQ(tick_text(0.1 + 0.2, 0.1), "0.3");
+    EXPECT_EQ(tick_text(-2.0 + 2.0000000000000004, 1), "0");
+    EXPECT_EQ(tick_text(-1.5, 0.5), "-1.5");
+    EXPECT_EQ(tick_text(3e-11, 1e-11), "0.00000000003");
+    EXPECT_EQ(tick_text(250, 50), "250");
 }
 
 }  // namespace
