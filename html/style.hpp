@@ -4,8 +4,9 @@
 namespace torvex::html {
 
 // Okabe-Ito blue for the reference group and vermillion for the focal one;
-// the focal curve is dashed and the two shadings hatch in opposite
-// directions, so that greyscale prints and colour-blind readers tell them apart.
+// the focal curve is dashed, and the reference group's shading is hatched
+// with lines and the focal group's with dots, so that greyscale prints and
+// colour-blind readers tell them apart.
 inline constexpr const char* STYLE = R"css(
 body{font:14px/1.45 "DejaVu Sans",Arial,Helvetica,sans-serif;color:#111;background:#fff;margin:20px auto;max-width:1200px;padding:0 16px}
 h1{font-size:24px;margin:0 0 6px}
@@ -66,7 +67,7 @@ footer{margin-top:24px;font-size:12px;color:#333}
  *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
  nav{display:none}
  h2{break-after:avoid;page-break-after:avoid}
- .items{grid-template-columns:repeat(4,1fr);gap:6px}
+ .items{grid-template-columns:repeat(3,1fr);gap:6px}
  .table-wrap{overflow:visible}
  table{font-size:6.5pt}
  th,td{padding:1px 3px}
@@ -80,7 +81,7 @@ footer{margin-top:24px;font-size:12px;color:#333}
 inline constexpr const char* PATTERNS =
     R"svg(<svg class="defs" width="0" height="0" aria-hidden="true" focusable="false"><defs>
 <pattern id="hatch-reference" width="7" height="7" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect width="7" height="7" fill="#0072B2" fill-opacity="0.2"/><line x1="1" y1="0" x2="1" y2="7" stroke="#0072B2" stroke-width="2.2" stroke-opacity="0.75"/></pattern>
-<pattern id="hatch-focal" width="5" height="5" patternUnits="userSpaceOnUse" patternTransform="rotate(-45)"><rect width="5" height="5" fill="#D55E00" fill-opacity="0.16"/><line x1="1" y1="0" x2="1" y2="5" stroke="#D55E00" stroke-width="1.3" stroke-opacity="0.8"/></pattern>
+<pattern id="hatch-focal" width="5" height="5" patternUnits="userSpaceOnUse" patternTransform="rotate(-45)"><rect width="5" height="5" fill="#D55E00" fill-opacity="0.16"/><circle cx="2.5" cy="2.5" r="1.25" fill="#D55E00" fill-opacity="0.85"/></pattern>
 </defs></svg>
 )svg";
 
