@@ -22,6 +22,31 @@ linking::FlagStatistic chosen(const Outcome& o) {
     return o.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
 }
 
+// Each flagging statistic's name, result column and p-value family.
+struct ChartSource {
+    FlagStatistic flag;
+    const char* name;
+    Statistic statistic;
+    std::vector<float> outcome::ResultColumns::*column;
+    outcome::PFamily Outcome::*family;  // nullptr: an area, not tested
+};
+
+constexpr ChartSource SOURCES[] = {
+    {FlagStatistic::LordChiSquare, "Lord's chi-square", Statistic::CHI, &outcome::ResultColumns::CHI,
+     &Outcome::chi},
+    {FlagStatistic::ZEsa, "Z(ESA)", Statistic::ESA, &outcome::ResultColumns::ZESA, &Outcome::esa},
+    {FlagStatistic::ZH, "Z(H)", Statistic::H, &outcome::ResultColumns::ZH, &Outcome::h},
+    {FlagStatistic::Cua, "CUA", Statistic::CUA, &outcome::ResultColumns::CUA, nullptr},
+    {FlagStatistic::Eua, "EUA", Statistic::EUA, &outcome::ResultColumns::EUA, nullptr},
+};
+
+const ChartSource& source_of(FlagStatistic s) {
+    for (const ChartSource& source : SOURCES) {
+        if (source.flag == s) return source;
+    }
+    return SOURCES[0];
+}
+
 const char* adjustment_name(linking::Adjustment a) {
     switch (a) {
         case linking::Adjustment::None: return "no adjustment";
@@ -33,6 +58,8 @@ const char* adjustment_name(linking::Adjustment a) {
 }
 
 }  // namespace
+
+const char* flag_statistic_name(linking::FlagStatistic s) { return source_of(s).name; }
 
 double critical_value(float a, double p) {
     double lo = 0.0;
@@ -49,36 +76,12 @@ StatisticChart statistic_chart(const Outcome& o) {
     StatisticChart c;
     const std::size_t n = o.status.size();
     const FlagStatistic s = chosen(o);
-    Statistic statistic = Statistic::CHI;
-    const std::vector<float>* column = &o.results.CHI;
-    const outcome::PFamily* family = &o.chi;
-    switch (s) {
-        case FlagStatistic::LordChiSquare: c.name = "Lord's chi-square"; break;
-        case FlagStatistic::ZEsa:
-            c.name = "Z(ESA)";
-            statistic = Statistic::ESA;
-            column = &o.results.ZESA;
-            family = &o.esa;
-            break;
-        case FlagStatistic::ZH:
-            c.name = "Z(H)";
-            statistic = Statistic::H;
-            column = &o.results.ZH;
-            family = &o.h;
-            break;
-        case FlagStatistic::Cua:
-            c.name = "CUA";
-            statistic = Statistic::CUA;
-            column = &o.results.CUA;
-            family = nullptr;
-            break;
-        case FlagStatistic::Eua:
-            c.name = "EUA";
-            statistic = Statistic::EUA;
-            column = &o.results.EUA;
-            family = nullptr;
-            break;
-    }
+    const ChartSource& source = source_of(s);
+    c.name = source.name;
+    const Statistic statistic = source.statistic;
+    const std::vector<float>& column = o.results.*source.column;
+    const outcome::PFamily* family = source.family ? &(o.*source.family) : nullptr;
+
     // A Z test's p-value is that of Z^2 with half_df 0.5.
     c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH;
     const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.model);
@@ -89,7 +92,7 @@ StatisticChart statistic_chart(const Outcome& o) {
         // Only runs with matrices test.
         const bool shown =
             family ? o.VARCOV && outcome::p_shown(status) : outcome::values_shown(status);
-        const float v = (*column)[i];
+        const float v = column[i];
         c.values.push_back(shown && !std::isnan(v) ? std::optional<float>(v) : std::nullopt);
         if (family && shown) ++tested;
         c.flagged.push_back(family ? (shown && family->flagged[i]) : false);

@@ -32,6 +32,9 @@ StatisticChart statistic_chart(const outcome::Outcome& o);
 // Z test (a = 0.5).  Found by bisection; 100 when p is below the tail at 100.
 double critical_value(float a, double p);
 
+// "Lord's chi-square", "Z(ESA)", "Z(H)", "CUA" or "EUA".
+const char* flag_statistic_name(linking::FlagStatistic s);
+
 void write_chart_svg(const StatisticChart& chart, std::ostream& out);
 
 }  // namespace torvex::html

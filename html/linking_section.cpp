@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "html/chart.hpp"
 #include "html/frame.hpp"
 #include "html/text.hpp"
 
@@ -20,17 +21,6 @@ const char* method_name(linking::Method m) {
         case linking::Method::MeanSigma: return "mean-sigma";
         case linking::Method::Haebara: return "Haebara's criterion";
         case linking::Method::StockingLord: return "the Stocking-Lord criterion";
-    }
-    return "?";
-}
-
-const char* statistic_name(linking::FlagStatistic s) {
-    switch (s) {
-        case linking::FlagStatistic::LordChiSquare: return "Lord's chi-square";
-        case linking::FlagStatistic::ZEsa: return "Z(ESA)";
-        case linking::FlagStatistic::ZH: return "Z(H)";
-        case linking::FlagStatistic::Cua: return "CUA";
-        case linking::FlagStatistic::Eua: return "EUA";
     }
     return "?";
 }
@@ -138,7 +128,7 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
     if (l.settings.purify.enabled) {
         const linking::Purification& p = l.settings.purify;
         out << " Purification took out the anchors flagged by "
-            << (p.statistic ? statistic_name(*p.statistic) : "Lord's chi-square");
+            << flag_statistic_name(p.statistic.value_or(linking::FlagStatistic::LordChiSquare));
         if (p.threshold) out << " above " << number(*p.threshold);
         else out << " at \u03b1 = " << number(p.alpha);
         out << ", in at most " << p.max_rounds << " rounds; it "
