@@ -8,19 +8,27 @@
 namespace torvex::html {
 namespace {
 
+bool finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+// "x,y x,y ...", leaving out points that are not finite (a parameter that
+// is not a number): an SVG point list cannot hold them.
 std::string points(const Frame& f, const std::vector<float>& theta, const std::vector<float>& p) {
     std::string text;
     for (std::size_t j = 0; j < theta.size(); ++j) {
-        if (j > 0) text += ' ';
-        text += coordinate(f.x(theta[j])) + ',' + coordinate(f.y(p[j]));
+        const double x = f.x(theta[j]), y = f.y(p[j]);
+        if (!finite(x, y)) continue;
+        if (!text.empty()) text += ' ';
+        text += coordinate(x) + ',' + coordinate(y);
     }
     return text;
 }
 
-// The outline of a shaded part: along the reference curve, back along the focal one.
+// The outline of a shaded part: along the reference curve, back along the
+// focal one.  Empty when a vertex is not finite.
 std::string outline(const Frame& f, const ShadedPart& part) {
     std::string text;
     for (const Vertex& v : part.vertices) {
+        if (!finite(f.x(v.theta), f.y(v.reference)) || !finite(f.x(v.theta), f.y(v.focal))) return "";
         text += coordinate(f.x(v.theta)) + ',' + coordinate(f.y(v.reference)) + ' ';
     }
     for (auto v = part.vertices.rbegin(); v != part.vertices.rend(); ++v) {
@@ -78,13 +86,16 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
     out << "</g>\n";
 
     for (const ShadedPart& part : plot.parts) {
+        const std::string shape = outline(f, part);
+        if (shape.empty()) continue;
         out << "<polygon class=\"" << (part.reference_above ? "favours-reference" : "favours-focal")
-            << "\" points=\"" << outline(f, part) << "\"/>\n";
+            << "\" points=\"" << shape << "\"/>\n";
     }
     out << "<polyline class=\"reference\" points=\"" << points(f, plot.theta, plot.reference)
         << "\"/>\n";
     out << "<polyline class=\"focal\" points=\"" << points(f, plot.theta, plot.focal) << "\"/>\n";
     for (const Vertex& v : plot.crossings) {
+        if (!finite(f.x(v.theta), f.y(v.reference))) continue;
         out << "<circle class=\"crossing\" cx=\"" << coordinate(f.x(v.theta)) << "\" cy=\""
             << coordinate(f.y(v.reference)) << "\" r=\"4.5\"><title>curves cross at \u03b8 = "
             << number(v.theta) << "</title></circle>\n";

@@ -185,6 +185,19 @@ TEST(ItemPlot, PartsLieWhereTheirCurveIsAbove) {
     EXPECT_TRUE(plot.parts[2].reference_above);
 }
 
+// A parameter that is not a number leaves its points out rather than
+// write coordinates no browser can read.
+TEST(ItemPlot, PointsThatAreNotFiniteAreLeftOut) {
+    const outcome::Outcome o = small_outcome(ModelKind::ThreeParameterFreeC, 1.0f, 1.0f, 0.0f,
+                                             -3.0f, 3.0f, {{1, 0, NAN, 2, 0.5f, 0.1f}});
+    const std::string figure = testing::figure_of(page_of(o), 1);
+    EXPECT_EQ(figure.find("nan"), std::string::npos);
+    EXPECT_EQ(figure.find("inf"), std::string::npos);
+    const auto focal = testing::attributes(figure, "<polyline class=\"focal", "points");
+    ASSERT_EQ(focal.size(), 1u);
+    EXPECT_EQ(testing::point_texts(focal[0]).size(), static_cast<std::size_t>(PLOT_SAMPLES));
+}
+
 TEST(ItemPlot, AnEmptyIntervalIsDrawnAroundItsEndAndNotShaded) {
     const PlotRange range = plot_range(1.0f, 1.0f);
     EXPECT_EQ(range.lo, -3.0f);
