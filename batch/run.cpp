@@ -11,6 +11,7 @@
 #include "batch/compute.hpp"
 #include "batch/fixed_report.hpp"
 #include "batch/paths.hpp"
+#include "batch/quiet_run.hpp"
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
@@ -49,6 +50,21 @@ std::vector<Output> outputs_of(const job::Job& job) {
         if (o.path) list.push_back({o.kind, o.key, *o.path});
     }
     return list;
+}
+
+// What this build of the batch driver does not do yet: linking and the
+// adjustment of p-values.  A job that asks for them is refused rather than
+// run without them.
+void check_linking(const job::Job& job, std::vector<Fault>& faults) {
+    const linking::Settings& l = job.linking;
+    const linking::Settings none;
+    const bool asked = l.method != none.method || !l.anchors.empty() || l.purify.enabled ||
+                       l.adjust != none.adjust;
+    if (asked)
+        faults.push_back({job.path, 0, 0,
+                          "linking: this build of torvex computes no linking, purification or "
+                          "p-value adjustment; give equating.a and equating.k and leave "
+                          "[linking] out"});
 }
 
 const char* form_word(job::FileForm form) {
@@ -210,6 +226,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     std::vector<Fault> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
+        check_linking(job, faults);
         reading = read_groups(job);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     }
@@ -241,9 +258,13 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     run.K = job.K;
     run.THETA1 = job.THETA1;
     run.THETA2 = job.THETA2;
-    {
+    try {
         ProgressLine progress(err);
         compute(run, reading.groups, o, err, std::ref(progress));
+    } catch (const RunEnded& ended) {
+        // A run-time failure of the record facility: its diagnostic is on err.
+        err << "torvex: the run failed; no output was written\n";
+        return ended.status;
     }
     return write_outputs(job, o, err);
 }

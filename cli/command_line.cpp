@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "batch/run.hpp"
+#include "convert/convert.hpp"
 #include "job/read_job.hpp"
 
 #ifndef TORVEX_VERSION
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
         "check", "read and check the job and both parameter files, say what the run would do; "
                  "compute and write nothing");
     add_job_options(*check, check_options);
+    std::string answers;
+    CLI::App* convert = app.add_subcommand(
+        "convert", "print the job that a dialogue answers file describes (the confirmed pass, "
+                   "with the same report name)");
+    convert->add_option("ANSWERS", answers, "the answers file of a dialogue run")->required();
 
     try {
         app.parse(argc, argv);
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
     }
 
     if (run->parsed()) return run_job(run_options, batch::Mode::Run);
+    if (convert->parsed()) return convert::convert_answers(answers, std::cout, std::cerr);
     return run_job(check_options, batch::Mode::Check);
 }
 

@@ -5,10 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+# The parallel item loops run on a few threads that wait without spinning,
+# so the fuzzer's own loop keeps its core.
+export OMP_NUM_THREADS="${OMP_NUM_THREADS:-4}" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 status=0
-for target in format read list run; do
+for target in format read list run job table; do
     work="build/fuzz/corpus/$target"
     artifacts="build/fuzz/artifacts/$target/"
     mkdir -p "$work" "$artifacts"

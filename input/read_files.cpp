@@ -27,7 +27,7 @@ std::string file_label(const ParameterFile& file) {
     std::string text = "TORVEX: the ";
     text += file.which;
     text += " file \"";
-    text += recio::file_name(file.unit, file.name);
+    text += recio::shown(recio::file_name(file.unit, file.name));
     text += '"';
     return text;
 }
@@ -41,13 +41,13 @@ void note_read_failure(const ParameterFile& file, const std::string& what,
     std::string line = file_label(file) + ", " + what + ": ";
     if (status.column > 0) {
         line += "record " + std::to_string(status.record) + ", column " +
-                std::to_string(status.column) + ", field \"" + status.field + "\"";
+                std::to_string(status.column) + ", field \"" + recio::shown(status.field) + "\"";
     } else {
         if (status.record > 0) line += "record " + std::to_string(status.record) + ", ";
         std::string_view format = status.field;
         while (!format.empty() && format.back() == ' ') format.remove_suffix(1);
         line += "format \"";
-        line += format;
+        line += recio::shown(format);
         line += '"';
     }
     line += ": " + status.reason;
@@ -159,7 +159,11 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
                       const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
                       RecordProgress& progress) {
     progress = RecordProgress{};
-    if (!recio::open_channel(unit, name, true, progress.reason)) return false;
+    const recio::OpenStatus opened = recio::open_old(unit, name);
+    if (!opened) {
+        progress.reason = opened.reason;
+        return false;
+    }
     progress.opened = true;
     const std::size_t n = NITEM > 0 ? static_cast<std::size_t>(NITEM) : 0;
     for (std::vector<float>* column : {&out.A, &out.B, &out.C, &out.VA, &out.VB, &out.VC,

@@ -16,12 +16,15 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 
 #include <toml++/toml.h>
 
 #include "common/nearest.hpp"
 #include "input/read_files.hpp"
+#include "job/toml_ascii.hpp"
+#include "job/toml_text.hpp"
 #include "numeric/single.hpp"
 #include "recio/recio.hpp"
 
@@ -182,23 +185,12 @@ std::string shown_number(double value) {
     return std::string(buffer, end);
 }
 
-// A text as a TOML basic string.
-std::string toml_string(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+// Parses a document through its ASCII form (see toml_ascii.hpp); a fault
+// throws toml::parse_error, with the place in the ASCII form.
+toml::table parse_ascii(std::string_view document, std::string_view source) {
+    const AsciiDocument ascii = ascii_document(document);
+    if (ascii.bad_line != 0) throw std::invalid_argument(ascii.reason);
+    return toml::parse(ascii.text, source);
 }
 
 // Moves every entry of `from` into `into`; tables present in both are merged
@@ -248,8 +240,10 @@ private:
             if (from_override != overrides_.end()) {
                 return Fault{"command line", 0, 0, "in " + in_quotes(from_override->second) + ": "};
             }
-            return Fault{path_, static_cast<std::int32_t>(node->source().begin.line),
-                         static_cast<std::int32_t>(node->source().begin.column), {}};
+            const auto line = static_cast<std::int32_t>(node->source().begin.line);
+            return Fault{path_, line,
+                         ascii_.original_column(line, static_cast<int>(node->source().begin.column)),
+                         {}};
         }
         return Fault{path_, 0, 0, {}};
     }
@@ -299,6 +293,7 @@ private:
     std::string path_;
     fs::path folder_;
     Reading& reading_;
+    AsciiDocument ascii_;  // the job file as toml++ reads it
     toml::table doc_;
     std::map<std::string, std::string> overrides_;  // source name -> override text
     bool model_known_ = false;
@@ -341,8 +336,9 @@ bool Reader::apply_override(const std::string& text) {
     // The key on its own, to learn its dotted path.
     std::string path;
     try {
-        path = single_path(toml::parse(key + " = 0", std::string_view(source)));
+        path = single_path(parse_ascii(key + " = 0", source));
     } catch (const toml::parse_error&) {
+    } catch (const std::invalid_argument&) {
     }
     if (path.empty()) {
         reading_.faults.push_back({"command line", 0, 0,
@@ -357,12 +353,27 @@ bool Reader::apply_override(const std::string& text) {
     std::optional<toml::table> parsed;
     if (!takes_text || quoted_value) {
         try {
-            toml::table table = toml::parse(key + " = " + value, std::string_view(source));
+            toml::table table = parse_ascii(key + " = " + value, source);
             if (single_path(table) == path) parsed = std::move(table);
         } catch (const toml::parse_error&) {
+        } catch (const std::invalid_argument&) {
         }
     }
-    if (!parsed) parsed = toml::parse(key + " = " + toml_string(value), std::string_view(source));
+    if (!parsed) {
+        try {
+            parsed = parse_ascii(key + " = " + toml_string(value), source);
+        } catch (const toml::parse_error& e) {
+            reading_.faults.push_back({"command line", 0, 0,
+                                       "in " + in_quotes(text) + ": the value cannot be read: " +
+                                           std::string(e.description())});
+            return false;
+        } catch (const std::invalid_argument& e) {
+            reading_.faults.push_back({"command line", 0, 0,
+                                       "in " + in_quotes(text) + ": the value cannot be read: " +
+                                           e.what()});
+            return false;
+        }
+    }
     merge(doc_, *parsed);
     return true;
 }
@@ -371,7 +382,9 @@ void Reader::check_keys(const toml::table& table, const std::string& prefix) {
     for (auto&& [name, value] : table) {
         const std::string path = prefix.empty() ? std::string(name.str())
                                                 : prefix + "." + std::string(name.str());
-        const Key* key = find_key(path);
+        // No key of the vocabulary has a dot in its name ("a.b" in quotes).
+        const Key* key =
+            name.str().find('.') == std::string_view::npos ? find_key(path) : nullptr;
         if (key == nullptr) {
             fault(&value, "unknown key " + in_quotes(path) + "; the nearest known key is " +
                               in_quotes(suggestion(path)));
@@ -581,8 +594,8 @@ void Reader::read_group(std::string_view name, GroupFile& file, bool& record_for
                       in_quotes(*format) + " cannot be used: at column " +
                           std::to_string(error.column) + " of the format, " + error.reason +
                           "; give a record format such as \"(2F10.4)\" for " +
-                          std::to_string(values) +
-                          " values an item, or \"csv\" or \"table\"");
+                          std::to_string(values) + (values == 1 ? " value" : " values") +
+                          " an item, or \"csv\" or \"table\"");
             }
         }
     } else if (!given(group + ".format")) {
@@ -901,12 +914,20 @@ void Reader::run(const std::vector<std::string>& overrides) {
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    ascii_ = ascii_document(bytes.str());
+    if (ascii_.bad_line != 0) {
+        reading_.faults.push_back({path_, ascii_.bad_line, ascii_.bad_column,
+                                   "not a valid TOML document: " + ascii_.reason});
+        return;
+    }
     try {
-        doc_ = toml::parse(bytes.str(), std::string_view(path_));
+        doc_ = toml::parse(ascii_.text, std::string_view(path_));
     } catch (const toml::parse_error& e) {
-        reading_.faults.push_back({path_, static_cast<std::int32_t>(e.source().begin.line),
-                                   static_cast<std::int32_t>(e.source().begin.column),
-                                   "not a valid TOML document: " + std::string(e.description())});
+        const auto line = static_cast<std::int32_t>(e.source().begin.line);
+        reading_.faults.push_back(
+            {path_, line,
+             ascii_.original_column(line, static_cast<int>(e.source().begin.column)),
+             "not a valid TOML document: " + std::string(e.description())});
         return;
     }
     for (const std::string& text : overrides) apply_override(text);

@@ -1,8 +1,11 @@
 #include "json/write_json.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "numeric/shortest.hpp"
 #include "outcome/fields.hpp"
@@ -161,9 +164,23 @@ void write_json(const Outcome& o, std::ostream& out) {
     const std::string empty_items = "\"items\": []";
     const std::size_t at = text.rfind(empty_items);
     out << text.substr(0, at) << "\"items\": [";
+    // Items are turned into text a block at a time on all cores, and
+    // written in item order.
     const std::size_t items = o.status.size();
-    for (std::size_t i = 0; i < items; ++i) {
-        out << (i == 0 ? "\n    " : ",\n    ") << item(o, i).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    constexpr std::size_t BLOCK = 4096;
+    std::vector<std::string> texts(std::min(items, BLOCK));
+    for (std::size_t first = 0; first < items; first += BLOCK) {
+        const auto n = static_cast<std::int64_t>(std::min(BLOCK, items - first));
+#pragma omp parallel for schedule(dynamic, 64)
+        for (std::int64_t k = 0; k < n; ++k) {
+            texts[static_cast<std::size_t>(k)] =
+                item(o, first + static_cast<std::size_t>(k))
+                    .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+        }
+        for (std::int64_t k = 0; k < n; ++k) {
+            out << (first + static_cast<std::size_t>(k) == 0 ? "\n    " : ",\n    ")
+                << texts[static_cast<std::size_t>(k)];
+        }
     }
     out << (items == 0 ? "]" : "\n  ]") << text.substr(at + empty_items.size()) << '\n';
 }

@@ -15,7 +15,8 @@ namespace torvex::json {
 // reads back to the same single-precision value; a value that is not a
 // number, or a statistic that was not computed, is null (its status says
 // which); infinities are the strings "inf" and "-inf".  Items are written
-// one at a time, so the document never stands whole in memory.
+// a block at a time (turned into text on all cores), so the document never
+// stands whole in memory.
 void write_json(const outcome::Outcome& outcome, std::ostream& out);
 
 // The JSON value of a float under the rule above.

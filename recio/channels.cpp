@@ -18,10 +18,6 @@ PathResolver path_resolver = nullptr;
 
 std::string system_reason(int error) { return std::strerror(error); }
 
-std::string where(int unit, const std::string& name) {
-    return "unit " + std::to_string(unit) + ", file \"" + name + "\"";
-}
-
 // Closes a channel; false with the reason when data written to it was lost.
 bool close_slot(Channel& channel, std::string& reason) {
     bool ok = true;
@@ -47,6 +43,8 @@ Channel* find_channel(int unit) {
     }
     return nullptr;
 }
+
+namespace {
 
 bool open_channel(int unit, const std::string& name, bool reading, std::string& reason) {
     if (Channel* open = find_channel(unit)) close(open->unit);
@@ -87,6 +85,8 @@ bool open_channel(int unit, const std::string& name, bool reading, std::string& 
     *slot = Channel{unit, file, name, reading, 0};
     return true;
 }
+
+}  // namespace
 
 Fetched read_file_record(Channel& channel, std::string& line, std::string& reason) {
     line.clear();
@@ -145,9 +145,11 @@ std::string file_name(int unit, const Text64& name) {
     return n.empty() ? "fort" + std::to_string(unit) : std::string(n);
 }
 
-OpenStatus open_old(int unit, const Text64& name) {
+OpenStatus open_old(int unit, const Text64& name) { return open_old(unit, file_name(unit, name)); }
+
+OpenStatus open_old(int unit, const std::string& name) {
     OpenStatus status;
-    status.name = file_name(unit, name);
+    status.name = name;
     status.ok = open_channel(unit, status.name, true, status.reason);
     return status;
 }
@@ -156,7 +158,7 @@ void open_unknown(int unit, const Text64& name) {
     std::string file = file_name(unit, name);
     std::string reason;
     if (!open_channel(unit, file, false, reason)) {
-        runtime_failure(Failure::CannotOpen, "opening " + where(unit, file) +
+        runtime_failure(Failure::CannotOpen, "opening " + unit_and_file(unit, file) +
                                                  " for writing\nreason: " + reason);
     }
 }
@@ -168,7 +170,7 @@ void close(int unit) {
     long records = channel->records;
     std::string reason;
     if (!close_slot(*channel, reason)) {
-        runtime_failure(Failure::CannotWrite, "closing " + where(unit, name) + " after record " +
+        runtime_failure(Failure::CannotWrite, "closing " + unit_and_file(unit, name) + " after record " +
                                                   std::to_string(records) + "\nreason: " + reason);
     }
 }

@@ -21,10 +21,6 @@ struct Channel {
 // The open file channel of a unit, or nullptr.
 Channel* find_channel(int unit);
 
-// Binds a unit to a file, closing what the unit had open.  On failure
-// returns false with the system's reason.
-bool open_channel(int unit, const std::string& name, bool reading, std::string& reason);
-
 enum class Fetched { Record, End, Failed };
 
 // The next line of a file channel, without its line end (LF or CR LF); a

@@ -25,7 +25,6 @@ enum class After {
     Scale,      // kP: like Item, and F, E, D or G may follow without a comma
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // A left-to-right scan of the format text; blanks outside texts are not
 // significant, so they are passed over between (and inside) numbers and

@@ -35,6 +35,9 @@ enum class Edit : std::uint8_t {
 
 bool is_data(Edit edit);
 
+// The blanks of formats and of free-form input: space and tab.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 // One descriptor or group parenthesis of a parsed format.
 struct FormatNode {
     Edit edit = Edit::Open;

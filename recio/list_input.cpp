@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recio/edit_input.hpp"
+#include "recio/format.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 #include "recio/statement.hpp"
@@ -14,7 +15,6 @@
 namespace torvex::recio {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
 struct ListReader {
@@ -43,7 +43,7 @@ struct ListReader {
     }
     void store(const In& item, std::string_view value, std::size_t column) {
         std::string reason;
-        bool ok = item.kind == In::Kind::Integer
+        bool ok = item.kind == ItemKind::Integer
                       ? read_integer_text(value, *item.integer, reason)
                       : read_real_text(value, 0, 0, *item.real, reason);
         if (!ok) fail(column, value, reason);
@@ -52,10 +52,9 @@ struct ListReader {
 
 }  // namespace
 
-void read_list(int unit, std::initializer_list<In> list) {
-    std::vector<In> items(list);
+void read_list(int unit, std::span<const In> items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].kind == In::Kind::Text) {
+        if (items[i].kind == ItemKind::Text) {
             runtime_failure(Failure::BadFormat, "free-form input takes numbers only: item " +
                                                     std::to_string(i + 1) + " is a text");
         }

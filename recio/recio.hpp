@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,19 +27,21 @@ inline constexpr int REPORT_UNIT = 25;
 inline constexpr int SECOND_FILE_UNIT = 26;  // group 2's parameter file
 inline constexpr int FIRST_FILE_UNIT = 27;   // group 1's parameter file
 
+// What an item of an input or output list is: the format's descriptors
+// must suit it.
+enum class ItemKind { Integer, Real, Text };
+
 // One item of an output list: an integer, a real or a text.
 struct Out {
-    enum class Kind { Integer, Real, Text };
-
-    Out(std::int32_t v) : kind(Kind::Integer), integer(v) {}
-    Out(float v) : kind(Kind::Real), real(v) {}
+    Out(std::int32_t v) : kind(ItemKind::Integer), integer(v) {}
+    Out(float v) : kind(ItemKind::Real), real(v) {}
     Out(double) = delete;  // every stored real is single precision
-    Out(std::string_view t) : kind(Kind::Text), text(t) {}
-    Out(const char* t) : kind(Kind::Text), text(t) {}
+    Out(std::string_view t) : kind(ItemKind::Text), text(t) {}
+    Out(const char* t) : kind(ItemKind::Text), text(t) {}
     template <std::size_t N>
-    Out(const Text<N>& t) : kind(Kind::Text), text(t.view()) {}
+    Out(const Text<N>& t) : kind(ItemKind::Text), text(t.view()) {}
 
-    Kind kind;
+    ItemKind kind;
     std::int32_t integer = 0;
     float real = 0.0f;
     std::string_view text;
@@ -46,14 +49,12 @@ struct Out {
 
 // One item of an input list: where a value goes.
 struct In {
-    enum class Kind { Integer, Real, Text };
-
-    In(std::int32_t& v) : kind(Kind::Integer), integer(&v) {}
-    In(float& v) : kind(Kind::Real), real(&v) {}
+    In(std::int32_t& v) : kind(ItemKind::Integer), integer(&v) {}
+    In(float& v) : kind(ItemKind::Real), real(&v) {}
     template <std::size_t N>
-    In(Text<N>& t) : kind(Kind::Text), text(t.chars.data()), length(N) {}
+    In(Text<N>& t) : kind(ItemKind::Text), text(t.chars.data()), length(N) {}
 
-    Kind kind;
+    ItemKind kind;
     std::int32_t* integer = nullptr;
     float* real = nullptr;
     char* text = nullptr;
@@ -64,7 +65,11 @@ struct In {
 // report file (unit 25, each record followed by CR LF).  Each console
 // record leaves the console line open.  A format that cannot be used or a
 // refused write is a run-time failure.
-void write(int unit, std::string_view format, std::initializer_list<Out> items = {});
+// The items come as a span, or as a braced list at the call.
+void write(int unit, std::string_view format, std::span<const Out> items);
+inline void write(int unit, std::string_view format, std::initializer_list<Out> items = {}) {
+    write(unit, format, std::span<const Out>(items.begin(), items.size()));
+}
 
 // Why a formatted read of a parameter file stopped.
 struct ReadStatus {
@@ -85,7 +90,10 @@ struct ReadStatus {
 // caller (a bad format stores nothing and reads no record; values stored
 // before a bad field stay stored); the end of the file is still a run-time
 // failure.
-ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items);
+ReadStatus read(int unit, std::string_view format, std::span<const In> items);
+inline ReadStatus read(int unit, std::string_view format, std::initializer_list<In> items) {
+    return read(unit, format, std::span<const In>(items.begin(), items.size()));
+}
 
 // Checks a record format for a read of `reals` real items from a parameter
 // file, exactly as every read does before it touches a record: false with
@@ -100,7 +108,10 @@ bool check_read_format(std::string_view format, int reals, FormatError& error);
 // fraction for an integer, an integer beyond 32 bits), or the end of the
 // input, is a run-time failure.  A real beyond single precision becomes an
 // infinity.
-void read_list(int unit, std::initializer_list<In> items);
+void read_list(int unit, std::span<const In> items);
+inline void read_list(int unit, std::initializer_list<In> items) {
+    read_list(unit, std::span<const In>(items.begin(), items.size()));
+}
 
 // Outcome of opening a parameter file.
 struct OpenStatus {
@@ -124,6 +135,9 @@ void set_path_resolver(PathResolver resolver);
 // directory or a file that cannot be read is reported, not fatal.
 OpenStatus open_old(int unit, const Text64& name);
 
+// The same for a name of any length, taken as it is (batch runs).
+OpenStatus open_old(int unit, const std::string& name);
+
 // Opens the report file for writing (status "UNKNOWN"): creates it or writes
 // over it, dropping any old tail.  A failure is a run-time failure.
 void open_unknown(int unit, const Text64& name);
@@ -134,6 +148,14 @@ void close(int unit);
 
 // Closes every open file unit (at the stop and at a run-time failure).
 void close_all();
+
+// A text as a diagnostic shows it: control characters as "?", and cut
+// after 80 characters.  Every text from outside the program (a file name,
+// a field, a format, an answer) goes through it before a diagnostic shows it.
+std::string shown(std::string_view text);
+
+// "unit 27, file "a.dat"": how a diagnostic names a file unit and its file.
+std::string unit_and_file(int unit, std::string_view name);
 
 // Writes one line to standard error, ended by CR LF, leaving the console
 // output as it is (it is flushed first, so messages keep their order).

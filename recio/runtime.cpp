@@ -28,6 +28,21 @@ const char* current_routine() {
     return chain.depth <= MAX_FRAMES ? chain.frames[chain.depth - 1] : "?";
 }
 
+// The words of each error number.
+const char* message_text(Failure number) {
+    switch (number) {
+        case Failure::EndOfFile: return "end of file: there is no further record to read";
+        case Failure::BadNumber: return "a value cannot be read as a number";
+        case Failure::BadFormat: return "the record format cannot be used";
+        case Failure::CannotOpen: return "the file cannot be opened";
+        case Failure::CannotWrite: return "the record cannot be written";
+        case Failure::DomainError: return "argument outside the domain of the function";
+        case Failure::UnitNotOpen: return "the unit is not connected to a file";
+        case Failure::CannotRead: return "the record cannot be read";
+    }
+    return "unknown error";
+}
+
 // Appends each line of detail, indented, to the diagnostic.
 void append_detail(std::string& out, std::string_view detail) {
     while (!detail.empty()) {
@@ -78,20 +93,6 @@ extern "C" void on_interrupt(int) {
 
 }  // namespace
 
-const char* message_text(Failure number) {
-    switch (number) {
-        case Failure::EndOfFile: return "end of file: there is no further record to read";
-        case Failure::BadNumber: return "a value cannot be read as a number";
-        case Failure::BadFormat: return "the record format cannot be used";
-        case Failure::CannotOpen: return "the file cannot be opened";
-        case Failure::CannotWrite: return "the record cannot be written";
-        case Failure::DomainError: return "argument outside the domain of the function";
-        case Failure::UnitNotOpen: return "the unit is not connected to a file";
-        case Failure::CannotRead: return "the record cannot be read";
-    }
-    return "unknown error";
-}
-
 CallFrame::CallFrame(const char* routine) {
     if (chain.depth < MAX_FRAMES) chain.frames[chain.depth] = routine;
     ++chain.depth;
@@ -106,6 +107,8 @@ AdoptedChain::AdoptedChain(const CallChain& adopted) : saved_(chain) { chain = a
 AdoptedChain::~AdoptedChain() { chain = saved_; }
 
 void set_exit_handler(ExitHandler handler) { exit_handler = handler; }
+
+ExitHandler current_exit_handler() { return exit_handler; }
 
 void set_command_runner(CommandRunner runner) { command_runner = runner; }
 

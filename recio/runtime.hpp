@@ -6,7 +6,7 @@
 
 namespace torvex::recio {
 
-// Error numbers of run-time failures; message_text gives their texts.
+// Error numbers of run-time failures; the diagnostic gives each in words.
 enum class Failure : int {
     EndOfFile = 1,        // a read beyond the last record of a file or of the console input
     BadNumber = 2,        // a field or value that cannot be read as a number
@@ -18,7 +18,6 @@ enum class Failure : int {
     CannotRead = 8,       // a record that the system refuses to deliver
 };
 
-const char* message_text(Failure number);
 
 // Marks a routine as running, for the chain of calling routines in
 // diagnostics.  A routine that can raise a diagnostic, or that calls one
@@ -88,6 +87,7 @@ void function_fault(const char* function, std::string_view detail);
 // handler must not return.
 using ExitHandler = void (*)(int status);
 void set_exit_handler(ExitHandler handler);
+ExitHandler current_exit_handler();  // to put back after a run of one's own
 [[noreturn]] void end_process(int status);
 
 // What runs a command typed at a pause (the system's command interpreter).

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +27,6 @@ constexpr long MAX_IDLE_STEPS = 1000000;
 constexpr std::int64_t MAX_RECORD_LENGTH = 1 << 20;
 
 enum class Direction { Output, Input };
-enum class ItemKind { Integer, Real, Text };
 
 const char* kind_name(ItemKind kind) {
     switch (kind) {
@@ -64,19 +62,6 @@ bool fits(Edit edit, ItemKind kind) {
     return false;
 }
 
-// The kinds of an output or an input list's items, which the format walk
-// matches against the descriptors.
-template <class Item>
-std::vector<ItemKind> kinds_of(const std::vector<Item>& items) {
-    std::vector<ItemKind> kinds;
-    for (const Item& item : items) {
-        kinds.push_back(item.kind == Item::Kind::Integer ? ItemKind::Integer
-                        : item.kind == Item::Kind::Real  ? ItemKind::Real
-                                                         : ItemKind::Text);
-    }
-    return kinds;
-}
-
 std::string item_number(std::size_t index) { return "item " + std::to_string(index + 1); }
 
 // Walks the format over the items: yields each data descriptor with its
@@ -84,8 +69,8 @@ std::string item_number(std::size_t index) { return "item " + std::to_string(ind
 // handler.text, and record changes of reversion to handler.next_record.
 // Returns false with `error` set when the format does not suit the items,
 // or false with no error when the handler stopped the walk.
-template <class Handler>
-bool walk(const Format& format, const std::vector<ItemKind>& items, Direction direction,
+template <class Item, class Handler>
+bool walk(const Format& format, std::span<const Item> items, Direction direction,
           Handler& handler, FormatError& error) {
     FormatCursor cursor(format);
     EditModes modes;
@@ -108,7 +93,7 @@ bool walk(const Format& format, const std::vector<ItemKind>& items, Direction di
         }
         if (is_data(node->edit)) {
             if (next_item == items.size()) return true;
-            ItemKind kind = items[next_item];
+            ItemKind kind = items[next_item].kind;
             if (!fits(node->edit, kind)) {
                 error = {node->column, std::string(edit_name(node->edit)) + " does not fit " +
                                            item_number(next_item) + ", " + kind_name(kind)};
@@ -185,7 +170,8 @@ std::string format_problem(std::string_view format, const FormatError& error) {
 }
 
 // Parses and checks a format against its items.
-bool prepare(std::string_view text, const std::vector<ItemKind>& items, Direction direction,
+template <class Item>
+bool prepare(std::string_view text, std::span<const Item> items, Direction direction,
              Format& format, FormatError& error) {
     if (!parse_format(text, format, error)) return false;
     Check check;
@@ -197,7 +183,7 @@ struct Output {
     int unit;
     Channel* channel;  // nullptr for the console
     std::string_view format_text;
-    const std::vector<Out>* items;
+    std::span<const Out> items;
     std::string record;
     std::int64_t pos = 0;
 
@@ -215,18 +201,18 @@ struct Output {
         pos = end;
     }
     bool data(const FormatNode& node, std::size_t index, const EditModes& modes) {
-        const Out& item = (*items)[index];
+        const Out& item = items[index];
         switch (item.kind) {
-            case Out::Kind::Integer:
+            case ItemKind::Integer:
                 place(node.edit == Edit::Z
                           ? edit_hex(node, static_cast<std::uint32_t>(item.integer))
                           : edit_integer(node, item.integer, modes));
                 break;
-            case Out::Kind::Real:
+            case ItemKind::Real:
                 place(node.edit == Edit::Z ? edit_hex(node, std::bit_cast<std::uint32_t>(item.real))
                                            : edit_real(node, item.real, modes));
                 break;
-            case Out::Kind::Text:
+            case ItemKind::Text:
                 place(edit_text(node, item.text));
                 break;
         }
@@ -248,8 +234,7 @@ struct Output {
             std::string reason;
             if (!write_file_record(*channel, record, reason)) {
                 runtime_failure(Failure::CannotWrite,
-                                "writing unit " + std::to_string(unit) + ", file \"" +
-                                    shown(channel->name) + "\", record " +
+                                "writing " + unit_and_file(unit, channel->name) + ", record " +
                                     std::to_string(channel->records + 1) + "\nreason: " + reason);
             }
         }
@@ -259,11 +244,16 @@ struct Output {
     }
 };
 
+// The number of the record last fetched (1 = first line).
+long record_number(const RecordSource& source) {
+    return source.channel == nullptr ? console::lines_read() : source.channel->records;
+}
+
 // Takes input records apart into the items.
 struct Input {
     RecordSource* source;
     std::string_view format_text;
-    const std::vector<In>* items;
+    std::span<const In> items;
     ReadStatus* status;
     std::string record;
     std::int64_t pos = 0;
@@ -279,7 +269,7 @@ struct Input {
         return f;
     }
     bool data(const FormatNode& node, std::size_t index, const EditModes& modes) {
-        const In& item = (*items)[index];
+        const In& item = items[index];
         int w = node.w;
         if (w == 0) w = static_cast<int>(item.length);  // A without a width
         std::int64_t column = pos + 1;
@@ -288,7 +278,7 @@ struct Input {
         std::string reason;
         bool ok = true;
         switch (item.kind) {
-            case In::Kind::Integer:
+            case ItemKind::Integer:
                 if (node.edit == Edit::Z) {
                     std::uint32_t bits = 0;
                     ok = read_hex_field(text, modes, bits, reason);
@@ -297,7 +287,7 @@ struct Input {
                     ok = read_integer_field(text, modes, *item.integer, reason);
                 }
                 break;
-            case In::Kind::Real:
+            case ItemKind::Real:
                 if (node.edit == Edit::Z) {
                     std::uint32_t bits = 0;
                     ok = read_hex_field(text, modes, bits, reason);
@@ -306,7 +296,7 @@ struct Input {
                     ok = read_real_field(text, node, modes, *item.real, reason);
                 }
                 break;
-            case In::Kind::Text:
+            case ItemKind::Text:
                 read_text_field(text, item.text, item.length);
                 break;
         }
@@ -334,16 +324,6 @@ struct Input {
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-    constexpr std::size_t LIMIT = 80;
-    std::string s;
-    for (char c : text.substr(0, LIMIT)) {
-        s += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
-    }
-    if (text.size() > LIMIT) s += "...";
-    return s;
-}
-
 namespace {
 
 // "\nquestion: ..." naming the question a console read answers, or nothing
@@ -366,9 +346,6 @@ RecordSource input_source(int unit, std::string_view statement) {
     return RecordSource{unit, channel};
 }
 
-long record_number(const RecordSource& source) {
-    return source.channel == nullptr ? console::lines_read() : source.channel->records;
-}
 
 std::string describe_source(const RecordSource& source, bool with_record) {
     std::string text;
@@ -377,7 +354,7 @@ std::string describe_source(const RecordSource& source, bool with_record) {
         if (with_record) text += ", line " + std::to_string(console::lines_read());
         return text + question_asked();
     }
-    text = "unit " + std::to_string(source.unit) + ", file \"" + shown(source.channel->name) + "\"";
+    text = unit_and_file(source.unit, source.channel->name);
     if (with_record) text += ", record " + std::to_string(source.channel->records);
     return text;
 }
@@ -396,8 +373,7 @@ void fetch_record(RecordSource& source, std::string& line, std::string_view cont
     std::string reason;
     Fetched fetched = read_file_record(*source.channel, line, reason);
     if (fetched == Fetched::Record) return;
-    detail = "reading unit " + std::to_string(source.unit) + ", file \"" +
-             shown(source.channel->name) + "\": ";
+    detail = "reading " + unit_and_file(source.unit, source.channel->name) + ": ";
     if (fetched == Fetched::End) {
         detail += "the file ends after record " + std::to_string(source.channel->records);
         runtime_failure(Failure::EndOfFile, detail + "\n" + std::string(context));
@@ -406,8 +382,7 @@ void fetch_record(RecordSource& source, std::string& line, std::string_view cont
     runtime_failure(Failure::CannotRead, detail + "\n" + std::string(context));
 }
 
-void write(int unit, std::string_view format_text, std::initializer_list<Out> list) {
-    std::vector<Out> items(list);
+void write(int unit, std::string_view format_text, std::span<const Out> items) {
     Channel* channel = nullptr;
     if (unit != CONSOLE_OUT) {
         channel = find_channel(unit);
@@ -416,26 +391,23 @@ void write(int unit, std::string_view format_text, std::initializer_list<Out> li
                                                       ": no file is open on it for writing");
         }
     }
-    const std::vector<ItemKind> kinds = kinds_of(items);
     Format format;
     FormatError error;
-    if (!prepare(format_text, kinds, Direction::Output, format, error)) {
+    if (!prepare(format_text, items, Direction::Output, format, error)) {
         runtime_failure(Failure::BadFormat, "writing unit " + std::to_string(unit) + "\n" +
                                                 format_problem(format_text, error));
     }
-    Output output{unit, channel, format_text, &items, {}, 0};
-    walk(format, kinds, Direction::Output, output, error);
+    Output output{unit, channel, format_text, items, {}, 0};
+    walk(format, items, Direction::Output, output, error);
     output.next_record();
 }
 
-ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In> list) {
-    std::vector<In> items(list);
+ReadStatus read(int unit, std::string_view format_text, std::span<const In> items) {
     RecordSource source = input_source(unit, "reading");
-    const std::vector<ItemKind> kinds = kinds_of(items);
     ReadStatus status;
     Format format;
     FormatError error;
-    if (!prepare(format_text, kinds, Direction::Input, format, error)) {
+    if (!prepare(format_text, items, Direction::Input, format, error)) {
         if (source.channel == nullptr) {
             runtime_failure(Failure::BadFormat,
                             "reading " + describe_source(source, false) + "\n" +
@@ -448,9 +420,9 @@ ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In
         status.reason = "column " + std::to_string(error.column) + " of the format: " + error.reason;
         return status;
     }
-    Input input{&source, format_text, &items, &status, {}, 0};
+    Input input{&source, format_text, items, &status, {}, 0};
     input.next_record();
-    if (!walk(format, kinds, Direction::Input, input, error) && status.ok) {
+    if (!walk(format, items, Direction::Input, input, error) && status.ok) {
         // The check passed, so the walk cannot fail on the format itself.
         status.ok = false;
         status.reason = error.reason;
@@ -466,10 +438,13 @@ ReadStatus read(int unit, std::string_view format_text, std::initializer_list<In
 }
 
 bool check_read_format(std::string_view format_text, int reals, FormatError& error) {
-    const std::vector<ItemKind> kinds(static_cast<std::size_t>(reals < 0 ? 0 : reals),
-                                      ItemKind::Real);
+    // As many real items as the read would have; nothing is stored in them.
+    std::vector<float> values(static_cast<std::size_t>(reals < 0 ? 0 : reals));
+    std::vector<In> items;
+    items.reserve(values.size());
+    for (float& value : values) items.emplace_back(value);
     Format format;
-    return prepare(format_text, kinds, Direction::Input, format, error);
+    return prepare(format_text, std::span<const In>(items), Direction::Input, format, error);
 }
 
 }  // namespace torvex::recio

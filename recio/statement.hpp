@@ -25,16 +25,9 @@ RecordSource input_source(int unit, std::string_view statement);
 // `context` (the format, for instance).
 void fetch_record(RecordSource& source, std::string& line, std::string_view context);
 
-// The number of the record last fetched (1 = first line).
-long record_number(const RecordSource& source);
-
 // "console input (unit 5), line 7" or "unit 27, file "a.dat", record 7"
 // (the record last fetched; without it when `with_record` is false),
 // followed on the console by the question being answered.
 std::string describe_source(const RecordSource& source, bool with_record = true);
-
-// A text as a diagnostic shows it: control characters as "?", and cut
-// after 80 characters.
-std::string shown(std::string_view text);
 
 }  // namespace torvex::recio

@@ -65,8 +65,8 @@ void refuse_parameter_file(const Text64& FILE1, const Text64& FILE2, const Text6
         std::error_code ignored;
         if (std::filesystem::equivalent(report, input.name, ignored)) {
             recio::runtime_failure(recio::Failure::CannotOpen,
-                                   "opening unit " + std::to_string(REPORT) + ", file \"" +
-                                       report + "\" for writing\n" +
+                                   "opening " + recio::unit_and_file(REPORT, report) +
+                                       " for writing\n" +
                                        "reason: it is the " + input.which +
                                        " parameter file, which the report would overwrite");
         }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "common/model.hpp"
 #include "index_run.hpp"
 #include "numeric/single.hpp"
 #include "support/capture.hpp"
@@ -47,13 +48,15 @@ IndexRun run_of(const Item& it) {
 
 // The two curves of the item on group 1's scale, in double.
 void reference_curves(const Item& it, RefCurve& p1, RefCurve& p2) {
-    if (it.NPAR == 1) {
+    const ModelKind model = model_kind(it.NPAR, it.FIXC);
+    if (model == ModelKind::OneParameter) {
         p1 = {1.0, it.b1, 0.0};
         p2 = {1.0, double{it.b2} + it.K, 0.0};
         return;
     }
-    const double c1 = it.NPAR == 2 ? 0.0 : it.c1;
-    const double c2 = it.NPAR == 2 ? 0.0 : it.c2;
+    const bool no_asymptote = model == ModelKind::TwoParameter;
+    const double c1 = no_asymptote ? 0.0 : it.c1;
+    const double c2 = no_asymptote ? 0.0 : it.c2;
     p1 = {it.a1, it.b1, c1};
     p2 = {double{it.a2} / it.A, double{it.A} * it.b2 + it.K, c2};
 }

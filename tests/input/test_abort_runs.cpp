@@ -103,6 +103,17 @@ TEST(AbortRuns, ReaderAbortsWriteTheirMessagesAndNoReport) {
          answers("2", 6, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
          "",
          "the 2ND file \"g2.dat\", item 5: record 5, column 11, field \"    0.00x0\": "},
+        // Control characters of names and fields reach the terminal as "?".
+        {"missing file whose name holds an escape",
+         {{"g2.dat", items(3, two)}},
+         answers("2", 3, "g1\x1b[2J.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
+         "\r\nCANNOT OPEN THE 1ST FILE!",
+         "the 1ST file \"g1?[2J.dat\" cannot be opened: "},
+        {"bell in a field",
+         {{"g1.dat", with(items(2, two), 1, "    1.0000    0.0\a00")}, {"g2.dat", items(2, two)}},
+         answers("2", 2, "g1.dat", "(2F10.4)", "g2.dat", "(2F10.4)"),
+         "",
+         "the 1ST file \"g1.dat\", item 2: record 2, column 11, field \"    0.0?00\": "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

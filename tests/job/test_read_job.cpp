@@ -160,8 +160,9 @@ TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
 
 TEST_F(JobFile, FaultsOfOverridesNameTheCommandLine) {
     const Reading r = read(BASE, {"model.items=many", "interval=3", "noequals", "a..b=1",
-                                  "model.metrc=normal"});
-    ASSERT_EQ(r.faults.size(), 5u) << listed(r);
+                                  "model.metrc=normal", "title=caf\xE9",
+                                  "model.\"metric.x\"=1"});
+    ASSERT_EQ(r.faults.size(), 7u) << listed(r);
     for (const Fault& f : r.faults) {
         EXPECT_EQ(f.file, "command line") << listed(r);
         EXPECT_EQ(f.line, 0);
@@ -177,6 +178,8 @@ TEST_F(JobFile, FaultsOfOverridesNameTheCommandLine) {
     EXPECT_NE(all.find("unknown key \"model.metrc\"; the nearest known key is \"model.metric\""),
               std::string::npos)
         << all;
+    EXPECT_NE(all.find("the value cannot be read"), std::string::npos) << all;
+    EXPECT_NE(all.find("unknown key \"model.metric.x\""), std::string::npos) << all;
 }
 
 // A bad job: the job text (BASE with one change), the line and column the

@@ -14,23 +14,9 @@
 
 namespace torvex::testing {
 
-// One write statement with the items of a table row (write takes its
-// items as a braced list, which a table cannot keep).
-// Not inlined: GCC 12 would otherwise see the switch through one call site
-// and warn about the cases that site cannot reach.
-[[gnu::noinline]] inline void write_items(int unit, std::string_view format,
-                                          const std::vector<recio::Out>& v) {
-    switch (v.size()) {
-        case 0: recio::write(unit, format); break;
-        case 1: recio::write(unit, format, {v[0]}); break;
-        case 2: recio::write(unit, format, {v[0], v[1]}); break;
-        case 3: recio::write(unit, format, {v[0], v[1], v[2]}); break;
-        case 4: recio::write(unit, format, {v[0], v[1], v[2], v[3]}); break;
-        case 5: recio::write(unit, format, {v[0], v[1], v[2], v[3], v[4]}); break;
-        case 6: recio::write(unit, format, {v[0], v[1], v[2], v[3], v[4], v[5]}); break;
-        case 7: recio::write(unit, format, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]}); break;
-        default: FAIL() << "write_items takes at most 7 items";
-    }
+// One write statement with the items of a table row.
+inline void write_items(int unit, std::string_view format, const std::vector<recio::Out>& v) {
+    recio::write(unit, format, v);
 }
 
 // Writes one statement to a fresh report file and returns its bytes.

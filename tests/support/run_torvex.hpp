@@ -41,17 +41,21 @@ inline void write_answers(const std::filesystem::path& folder,
     write_bytes(folder / "answers.txt", text);
 }
 
-// Runs torvex in `folder` with `answers` (a file in that folder) on its
-// standard input.  What it writes to its standard streams goes through two
-// files in the folder, which are removed again, so the run leaves only
-// what the program itself wrote.
-inline RunResult run_torvex(const std::filesystem::path& folder,
-                            const std::string& answers = "answers.txt") {
+// Runs torvex in `folder` with the arguments (each quoted for the shell)
+// and `input` (a file in that folder, or by default none) on its standard
+// input, and collects what it wrote, as run_torvex does.
+inline RunResult run_torvex_with(const std::filesystem::path& folder,
+                                 const std::vector<std::string>& arguments,
+                                 const std::string& input = "/dev/null") {
     const std::filesystem::path out = folder / ".stdout";
     const std::filesystem::path err = folder / ".stderr";
-    const std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(TORVEX_EXE) +
-                                " < " + shell_quoted(folder / answers) + " > " +
-                                shell_quoted(out) + " 2> " + shell_quoted(err);
+    std::string command = "cd " + shell_quoted(folder) + " && " + shell_quoted(TORVEX_EXE);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += shell_quoted(argument);
+    }
+    command += " < " + shell_quoted(folder / input) + " > " + shell_quoted(out) + " 2> " +
+               shell_quoted(err);
     const int raw = std::system(command.c_str());
     if (raw == -1 || !WIFEXITED(raw)) throw std::runtime_error("cannot run " + command);
     RunResult result;
@@ -61,6 +65,15 @@ inline RunResult run_torvex(const std::filesystem::path& folder,
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return result;
+}
+
+// Runs torvex in `folder` with `answers` (a file in that folder) on its
+// standard input and no arguments: the dialogue.  What it writes to its
+// standard streams goes through two files in the folder, which are removed
+// again, so the run leaves only what the program itself wrote.
+inline RunResult run_torvex(const std::filesystem::path& folder,
+                            const std::string& answers = "answers.txt") {
+    return run_torvex_with(folder, {}, answers);
 }
 
 // Copies the files of an example folder, leaving out the expected results.

@@ -1,0 +1,199 @@
+// Batch jobs that are refused, outputs that cannot be written, and the
+// command line's own answers, end to end: the exit status, the message, and
+// that no file is written or changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
+
+namespace torvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::run_torvex_with;
+using testing::RunResult;
+using testing::ScratchDir;
+
+const fs::path BASE_EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] = testing::read_bytes(entry.path());
+    return files;
+}
+
+// The example's job with one text replaced.
+std::string edited_job(const std::string& from, const std::string& to) {
+    std::string job = testing::read_bytes(BASE_EXAMPLE / "job.toml");
+    if (from.empty()) return job;
+    const std::size_t at = job.find(from);
+    if (at == std::string::npos) throw std::runtime_error("not in the job: " + from);
+    return job.replace(at, from.size(), to);
+}
+
+// A job of two CSV tables.
+std::string table_job(const std::string& model, const std::string& outputs = "report = \"r.out\"") {
+    return "title = \"T\"\n[model]\n" + model +
+           "\nmetric = \"logistic\"\n[reference]\nfile = \"g1.csv\"\nformat = \"csv\"\n"
+           "[focal]\nfile = \"g2.csv\"\nformat = \"csv\"\n[equating]\na = 1.0\nk = 0.0\n"
+           "[outputs]\n" + outputs + "\n";
+}
+
+std::string many_rows(int n) {
+    std::string text = "label,a,b\n";
+    for (int i = 1; i <= n; ++i) {
+        text += 'i';
+        text += std::to_string(i);
+        text += ",1.0,0.5\n";
+    }
+    return text;
+}
+
+struct BadJob {
+    const char* description;
+    std::string job;                              // job.toml
+    std::map<std::string, std::string> files;     // more files in the folder
+    std::vector<std::string> messages;            // each found on standard error
+};
+
+std::ostream& operator<<(std::ostream& out, const BadJob& c) { return out << c.description; }
+
+class RefusedJob : public ::testing::TestWithParam<BadJob> {};
+
+TEST_P(RefusedJob, SaysWhereAndWhatAndWritesNothing) {
+    const BadJob& c = GetParam();
+    ScratchDir work;
+    copy_inputs(BASE_EXAMPLE, work.path());
+    work.put("job.toml", c.job);
+    for (const auto& [name, bytes] : c.files) work.put(name, bytes);
+    work.put("report.out", "an older report\n");
+    const auto before = contents(work.path());
+
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+
+    EXPECT_EQ(run.status, 2);
+    for (const std::string& message : c.messages)
+        EXPECT_NE(run.err.find(message), std::string::npos) << message << "\nin\n" << run.err;
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(contents(work.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusedJob,
+    ::testing::Values(
+        BadJob{"unknown key", edited_job("theta = ", "thetas = "), {},
+               {"job.toml:26:10: unknown key \"interval.thetas\"; the nearest known key is "
+                "\"interval.theta\""}},
+        BadJob{"wrong type", edited_job("items = 25", "items = \"25\""), {},
+               {"job.toml:9:9: model.items: expected a whole number"}},
+        BadJob{"missing key", edited_job("parameters = 2", ""), {},
+               {"missing key \"model.parameters\""}},
+        BadJob{"file that cannot be opened", edited_job("\"rural.par\"", "\"missing.par\""), {},
+               {"focal.file: cannot open", "missing.par"}},
+        BadJob{"record format that cannot be used", edited_job("(2F10.4)\"\nskip = 0\n\n[focal]",
+                                                               "(2F10.4\"\nskip = 0\n\n[focal]"),
+               {}, {"job.toml:13:10: reference.format:", "at column 8 of the format"}},
+        BadJob{"file shorter than its items", edited_job("items = 25", "items = 30"), {},
+               {"urban.par: the file ends after record 25, before item 26",
+                "rural.par: the file ends after record 25, before item 26"}},
+        BadJob{"field that is not a number", edited_job("\"rural.par\"", "\"bad.par\""),
+               {{"bad.par", "    1.7705    0.7860\n    1.6787    2.04x9\n"}},
+               {"bad.par:2:11: item 2: field \"    2.04x9\""}},
+        BadJob{"A not positive", edited_job("a = 1.1", "a = 0"), {},
+               {"equating.a: must be a positive number"}},
+        BadJob{"interval end not finite", edited_job("[-3.0, 3.0]", "[-inf, 3.0]"), {},
+               {"interval.theta: both ends must be finite"}},
+        BadJob{"output that is an input", edited_job("\"report.out\"", "\"urban.par\""), {},
+               {"outputs.report: \"urban.par\" is the file of reference.file"}},
+        BadJob{"cell that is not a number", table_job("parameters = 2"),
+               {{"g1.csv", "a,b\n1.0,0.5\n1.2,abc\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.1\n"}},
+               {"g1.csv:3: column \"b\": not a number: \"abc\""}},
+        BadJob{"column the model needs", table_job("parameters = 2"),
+               {{"g1.csv", "b\n0.5\n"}, {"g2.csv", "a,b\n1.0,0.5\n"}}, {"g1.csv", "\"a\""}},
+        BadJob{"labels in one group only", table_job("parameters = 2"),
+               {{"g1.csv", "item,a,b\nQ1,1,0\nQ2,1,0\n"}, {"g2.csv", "item,a,b\nQ1,1,0\nQ3,1,0\n"}},
+               {"Q2", "Q3"}},
+        BadJob{"unequal c under a fixed c", table_job("parameters = 3\nfixed_c = true"),
+               {{"g1.csv", "a,b,c\n1,0,0.2\n1,0,0.2\n"}, {"g2.csv", "a,b,c\n1,0,0.2\n1,0,0.25\n"}},
+               {"g2.csv: item 2: c is 0.2 in the reference group and 0.25 in the focal group"}},
+        BadJob{"report of more than 100 items", table_job("parameters = 2"),
+               {{"g1.csv", many_rows(101)}, {"g2.csv", many_rows(101)}},
+               {"outputs.report: the fixed-width report holds at most 100 items and this run "
+                "has 101"}},
+        BadJob{"HTML page", edited_job("report = \"report.out\"", "html = \"run.html\""), {},
+               {"outputs.html: the HTML page is not written by this build"}},
+        BadJob{"linking not yet computed", edited_job("", "") + "\n[linking]\nadjust = \"holm\"\n",
+               {}, {"linking: this build of torvex computes no linking"}},
+        BadJob{"every fault at once",
+               edited_job("a = 1.1\nk = -0.2", "a = -1\nk = \"x\""), {},
+               {"equating.a: must be a positive number", "equating.k:", "(2 faults)"}}),
+    [](const ::testing::TestParamInfo<BadJob>& info) {
+        return testing::case_name(info.param.description);
+    });
+
+// An output that cannot be written: the run fails with status 3, and the
+// outputs that were written fine are not put in place either.
+TEST(OutputFailure, LeavesEveryOutputAsItWas) {
+    ScratchDir work;
+    copy_inputs(BASE_EXAMPLE, work.path());
+    work.put("report.out", "an older report\n");
+    const auto before = contents(work.path());
+
+    const RunResult run =
+        run_torvex_with(work.path(), {"run", "job.toml", "--csv", "/proc/torvex-items.csv"});
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("outputs.csv \"/proc/torvex-items.csv\" cannot be written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(contents(work.path()) == before);
+}
+
+TEST(Check, SaysWhatTheRunWouldDoAndWritesNothing) {
+    ScratchDir work;
+    copy_inputs(BASE_EXAMPLE, work.path());
+    const auto before = contents(work.path());
+
+    const RunResult run = run_torvex_with(work.path(), {"check", "job.toml", "--json", "run.json"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"model: 2PL, D = 1.703, without matrices\n",
+                             "items: 25, matched by position\n",
+                             "equating: A = 1.1, K = -0.2\n", "outputs.json: run.json\n",
+                             "nothing was computed or written\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+    EXPECT_TRUE(contents(work.path()) == before);
+}
+
+TEST(CommandLine, HelpVersionAndUsageErrors) {
+    ScratchDir work;
+    RunResult run = run_torvex_with(work.path(), {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "torvex 1.0\n");
+
+    run = run_torvex_with(work.path(), {"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* word : {"run", "check", "--version", "Exit statuses"})
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"frobnicate"}, {"run"}, {"run", "job.toml", "--bogus"},
+          {"run", "job.toml", "--threads", "0"}}) {
+        run = run_torvex_with(work.path(), wrong);
+        EXPECT_EQ(run.status, 2) << wrong.front();
+        EXPECT_NE(run.err, "");
+    }
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+}  // namespace
+}  // namespace torvex::e2e
