@@ -158,7 +158,8 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
     if (!(top > bottom)) top = 1.0;
     top *= 1.05;
     bottom *= 1.05;
-    const Frame f{64.0, W - 14.0, 30.0, H - 46.0, 0.5, n + 0.5, bottom, top};
+    // At least one item's room, so that an empty run still has an axis.
+    const Frame f{64.0, W - 14.0, 30.0, H - 46.0, 0.5, std::max<std::size_t>(n, 1) + 0.5, bottom, top};
 
     out << "<svg class=\"chart\" viewBox=\"0 0 " << W << ' ' << H
         << "\" role=\"img\" aria-labelledby=\"chart-title\">\n<title id=\"chart-title\">"

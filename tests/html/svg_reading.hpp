@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -56,6 +57,13 @@ inline std::vector<std::string> point_texts(const std::string& text) {
     std::string pair;
     while (in >> pair) points.push_back(pair);
     return points;
+}
+
+// Whether a number that is not finite stands where a coordinate or a
+// figure would: after a quote, a comma, a blank or a ">".
+inline bool has_non_finite_number(const std::string& text) {
+    static const std::regex pattern("[\"=, >]-?(nan|inf)");
+    return std::regex_search(text, pattern);
 }
 
 }  // namespace torvex::testing

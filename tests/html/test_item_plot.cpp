@@ -191,8 +191,7 @@ TEST(ItemPlot, PointsThatAreNotFiniteAreLeftOut) {
     const outcome::Outcome o = small_outcome(ModelKind::ThreeParameterFreeC, 1.0f, 1.0f, 0.0f,
                                              -3.0f, 3.0f, {{1, 0, NAN, 2, 0.5f, 0.1f}});
     const std::string figure = testing::figure_of(page_of(o), 1);
-    EXPECT_EQ(figure.find("nan"), std::string::npos);
-    EXPECT_EQ(figure.find("inf"), std::string::npos);
+    EXPECT_FALSE(testing::has_non_finite_number(figure));
     const auto focal = testing::attributes(figure, "<polyline class=\"focal", "points");
     ASSERT_EQ(focal.size(), 1u);
     EXPECT_EQ(testing::point_texts(focal[0]).size(), static_cast<std::size_t>(PLOT_SAMPLES));

@@ -136,6 +136,12 @@ TEST(Page, LargeBanksPlotTheFlaggedItemsAndTheFirstHundred) {
     }
 }
 
+TEST(Page, ARunWithoutItemsIsStillAPage) {
+    const std::string page = page_of(small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3, {}));
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+    EXPECT_FALSE(testing::has_non_finite_number(page));
+}
+
 TEST(Chart, CriticalValuesOfTheProgramsTailRoutine) {
     const struct {
         float half_df;
