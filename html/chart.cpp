@@ -138,6 +138,19 @@ StatisticChart statistic_chart(const Outcome& o) {
             c.note = "No flagging threshold was set for the area, so there is no line.";
         }
     }
+    // Say which items have no bar.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!c.values[i]) missing.push_back(i + 1);
+    }
+    if (!missing.empty()) {
+        c.note += missing.size() == 1 ? " Item " : " Items ";
+        for (std::size_t k = 0; k < missing.size() && k < 20; ++k) {
+            c.note += (k ? ", " : "") + std::to_string(missing[k]);
+        }
+        if (missing.size() > 20) c.note += " and " + std::to_string(missing.size() - 20) + " more";
+        c.note += missing.size() == 1 ? " has no value (see the tables)." : " have no value (see the tables).";
+    }
     return c;
 }
 

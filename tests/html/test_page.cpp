@@ -171,6 +171,7 @@ TEST(Chart, FlaggingLinesFollowAlphaAndTheAdjustment) {
     ASSERT_EQ(c.values.size(), 2u);
     EXPECT_TRUE(c.values[0].has_value());
     EXPECT_FALSE(c.values[1].has_value());  // bad determinant
+    EXPECT_NE(c.note.find("Item 2 has no value"), std::string::npos) << c.note;
 
     o.linking = outcome::LinkingRecord{};
     o.linking->settings.purify.statistic = linking::FlagStatistic::ZEsa;
