@@ -27,6 +27,26 @@
 //   json = "run.json"
 //   html = "run.html"
 //   [linking]                 # see linking/settings.hpp
+//   method = "given"          # "mean-mean", "mean-sigma", "haebara", "stocking-lord"
+//   anchors = ["Q1", 7]       # labels or item numbers; all items when left out
+//   adjust = "none"           # "bonferroni", "holm", "bh"
+//   [linking.criterion]       # Haebara and Stocking-Lord only
+//   points = 40
+//   range = [-4.0, 4.0]
+//   weights = "equal"         # or "normal"
+//   symmetric = false
+//   [linking.purify]
+//   enabled = false
+//   statistic = "chi-square"  # "z-esa", "z-h", "cua", "eua"
+//   alpha = 0.05
+//   threshold = 0.3           # for "cua" and "eua"
+//   max_rounds = 10
+//
+// Required: model.parameters, model.metric or model.d, both files with
+// their formats, model.items when a file is read under a record format,
+// and at least one output.  Everything else may be left out: the title is
+// then empty, fixed_c and matrices false, skip 0, a = 1, k = 0, theta
+// [-4, 4], and linking as linking/settings.hpp sets it (given constants).
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@
 #include <toml++/toml.h>
 
 #include "common/nearest.hpp"
+#include "common/quoted.hpp"
 #include "input/read_files.hpp"
 #include "job/toml_ascii.hpp"
 #include "job/toml_text.hpp"
@@ -123,18 +124,6 @@ std::string suggestion(std::string_view path) {
         if (parent_part(key.path) == table) same_table.emplace_back(key.path);
     }
     return nearest_name(path, same_table);
-}
-
-// A text as messages show it: in quotes, control characters as "?", cut
-// after 80 characters.
-std::string in_quotes(std::string_view text) {
-    constexpr std::size_t LIMIT = 80;
-    std::string out = "\"";
-    for (char c : text.substr(0, LIMIT)) {
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    }
-    if (text.size() > LIMIT) out += "...";
-    return out + "\"";
 }
 
 std::string lower(std::string_view text) {
@@ -276,6 +265,10 @@ private:
     std::optional<double> number(std::string_view key);
     std::optional<bool> flag(std::string_view key);
     std::optional<std::pair<double, double>> pair(std::string_view key);
+    // A whole number of at least `least` that fits 32 bits; `what` says
+    // what it counts.
+    std::optional<std::int32_t> count(std::string_view key, std::int64_t least,
+                                      std::string_view what);
 
     // A float that the job stores, rounded to single precision.
     std::optional<float> single(std::string_view key, bool positive);
@@ -454,6 +447,18 @@ std::optional<std::pair<double, double>> Reader::pair(std::string_view key) {
     return std::pair{value((*array)[0]), value((*array)[1])};
 }
 
+std::optional<std::int32_t> Reader::count(std::string_view key, std::int64_t least,
+                                          std::string_view what) {
+    const std::optional<std::int64_t> value = whole(key);
+    if (!value) return std::nullopt;
+    if (*value < least || *value > INT32_MAX) {
+        fault(key, "must be a whole number " + std::string(what) + " of at least " +
+                       std::to_string(least) + ", not " + std::to_string(*value));
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
 std::optional<float> Reader::single(std::string_view key, bool positive) {
     const std::optional<double> value = number(key);
     if (!value) return std::nullopt;
@@ -552,14 +557,7 @@ void Reader::read_model() {
         missing("model.metric", "\"logistic\" (D = 1.0) or \"normal\" (D = 1.703), or d itself");
     }
 
-    if (const std::optional<std::int64_t> items = whole("model.items")) {
-        if (*items < 1 || *items > INT32_MAX) {
-            fault("model.items", "must be a whole number of at least 1, not " +
-                                     std::to_string(*items));
-        } else {
-            job.items = static_cast<std::int32_t>(*items);
-        }
-    }
+    if (const auto items = count("model.items", 1, "of items")) job.items = *items;
     model_known_ = npar.has_value();
 }
 
@@ -604,14 +602,7 @@ void Reader::read_group(std::string_view name, GroupFile& file, bool& record_for
                 "or \"csv\" or \"table\"");
     }
 
-    if (const std::optional<std::int64_t> skip = whole(group + ".skip")) {
-        if (*skip < 0 || *skip > INT32_MAX) {
-            fault(group + ".skip",
-                  "must be a whole number of lines, 0 or more, not " + std::to_string(*skip));
-        } else {
-            file.skip = static_cast<std::int32_t>(*skip);
-        }
-    }
+    if (const auto skip = count(group + ".skip", 0, "of lines")) file.skip = *skip;
 }
 
 void Reader::read_outputs() {
@@ -725,13 +716,8 @@ void Reader::read_linking() {
                                    "\"stocking-lord\" methods only");
     }
     linking::Criterion& criterion = settings.criterion;
-    if (const auto points = whole("linking.criterion.points")) {
-        if (*points < 2 || *points > INT32_MAX) {
-            fault("linking.criterion.points",
-                  "must be a whole number of at least 2, not " + std::to_string(*points));
-        } else {
-            criterion.points = static_cast<int>(*points);
-        }
+    if (const auto points = count("linking.criterion.points", 2, "of points")) {
+        criterion.points = *points;
     }
     if (const auto range = pair("linking.criterion.range")) {
         if (!std::isfinite(range->first) || !std::isfinite(range->second) ||
@@ -782,13 +768,8 @@ void Reader::read_linking() {
             purify.threshold = *threshold;
         }
     }
-    if (const auto rounds = whole("linking.purify.max_rounds")) {
-        if (*rounds < 1 || *rounds > INT32_MAX) {
-            fault("linking.purify.max_rounds",
-                  "must be a whole number of at least 1, not " + std::to_string(*rounds));
-        } else {
-            purify.max_rounds = static_cast<int>(*rounds);
-        }
+    if (const auto rounds = count("linking.purify.max_rounds", 1, "of rounds")) {
+        purify.max_rounds = *rounds;
     }
     if (purify.enabled) {
         using linking::FlagStatistic;

@@ -33,7 +33,8 @@ struct Reading {
 // parameter files can be opened for reading, that a record format suits the
 // model's item records, that every output's folder exists, and that no
 // output is an input, the job file or another output.  The tables' contents
-// are read and checked by tables::read_table.
+// are read and checked by tables::read_table; model.items, when given for
+// tables, is not compared with their rows here.
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides);
 
 // A fault as one line: "file:line:column: message", with the line and column

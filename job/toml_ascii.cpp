@@ -4,40 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "job/toml_text.hpp"
+
 namespace torvex::job {
 namespace {
-
-// Decodes the UTF-8 character at `at`; 0 bytes when it is not UTF-8.
-std::size_t decode(std::string_view text, std::size_t at, std::uint32_t& code) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-        (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-        return 0;
-    }
-    return length;
-}
 
 std::string escape(std::uint32_t code) {
     char buffer[16];
@@ -91,7 +61,7 @@ private:
     }
     // The character at pos_ beyond ASCII: its length, or 0 after a fault.
     std::size_t wide(std::uint32_t& code) {
-        const std::size_t length = decode(in_, pos_, code);
+        const std::size_t length = utf8_character(in_, pos_, code);
         if (length == 0) fail("the document is not UTF-8 text");
         return length;
     }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/quoted.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::tables {
@@ -110,18 +111,6 @@ std::vector<float>* column_of(GroupColumns& g, Slot slot) {
 
 const std::vector<float>* column_of(const GroupColumns& g, Slot slot) {
     return column_of(const_cast<GroupColumns&>(g), slot);
-}
-
-// A text as messages show it: in quotes, control characters as "?", cut
-// after 40 characters.
-std::string in_quotes(std::string_view text) {
-    constexpr std::size_t LIMIT = 40;
-    std::string out = "\"";
-    for (char c : text.substr(0, LIMIT)) {
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    }
-    if (text.size() > LIMIT) out += "...";
-    return out + "\"";
 }
 
 // One record of the file: its fields and the line it starts on, or what

@@ -273,5 +273,55 @@ TEST(Statuses, APauseOfTheDialogueIsAStatusAndAWarning) {
     EXPECT_EQ(csv.at("p_esa")[2], "0");
 }
 
+// Thousands of three-parameter items with matrices, labelled, the focal
+// table in reverse order: the outputs are the same bytes on one thread and
+// on several, and a new output gets the permissions of any new file.
+TEST(ManyItems, OutputsDoNotDependOnTheThreadCount) {
+    ScratchDir work;
+    const int n = 5000;
+    std::string reference = "label,a,b,c,va,cab,vb,cac,cbc,vc\n";
+    std::vector<std::string> focal_rows;
+    unsigned state = 12345;
+    auto next = [&state](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((state >> 8) & 0xFFFF) / 65535.0;
+    };
+    auto row = [&](int i, double shift) {
+        char text[256];
+        std::snprintf(text, sizeof text, "Q%05d,%.4f,%.4f,%.3f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", i,
+                      next(0.5, 2.0), next(-2.5, 2.5) + shift, next(0.05, 0.3), next(0.01, 0.05),
+                      next(-0.004, 0.004), next(0.01, 0.08), next(-0.001, 0.001),
+                      next(-0.002, 0.002), next(0.001, 0.005));
+        return std::string(text);
+    };
+    for (int i = 1; i <= n; ++i) reference += row(i, 0.0);
+    for (int i = 1; i <= n; ++i) focal_rows.push_back(row(i, 0.1));
+    std::string focal = "label,a,b,c,va,cab,vb,cac,cbc,vc\n";
+    for (auto it = focal_rows.rbegin(); it != focal_rows.rend(); ++it) focal += *it;
+    work.put("g1.csv", reference);
+    work.put("g2.csv", focal);
+    work.put("job.toml",
+             "title = \"many\"\n[model]\nparameters = 3\nmetric = \"normal\"\n"
+             "matrices = true\n[reference]\nfile = \"g1.csv\"\nformat = \"csv\"\n"
+             "[focal]\nfile = \"g2.csv\"\nformat = \"csv\"\n[equating]\na = 1.1\nk = -0.1\n"
+             "[outputs]\ncsv = \"one.csv\"\njson = \"one.json\"\n");
+    work.put("new_file", "");
+
+    ASSERT_EQ(run_torvex_with(work.path(), {"run", "job.toml", "--threads", "1"}).status, 0);
+    ASSERT_EQ(run_torvex_with(work.path(), {"run", "job.toml", "--threads", "4", "--csv",
+                                            "four.csv", "--json", "four.json"})
+                  .status,
+              0);
+    EXPECT_EQ(lines_of(work.read("one.csv")).size(), static_cast<std::size_t>(n + 1));
+    EXPECT_TRUE(work.read("one.csv") == work.read("four.csv"));
+    // The documents differ only in the outputs the job names, before the items.
+    const std::string one = work.read("one.json"), four = work.read("four.json");
+    EXPECT_EQ(nlohmann::json::parse(four)["items"].size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(one.substr(one.find("\"model\": {\n    \"name\"")) ==
+                four.substr(four.find("\"model\": {\n    \"name\"")));
+    EXPECT_EQ(fs::status(work.path() / "one.csv").permissions(),
+              fs::status(work.path() / "new_file").permissions());
+}
+
 }  // namespace
 }  // namespace torvex::e2e
