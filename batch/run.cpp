@@ -15,6 +15,7 @@
 #include "batch/quiet_run.hpp"
 #include "batch/read_groups.hpp"
 #include "csv/write_csv.hpp"
+#include "html/page.hpp"
 #include "job/read_job.hpp"
 #include "json/write_json.hpp"
 #include "linking/error.hpp"
@@ -52,19 +53,6 @@ std::vector<Output> outputs_of(const job::Job& job) {
         if (o.path) list.push_back({o.kind, o.key, *o.path});
     }
     return list;
-}
-
-// read_job has checked every output's path; what is left is what this
-// build cannot write.
-void check_outputs(const job::Job& job, const std::vector<Output>& outputs,
-                   std::vector<Fault>& faults) {
-    for (const Output& o : outputs) {
-        if (o.kind == OutputKind::Html)
-            faults.push_back({job.path, 0, 0,
-                              std::string(o.key) +
-                                  ": the HTML page is not written by this build of torvex; "
-                                  "leave the key out"});
-    }
 }
 
 const char* form_word(job::FileForm form) {
@@ -223,6 +211,8 @@ bool write_stream_output(const std::string& path, const outcome::Outcome& o, Out
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (kind == OutputKind::Csv)
         csv::write_csv(o, file);
+    else if (kind == OutputKind::Html)
+        html::write_page(o, file);
     else
         json::write_json(o, file);
     file.close();
@@ -292,7 +282,6 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     std::vector<Fault> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
-        check_outputs(job, outputs_of(job), faults);
         reading = read_groups(job);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     }

@@ -1,12 +1,11 @@
 #include "indices/closed.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "common/model.hpp"
 #include "indices/curve.hpp"
-#include "indices/kernel.hpp"
+#include "indices/item_curves.hpp"
 #include "numeric/single.hpp"
 #include "recio/elementary.hpp"
 #include "recio/parallel_items.hpp"
@@ -18,13 +17,6 @@ namespace {
 
 // Step of the trapezoid sum.
 constexpr float STEP = 0.01f;
-
-// One item characteristic curve on group 1's scale.
-struct Curve {
-    float a;
-    float b;
-    float c;
-};
 
 float integral(float t1, float t2, float D, const Curve& p) {
     return SFUNC(t1, t2, D, p.a, p.b, p.c);
@@ -62,52 +54,24 @@ float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p
     return to_single(area + (at_lo - at_hi) * 0.5 * STEP);
 }
 
-// Where two curves with the same discrimination a and different lower
-// asymptotes cross: exp(D*a*theta) = (c2 - c1) /
-// ((1 - c2)*exp(-D*a*b1) - (1 - c1)*exp(-D*a*b2)).  Both exponentials are
-// scaled by the larger of them, so far-apart difficulties cannot overflow;
-// the scaled terms have exponents of at most 0 and lie in [0, 1] (plain exp
-// cannot fault there, and an underflow to 0 is the right limit).  Returns
-// false when the ratio is not a positive finite number: no crossing.
-bool crossing_point(float D, float a, float b1, float c1, float b2, float c2, float& theta) {
-    const double Da = static_cast<double>(D) * a;
-    const double e1 = -Da * b1;
-    const double e2 = -Da * b2;
-    const double top = std::max(e1, e2);
-    const double scaled = (1.0 - c2) * std::exp(e1 - top) - (1.0 - c1) * std::exp(e2 - top);
-    const double ratio = (static_cast<double>(c2) - c1) / scaled;
-    if (!(ratio > 0.0 && std::isfinite(ratio))) return false;
-    // ln of the unscaled ratio is ln(ratio) - top; ratio is positive and finite.
-    theta = to_single((std::log(ratio) - top) / Da);
-    return true;
-}
-
-// CUA of one item over lo..hi (lo <= hi), given its signed area.
-float unsigned_area(ModelKind model, float D, const Curve& p1, const Curve& p2, float CSA,
-                    float lo, float hi) {
-    // Two one-parameter curves never cross.
-    if (model == ModelKind::OneParameter) return std::fabs(CSA);
-
-    if (model != ModelKind::ThreeParameterFreeC || p1.c == p2.c) {
-        if (p1.a == p2.a) return std::fabs(CSA);
-        const double cross = -(static_cast<double>(p2.a) * p2.b - static_cast<double>(p1.a) * p1.b) /
-                             (static_cast<double>(p1.a) - p2.a);
-        if (lo < cross && cross < hi) return split_sum(to_single(cross), lo, hi, D, p1, p2);
-        return std::fabs(CSA);
+// CUA of one item over lo..hi (lo <= hi), given its signed area: split at
+// a crossing inside the interval, by the trapezoid sum where the crossings
+// have no closed form, else the signed area's magnitude.
+float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CSA, float lo,
+                    float hi) {
+    const Curve& p1 = curves.reference;
+    const Curve& p2 = curves.focal;
+    const Crossing cross = curves_crossing(model, D, curves);
+    switch (cross.kind) {
+        case Crossing::Kind::At:
+            if (lo < cross.tested && cross.tested < hi) {
+                return split_sum(cross.theta, lo, hi, D, p1, p2);
+            }
+            return std::fabs(CSA);
+        case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2);
+        case Crossing::Kind::None: break;
     }
-
-    if (p1.a == p2.a) {
-        // The curve with the higher asymptote cannot be overtaken when its
-        // difficulty is not higher either.
-        if ((p1.b >= p2.b && p1.c < p2.c) || (p1.b <= p2.b && p1.c > p2.c)) return std::fabs(CSA);
-        float cross = 0.0f;
-        if (crossing_point(D, p1.a, p1.b, p1.c, p2.b, p2.c, cross) && lo < cross && cross < hi) {
-            return split_sum(cross, lo, hi, D, p1, p2);
-        }
-        return std::fabs(CSA);
-    }
-
-    return trapezoid_sum(lo, hi, D, p1, p2);
+    return std::fabs(CSA);
 }
 
 }  // namespace
@@ -127,27 +91,20 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
 
     const ModelKind model = model_kind(NPAR, FIXC);
     recio::for_each_item(NITEM, [&](std::int32_t I) {
-        Curve p1{};
-        Curve p2{};
-        if (model == ModelKind::OneParameter) {
-            // The slope A is not applied to one-parameter difficulties.
-            p1 = {1.0f, B1(I), 0.0f};
-            p2 = {1.0f, to_single(static_cast<double>(B2(I)) + K), 0.0f};
-        } else {
-            const float a2_star = equated_discrimination(A2(I), A);
-            const float b2_star = equated_difficulty(B2(I), A, K);
-            if (model == ModelKind::TwoParameter) {
-                p1 = {A1(I), B1(I), 0.0f};
-                p2 = {a2_star, b2_star, 0.0f};
-            } else {
-                p1 = {A1(I), B1(I), C1(I)};
-                p2 = {a2_star, b2_star, C2(I)};
-            }
-        }
+        // Only the parameters the model has are read: the columns of the
+        // others may be empty.
+        const bool has_a = model != ModelKind::OneParameter;
+        const bool has_c = model == ModelKind::ThreeParameterFixedC ||
+                           model == ModelKind::ThreeParameterFreeC;
+        const ItemCurves curves =
+            item_curves(model, A, K, has_a ? A1(I) : 1.0f, B1(I), has_c ? C1(I) : 0.0f,
+                        has_a ? A2(I) : 1.0f, B2(I), has_c ? C2(I) : 0.0f);
+        const Curve& p1 = curves.reference;
+        const Curve& p2 = curves.focal;
         const float S1 = integral(THETA1, THETA2, D, p1);
         const float S2 = integral(THETA1, THETA2, D, p2);
         CSA(I) = to_single(static_cast<double>(S1) - S2);
-        CUA(I) = unsigned_area(model, D, p1, p2, CSA(I), lo, hi);
+        CUA(I) = unsigned_area(model, D, curves, CSA(I), lo, hi);
     });
 }
 

@@ -87,8 +87,7 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
     const ModelKind model = model_kind(NPAR, FIXC);
     const bool difficulty_only = model == ModelKind::OneParameter;
     const bool three_parameters = model == ModelKind::ThreeParameterFreeC;
-    // Half the degrees of freedom: 1, 2 or 3.
-    const float half_df = difficulty_only ? 0.5f : three_parameters ? 1.5f : 1.0f;
+    const float half_df = chi_square_half_df(model);
     const float A_squared = to_single(static_cast<double>(A) * A);
     const double slope = A;
 

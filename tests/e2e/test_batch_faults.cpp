@@ -141,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                {{"g1.csv", many_rows(101)}, {"g2.csv", many_rows(101)}},
                {"outputs.report: the fixed-width report holds at most 100 items and this run "
                 "has 101"}},
-        BadJob{"HTML page", edited_job("report = \"report.out\"", "html = \"run.html\""), {},
-               {"outputs.html: the HTML page is not written by this build"}},
         BadJob{"anchor that names no item", linked_job("method = \"mean-mean\"\nanchors = [3, 30]"),
                {}, {"job.toml: linking: anchor number 30 names no item (the run has 25 items)"}},
         BadJob{"too few anchors", linked_job("method = \"haebara\"\nanchors = [4]"), {},
@@ -182,6 +180,36 @@ TEST(OutputFailure, LeavesEveryOutputAsItWas) {
     EXPECT_NE(run.err.find("outputs.csv \"/proc/torvex-items.csv\" cannot be written"),
               std::string::npos)
         << run.err;
+    EXPECT_TRUE(contents(work.path()) == before);
+}
+
+// The html key of a job writes the page beside the other outputs, and an
+// output that cannot be written keeps the page from being put in place too.
+TEST(HtmlOutput, TheJobKeyWritesThePageWithTheOtherOutputs) {
+    ScratchDir work;
+    copy_inputs(BASE_EXAMPLE, work.path());
+    work.put("job.toml", edited_job("report = \"report.out\"",
+                                    "report = \"report.out\"\nhtml = \"run.html\""));
+
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string page = testing::read_bytes(work.path() / "run.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<h1>SCIENCE ACHIEVEMENT FORM A - URBAN VS RURAL (NORMAL METRIC)</h1>"),
+              std::string::npos);
+    std::size_t plots = 0;
+    for (std::size_t at = page.find("<svg class=\"item-plot\""); at != std::string::npos;
+         at = page.find("<svg class=\"item-plot\"", at + 1))
+        ++plots;
+    EXPECT_EQ(plots, 25u);
+    EXPECT_TRUE(fs::exists(work.path() / "report.out"));
+
+    const auto before = contents(work.path());
+    const RunResult failed =
+        run_torvex_with(work.path(), {"run", "job.toml", "--html", "fresh.html", "--csv",
+                                      "/proc/torvex-items.csv"});
+    EXPECT_EQ(failed.status, 3) << failed.err;
     EXPECT_TRUE(contents(work.path()) == before);
 }
 

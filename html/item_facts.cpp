@@ -1,0 +1,53 @@
+#include "html/item_facts.hpp"
+
+#include "outcome/fields.hpp"
+
+namespace torvex::html {
+
+using outcome::Outcome;
+using outcome::Statistic;
+using outcome::StatisticFields;
+using outcome::Status;
+
+const char* test_name(Statistic s) {
+    switch (s) {
+        case Statistic::CHI: return "\u03c7\u00b2";
+        case Statistic::ESA: return "Z(ESA)";
+        case Statistic::H: return "Z(H)";
+        default: return "?";
+    }
+}
+
+const char* reason(Status s) {
+    switch (s) {
+        case Status::Computed: return "computed";
+        case Status::BadDeterminant: return "bad determinant";
+        case Status::EqualDiscriminations: return "equal discriminations";
+        case Status::NotForModel: return "not for this model";
+        case Status::NotANumber: return "not a number";
+        case Status::ImpossibleStatistic: return "impossible statistic: no p-value";
+    }
+    return "?";
+}
+
+bool tested(const Outcome& o, std::size_t i, Statistic s) {
+    return o.VARCOV && outcome::p_shown(outcome::status_of(o, i, s));
+}
+
+std::vector<Statistic> flags_of(const Outcome& o, std::size_t i) {
+    std::vector<Statistic> flags;
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        if (s.family == nullptr) continue;
+        const outcome::PFamily& family = o.*s.family;
+        if (i < family.flagged.size() && family.flagged[i] && tested(o, i, s.statistic)) {
+            flags.push_back(s.statistic);
+        }
+    }
+    return flags;
+}
+
+std::string label_of(const Outcome& o, std::size_t i) {
+    return i < o.labels.size() ? o.labels[i] : std::string();
+}
+
+}  // namespace torvex::html

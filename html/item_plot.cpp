@@ -1,0 +1,129 @@
+#include "html/item_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "indices/closed.hpp"
+#include "numeric/single.hpp"
+
+namespace torvex::html {
+namespace {
+
+using outcome::Outcome;
+using outcome::Parameter;
+
+int sign(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
+
+// The point where the chords of the two curves between samples j and j + 1
+// meet, when their differences d0 and d1 have opposite signs.
+Vertex chord_crossing(const ItemPlot& p, std::size_t j, double d0, double d1) {
+    const double u = d0 / (d0 - d1);
+    const double theta = p.theta[j] + u * (static_cast<double>(p.theta[j + 1]) - p.theta[j]);
+    const double height =
+        p.reference[j] + u * (static_cast<double>(p.reference[j + 1]) - p.reference[j]);
+    const float h = to_single(height);
+    return {to_single(theta), h, h};
+}
+
+// Splits the area between the curves into parts where one curve stays above
+// the other: at a sign change of the difference between two samples (at the
+// chords' meeting point), and at a sample where the two heights agree.
+// `boundary` is a sample index taken as a point of agreement (the inserted
+// closed-form crossing), or theta.size() for none.
+void split(ItemPlot& p, std::size_t boundary, bool mark_chord_crossings) {
+    ShadedPart current{};
+    bool open = false;
+    auto close = [&](const Vertex& last) {
+        if (open) {
+            current.vertices.push_back(last);
+            p.parts.push_back(std::move(current));
+            current = {};
+        }
+        open = false;
+    };
+    auto start = [&](const Vertex& first, int s) {
+        current = {s > 0, {first}};
+        open = true;
+    };
+    std::optional<Vertex> pending;  // a point of agreement a next part starts from
+    int previous = 0;
+    for (std::size_t j = 0; j < p.theta.size(); ++j) {
+        const Vertex here{p.theta[j], p.reference[j], p.focal[j]};
+        const double d = static_cast<double>(p.reference[j]) - p.focal[j];
+        const int s = j == boundary ? 0 : sign(d);
+        if (j > 0 && s * previous < 0) {
+            const double d0 = static_cast<double>(p.reference[j - 1]) - p.focal[j - 1];
+            const Vertex cross = chord_crossing(p, j - 1, d0, d);
+            if (mark_chord_crossings) p.crossings.push_back(cross);
+            close(cross);
+            start(cross, s);
+            current.vertices.push_back(here);
+        } else if (s == 0) {
+            close(here);
+            pending = here;
+        } else {
+            if (!open) {
+                start(pending ? *pending : here, s);
+                if (pending) current.vertices.push_back(here);
+            } else {
+                current.vertices.push_back(here);
+            }
+            pending.reset();
+        }
+        previous = s;
+    }
+    if (open && current.vertices.size() >= 2) p.parts.push_back(std::move(current));
+}
+
+}  // namespace
+
+PlotRange plot_range(float THETA1, float THETA2) {
+    const float lo = std::min(THETA1, THETA2);
+    const float hi = std::max(THETA1, THETA2);
+    if (std::isfinite(lo) && std::isfinite(hi) && lo < hi) return {lo, hi, true};
+    const float centre = std::isfinite(THETA1) ? THETA1 : 0.0f;
+    return {to_single(centre - 4.0), to_single(centre + 4.0), false};
+}
+
+ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
+    const bool has_a = outcome::model_gives(o.model, o.VARCOV, Parameter::A);
+    const bool has_c = outcome::model_gives(o.model, o.VARCOV, Parameter::C);
+    ItemPlot p{};
+    p.curves = item_curves(o.model, o.A, o.K, has_a ? o.reference.A[i] : 1.0f, o.reference.B[i],
+                           has_c ? o.reference.C[i] : 0.0f, has_a ? o.focal.A[i] : 1.0f,
+                           o.focal.B[i], has_c ? o.focal.C[i] : 0.0f);
+    p.closed_form = curves_crossing(o.model, o.D, p.curves);
+
+    samples = std::max(samples, 2);
+    for (int j = 0; j < samples; ++j) {
+        const double u = static_cast<double>(j) / (samples - 1);
+        p.theta.push_back(j == samples - 1 ? range.hi : to_single(range.lo + u * (range.hi - range.lo)));
+    }
+    // The closed-form crossing inside the interval is a sample of its own,
+    // where the shading changes sides.
+    std::size_t boundary = p.theta.size();
+    const bool inside = p.closed_form.kind == Crossing::Kind::At && range.lo < p.closed_form.tested &&
+                        p.closed_form.tested < range.hi;
+    if (inside) {
+        const auto at = std::lower_bound(p.theta.begin(), p.theta.end(), p.closed_form.theta);
+        boundary = static_cast<std::size_t>(at - p.theta.begin());
+        if (*at != p.closed_form.theta) p.theta.insert(at, p.closed_form.theta);
+    }
+
+    const Curve& r = p.curves.reference;
+    const Curve& f = p.curves.focal;
+    for (float t : p.theta) {
+        p.reference.push_back(PFUNC(t, o.D, r.a, r.b, r.c));
+        p.focal.push_back(PFUNC(t, o.D, f.a, f.b, f.c));
+    }
+    if (inside) {
+        p.crossings.push_back({p.theta[boundary], p.reference[boundary], p.focal[boundary]});
+    }
+    if (range.shaded) {
+        split(p, boundary, p.closed_form.kind == Crossing::Kind::NoClosedForm);
+    }
+    return p;
+}
+
+}  // namespace torvex::html

@@ -1,0 +1,23 @@
+// The SVG drawing of one item's plot.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "html/item_plot.hpp"
+
+namespace torvex::html {
+
+// Writes the plot of item `number` (from 1) titled `title` (plain text,
+// escaped here): both curves as polylines of class "reference" and
+// "focal", each shaded part as a polygon of class "favours-reference" or
+// "favours-focal", a circle of class "crossing" at each crossing inside the
+// interval, a visible title, a <title> and labelled axes.
+void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number,
+                    const std::string& title, std::ostream& out);
+
+// A visible title at most `most` characters long (UTF-8 sequences kept
+// whole), ending in an ellipsis when it was cut.
+std::string shortened(const std::string& text, std::size_t most);
+
+}  // namespace torvex::html

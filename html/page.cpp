@@ -1,0 +1,226 @@
+#include "html/page.hpp"
+
+#include <string>
+
+#include "html/chart.hpp"
+#include "html/item_facts.hpp"
+#include "html/item_plot.hpp"
+#include "html/item_svg.hpp"
+#include "html/linking_section.hpp"
+#include "html/style.hpp"
+#include "html/tables.hpp"
+#include "html/text.hpp"
+#include "outcome/fields.hpp"
+
+namespace torvex::html {
+namespace {
+
+using outcome::Outcome;
+using outcome::Parameter;
+using outcome::Statistic;
+using outcome::StatisticFields;
+using outcome::Status;
+
+const char* model_name(ModelKind m) {
+    switch (m) {
+        case ModelKind::OneParameter: return "one-parameter logistic";
+        case ModelKind::TwoParameter: return "two-parameter logistic";
+        case ModelKind::ThreeParameterFixedC: return "three-parameter logistic with a fixed c";
+        case ModelKind::ThreeParameterFreeC: return "three-parameter logistic, c estimated in each group";
+    }
+    return "?";
+}
+
+const char* adjustment_name(linking::Adjustment a) {
+    switch (a) {
+        case linking::Adjustment::None: return "no adjustment for testing many items";
+        case linking::Adjustment::Bonferroni: return "Bonferroni adjustment";
+        case linking::Adjustment::Holm: return "Holm adjustment";
+        case linking::Adjustment::BenjaminiHochberg: return "Benjamini-Hochberg adjustment";
+    }
+    return "?";
+}
+
+std::string item_title(const Outcome& o, std::size_t i) {
+    const std::string label = label_of(o, i);
+    return "Item " + std::to_string(i + 1) + (label.empty() ? "" : ": " + label);
+}
+
+void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& out) {
+    const std::size_t n = o.status.size();
+    out << "<dl class=\"summary\">\n";
+    out << "<dt>Model</dt><dd>" << model_name(o.model) << ", "
+        << (o.VARCOV ? "with" : "without") << " variance-covariance matrices</dd>\n";
+    out << "<dt>Items</dt><dd>" << n << "</dd>\n";
+    out << "<dt>Scaling constant D</dt><dd>" << number(o.D) << "</dd>\n";
+    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.THETA1) << " to " << number(o.THETA2)
+        << "</dd>\n";
+    out << "<dt>Equating</dt><dd>A = " << number(o.A) << ", K = " << number(o.K) << ": ";
+    if (o.linking) {
+        const std::size_t rounds = o.linking->rounds.size();
+        out << "computed by linking from the anchor items, " << rounds
+            << (rounds == 1 ? " round" : " rounds") << " (<a href=\"#linking\">linking</a>)";
+    } else {
+        out << "given";
+    }
+    out << "</dd>\n<dt>Flagged items</dt><dd>";
+    bool any = false;
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        if (s.family == nullptr) continue;
+        std::size_t items_tested = 0, flagged = 0;
+        const outcome::PFamily& family = o.*s.family;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!tested(o, i, s.statistic)) continue;
+            ++items_tested;
+            if (i < family.flagged.size() && family.flagged[i]) ++flagged;
+        }
+        if (items_tested == 0) continue;
+        out << (any ? "; " : "") << test_name(s.statistic) << ": " << flagged << " of "
+            << items_tested;
+        any = true;
+    }
+    if (any) {
+        out << " (\u03b1 = " << number(o.alpha) << ", " << adjustment_name(o.adjust) << ")";
+    } else if (!chart.lines.empty()) {
+        std::size_t flagged = 0;
+        for (bool f : chart.flagged) flagged += f;
+        out << escaped(chart.name) << " above " << number(chart.lines.front()) << ": " << flagged;
+    } else {
+        out << "no test was made (no variance-covariance matrices)";
+    }
+    out << "</dd>\n<dt>Program</dt><dd>TORVEX " << escaped(o.version) << "</dd>\n</dl>\n";
+}
+
+// The key figures of an item under its plot.
+void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const PlotRange& range,
+                   std::ostream& out) {
+    const std::vector<Statistic> flags = flags_of(o, i);
+    out << "<figcaption>";
+    if (!flags.empty()) {
+        out << "<span class=\"badge\">flagged</span>";
+        for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
+        out << "<br>";
+    }
+    // The areas on one line, the tests on the next.
+    std::vector<std::string> areas, tests;
+    auto area = [&](Statistic s, const char* name, const std::vector<float>& values) {
+        if (outcome::values_shown(outcome::status_of(o, i, s))) {
+            areas.push_back(std::string(name) + " " + rounded(values[i]));
+        }
+    };
+    area(Statistic::CSA, "CSA", o.results.CSA);
+    area(Statistic::CUA, "CUA", o.results.CUA);
+    area(Statistic::EUA, "EUA", o.results.EUA);
+    auto test = [&](Statistic s, const char* name, const std::vector<float>& values,
+                    const std::vector<float>& p) {
+        const Status status = outcome::status_of(o, i, s);
+        if (status == Status::NotForModel) return;
+        if (!outcome::values_shown(status)) {
+            tests.push_back(std::string(name) + ": " + reason(status));
+            return;
+        }
+        std::string text = std::string(name) + " " + rounded(values[i]);
+        if (tested(o, i, s)) text += ", p " + rounded(p[i]);
+        tests.push_back(text);
+    };
+    test(Statistic::CHI, "\u03c7\u00b2", o.results.CHI, o.results.PCHI);
+    test(Statistic::H, "Z(H)", o.results.ZH, o.results.PH);
+    for (const std::vector<std::string>* line : {&areas, &tests}) {
+        if (line->empty()) continue;
+        for (std::size_t k = 0; k < line->size(); ++k) out << (k ? " \u00b7 " : "") << (*line)[k];
+        out << "<br>";
+    }
+    if (plot.closed_form.kind == Crossing::Kind::At) {
+        const bool inside = range.lo < plot.closed_form.tested && plot.closed_form.tested < range.hi;
+        out << "curves cross at \u03b8 = " << rounded(plot.closed_form.theta)
+            << (inside ? "" : ", outside the interval");
+    } else if (!plot.crossings.empty()) {
+        out << "curves cross near \u03b8 = ";
+        for (std::size_t k = 0; k < plot.crossings.size(); ++k) {
+            out << (k ? " and " : "") << rounded(plot.crossings[k].theta);
+        }
+    } else {
+        out << "curves do not cross in the interval";
+    }
+    out << "</figcaption>\n";
+}
+
+void write_legend(std::ostream& out) {
+    out << R"svg(<svg class="legend" viewBox="0 0 760 46" role="img" aria-labelledby="legend-title"><title id="legend-title">Legend of the item plots</title>
+<line x1="4" y1="11" x2="44" y2="11" stroke="#0072B2" stroke-width="2.6"/><text x="50" y="15" font-size="12">reference group</text>
+<line x1="200" y1="11" x2="240" y2="11" stroke="#D55E00" stroke-width="2.6" stroke-dasharray="7 4"/><text x="246" y="15" font-size="12">focal group, on the reference scale</text>
+<circle cx="520" cy="11" r="4.5" fill="#fff" stroke="#000" stroke-width="1.8"/><text x="530" y="15" font-size="12">crossing point</text>
+<rect x="4" y="27" width="40" height="14" fill="url(#hatch-reference)" stroke="#0072B2" stroke-width="0.8"/><text x="50" y="38" font-size="12">reference curve above: favours the reference group</text>
+<rect x="400" y="27" width="40" height="14" fill="url(#hatch-focal)" stroke="#D55E00" stroke-width="0.8"/><text x="446" y="38" font-size="12">focal curve above: favours the focal group</text>
+</svg>
+)svg";
+}
+
+void write_items(const Outcome& o, std::ostream& out) {
+    const std::size_t n = o.status.size();
+    const std::vector<std::size_t> items = plotted_items(o);
+    const PlotRange range = plot_range(o.THETA1, o.THETA2);
+    out << "<section id=\"items\">\n<h2>Item characteristic curves</h2>\n";
+    if (items.size() < n) {
+        out << "<p class=\"note\">This test has " << n << " items, more than " << ALL_PLOTTED
+            << ": plots are shown for the flagged items and the first " << FIRST_PLOTTED << ", "
+            << items.size() << " plots in all. Every item is in the chart and the table.</p>\n";
+    }
+    if (!range.shaded) {
+        out << "<p class=\"note\">The interval is empty, so nothing is shaded; the curves are drawn "
+               "from \u03b8 = "
+            << number(range.lo) << " to " << number(range.hi) << ".</p>\n";
+    }
+    write_legend(out);
+    out << "<div class=\"items\">\n";
+    for (std::size_t i : items) {
+        const ItemPlot plot = item_plot(o, i, range, PLOT_SAMPLES);
+        out << "<figure class=\"item" << (flags_of(o, i).empty() ? "" : " flagged") << "\" id=\"item-"
+            << i + 1 << "\">\n";
+        write_item_svg(plot, range, static_cast<int>(i + 1), item_title(o, i), out);
+        write_caption(o, i, plot, range, out);
+        out << "</figure>\n";
+    }
+    out << "</div>\n</section>\n";
+}
+
+}  // namespace
+
+std::vector<std::size_t> plotted_items(const Outcome& o) {
+    const std::size_t n = o.status.size();
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (n <= ALL_PLOTTED || i < FIRST_PLOTTED || !flags_of(o, i).empty()) items.push_back(i);
+    }
+    return items;
+}
+
+void write_page(const Outcome& o, std::ostream& out) {
+    const std::string title = o.title.empty() ? std::string("TORVEX run") : o.title;
+    const StatisticChart chart = statistic_chart(o);
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"generator\" content=\"TORVEX "
+        << escaped(o.version) << "\">\n<title>" << escaped(title)
+        << " \u2013 differential item functioning</title>\n<style>" << STYLE
+        << "</style>\n</head>\n<body>\n" << PATTERNS;
+    out << "<header>\n<h1>" << escaped(title) << "</h1>\n";
+    write_summary(o, chart, out);
+    out << "</header>\n<nav><a href=\"#chart\">Chart</a>"
+        << (o.linking ? "<a href=\"#linking\">Linking</a>" : "")
+        << "<a href=\"#items\">Item curves</a><a href=\"#table\">Table</a></nav>\n<main>\n";
+    out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
+    write_chart_svg(chart, out);
+    out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
+    write_linking_section(o, out);
+    write_items(o, out);
+    out << "<section id=\"table\">\n<h2>Results</h2>\n<p>The figures of the CSV output; a "
+           "statistic not computed for an item says why. Rows of flagged items are marked; a* and "
+           "b* are the focal parameters on the reference scale. The variances and covariances of "
+           "the parameters are in the CSV and JSON outputs.</p>\n";
+    write_tables(o, out);
+    out << "</section>\n</main>\n<footer>Written by TORVEX " << escaped(o.version)
+        << ".</footer>\n</body>\n</html>\n";
+}
+
+}  // namespace torvex::html

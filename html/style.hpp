@@ -1,0 +1,88 @@
+// The page's style sheet and the hatch patterns the shaded areas use.
+#pragma once
+
+namespace torvex::html {
+
+// Okabe-Ito blue for the reference group and vermillion for the focal one;
+// the focal curve is dashed, and the reference group's shading is hatched
+// with lines and the focal group's with dots, so that greyscale prints and
+// colour-blind readers tell them apart.
+inline constexpr const char* STYLE = R"css(
+body{font:14px/1.45 "DejaVu Sans",Arial,Helvetica,sans-serif;color:#111;background:#fff;margin:20px auto;max-width:1200px;padding:0 16px}
+h1{font-size:24px;margin:0 0 6px}
+h2{font-size:19px;margin:26px 0 8px;border-bottom:2px solid #333;padding-bottom:2px}
+nav{font-size:13px;margin-bottom:10px}
+nav a{margin-right:14px;color:#0b4f8a}
+dl.summary{display:grid;grid-template-columns:max-content 1fr;gap:3px 18px;margin:8px 0}
+dl.summary dt{font-weight:bold}
+dl.summary dd{margin:0}
+.note{background:#f2f2f2;border-left:4px solid #555;padding:6px 10px}
+svg{display:block;width:100%;height:auto}
+svg text{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;fill:#111}
+.defs{position:absolute;width:0;height:0;overflow:hidden}
+.plot-title{font-size:13px;font-weight:bold;text-anchor:middle}
+.axis-label{font-size:11px;text-anchor:middle}
+.x-tick{font-size:10px;text-anchor:middle}
+.y-tick{font-size:10px;text-anchor:end}
+.grid line{stroke:#d9d9d9;stroke-width:.8}
+.frame{fill:none;stroke:#333;stroke-width:1}
+.axis{stroke:#333;stroke-width:1}
+polyline.reference{fill:none;stroke:#0072B2;stroke-width:2.6;stroke-linejoin:round}
+polyline.focal{fill:none;stroke:#D55E00;stroke-width:2.6;stroke-dasharray:7 4;stroke-linejoin:round}
+polygon.favours-reference{fill:url(#hatch-reference);stroke:none}
+polygon.favours-focal{fill:url(#hatch-focal);stroke:none}
+circle.crossing{fill:#fff;stroke:#000;stroke-width:1.8}
+.legend{max-width:760px;margin:4px 0 10px}
+.items{display:grid;grid-template-columns:repeat(auto-fill,minmax(265px,1fr));gap:10px}
+figure.item{margin:0;border:1px solid #bbb;padding:4px 4px 6px;break-inside:avoid;page-break-inside:avoid}
+figure.item.flagged{border:2px solid #111;box-shadow:inset 0 0 0 1px #111}
+figcaption{font-size:12px;line-height:1.35;padding:0 4px}
+.badge{display:inline-block;border:1.5px solid #111;border-radius:3px;padding:0 4px;font-weight:bold;font-size:11px;margin-right:4px}
+.chart{max-width:1100px}
+.bar{fill:#b3b3b3}
+.bar.flagged{fill:#111}
+.flag-line{stroke:#111;stroke-width:1.4;stroke-dasharray:6 3}
+.scatters{display:flex;flex-wrap:wrap;gap:16px}
+.scatters svg{width:360px}
+.identity{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}
+circle.anchor{fill:#0072B2;stroke:#000;stroke-width:.8}
+path.purified{stroke:#D55E00;stroke-width:2.4;fill:none}
+.key-anchor{display:inline-block;width:9px;height:9px;border-radius:50%;background:#0072B2;border:1px solid #000}
+.key-purified{color:#D55E00;font-weight:bold}
+table{border-collapse:collapse;font-size:12px}
+caption{text-align:left;font-weight:bold;padding:4px 0}
+th,td{padding:2px 6px;border-bottom:1px solid #ddd;text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+th{background:#eee;border-bottom:1px solid #999}
+thead tr.groups th{text-align:center;border-left:2px solid #fff}
+td.text,th.text{text-align:left}
+td.list{text-align:left;white-space:normal}
+td.na{color:#444;font-style:italic;text-align:center}
+tr.flagged td{background:#ffe9a8;font-weight:bold}
+tr.flagged td.mark{border-left:4px solid #111}
+.table-wrap{overflow-x:auto}
+footer{margin-top:24px;font-size:12px;color:#333}
+@media print{
+ @page{size:A4 landscape;margin:11mm}
+ body{margin:0;max-width:none;padding:0;font-size:10pt}
+ *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
+ nav{display:none}
+ h2{break-after:avoid;page-break-after:avoid}
+ .items{grid-template-columns:repeat(3,1fr);gap:6px}
+ .table-wrap{overflow:visible}
+ table{font-size:6.5pt}
+ th,td{padding:1px 3px}
+ td.text{white-space:normal}
+ thead{display:table-header-group}
+ tr{break-inside:avoid;page-break-inside:avoid}
+ a{color:inherit;text-decoration:none}
+}
+)css";
+
+inline constexpr const char* PATTERNS =
+    R"svg(<svg class="defs" width="0" height="0" aria-hidden="true" focusable="false"><defs>
+<pattern id="hatch-reference" width="7" height="7" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect width="7" height="7" fill="#0072B2" fill-opacity="0.2"/><line x1="1" y1="0" x2="1" y2="7" stroke="#0072B2" stroke-width="2.2" stroke-opacity="0.75"/></pattern>
+<pattern id="hatch-focal" width="5" height="5" patternUnits="userSpaceOnUse" patternTransform="rotate(-45)"><rect width="5" height="5" fill="#D55E00" fill-opacity="0.16"/><circle cx="2.5" cy="2.5" r="1.25" fill="#D55E00" fill-opacity="0.85"/></pattern>
+</defs></svg>
+)svg";
+
+}  // namespace torvex::html

@@ -1,0 +1,179 @@
+#include "html/tables.hpp"
+
+#include <string>
+#include <vector>
+
+#include "html/item_facts.hpp"
+#include "html/text.hpp"
+#include "outcome/fields.hpp"
+
+namespace torvex::html {
+namespace {
+
+using outcome::Outcome;
+using outcome::Parameter;
+using outcome::Statistic;
+using outcome::StatisticFields;
+using outcome::Status;
+
+const char* statistic_title(Statistic s) {
+    switch (s) {
+        case Statistic::CHI: return "Lord's chi-square";
+        case Statistic::ESA: return "Exact signed area";
+        case Statistic::EUA: return "Exact unsigned area";
+        case Statistic::H: return "H statistic";
+        case Statistic::CSA: return "Closed signed area";
+        case Statistic::CUA: return "Closed unsigned area";
+    }
+    return "?";
+}
+
+// Column headings of the values, by their CSV names.
+std::string heading(const std::string& csv) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
+        {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"e_eua", "E(EUA)"},
+        {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
+        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"}};
+    for (const auto& [key, name] : names) {
+        if (csv == key) return name;
+    }
+    return csv;
+}
+
+bool gives(const Outcome& o, Parameter p) { return outcome::model_gives(o.model, o.VARCOV, p); }
+
+
+// The statistics the table and the captions show: those computed, or
+// refused with a reason, for at least one item.
+std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
+    std::vector<const StatisticFields*> shown;
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        for (std::size_t i = 0; i < o.status.size(); ++i) {
+            if (outcome::status_of(o, i, s.statistic) != Status::NotForModel) {
+                shown.push_back(&s);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
+    std::vector<outcome::ValueField> values;
+    for (const outcome::ValueField& v : s.values) {
+        if (o.VARCOV || !v.needs_matrices) values.push_back(v);
+    }
+    return values;
+}
+
+// The start of a row of item i in the table `table`: its number, marked
+// when the item is flagged, and its label.
+void row_start(const Outcome& o, std::size_t i, const char* table, std::ostream& out) {
+    const bool flagged = !flags_of(o, i).empty();
+    out << "<tr id=\"" << table << "-" << i + 1 << "\"" << (flagged ? " class=\"flagged\"" : "")
+        << "><td class=\"mark\">" << i + 1 << "</td><td class=\"text\">"
+        << escaped(label_of(o, i)) << "</td>";
+}
+
+void flags_cell(const Outcome& o, std::size_t i, std::ostream& out) {
+    const std::vector<Statistic> flags = flags_of(o, i);
+    out << "<td class=\"text\">";
+    for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
+    out << "</td>";
+}
+
+// Both groups' parameters as read and the focal ones on the reference scale.
+void write_parameter_table(const Outcome& o, std::ostream& out) {
+    const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
+    const int group_columns = 1 + (has_a ? 1 : 0) + (has_c ? 1 : 0);
+    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"parameters\">\n"
+           "<caption>Item parameters</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>"
+           "<th colspan=\""
+        << group_columns << "\">Reference</th><th colspan=\"" << group_columns
+        << "\">Focal, as read</th><th colspan=\"" << group_columns - (has_c ? 1 : 0)
+        << "\">Focal, equated</th><th></th></tr>\n<tr><th>item</th><th class=\"text\">label</th>";
+    for (int g = 0; g < 2; ++g) {
+        out << (has_a ? "<th>a</th>" : "") << "<th>b</th>" << (has_c ? "<th>c</th>" : "");
+    }
+    out << (has_a ? "<th>a*</th>" : "") << "<th>b*</th><th class=\"text\">flagged by</th></tr>"
+        << "</thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < o.status.size(); ++i) {
+        row_start(o, i, "parameters", out);
+        for (const GroupColumns* g : {&o.reference, &o.focal}) {
+            if (has_a) out << "<td>" << number(g->A[i]) << "</td>";
+            out << "<td>" << number(g->B[i]) << "</td>";
+            if (has_c) out << "<td>" << number(g->C[i]) << "</td>";
+        }
+        if (has_a) out << "<td>" << number(o.focal_a_equated[i]) << "</td>";
+        out << "<td>" << number(o.focal_b_equated[i]) << "</td>";
+        flags_cell(o, i, out);
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+}
+
+// The statistics `stats` of every item, with their p-values where the run
+// tests them; a statistic not computed for an item says why across its
+// columns.
+void write_statistic_table(const Outcome& o, const std::vector<const StatisticFields*>& stats,
+                           const char* id, const char* caption, std::ostream& out) {
+    if (stats.empty()) return;
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    const int p_columns = o.VARCOV ? (adjusted ? 2 : 1) : 0;
+    bool any_p = false;
+    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"" << id << "\">\n<caption>"
+        << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
+    std::vector<int> widths;
+    for (const StatisticFields* s : stats) {
+        const int width = static_cast<int>(shown_values(o, *s).size()) + (s->p ? p_columns : 0);
+        any_p = any_p || (s->p && p_columns > 0);
+        widths.push_back(width);
+        out << "<th colspan=\"" << width << "\">" << statistic_title(s->statistic) << "</th>";
+    }
+    out << (any_p ? "<th></th>" : "") << "</tr>\n<tr><th>item</th><th class=\"text\">label</th>";
+    for (const StatisticFields* s : stats) {
+        for (const outcome::ValueField& v : shown_values(o, *s)) out << "<th>" << heading(v.csv) << "</th>";
+        if (s->p && p_columns > 0) out << "<th>p</th>" << (adjusted ? "<th>adjusted p</th>" : "");
+    }
+    out << (any_p ? "<th class=\"text\">flagged by</th>" : "") << "</tr></thead>\n<tbody>\n";
+
+    for (std::size_t i = 0; i < o.status.size(); ++i) {
+        row_start(o, i, id, out);
+        for (std::size_t k = 0; k < stats.size(); ++k) {
+            const StatisticFields& s = *stats[k];
+            const Status status = outcome::status_of(o, i, s.statistic);
+            if (!outcome::values_shown(status)) {
+                out << "<td class=\"na\" colspan=\"" << widths[k] << "\">" << reason(status) << "</td>";
+                continue;
+            }
+            for (const outcome::ValueField& v : shown_values(o, s)) {
+                out << "<td>" << number((o.results.*v.column)[i]) << "</td>";
+            }
+            if (!s.p || p_columns == 0) continue;
+            if (outcome::p_shown(status)) {
+                out << "<td>" << number((o.results.*s.p)[i]) << "</td>";
+                if (adjusted) out << "<td>" << number((o.*s.family).adjusted[i]) << "</td>";
+            } else {
+                out << "<td class=\"na\" colspan=\"" << p_columns << "\">" << reason(status) << "</td>";
+            }
+        }
+        if (any_p) flags_cell(o, i, out);
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+}
+
+}  // namespace
+
+void write_tables(const Outcome& o, std::ostream& out) {
+    std::vector<const StatisticFields*> tests, areas;
+    for (const StatisticFields* s : shown_statistics(o)) {
+        (s->p && o.VARCOV ? tests : areas).push_back(s);
+    }
+    write_parameter_table(o, out);
+    write_statistic_table(o, tests, "tests", "Tests", out);
+    write_statistic_table(o, areas, "areas", "Areas", out);
+}
+
+}  // namespace torvex::html

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The HTML pages of the example jobs in a real browser.
+
+Writes the page of each example job with `torvex run JOB --html PAGE`, then
+opens it in headless Chromium twice: once for a screenshot (1200 x 2000)
+with the browser's log on standard error, once for the DOM it built.  A
+page passes when
+  - it loads nothing from outside the file (no script, link, src= or
+    external url) and the browser logs no console message for it (the page
+    has no script, so any message is an error: a resource that failed, a
+    parse error reported by the engine);
+  - the DOM holds one item plot for each item the page plots;
+  - the screenshot, decoded here, shows both curve colours in quantity, in
+    the part of the page where the plots are, and the hatching of both
+    shadings.
+A control page that logs an error must be caught, so that a browser whose
+log format changed cannot pass silently.
+
+    browser_check.py --chromium PATH --torvex PATH --examples DIR --work DIR
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+from collections import Counter
+from itertools import accumulate
+
+# (example folder, job file, items plotted)
+EXAMPLES = [("twopl_varcov_100", "job.toml", 100), ("twopl_crossing", "job.toml", 12)]
+
+REFERENCE = (0x00, 0x72, 0xB2)   # Okabe-Ito blue
+FOCAL = (0xD5, 0x5E, 0x00)       # vermillion
+
+
+def chromium_flags(profile):
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--user-data-dir=" + profile]
+    # The sandbox cannot start as root; elsewhere it stays on.
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return flags
+
+
+def run_chromium(chromium, extra, url):
+    profile = tempfile.mkdtemp(prefix="tvx-chromium-")
+    try:
+        done = subprocess.run([chromium] + chromium_flags(profile) + extra + [url],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        return done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def console_messages(log):
+    return [line for line in log.splitlines() if re.search(r":CONSOLE[:(]", line)]
+
+
+def screenshot(chromium, page, png):
+    if os.path.exists(png):
+        os.remove(png)
+    _, log = run_chromium(chromium, ["--enable-logging=stderr", "--v=0",
+                                     "--screenshot=" + png, "--window-size=1200,2000"],
+                          "file://" + os.path.abspath(page))
+    return log
+
+
+def unfilter(kind, line, previous, channels):
+    """Undoes one PNG row filter in place (0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth)."""
+    if kind == 1:
+        for c in range(channels):
+            line[c::channels] = bytes(accumulate(line[c::channels], lambda a, b: (a + b) & 255))
+    elif kind == 2:
+        line[:] = bytes(map(lambda a, b: (a + b) & 255, line, previous))
+    elif kind in (3, 4):
+        for i in range(len(line)):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            if kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+                continue
+            corner = previous[i - channels] if i >= channels else 0
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+            line[i] = (line[i] + predictor) & 255
+
+
+def read_png(path):
+    """Width, height, channels and rows of bytes of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + " is not a PNG")
+    at, idat = 8, b""
+    width = height = colour = None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace != 0:
+                raise ValueError("unexpected PNG form: depth %d colour %d interlace %d"
+                                 % (depth, colour, interlace))
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        unfilter(raw[start], line, previous, channels)
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def near(pixel, colour, tolerance):
+    return sum((p - c) ** 2 for p, c in zip(pixel, colour)) <= tolerance ** 2
+
+
+def mixed(colour, opacity):
+    """A colour laid over white with the given opacity."""
+    return tuple(round(255 + (c - 255) * opacity) for c in colour)
+
+
+def pixel_counts(rows, channels, top):
+    colours = Counter()
+    for line in rows[top:]:
+        colours.update(zip(line[0::channels], line[1::channels], line[2::channels]))
+    counts = {"reference": 0, "focal": 0, "reference shading": 0, "focal shading": 0,
+              "not white": 0}
+    light_reference, light_focal = mixed(REFERENCE, 0.2), mixed(FOCAL, 0.16)
+    for pixel, n in colours.items():
+        if pixel != (255, 255, 255):
+            counts["not white"] += n
+        if near(pixel, REFERENCE, 40):
+            counts["reference"] += n
+        elif near(pixel, FOCAL, 40):
+            counts["focal"] += n
+        elif near(pixel, light_reference, 12):
+            counts["reference shading"] += n
+        elif near(pixel, light_focal, 12):
+            counts["focal shading"] += n
+    return counts
+
+
+def check_page(chromium, page, plotted, problems, shading):
+    name = os.path.basename(page)
+    html = open(page, encoding="utf-8").read()
+    for pattern in (r"<script", r"<link", r"\ssrc=", r"url\((?!#)", r"href=\"(?!#)"):
+        if re.search(pattern, html):
+            problems.append("%s: refers to something outside the page (%s)" % (name, pattern))
+
+    png = os.path.splitext(page)[0] + ".png"
+    log = screenshot(chromium, page, png)
+    for line in console_messages(log):
+        problems.append("%s: console: %s" % (name, line))
+    if not os.path.exists(png):
+        problems.append("%s: no screenshot was written" % name)
+        return
+
+    dom, _ = run_chromium(chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
+    plots = len(re.findall(r'<svg class="item-plot"', dom))
+    if plots != plotted:
+        problems.append("%s: the browser's DOM holds %d item plots, not %d" % (name, plots, plotted))
+
+    width, height, channels, rows = read_png(png)
+    if (width, height) != (1200, 2000):
+        problems.append("%s: screenshot is %dx%d" % (name, width, height))
+    # The plots start below the summary and the chart; count there only.
+    counts = pixel_counts(rows, channels, top=700)
+    print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in counts.items())))
+    for what in ("reference", "focal"):
+        if counts[what] < 1500:
+            problems.append("%s: only %d pixels of the %s curve's colour below the chart"
+                            % (name, counts[what], what))
+    if shading:
+        for what in ("reference shading", "focal shading"):
+            if counts[what] < 300:
+                problems.append("%s: only %d pixels of the %s" % (name, counts[what], what))
+    if counts["not white"] < 0.1 * width * (height - 700):
+        problems.append("%s: the plots' part of the screenshot is almost empty" % name)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--chromium", required=True)
+    parser.add_argument("--torvex", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    problems = []
+
+    # The control: a page that logs an error must be seen to.
+    control = os.path.join(args.work, "control.html")
+    with open(control, "w") as f:
+        f.write('<!DOCTYPE html><html><body><p>control</p>'
+                '<script>console.error("control error")</script></body></html>\n')
+    if not any("control error" in line
+               for line in console_messages(screenshot(args.chromium, control,
+                                                       os.path.join(args.work, "control.png")))):
+        problems.append("the control page's console error was not seen: the check is blind")
+
+    for folder, job, plotted in EXAMPLES:
+        page = os.path.join(args.work, folder + ".html")
+        # Run in the work folder: the outputs' names there are short enough
+        # for the report's 64-character name field.
+        done = subprocess.run([os.path.abspath(args.torvex), "run",
+                               os.path.abspath(os.path.join(args.examples, folder, job)),
+                               "--html", folder + ".html", "--report", folder + ".report"],
+                              cwd=args.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0 or not os.path.exists(page):
+            problems.append("%s: torvex run ended with %d: %s"
+                            % (folder, done.returncode, done.stderr.decode(errors="replace")))
+            continue
+        check_page(args.chromium, page, plotted, problems, shading=folder == "twopl_crossing")
+
+    for p in problems:
+        print("FAILED: " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

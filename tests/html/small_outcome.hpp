@@ -1,0 +1,72 @@
+// Test support for the HTML page: small outcomes built directly, with the
+// parameters the curves need and every statistic the model has computed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "outcome/outcome.hpp"
+
+namespace torvex::testing {
+
+struct ItemParameters {
+    float a1, b1, c1, a2, b2, c2;  // as read; a and c are ignored where the model has none
+};
+
+// An outcome of `items` under `model` without matrices; the results are
+// left at zero and the focal group's equated parameters follow A and K.
+inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K, float THETA1,
+                                      float THETA2, const std::vector<ItemParameters>& items) {
+    using outcome::Statistic;
+    using outcome::Status;
+    outcome::Outcome o;
+    o.version = "test";
+    o.title = "small";
+    o.model = model;
+    o.NPAR = model == ModelKind::OneParameter ? 1 : model == ModelKind::TwoParameter ? 2 : 3;
+    o.FIXC = model == ModelKind::ThreeParameterFixedC;
+    o.D = D;
+    o.A = A;
+    o.K = K;
+    o.THETA1 = THETA1;
+    o.THETA2 = THETA2;
+    const bool has_a = model != ModelKind::OneParameter;
+    const bool has_c = o.NPAR == 3;
+    const std::size_t n = items.size();
+    for (const ItemParameters& p : items) {
+        if (has_a) {
+            o.reference.A.push_back(p.a1);
+            o.focal.A.push_back(p.a2);
+            o.focal_a_equated.push_back(p.a2 / A);
+        }
+        o.reference.B.push_back(p.b1);
+        o.focal.B.push_back(p.b2);
+        o.focal_b_equated.push_back(A * p.b2 + K);
+        if (has_c) {
+            o.reference.C.push_back(p.c1);
+            o.focal.C.push_back(p.c2);
+        }
+        std::vector<Status> s(outcome::STATISTIC_COUNT, Status::Computed);
+        s[static_cast<int>(Statistic::CHI)] = Status::NotForModel;
+        s[static_cast<int>(Statistic::H)] = Status::NotForModel;
+        if (model == ModelKind::ThreeParameterFreeC) {
+            s[static_cast<int>(Statistic::ESA)] = Status::NotForModel;
+            s[static_cast<int>(Statistic::EUA)] = Status::NotForModel;
+        }
+        o.status.push_back(s);
+    }
+    o.labels.assign(n, "");
+    for (std::vector<float>* column :
+         {&o.results.CHI, &o.results.PCHI, &o.results.ESA, &o.results.VESA, &o.results.ZESA,
+          &o.results.PESA, &o.results.EUA, &o.results.EEUA, &o.results.VEUA, &o.results.H,
+          &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA, &o.results.CUA}) {
+        column->assign(n, 0.0f);
+    }
+    for (outcome::PFamily* f : {&o.chi, &o.esa, &o.h}) {
+        f->adjusted.assign(n, 0.0);
+        f->flagged.assign(n, false);
+    }
+    return o;
+}
+
+}  // namespace torvex::testing
