@@ -94,31 +94,31 @@ recio::ReadStatus read_item(int unit, std::string_view FMT, const RecordLayout& 
                             const GroupArrays& g, std::int32_t I, std::string_view reading = {}) {
     if (!layout.VARCOV) {
         switch (layout.model) {
-            case ModelKind::OneParameter: return recio::read(unit, FMT, {(*g.B)(I)}, reading);
+            case ModelKind::OneParameter: return recio::read(unit, FMT, {g.B(I)}, reading);
             case ModelKind::TwoParameter:
-                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I)}, reading);
+                return recio::read(unit, FMT, {g.A(I), g.B(I)}, reading);
             case ModelKind::ThreeParameterFixedC:
             case ModelKind::ThreeParameterFreeC:
-                return recio::read(unit, FMT, {(*g.A)(I), (*g.B)(I), (*g.C)(I)}, reading);
+                return recio::read(unit, FMT, {g.A(I), g.B(I), g.C(I)}, reading);
         }
     }
     switch (layout.model) {
         case ModelKind::OneParameter:
-            return recio::read(unit, FMT, {(*g.B)(I), (*g.VB)(I)}, reading);
+            return recio::read(unit, FMT, {g.B(I), g.VB(I)}, reading);
         case ModelKind::TwoParameter:
             return recio::read(unit, FMT,
-                               {(*g.A)(I), (*g.B)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I)},
+                               {g.A(I), g.B(I), g.VA(I), g.CAB(I), g.VB(I)},
                                reading);
         case ModelKind::ThreeParameterFixedC:
             return recio::read(unit, FMT,
-                               {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I),
-                                (*g.VB)(I)},
+                               {g.A(I), g.B(I), g.C(I), g.VA(I), g.CAB(I),
+                                g.VB(I)},
                                reading);
         case ModelKind::ThreeParameterFreeC: break;
     }
     return recio::read(unit, FMT,
-                       {(*g.A)(I), (*g.B)(I), (*g.C)(I), (*g.VA)(I), (*g.CAB)(I), (*g.VB)(I),
-                        (*g.CAC)(I), (*g.CBC)(I), (*g.VC)(I)},
+                       {g.A(I), g.B(I), g.C(I), g.VA(I), g.CAB(I), g.VB(I),
+                        g.CAC(I), g.CBC(I), g.VC(I)},
                        reading);
 }
 
@@ -155,7 +155,7 @@ bool read_file(const ParameterFile& file, const RecordLayout& layout, std::int32
 
 // Under a fixed c both groups must hold the same c for every item, compared
 // as stored.  Every item is compared; each unequal one gets its own line.
-void check_fixed_c(std::int32_t NITEM, const ItemArray& C1, const ItemArray& C2, bool& ABORT) {
+void check_fixed_c(std::int32_t NITEM, ConstItemSpan C1, ConstItemSpan C2, bool& ABORT) {
     for (std::int32_t I = 1; I <= NITEM; ++I) {
         if (C1(I) != C2(I)) {
             recio::write(CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS UNEQUAL C VALUE!')", {I});
@@ -186,7 +186,7 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
     }
     recio::close(first.unit);
 
-    if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, *group1.C, *group2.C, ABORT);
+    if (layout.model == ModelKind::ThreeParameterFixedC) check_fixed_c(NITEM, group1.C, group2.C, ABORT);
 }
 
 bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
@@ -210,28 +210,14 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
         if (!progress.status) break;
         progress.records = recio::find_channel(unit)->records;
     }
-    // Each item is read into entry 1 of a scratch table, as the dialogue's
-    // reader would read it, then moved to its place in the columns.
-    struct {
-        ItemArray A, B, C, VA, VB, VC, CAB, CAC, CBC;
-    } one;
-    const GroupArrays slot{&one.A, &one.B, &one.C, &one.VA, &one.VB, &one.VC,
-                           &one.CAB, &one.CAC, &one.CBC};
+    // Item I is read straight into entry I of the columns, as the dialogue's
+    // reader reads it into its tables.
+    const GroupArrays columns{out.A, out.B, out.C, out.VA, out.VB, out.VC, out.CAB, out.CAC, out.CBC};
     for (std::int32_t I = 1; progress.status && I <= NITEM; ++I) {
         progress.item = I;
-        progress.status = read_item(unit, FMT, layout, slot, 1);
+        progress.status = read_item(unit, FMT, layout, columns, I);
         if (!progress.status) break;
         progress.records = recio::find_channel(unit)->records;
-        const std::size_t at = static_cast<std::size_t>(I - 1);
-        out.A[at] = one.A(1);
-        out.B[at] = one.B(1);
-        out.C[at] = one.C(1);
-        out.VA[at] = one.VA(1);
-        out.VB[at] = one.VB(1);
-        out.VC[at] = one.VC(1);
-        out.CAB[at] = one.CAB(1);
-        out.CAC[at] = one.CAC(1);
-        out.CBC[at] = one.CBC(1);
     }
     recio::close(unit);
     return static_cast<bool>(progress.status);

@@ -37,17 +37,11 @@ inline int values_per_item(const RecordLayout& layout) {
 }
 
 // One group's arrays as a reader fills them.  Without VARCOV the variance
-// and covariance arrays are never touched and may be left null.
+// and covariance arrays are never touched and may be left empty.
 struct GroupArrays {
-    ItemArray* A = nullptr;
-    ItemArray* B = nullptr;
-    ItemArray* C = nullptr;
-    ItemArray* VA = nullptr;
-    ItemArray* VB = nullptr;
-    ItemArray* VC = nullptr;
-    ItemArray* CAB = nullptr;
-    ItemArray* CAC = nullptr;
-    ItemArray* CBC = nullptr;
+    ItemSpan A{}, B{}, C{};        // discrimination, difficulty, lower asymptote
+    ItemSpan VA{}, VB{}, VC{};     // variances
+    ItemSpan CAB{}, CAC{}, CBC{};  // covariances
 };
 
 // Reads the first file on unit 27 into group1 and the second on unit 26

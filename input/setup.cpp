@@ -14,8 +14,8 @@ void SETUP(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM
            ItemArray& CAB2, ItemArray& CAC2, ItemArray& CBC2) {
     recio::CallFrame frame("SETUP");
     read_parameter_files({model_kind(NPAR, FIXC), true}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
-                         ABORT, {&A1, &B1, &C1, &VA1, &VB1, &VC1, &CAB1, &CAC1, &CBC1},
-                         {&A2, &B2, &C2, &VA2, &VB2, &VC2, &CAB2, &CAC2, &CBC2});
+                         ABORT, {A1, B1, C1, VA1, VB1, VC1, CAB1, CAC1, CBC1},
+                         {A2, B2, C2, VA2, VB2, VC2, CAB2, CAC2, CBC2});
 }
 
 void SETUP1(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM,
@@ -25,7 +25,7 @@ void SETUP1(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
             ItemArray& C2) {
     recio::CallFrame frame("SETUP1");
     read_parameter_files({model_kind(NPAR, FIXC), false}, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
-                         ABORT, {&A1, &B1, &C1}, {&A2, &B2, &C2});
+                         ABORT, {A1, B1, C1}, {A2, B2, C2});
 }
 
 }  // namespace torvex

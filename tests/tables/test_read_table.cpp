@@ -313,8 +313,8 @@ TEST(Examples, TableCopyGivesTheRecordReadersValues) {
         read_parameter_files({ModelKind::ThreeParameterFreeC, true}, 10, Text64(example + "paper.par"), 0,
                              Text64("(3F8.4,6F10.6)"), Text64(example + "paper.par"), 0,
                              Text64("(3F8.4,6F10.6)"), ABORT,
-                             {&g1.A, &g1.B, &g1.C, &g1.VA, &g1.VB, &g1.VC, &g1.CAB, &g1.CAC, &g1.CBC},
-                             {&g2.A, &g2.B, &g2.C, &g2.VA, &g2.VB, &g2.VC, &g2.CAB, &g2.CAC, &g2.CBC});
+                             {g1.A, g1.B, g1.C, g1.VA, g1.VB, g1.VC, g1.CAB, g1.CAC, g1.CBC},
+                             {g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC, g2.CAB, g2.CAC, g2.CBC});
     }
     ASSERT_FALSE(ABORT);
     const GroupColumns c = model_columns(r.table, ModelKind::ThreeParameterFreeC, true);
