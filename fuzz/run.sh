@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for the given number of seconds
-# (default 60) over its seed corpus, all at once.  New inputs go to build/fuzz/corpus/,
-# crashes to build/fuzz/artifacts/; the committed seeds are only read.
+# (default 60), all at once, starting from its hand-written seeds in
+# fuzz/seeds/.  What the fuzzer grows goes to build/fuzz/corpus/ (kept out
+# of the repository), crashes to build/fuzz/artifacts/; the seeds are only
+# read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -20,7 +22,7 @@ for target in "${targets[@]}"; do
     echo "== fuzz_$target for ${seconds}s"
     "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
         -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts" \
-        "$work" "fuzz/corpus/$target" 2>"build/fuzz/$target.log" &
+        "$work" "fuzz/seeds/$target" 2>"build/fuzz/$target.log" &
     pids+=($!)
 done
 status=0
