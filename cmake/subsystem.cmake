@@ -4,15 +4,17 @@
 #   torvex_subsystem(NAME [HEADER_ONLY] [DEPS folder...] [LIBS target...]
 #                    [EXCLUDE file.cpp...])
 #
-# Call it in NAME/CMakeLists.txt.  It builds the library torvex_NAME from
+# Call it in the folder's CMakeLists.txt; the folder is named NAME and sits
+# in one of the tree's parts (core/NAME, dialogue/NAME, batch/NAME,
+# cli/NAME).  It builds the library torvex_NAME from
 # every .cpp of the folder (less EXCLUDE), linked to torvex_DEP of each
 # folder in DEPS and to the targets in LIBS.  A HEADER_ONLY folder gives an
 # interface library; its headers are still compiled once, each on its own,
 # so they are held to the same rule.
 #
 # The source root is on no include path.  Instead the library gets a folder
-# of its own in the build tree, include/NAME/, holding a symbolic link to
-# NAME and to every folder it depends on, directly or through its DEPS.  An
+# of its own in the build tree, include/NAME/, holding a symbolic link named
+# NAME to its folder and one to every folder it depends on, directly or through its DEPS.  An
 # include of any other folder's header (a folder higher up in the data flow)
 # then fails to build with "No such file or directory".  The folders in DEPS
 # must have been added before NAME: the top-level list runs bottom to top.
@@ -41,13 +43,15 @@ function(torvex_subsystem name)
   endforeach()
   list(REMOVE_DUPLICATES visible)
   set_property(GLOBAL PROPERTY TORVEX_VISIBLE_${name} ${visible})
+  set_property(GLOBAL PROPERTY TORVEX_FOLDER_${name} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY TORVEX_SUBSYSTEMS ${name})
 
   set(view ${CMAKE_BINARY_DIR}/include/${name})
   file(REMOVE_RECURSE ${view})
   file(MAKE_DIRECTORY ${view})
   foreach(folder IN LISTS visible)
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+    get_property(folder_path GLOBAL PROPERTY TORVEX_FOLDER_${folder})
+    file(CREATE_LINK ${folder_path} ${view}/${folder} SYMBOLIC)
   endforeach()
 
   set(target torvex_${name})
@@ -83,4 +87,18 @@ function(torvex_subsystem name)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PRIVATE ${view})
   target_link_libraries(${target} PUBLIC ${dep_targets} PRIVATE ${arg_LIBS})
+endfunction()
+
+# One include view of every subsystem, for the tests, the benchmarks and the
+# fuzz targets, which may include any header: include/all/NAME links to each
+# subsystem's folder.  Call it after the last subsystem is added.
+function(torvex_all_view)
+  get_property(subsystems GLOBAL PROPERTY TORVEX_SUBSYSTEMS)
+  set(view ${CMAKE_BINARY_DIR}/include/all)
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  foreach(name IN LISTS subsystems)
+    get_property(folder_path GLOBAL PROPERTY TORVEX_FOLDER_${name})
+    file(CREATE_LINK ${folder_path} ${view}/${name} SYMBOLIC)
+  endforeach()
 endfunction()

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "batch/statuses.hpp"
+#include "run/statuses.hpp"
 
 namespace torvex::batch {
 namespace {

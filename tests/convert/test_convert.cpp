@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "convert/convert.hpp"
-#include "dialogue/param.hpp"
+#include "param/param.hpp"
 #include "driver/tables.hpp"
 #include "job/read_job.hpp"
 #include "recio/recio.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/param.hpp"
+#include "param/param.hpp"
 #include "driver/calls.hpp"
 #include "support/capture.hpp"
 

@@ -1,4 +1,4 @@
-#include "batch/quiet_run.hpp"
+#include "run/quiet_run.hpp"
 
 #include "recio/console.hpp"
 #include "recio/parallel_items.hpp"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "batch/compute.hpp"
+#include "run/compute.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
 

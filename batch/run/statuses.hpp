@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "batch/compute.hpp"
+#include "run/compute.hpp"
 #include "outcome/outcome.hpp"
 
 namespace torvex::batch {

@@ -1,4 +1,4 @@
-#include "batch/run.hpp"
+#include "run/run.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -7,13 +7,13 @@
 
 #include <unistd.h>
 
-#include "batch/commit.hpp"
-#include "batch/compute.hpp"
-#include "batch/fixed_report.hpp"
-#include "batch/link.hpp"
-#include "batch/paths.hpp"
-#include "batch/quiet_run.hpp"
-#include "batch/read_groups.hpp"
+#include "run/commit.hpp"
+#include "run/compute.hpp"
+#include "run/fixed_report.hpp"
+#include "run/link.hpp"
+#include "run/paths.hpp"
+#include "run/quiet_run.hpp"
+#include "run/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
 #include "job/read_job.hpp"

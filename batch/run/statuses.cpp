@@ -1,4 +1,4 @@
-#include "batch/statuses.hpp"
+#include "run/statuses.hpp"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // under "(A)", a letter under "(A1)" (only the first character counts), or
 // free-form numbers.  Whatever the record facility cannot read ends the run
 // there, so nothing here has a recovery of its own.
-#include "dialogue/param.hpp"
+#include "param/param.hpp"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "batch/compute.hpp"
+#include "run/compute.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "batch/quiet_run.hpp"
-#include "batch/statuses.hpp"
+#include "run/quiet_run.hpp"
+#include "run/statuses.hpp"
 #include "driver/calls.hpp"
 #include "indices/kernel.hpp"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "dialogue/param.hpp"
+#include "param/param.hpp"
 #include "driver/tables.hpp"
 #include "job/toml_text.hpp"
 #include "recio/console.hpp"

@@ -1,8 +1,8 @@
-#include "batch/read_groups.hpp"
+#include "run/read_groups.hpp"
 
 #include <sstream>
 
-#include "batch/quiet_run.hpp"
+#include "run/quiet_run.hpp"
 #include "input/read_files.hpp"
 #include "numeric/shortest.hpp"
 #include "recio/recio.hpp"

@@ -1,8 +1,8 @@
-#include "batch/fixed_report.hpp"
+#include "run/fixed_report.hpp"
 
 #include <sstream>
 
-#include "batch/quiet_run.hpp"
+#include "run/quiet_run.hpp"
 #include "driver/calls.hpp"
 #include "recio/recio.hpp"
 

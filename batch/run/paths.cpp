@@ -1,4 +1,4 @@
-#include "batch/paths.hpp"
+#include "run/paths.hpp"
 
 #include <filesystem>
 

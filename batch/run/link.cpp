@@ -1,8 +1,8 @@
-#include "batch/link.hpp"
+#include "run/link.hpp"
 
 #include <sstream>
 
-#include "batch/quiet_run.hpp"
+#include "run/quiet_run.hpp"
 
 #include "linking/anchors.hpp"
 #include "linking/methods.hpp"

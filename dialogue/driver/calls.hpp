@@ -10,7 +10,7 @@
 // the dialogue's tables, as ItemArrays or as std::vector<float> columns.
 #pragma once
 
-#include "dialogue/param.hpp"
+#include "param/param.hpp"
 #include "driver/tables.hpp"
 #include "indices/closed.hpp"
 #include "indices/exact.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/compute.hpp"
+#include "run/compute.hpp"
 #include "job/job.hpp"
 
 namespace torvex::batch {

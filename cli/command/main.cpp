@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "cli/command_line.hpp"
+#include "command/command_line.hpp"
 #include "driver/torvex.hpp"
 #include "recio/runtime.hpp"
 

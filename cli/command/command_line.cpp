@@ -1,4 +1,4 @@
-#include "cli/command_line.hpp"
+#include "command/command_line.hpp"
 
 #include <iostream>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "batch/run.hpp"
+#include "run/run.hpp"
 #include "convert/convert.hpp"
 #include "job/read_job.hpp"
 

@@ -1,4 +1,4 @@
-#include "batch/commit.hpp"
+#include "run/commit.hpp"
 
 #include <cerrno>
 #include <cstdio>
