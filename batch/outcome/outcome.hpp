@@ -10,6 +10,7 @@
 
 #include "common/columns.hpp"
 #include "common/model.hpp"
+#include "common/status.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
 
@@ -24,56 +25,14 @@ struct ResultColumns {
     std::vector<float> CSA, CUA;
 };
 
-// Whether a statistic was computed for an item, or why not.
-enum class Status {
-    Computed,
-    BadDeterminant,        // Lord's chi-square: the summed matrix is not positive
-    EqualDiscriminations,  // H: the two discriminations are equal after equating
-    NotForModel,           // the model has no such statistic (or no matrices were given)
-    NotANumber,            // computed, but the value or its p-value is not a number
-    ImpossibleStatistic,   // the p-value routine met a statistic it cannot take (a
-                           // pause in the dialogue); the p-value is not reported
-};
-
-// The statistics that carry a status of their own.
-enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
-inline constexpr int STATISTIC_COUNT = 6;
-
-// The names the CSV and JSON outputs give statuses and statistics.
-inline const char* status_name(Status status) {
-    switch (status) {
-        case Status::Computed: return "computed";
-        case Status::BadDeterminant: return "bad_determinant";
-        case Status::EqualDiscriminations: return "equal_discriminations";
-        case Status::NotForModel: return "not_for_model";
-        case Status::NotANumber: return "not_a_number";
-        case Status::ImpossibleStatistic: return "impossible_statistic";
-    }
-    return "unknown";
-}
-
-// Whether the values of a statistic are shown (computed, perhaps not a
-// number), and whether its p-value is: a statistic the p-value routine could
-// not take keeps its value but has no p-value.
-inline bool values_shown(Status status) {
-    return status == Status::Computed || status == Status::NotANumber ||
-           status == Status::ImpossibleStatistic;
-}
-inline bool p_shown(Status status) {
-    return status == Status::Computed || status == Status::NotANumber;
-}
-
-inline const char* statistic_name(Statistic statistic) {
-    switch (statistic) {
-        case Statistic::CHI: return "chi";
-        case Statistic::ESA: return "esa";
-        case Statistic::EUA: return "eua";
-        case Statistic::H: return "h";
-        case Statistic::CSA: return "csa";
-        case Statistic::CUA: return "cua";
-    }
-    return "unknown";
-}
+// Statuses and statistics are the core's.
+using torvex::Statistic;
+using torvex::Status;
+using torvex::STATISTIC_COUNT;
+using torvex::status_name;
+using torvex::statistic_name;
+using torvex::values_shown;
+using torvex::p_shown;
 
 // One family of p-values (Lord's chi-square, Z(ESA) or Z(H)): the raw values
 // are those of ResultColumns; adjusted values and flags follow the run's
@@ -88,28 +47,10 @@ struct PFamily {
 using LinkingRound = linking::Round;
 using LinkingRecord = linking::Record;
 
-// The parameters a group's file gives under a model: b always, a unless the
-// model has one parameter, c in the three-parameter model; with matrices the
-// variances and covariances of those parameters (c's only with a free c).
-enum class Parameter { A, B, C, VA, VB, VC, CAB, CAC, CBC };
-
+// The parameters a group's file gives under a model: the model table's.
+using torvex::Parameter;
 inline bool model_gives(ModelKind model, bool VARCOV, Parameter p) {
-    const bool has_a = model != ModelKind::OneParameter;
-    const bool has_c =
-        model == ModelKind::ThreeParameterFixedC || model == ModelKind::ThreeParameterFreeC;
-    const bool free_c = model == ModelKind::ThreeParameterFreeC;
-    switch (p) {
-        case Parameter::A: return has_a;
-        case Parameter::B: return true;
-        case Parameter::C: return has_c;
-        case Parameter::VB: return VARCOV;
-        case Parameter::VA:
-        case Parameter::CAB: return VARCOV && has_a;
-        case Parameter::VC:
-        case Parameter::CAC:
-        case Parameter::CBC: return VARCOV && free_c;
-    }
-    return false;
+    return model_has(model, VARCOV, p);
 }
 
 // One parameter file of the job, as the run used it.

@@ -1,12 +1,18 @@
-// The four kinds of item response model a run can use.  Every step that
-// branches on the model asks model_kind rather than testing NPAR and FIXC
-// itself, so the four cases are named once.
+// The model table: every fact about the item response models that a step
+// needs (their names, the metrics and their D, the parameters and the
+// statistics each model has, the degrees of freedom of Lord's chi-square and
+// the values of an item record) in one place.  Every step that branches on
+// the model asks here rather than testing NPAR and FIXC itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace torvex {
 
+// The four kinds of item response model a run can use.
 enum class ModelKind {
     OneParameter,          // NPAR 1: a = 1, c = 0
     TwoParameter,          // NPAR 2: c = 0
@@ -18,6 +24,126 @@ inline ModelKind model_kind(std::int32_t NPAR, bool FIXC) {
     if (NPAR == 1) return ModelKind::OneParameter;
     if (NPAR == 2) return ModelKind::TwoParameter;
     return FIXC ? ModelKind::ThreeParameterFixedC : ModelKind::ThreeParameterFreeC;
+}
+
+// The nine values a group's file can give for an item: the parameters and
+// their sampling variances and covariances, in the order of the columns.
+enum class Parameter { A, B, C, VA, VB, VC, CAB, CAC, CBC };
+inline constexpr int PARAMETER_COUNT = 9;
+inline constexpr std::array<Parameter, PARAMETER_COUNT> ALL_PARAMETERS{
+    Parameter::A,  Parameter::B,  Parameter::C,   Parameter::VA,  Parameter::VB,
+    Parameter::VC, Parameter::CAB, Parameter::CAC, Parameter::CBC};
+
+// The statistics that carry a status of their own.
+enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
+inline constexpr int STATISTIC_COUNT = 6;
+inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
+    Statistic::CHI, Statistic::ESA, Statistic::EUA, Statistic::H, Statistic::CSA, Statistic::CUA};
+
+// One row of the model table.
+struct ModelInfo {
+    ModelKind kind;
+    const char* name;        // "1PL", "2PL", "3PL (fixed c)", "3PL"
+    std::int32_t NPAR;       // number of item parameters: 1, 2 or 3
+    bool FIXC;               // c common to both groups and fixed
+    bool has_a;              // a is estimated (else 1)
+    bool has_c;              // c is in the curve (else 0)
+    bool free_c;             // c is estimated in each group
+    std::int32_t chi_df;     // degrees of freedom of Lord's chi-square
+};
+
+inline constexpr std::array<ModelInfo, 4> MODELS{{
+    {ModelKind::OneParameter, "1PL", 1, false, false, false, false, 1},
+    {ModelKind::TwoParameter, "2PL", 2, false, true, false, false, 2},
+    // With a fixed c the lower asymptote is common to both groups and is not
+    // compared: Lord's chi-square tests a and b.
+    {ModelKind::ThreeParameterFixedC, "3PL (fixed c)", 3, true, true, true, false, 2},
+    {ModelKind::ThreeParameterFreeC, "3PL", 3, false, true, true, true, 3},
+}};
+
+inline const ModelInfo& model_info(ModelKind kind) { return MODELS[static_cast<int>(kind)]; }
+
+// The short name of the model's parameter count: "1PL", "2PL" or "3PL".
+inline const char* parameters_name(ModelKind kind) {
+    static constexpr const char* NAMES[] = {"1PL", "2PL", "3PL"};
+    return NAMES[model_info(kind).NPAR - 1];
+}
+
+// Whether a group's file gives parameter p under the model: b always, a
+// unless the model has one parameter, c in the three-parameter model; with
+// matrices the variances and covariances of the parameters the model
+// estimates (c's only with a free c).
+inline bool model_has(ModelKind kind, bool VARCOV, Parameter p) {
+    const ModelInfo& m = model_info(kind);
+    switch (p) {
+        case Parameter::A: return m.has_a;
+        case Parameter::B: return true;
+        case Parameter::C: return m.has_c;
+        case Parameter::VB: return VARCOV;
+        case Parameter::VA:
+        case Parameter::CAB: return VARCOV && m.has_a;
+        case Parameter::VC:
+        case Parameter::CAC:
+        case Parameter::CBC: return VARCOV && m.free_c;
+    }
+    return false;
+}
+
+// Whether the run has statistic s at all: Lord's chi-square and H need
+// matrices; the exact areas are infinite under a free c; H needs two
+// discriminations and a finite area.
+inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
+    const ModelInfo& m = model_info(kind);
+    switch (s) {
+        case Statistic::CHI: return VARCOV;
+        case Statistic::ESA:
+        case Statistic::EUA: return !m.free_c;
+        case Statistic::H: return VARCOV && m.has_a && !m.free_c;
+        case Statistic::CSA:
+        case Statistic::CUA: return true;
+    }
+    return false;
+}
+
+// The number of values in one item record of a parameter file, in file
+// order (parameters first, then the lower triangle of their matrix):
+//   without VARCOV: one parameter: b; two: a, b; three: a, b, c;
+//   with VARCOV:    one parameter: b, VB; two: a, b, VA, CAB, VB;
+//                   three with fixed c: a, b, c, VA, CAB, VB; with free c
+//                   also CAC, CBC, VC.
+inline int values_per_record(ModelKind kind, bool VARCOV) {
+    int n = 0;
+    for (Parameter p : ALL_PARAMETERS) n += model_has(kind, VARCOV, p) ? 1 : 0;
+    return n;
+}
+
+// The names of a parameter as the outputs show it: "a", "var_a", "cov_ab".
+inline const char* parameter_name(Parameter p) {
+    static constexpr const char* NAMES[] = {"a",     "b",     "c",      "var_a", "var_b",
+                                            "var_c", "cov_ab", "cov_ac", "cov_bc"};
+    return NAMES[static_cast<int>(p)];
+}
+
+// The names of a statistic as the outputs show it.
+inline const char* statistic_name(Statistic s) {
+    static constexpr const char* NAMES[] = {"chi", "esa", "eua", "h", "csa", "cua"};
+    return NAMES[static_cast<int>(s)];
+}
+
+// The two metrics and their scaling constant D.
+struct Metric {
+    const char* name;
+    float D;
+};
+inline constexpr Metric LOGISTIC{"logistic", 1.0f};
+inline constexpr Metric NORMAL{"normal", 1.703f};
+inline constexpr std::array<Metric, 2> METRICS{LOGISTIC, NORMAL};
+
+// The metric whose D this is, if any.
+inline std::optional<Metric> metric_of(float D) {
+    for (const Metric& m : METRICS)
+        if (m.D == D) return m;
+    return std::nullopt;
 }
 
 }  // namespace torvex

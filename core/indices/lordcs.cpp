@@ -14,7 +14,7 @@ namespace {
 
 // The statistic of one item before it is rounded, or no statistic when the
 // summed variance-covariance matrix is not positive (a bad determinant).
-struct Statistic {
+struct ChiValue {
     bool good = false;
     double value = 0.0;
 };
@@ -31,14 +31,14 @@ double squared(double x) { return x * x; }
 
 // Difficulty only: DIFB^2 / SVB.  An SVB that is not positive cannot weigh
 // the difference and counts as a bad determinant.
-Statistic one_parameter(const Differences& d) {
+ChiValue one_parameter(const Differences& d) {
     if (!(d.SVB > 0.0f)) return {};
     return {true, squared(d.DIFB) / d.SVB};
 }
 
 // Discrimination and difficulty: the difference vector weighed by the
 // inverse of the summed 2 x 2 matrix.
-Statistic two_parameter(const Differences& d) {
+ChiValue two_parameter(const Differences& d) {
     const double det = static_cast<double>(d.SVA) * d.SVB - squared(d.SCAB);
     if (!(det > 0.0)) return {};
     const float DET = to_single(det);
@@ -49,7 +49,7 @@ Statistic two_parameter(const Differences& d) {
 
 // All three parameters: the inverse of the summed 3 x 3 matrix from its
 // cofactors over the stored determinant, then the full quadratic form.
-Statistic three_parameter(const Differences& d) {
+ChiValue three_parameter(const Differences& d) {
     const double SVA = d.SVA, SVB = d.SVB, SVC = d.SVC;
     const double SCAB = d.SCAB, SCAC = d.SCAC, SCBC = d.SCBC;
     const double det = SVA * (SVB * SVC - SCBC * SCBC) - SCAB * (SCAB * SVC - SCAC * SCBC) +
@@ -107,7 +107,7 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
             d.SCBC = to_single(CBC1(I) + slope * CBC2(I));
         }
 
-        const Statistic chi = difficulty_only    ? one_parameter(d)
+        const ChiValue chi = difficulty_only    ? one_parameter(d)
                               : three_parameters ? three_parameter(d)
                                                  : two_parameter(d);
         if (!chi.good) {

@@ -1,0 +1,51 @@
+// The one shape of a fault in the user's input: a message with the place
+// that gave the value (a file with its line and column, or the command
+// line's --set KEY=VALUE).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace torvex {
+
+struct Place {
+    std::string file;          // the file the value came from ("" when none)
+    std::int32_t line = 0;     // from 1; 0 when the fault concerns the whole file
+    std::int32_t column = 0;   // from 1; 0 when not known
+    std::string setting;       // "--set KEY=VALUE" when the command line gave the value
+
+    static Place in_file(std::string file, std::int32_t line = 0, std::int32_t column = 0) {
+        Place p;
+        p.file = std::move(file);
+        p.line = line;
+        p.column = column;
+        return p;
+    }
+    static Place from_setting(std::string setting) {
+        Place p;
+        p.setting = std::move(setting);
+        return p;
+    }
+
+    // "file:line:column", "file:line", "file" or "--set KEY=VALUE".
+    std::string text() const {
+        if (!setting.empty()) return setting;
+        std::string t = file;
+        if (line > 0) {
+            t += ":" + std::to_string(line);
+            if (column > 0) t += ":" + std::to_string(column);
+        }
+        return t;
+    }
+};
+
+struct Diagnostic {
+    Place place;
+    std::string message;
+
+    // "place: message", as a fault is written on standard error.
+    std::string text() const { return place.text() + ": " + message; }
+};
+
+}  // namespace torvex

@@ -1,0 +1,29 @@
+// The settings of a run, once: what every kernel needs to know besides the
+// item's parameters.
+#pragma once
+
+#include "common/model.hpp"
+
+namespace torvex {
+
+// The constants that put the focal group (group 2) on the reference group's
+// scale: a* = a/A, b* = A*b + K, c* = c.
+struct Equating {
+    float A = 1.0f;
+    float K = 0.0f;
+};
+
+struct RunSettings {
+    ModelKind model = ModelKind::TwoParameter;
+    bool VARCOV = false;     // the groups' files carry variances and covariances
+    float D = 1.0f;          // the metric's scaling constant
+    Equating equating;
+    float THETA1 = -4.0f;    // the closed interval's ends, in the order given
+    float THETA2 = 4.0f;
+
+    const ModelInfo& info() const { return model_info(model); }
+    bool has(Statistic s) const { return model_has(model, VARCOV, s); }
+    bool has(Parameter p) const { return model_has(model, VARCOV, p); }
+};
+
+}  // namespace torvex

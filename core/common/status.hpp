@@ -1,0 +1,40 @@
+// Whether a kernel computed its statistic for an item, or why not.
+#pragma once
+
+namespace torvex {
+
+enum class Status {
+    Computed,
+    BadDeterminant,        // Lord's chi-square: the summed matrix is not positive
+    EqualDiscriminations,  // H: the two discriminations are equal after equating
+    NotForModel,           // the model has no such statistic (or no matrices were given)
+    NotANumber,            // computed, but the value or its p-value is not a number
+    ImpossibleStatistic,   // the p-value routine met a statistic it cannot take (a
+                           // pause in the dialogue); the p-value is not reported
+};
+
+// The names the outputs give statuses.
+inline const char* status_name(Status status) {
+    switch (status) {
+        case Status::Computed: return "computed";
+        case Status::BadDeterminant: return "bad_determinant";
+        case Status::EqualDiscriminations: return "equal_discriminations";
+        case Status::NotForModel: return "not_for_model";
+        case Status::NotANumber: return "not_a_number";
+        case Status::ImpossibleStatistic: return "impossible_statistic";
+    }
+    return "unknown";
+}
+
+// Whether the values of a statistic are shown (computed, perhaps not a
+// number), and whether its p-value is: a statistic the p-value routine could
+// not take keeps its value but has no p-value.
+inline bool values_shown(Status status) {
+    return status == Status::Computed || status == Status::NotANumber ||
+           status == Status::ImpossibleStatistic;
+}
+inline bool p_shown(Status status) {
+    return status == Status::Computed || status == Status::NotANumber;
+}
+
+}  // namespace torvex
