@@ -5,7 +5,7 @@
 
 #include "html/frame.hpp"
 #include "html/text.hpp"
-#include "indices/lordcs.hpp"
+#include "indices/lord.hpp"
 #include "outcome/fields.hpp"
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
@@ -67,7 +67,7 @@ double critical_value(float a, double p) {
     for (int k = 0; k < 60; ++k) {
         const double mid = (lo + hi) / 2;
         const float T = to_single(mid);
-        if (tail_probability(a, T, T) > p) lo = mid; else hi = mid;
+        if (tail_probability(a, T, T, nullptr).P > p) lo = mid; else hi = mid;
     }
     return hi;
 }

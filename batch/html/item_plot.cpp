@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "indices/closed.hpp"
+#include "indices/curve.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::html {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "run/quiet_run.hpp"
-#include "run/statuses.hpp"
-#include "driver/calls.hpp"
+#include "indices/closed_areas.hpp"
+#include "indices/exact_areas.hpp"
 #include "indices/kernel.hpp"
+#include "indices/lord.hpp"
+#include "run/p_families.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -14,29 +15,8 @@ namespace {
 using outcome::Statistic;
 using outcome::Status;
 
-// The items go through the routines in blocks, so that progress can be told.
+// The items go through the kernels in blocks, so that progress can be told.
 constexpr std::size_t BLOCK = 8192;
-
-// One block of a group's columns, as the routines take them.
-struct GroupView {
-    ConstItemSpan A, B, C, VA, VB, VC, CAB, CAC, CBC;
-};
-
-GroupView group_view(const GroupColumns& g, std::size_t first, std::int32_t n) {
-    auto at = [&](const std::vector<float>& c) { return ConstItemSpan(c.data() + first, n); };
-    return {at(g.A), at(g.B), at(g.C), at(g.VA), at(g.VB), at(g.VC), at(g.CAB), at(g.CAC),
-            at(g.CBC)};
-}
-
-struct ResultView {
-    ItemSpan CHI, PCHI, ESA, VESA, ZESA, PESA, EUA, EEUA, VEUA, H, VH, ZH, PH, CSA, CUA;
-};
-
-ResultView result_view(outcome::ResultColumns& r, std::size_t first, std::int32_t n) {
-    auto at = [&](std::vector<float>& c) { return ItemSpan(c.data() + first, n); };
-    return {at(r.CHI), at(r.PCHI), at(r.ESA), at(r.VESA), at(r.ZESA), at(r.PESA), at(r.EUA),
-            at(r.EEUA), at(r.VEUA), at(r.H), at(r.VH), at(r.ZH), at(r.PH), at(r.CSA), at(r.CUA)};
-}
 
 void size_results(std::size_t n, outcome::ResultColumns& r) {
     for (std::vector<float>* c : {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA,
@@ -44,10 +24,17 @@ void size_results(std::size_t n, outcome::ResultColumns& r) {
         c->assign(n, 0.0f);
 }
 
-// Marks the items of the block from `first` that paused in the step just run.
-void mark_paused(std::vector<bool>& paused, std::size_t first) {
-    for (std::int32_t I : QuietRun::take_paused_items())
-        paused[first + static_cast<std::size_t>(I - 1)] = true;
+ItemParameters item_of(const GroupColumns& g, std::size_t i) {
+    ItemParameters item;
+    using P = Parameter;
+    const struct {
+        P parameter;
+        const std::vector<float>& column;
+    } columns[] = {{P::A, g.A},   {P::B, g.B},   {P::C, g.C},     {P::VA, g.VA},  {P::VB, g.VB},
+                   {P::VC, g.VC}, {P::CAB, g.CAB}, {P::CAC, g.CAC}, {P::CBC, g.CBC}};
+    for (const auto& c : columns)
+        if (i < c.column.size()) item[c.parameter] = c.column[i];
+    return item;
 }
 
 std::string item_name(const Groups& groups, std::size_t i) {
@@ -57,10 +44,14 @@ std::string item_name(const Groups& groups, std::size_t i) {
     return name;
 }
 
-void warn(std::ostream& warnings, const Groups& groups, const std::vector<Status>& s,
-          std::size_t i) {
-    auto line = [&](const std::string& text) {
-        warnings << "torvex: " << item_name(groups, i) << ": " << text << '\n';
+// The warnings of one item: a statistic not computed for want of a positive
+// matrix, a p-value the gamma function could not give, and each fault of an
+// elementary function the kernels met (they went on with its substitute).
+std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
+                          const Trace& trace, std::size_t i) {
+    std::string text;
+    auto line = [&](const std::string& what) {
+        text += "torvex: " + item_name(groups, i) + ": " + what + "\n";
     };
     if (s[static_cast<int>(Statistic::CHI)] == Status::BadDeterminant)
         line("Lord's chi-square not computed: the summed variance-covariance matrix is not "
@@ -77,20 +68,40 @@ void warn(std::ostream& warnings, const Groups& groups, const std::vector<Status
                  ": the incomplete gamma function cannot take the statistic (the dialogue "
                  "would pause here)");
     }
+    for (const TraceEvent& e : trace.events()) {
+        if (e.kind != TraceEvent::Kind::FunctionFault) continue;
+        std::string where;
+        for (int r = e.depth - 1; r >= 0; --r) where += std::string(" in ") + e.routines[r];
+        line(std::string(e.function) + " outside its domain" + where + ": " + e.detail +
+             "; the run goes on with that result");
+    }
+    return text;
 }
 
 }  // namespace
 
-void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& out,
+RunSettings settings_of(const RunConstants& run) {
+    RunSettings s;
+    s.model = model_kind(run.NPAR, run.FIXC);
+    s.VARCOV = run.VARCOV;
+    s.D = run.D;
+    s.equating = {run.A, run.K};
+    s.THETA1 = run.THETA1;
+    s.THETA2 = run.THETA2;
+    return s;
+}
+
+void compute(const RunConstants& constants, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress) {
+    const RunSettings run = settings_of(constants);
     const std::size_t n = groups.items();
-    out.NPAR = run.NPAR;
-    out.FIXC = run.FIXC;
-    out.model = model_kind(run.NPAR, run.FIXC);
+    out.NPAR = constants.NPAR;
+    out.FIXC = constants.FIXC;
+    out.model = run.model;
     out.VARCOV = run.VARCOV;
     out.D = run.D;
-    out.A = run.A;
-    out.K = run.K;
+    out.A = run.equating.A;
+    out.K = run.equating.K;
     out.THETA1 = run.THETA1;
     out.THETA2 = run.THETA2;
     out.labels = groups.labels;
@@ -100,38 +111,58 @@ void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& ou
     out.focal_a_equated.resize(n);
     out.focal_b_equated.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.focal_a_equated[i] = equated_discrimination(groups.focal.A[i], run.A);
-        out.focal_b_equated[i] = equated_difficulty(groups.focal.B[i], run.A, run.K);
+        out.focal_a_equated[i] = equated_discrimination(groups.focal.A[i], run.equating.A);
+        out.focal_b_equated[i] =
+            equated_difficulty(groups.focal.B[i], run.equating.A, run.equating.K);
     }
     size_results(n, out.results);
+    out.status.assign(n, std::vector<Status>(outcome::STATISTIC_COUNT, Status::NotForModel));
 
-    std::vector<bool> chi_paused(n, false), exact_paused(n, false);
-    {
-        QuietRun quiet(warnings);
-        for (std::size_t first = 0; first < n; first += BLOCK) {
-            RunConstants block = run;
-            block.NITEM = static_cast<std::int32_t>(std::min(BLOCK, n - first));
-            const GroupView g1 = group_view(groups.reference, first, block.NITEM);
-            const GroupView g2 = group_view(groups.focal, first, block.NITEM);
-            ResultView r = result_view(out.results, first, block.NITEM);
-            if (run.VARCOV) {
-                calls::lordcs(block, g1, g2, r);
-                mark_paused(chi_paused, first);
-                calls::exact(block, g1, g2, r);
-                mark_paused(exact_paused, first);
-            } else {
-                calls::exact1(block, g1, g2, r);
+    // Each item is computed on its own, on every core; what it met is kept
+    // as text and written in item order afterwards.
+    std::vector<std::string> item_text(n);
+    outcome::ResultColumns& r = out.results;
+    for (std::size_t first = 0; first < n; first += BLOCK) {
+        const std::size_t last = std::min(n, first + BLOCK);
+#pragma omp parallel for schedule(dynamic, 64)
+        for (std::size_t i = first; i < last; ++i) {
+            const ItemParameters g1 = item_of(groups.reference, i);
+            const ItemParameters g2 = item_of(groups.focal, i);
+            std::vector<Status>& s = out.status[i];
+            Trace trace;
+            if (run.has(Statistic::CHI)) {
+                const LordChiSquare chi = lord_chi_square(run, g1, g2, &trace);
+                r.CHI[i] = chi.CHI;
+                r.PCHI[i] = chi.PCHI;
+                s[static_cast<int>(Statistic::CHI)] = chi.status;
             }
-            calls::closed(block, g1, g2, r);
-            if (progress) progress(first + static_cast<std::size_t>(block.NITEM), n);
+            if (run.has(Statistic::ESA)) {
+                const ExactAreas e = exact_areas(run, g1, g2, &trace);
+                r.ESA[i] = e.ESA;
+                r.VESA[i] = e.VESA;
+                r.ZESA[i] = e.ZESA;
+                r.PESA[i] = e.PESA;
+                r.EUA[i] = e.EUA;
+                r.EEUA[i] = e.EEUA;
+                r.VEUA[i] = e.VEUA;
+                r.H[i] = e.H;
+                r.VH[i] = e.VH;
+                r.ZH[i] = e.ZH;
+                r.PH[i] = e.PH;
+                s[static_cast<int>(Statistic::ESA)] = e.esa;
+                s[static_cast<int>(Statistic::EUA)] = e.eua;
+                s[static_cast<int>(Statistic::H)] = e.h;
+            }
+            const ClosedAreas c = closed_areas(run, g1, g2, &trace);
+            r.CSA[i] = c.CSA;
+            r.CUA[i] = c.CUA;
+            s[static_cast<int>(Statistic::CSA)] = c.csa;
+            s[static_cast<int>(Statistic::CUA)] = c.cua;
+            item_text[i] = item_warnings(groups, s, trace, i);
         }
+        if (progress) progress(last, n);
     }
-
-    out.status.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.status[i] = item_statuses(run, groups, out.results, i, chi_paused[i], exact_paused[i]);
-        warn(warnings, groups, out.status[i], i);
-    }
+    for (const std::string& text : item_text) warnings << text;
     fill_p_families(out);
 }
 

@@ -1,6 +1,5 @@
 // The computing part of a batch run: every index of every item by the
-// dialogue's own routines, with the console kept quiet, no pause waiting
-// for the user and no command run, and each statistic's status.
+// core's kernels, on every core, and each statistic's status.
 #pragma once
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "common/columns.hpp"
+#include "common/settings.hpp"
 #include "outcome/outcome.hpp"
 
 namespace torvex::batch {
@@ -34,11 +34,14 @@ struct Groups {
 // Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
 
+// The core's settings of the run.
+RunSettings settings_of(const RunConstants& run);
+
 // Fills the outcome's parameters, equated focal parameters, results,
-// statuses and p-value families by the dialogue's routines over all items
-// at once.  Items whose statistic the dialogue would have paused on, or
-// reported on the console (a bad determinant), get a warning line each on
-// `warnings`, which also receives the routines' function-fault diagnostics.
+// statuses and p-value families by the kernels over all items.  Items whose
+// statistic has no p-value (the gamma function could not take it) or was not
+// computed for a bad determinant get a warning line each on `warnings`, as
+// does every fault of an elementary function an item met.
 void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress = {});
 

@@ -2,7 +2,6 @@
 // item characteristic curve and its integral between two abilities.
 #include <cmath>
 
-#include "indices/closed.hpp"
 #include "indices/curve.hpp"
 #include "numeric/single.hpp"
 

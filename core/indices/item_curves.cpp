@@ -43,6 +43,15 @@ ItemCurves item_curves(ModelKind model, float A, float K, float a1, float b1, fl
     return {{a1, b1, c1}, {a2_star, b2_star, c2}};
 }
 
+ItemCurves item_curves(ModelKind model, const Equating& equating, const ItemParameters& g1,
+                       const ItemParameters& g2) {
+    const ModelInfo& m = model_info(model);
+    using P = Parameter;
+    return item_curves(model, equating.A, equating.K, m.has_a ? g1[P::A] : 1.0f, g1[P::B],
+                       m.has_c ? g1[P::C] : 0.0f, m.has_a ? g2[P::A] : 1.0f, g2[P::B],
+                       m.has_c ? g2[P::C] : 0.0f);
+}
+
 Crossing curves_crossing(ModelKind model, float D, const ItemCurves& curves) {
     // Two one-parameter curves never cross.
     if (model == ModelKind::OneParameter) return {};

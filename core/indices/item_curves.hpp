@@ -5,6 +5,8 @@
 #pragma once
 
 #include "common/model.hpp"
+#include "common/parameters.hpp"
+#include "common/settings.hpp"
 
 namespace torvex {
 
@@ -26,6 +28,11 @@ struct ItemCurves {
 // slope.  Parameters a model does not use are not read.
 ItemCurves item_curves(ModelKind model, float A, float K, float a1, float b1, float c1, float a2,
                        float b2, float c2);
+
+// The same from both groups' item parameters; only those the model has are
+// read.
+ItemCurves item_curves(ModelKind model, const Equating& equating, const ItemParameters& reference,
+                       const ItemParameters& focal);
 
 // Where the two curves of an item cross.
 struct Crossing {

@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "numeric/single.hpp"
-#include "recio/elementary.hpp"
-#include "recio/runtime.hpp"
+#include "numeric/checked.hpp"
 
 namespace torvex {
 namespace {
@@ -26,36 +25,36 @@ constexpr double LANCZOS_SCALE = 2.50662827465;
 // fraction, times `value`.  x may be anything a caller passes (a NaN
 // statistic reaches here), so the logarithm and the exponential are the
 // checked ones.
-double scaled_by_prefactor(double value, float a, float x, float lngam) {
-    return value * recio::checked_exp(-static_cast<double>(x) +
-                                      a * recio::checked_log(x) - lngam);
+double scaled_by_prefactor(double value, float a, float x, float lngam, Trace* trace) {
+    return value * checked_exp(-static_cast<double>(x) + a * checked_log(x, trace) - lngam,
+                               trace);
 }
 
 }  // namespace
 
 // Q(a, x), the regularised upper incomplete gamma function, for x >= 0 and
-// a > 0.  Other arguments pause without a message and then go on.
-float GAMMQ(const float& a, const float& x) {
-    recio::CallFrame frame("GAMMQ");
-    if (x < 0.0f || a <= 0.0f) recio::pause();
+// a > 0.  Other arguments record a pause without a message and then go on.
+float GAMMQ(const float& a, const float& x, Trace* trace) {
+    Trace::Frame frame(trace, "GAMMQ");
+    if (x < 0.0f || a <= 0.0f) trace_pause(trace);
     if (x < static_cast<double>(a) + 1.0) {
         float gamser = 0.0f;
         float gln = 0.0f;
-        GSER(gamser, a, x, gln);
+        GSER(gamser, a, x, gln, trace);
         return to_single(1.0 - gamser);
     }
     float gammcf = 0.0f;
     float gln = 0.0f;
-    GCF(gammcf, a, x, gln);
+    GCF(gammcf, a, x, gln, trace);
     return gammcf;
 }
 
 // P(a, x) by its series, best below x = a + 1.
-void GSER(float& p, const float& a, const float& x, float& lngam) {
-    recio::CallFrame frame("GSER");
-    lngam = GAMMLN(a);
+void GSER(float& p, const float& a, const float& x, float& lngam, Trace* trace) {
+    Trace::Frame frame(trace, "GSER");
+    lngam = GAMMLN(a, trace);
     if (x <= 0.0f) {
-        if (x < 0.0f) recio::pause();
+        if (x < 0.0f) trace_pause(trace);
         p = 0.0f;
         return;
     }
@@ -72,16 +71,16 @@ void GSER(float& p, const float& a, const float& x, float& lngam) {
             break;
         }
     }
-    if (!converged) recio::pause(NOT_CONVERGED);
-    p = to_single(scaled_by_prefactor(sum, a, x, lngam));
+    if (!converged) trace_pause(trace, NOT_CONVERGED);
+    p = to_single(scaled_by_prefactor(sum, a, x, lngam, trace));
 }
 
 // Q(a, x) by Legendre's continued fraction, best from x = a + 1 on.  The
 // convergents r1/p1 come from a forward recurrence that is rescaled by
 // f = 1/p1 in every iteration.
-void GCF(float& q, const float& a, const float& x, float& lngam) {
-    recio::CallFrame frame("GCF");
-    lngam = GAMMLN(a);
+void GCF(float& q, const float& a, const float& x, float& lngam, Trace* trace) {
+    Trace::Frame frame(trace, "GCF");
+    lngam = GAMMLN(a, trace);
     float g = 0.0f;
     float g_old = 0.0f;
     float p0 = 1.0f;
@@ -108,24 +107,24 @@ void GCF(float& q, const float& a, const float& x, float& lngam) {
             g_old = g;
         }
     }
-    if (!converged) recio::pause(NOT_CONVERGED);
-    q = to_single(scaled_by_prefactor(g, a, x, lngam));
+    if (!converged) trace_pause(trace, NOT_CONVERGED);
+    q = to_single(scaled_by_prefactor(g, a, x, lngam, trace));
 }
 
 // ln Gamma(x) for x > 0, computed entirely in double precision.  An
 // argument outside the domain (reachable only after GAMMQ's pause on a <= 0)
 // meets the checked logarithm.
-float GAMMLN(const float& x) {
-    recio::CallFrame frame("GAMMLN");
+float GAMMLN(const float& x, Trace* trace) {
+    Trace::Frame frame(trace, "GAMMLN");
     double y = static_cast<double>(x) - 1.0;
     double t = y + 5.5;
-    t = (y + 0.5) * recio::checked_log(t) - t;
+    t = (y + 0.5) * checked_log(t, trace) - t;
     double s = 1.0;
     for (double c : LANCZOS) {
         y = y + 1.0;
         s = s + c / y;
     }
-    return to_single(t + recio::checked_log(LANCZOS_SCALE * s));
+    return to_single(t + checked_log(LANCZOS_SCALE * s, trace));
 }
 
 }  // namespace torvex

@@ -9,10 +9,19 @@ namespace torvex {
 // is reported as 0.
 constexpr double TAIL_LIMIT = 100.0;
 
-float tail_probability(float a, double tested, float T) {
-    if (tested >= TAIL_LIMIT) return 0.0f;
+TailProbability tail_probability(float a, double tested, float T, Trace* trace) {
+    if (tested >= TAIL_LIMIT) return {};
     const float half = to_single(T / 2.0);
-    return GAMMQ(a, half);
+    // The routine's own trace tells whether it paused; the caller's gets
+    // every event as well.
+    Trace own;
+    const float P = GAMMQ(a, half, &own);
+    bool impossible = false;
+    for (const TraceEvent& e : own.events()) {
+        if (e.kind == TraceEvent::Kind::Pause) impossible = true;
+        if (trace != nullptr) trace->append(e);
+    }
+    return {P, impossible};
 }
 
 }  // namespace torvex

@@ -12,9 +12,9 @@
 
 #include "param/param.hpp"
 #include "driver/tables.hpp"
-#include "indices/closed.hpp"
-#include "indices/exact.hpp"
-#include "indices/lordcs.hpp"
+#include "steps/closed.hpp"
+#include "steps/exact.hpp"
+#include "steps/lordcs.hpp"
 #include "input/setup.hpp"
 #include "report/allout.hpp"
 

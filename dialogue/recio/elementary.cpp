@@ -1,80 +1,25 @@
 #include "recio/elementary.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <string>
+#include "numeric/checked.hpp"
+#include "recio/replay.hpp"
 
-#include "recio/runtime.hpp"
-
+// The core's functions, their faults reported at once.
 namespace torvex::recio {
 namespace {
 
-// The largest argument whose single-precision exponential is finite.
-constexpr double EXP_LIMIT = 88.72283935546875;
-
-// A value as the diagnostic shows it; NaN without the sign bit the hardware
-// happens to carry.
-std::string shown(double x) {
-    if (std::isnan(x)) return "NaN";
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, r.ptr);
-}
-
-void fault(const char* function, const char* name, double x, const std::string& result) {
-    function_fault(function, std::string(name) + "(" + shown(x) + "): the result is " + result);
+template <class Result, class Function>
+Result reported(Function function, double x) {
+    Trace trace;
+    const Result r = function(x, &trace);
+    replay(trace);
+    return r;
 }
 
 }  // namespace
 
-double checked_log(double x) {
-    if (std::isnan(x) || x <= 0.0 || std::isinf(x)) {
-        fault("LOG", "log", x, "NaN");
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return std::log(x);
-}
-
-double checked_exp(double x) {
-    if (std::isnan(x)) {
-        fault("EXP", "exp", x, "NaN");
-        return x;
-    }
-    if (std::fabs(x) >= EXP_LIMIT) {
-        double result = x > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
-        fault("EXP", "exp", x, x > 0.0 ? "Infinity" : "0");
-        return result;
-    }
-    if (std::fabs(x) < std::numeric_limits<float>::min()) return 1.0;
-    return std::exp(x);
-}
-
-double checked_sqrt(double x) {
-    if (std::isnan(x) || x < 0.0 || std::isinf(x)) {
-        double result = std::sqrt(x);
-        fault("SQRT", "sqrt", x, shown(result));
-        return result;
-    }
-    if (x < std::numeric_limits<float>::min()) return 0.0;
-    return std::sqrt(x);
-}
-
-std::int32_t nearest_int(double x) {
-    constexpr double LOW = std::numeric_limits<std::int32_t>::min();
-    constexpr double HIGH = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(x)) {
-        fault("NINT", "nint", x, std::to_string(std::numeric_limits<std::int32_t>::min()));
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    double r = x >= 0.0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
-    if (r < LOW || r > HIGH) {
-        std::int32_t clamped = r < LOW ? std::numeric_limits<std::int32_t>::min()
-                                       : std::numeric_limits<std::int32_t>::max();
-        fault("NINT", "nint", x, std::to_string(clamped));
-        return clamped;
-    }
-    return static_cast<std::int32_t>(r);
-}
+double checked_log(double x) { return reported<double>(torvex::checked_log, x); }
+double checked_exp(double x) { return reported<double>(torvex::checked_exp, x); }
+double checked_sqrt(double x) { return reported<double>(torvex::checked_sqrt, x); }
+std::int32_t nearest_int(double x) { return reported<std::int32_t>(torvex::checked_nint, x); }
 
 }  // namespace torvex::recio

@@ -7,7 +7,7 @@
 
 #include "common/model.hpp"
 #include "common/run_summary_formats.hpp"
-#include "indices/status.hpp"
+#include "report/stored_status.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 

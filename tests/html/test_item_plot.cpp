@@ -11,7 +11,7 @@
 #include "html/frame.hpp"
 #include "html/item_plot.hpp"
 #include "html/page.hpp"
-#include "indices/closed.hpp"
+#include "indices/curve.hpp"
 #include "small_outcome.hpp"
 #include "svg_reading.hpp"
 

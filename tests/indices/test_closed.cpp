@@ -8,6 +8,7 @@
 
 #include "common/model.hpp"
 #include "index_run.hpp"
+#include "indices/curve.hpp"
 #include "numeric/single.hpp"
 #include "support/capture.hpp"
 

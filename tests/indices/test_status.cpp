@@ -7,7 +7,7 @@
 #include <string>
 
 #include "index_run.hpp"
-#include "indices/status.hpp"
+#include "report/stored_status.hpp"
 #include "support/capture.hpp"
 
 namespace torvex {

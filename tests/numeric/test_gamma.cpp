@@ -9,10 +9,34 @@
 #include "numeric/gamma.hpp"
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
+#include "recio/replay.hpp"
 #include "support/capture.hpp"
 
 namespace torvex {
 namespace {
+
+// The routines as the dialogue runs them: what they meet (pauses, function
+// faults) is reported at once, through the record facility.
+float GAMMQ(float a, float x) {
+    Trace trace;
+    const float q = torvex::GAMMQ(a, x, &trace);
+    recio::replay(trace);
+    return q;
+}
+void GSER(float& p, float a, float x, float& lngam) {
+    Trace trace;
+    torvex::GSER(p, a, x, lngam, &trace);
+    recio::replay(trace);
+}
+void GCF(float& q, float a, float x, float& lngam) {
+    Trace trace;
+    torvex::GCF(q, a, x, lngam, &trace);
+    recio::replay(trace);
+}
+float GAMMLN(float x) { return torvex::GAMMLN(x, nullptr); }
+float tail_probability(float a, double tested, float T) {
+    return torvex::tail_probability(a, tested, T, nullptr).P;
+}
 
 // Q(a, x) for the three a of the callers, from closed forms in double.
 double reference_q(double a, double x) {

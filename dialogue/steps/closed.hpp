@@ -1,5 +1,5 @@
 // Signed and unsigned areas between the two curves over the closed ability
-// interval THETA1..THETA2, with the two curve routines they use.
+// interval THETA1..THETA2, as the dialogue's step.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,5 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
             const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
             ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2,
             ItemSpan CSA, ItemSpan CUA, const float& THETA1, const float& THETA2);
-
-// Integral of the curve P(theta; a, b, c) from t1 to t2, in closed form.
-float SFUNC(const float& t1, const float& t2, const float& D, const float& a, const float& b,
-            const float& c);
-
-// Height of the curve P(theta; a, b, c).
-float PFUNC(const float& theta, const float& D, const float& a, const float& b, const float& c);
 
 }  // namespace torvex

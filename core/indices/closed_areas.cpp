@@ -1,16 +1,12 @@
-#include "indices/closed.hpp"
+#include "indices/closed_areas.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "common/model.hpp"
 #include "indices/curve.hpp"
 #include "indices/item_curves.hpp"
+#include "numeric/checked.hpp"
 #include "numeric/single.hpp"
-#include "recio/elementary.hpp"
-#include "recio/parallel_items.hpp"
-#include "recio/recio.hpp"
-#include "recio/runtime.hpp"
 
 namespace torvex {
 namespace {
@@ -39,8 +35,9 @@ float split_sum(float cross, float lo, float hi, float D, const Curve& p1, const
 
 // Unsigned area by the trapezoidal rule with step h = 0.01 from lo; the
 // running ability and the sum are both held as floats.
-float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p2) {
-    const std::int32_t N = recio::nearest_int((static_cast<double>(hi) - lo) / STEP);
+float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p2,
+                    Trace* trace) {
+    const std::int32_t N = checked_nint((static_cast<double>(hi) - lo) / STEP, trace);
     float area = 0.0f;
     float t = to_single(static_cast<double>(lo) + STEP);
     for (std::int32_t j = 1; j <= N; ++j) {
@@ -58,7 +55,7 @@ float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p
 // a crossing inside the interval, by the trapezoid sum where the crossings
 // have no closed form, else the signed area's magnitude.
 float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CSA, float lo,
-                    float hi) {
+                    float hi, Trace* trace) {
     const Curve& p1 = curves.reference;
     const Curve& p2 = curves.focal;
     const Crossing cross = curves_crossing(model, D, curves);
@@ -68,7 +65,7 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
                 return split_sum(cross.theta, lo, hi, D, p1, p2);
             }
             return std::fabs(CSA);
-        case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2);
+        case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2, trace);
         case Crossing::Kind::None: break;
     }
     return std::fabs(CSA);
@@ -76,36 +73,22 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
 
 }  // namespace
 
-// Signed and unsigned areas between the two curves over THETA1..THETA2.
-void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std::int32_t& NITEM,
-            const float& A, const float& K, ConstItemSpan A1, ConstItemSpan B1,
-            ConstItemSpan C1, ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2,
-            ItemSpan CSA, ItemSpan CUA, const float& THETA1, const float& THETA2) {
-    recio::CallFrame frame("CLOSED");
-    recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING CLOSED AREA MEASURES')");
-
+ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, Trace* trace) {
+    const float THETA1 = run.THETA1, THETA2 = run.THETA2, D = run.D;
     // The unsigned area does not depend on the order of the ends: a reversed
     // interval is measured with its ends exchanged.
     const float lo = THETA1 > THETA2 ? THETA2 : THETA1;
     const float hi = THETA1 > THETA2 ? THETA1 : THETA2;
-
-    const ModelKind model = model_kind(NPAR, FIXC);
-    recio::for_each_item(NITEM, [&](std::int32_t I) {
-        // Only the parameters the model has are read: the columns of the
-        // others may be empty.
-        const bool has_a = model != ModelKind::OneParameter;
-        const bool has_c = model == ModelKind::ThreeParameterFixedC ||
-                           model == ModelKind::ThreeParameterFreeC;
-        const ItemCurves curves =
-            item_curves(model, A, K, has_a ? A1(I) : 1.0f, B1(I), has_c ? C1(I) : 0.0f,
-                        has_a ? A2(I) : 1.0f, B2(I), has_c ? C2(I) : 0.0f);
-        const Curve& p1 = curves.reference;
-        const Curve& p2 = curves.focal;
-        const float S1 = integral(THETA1, THETA2, D, p1);
-        const float S2 = integral(THETA1, THETA2, D, p2);
-        CSA(I) = to_single(static_cast<double>(S1) - S2);
-        CUA(I) = unsigned_area(model, D, curves, CSA(I), lo, hi);
-    });
+    const ItemCurves curves = item_curves(run.model, run.equating, g1, g2);
+    const float S1 = integral(THETA1, THETA2, D, curves.reference);
+    const float S2 = integral(THETA1, THETA2, D, curves.focal);
+    ClosedAreas r;
+    r.CSA = to_single(static_cast<double>(S1) - S2);
+    r.CUA = unsigned_area(run.model, D, curves, r.CSA, lo, hi, trace);
+    if (std::isnan(r.CSA)) r.csa = Status::NotANumber;
+    if (std::isnan(r.CUA)) r.cua = Status::NotANumber;
+    return r;
 }
 
 }  // namespace torvex

@@ -1,13 +1,9 @@
-#include "indices/lordcs.hpp"
+#include "indices/lord.hpp"
 
-#include <cstdint>
+#include <cmath>
 
-#include "common/model.hpp"
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
-#include "recio/parallel_items.hpp"
-#include "recio/recio.hpp"
-#include "recio/runtime.hpp"
 
 namespace torvex {
 namespace {
@@ -70,53 +66,56 @@ ChiValue three_parameter(const Differences& d) {
 
 }  // namespace
 
-// Lord's chi-square of every item and its upper-tail probability.
-void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITEM, const float& A,
-            const float& K, ConstItemSpan A1, ConstItemSpan B1, ConstItemSpan C1,
-            ConstItemSpan VA1, ConstItemSpan VB1, ConstItemSpan VC1,
-            ConstItemSpan CAB1, ConstItemSpan CAC1, ConstItemSpan CBC1,
-            ConstItemSpan A2, ConstItemSpan B2, ConstItemSpan C2, ConstItemSpan VA2,
-            ConstItemSpan VB2, ConstItemSpan VC2, ConstItemSpan CAB2,
-            ConstItemSpan CAC2, ConstItemSpan CBC2, ItemSpan CHI, ItemSpan PCHI) {
-    recio::CallFrame frame("LORDCS");
-    recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING LORD CHI-SQUARE'/)");
+float chi_square_half_df(ModelKind model) {
+    return to_single(model_info(model).chi_df / 2.0);
+}
 
-    // With a fixed c the lower asymptote is common to both groups and is
-    // not compared: the item is tested on a and b as in the two-parameter
-    // model.
-    const ModelKind model = model_kind(NPAR, FIXC);
-    const bool difficulty_only = model == ModelKind::OneParameter;
-    const bool three_parameters = model == ModelKind::ThreeParameterFreeC;
-    const float half_df = chi_square_half_df(model);
+LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
+                              const ItemParameters& g2, Trace* trace) {
+    LordChiSquare out;
+    if (!run.has(Statistic::CHI)) return out;
+
+    const ModelInfo& model = run.info();
+    const bool difficulty_only = !model.has_a;
+    const bool three_parameters = model.free_c;
+    const float A = run.equating.A, K = run.equating.K;
     const float A_squared = to_single(static_cast<double>(A) * A);
     const double slope = A;
+    using P = Parameter;
 
-    recio::for_each_item(NITEM, [&](std::int32_t I) {
-        Differences d{};
-        d.DIFB = to_single(B1(I) - (slope * B2(I) + K));
-        d.SVB = to_single(VB1(I) + static_cast<double>(A_squared) * VB2(I));
-        if (!difficulty_only) {
-            d.DIFA = to_single(A1(I) - A2(I) / slope);
-            d.SVA = to_single(VA1(I) + VA2(I) / static_cast<double>(A_squared));
-            d.SCAB = to_single(static_cast<double>(CAB1(I)) + CAB2(I));
-        }
-        if (three_parameters) {
-            d.DIFC = to_single(static_cast<double>(C1(I)) - C2(I));
-            d.SVC = to_single(static_cast<double>(VC1(I)) + VC2(I));
-            d.SCAC = to_single(CAC1(I) + CAC2(I) / slope);
-            d.SCBC = to_single(CBC1(I) + slope * CBC2(I));
-        }
+    Differences d{};
+    d.DIFB = to_single(g1[P::B] - (slope * g2[P::B] + K));
+    d.SVB = to_single(g1[P::VB] + static_cast<double>(A_squared) * g2[P::VB]);
+    if (!difficulty_only) {
+        d.DIFA = to_single(g1[P::A] - g2[P::A] / slope);
+        d.SVA = to_single(g1[P::VA] + g2[P::VA] / static_cast<double>(A_squared));
+        d.SCAB = to_single(static_cast<double>(g1[P::CAB]) + g2[P::CAB]);
+    }
+    if (three_parameters) {
+        d.DIFC = to_single(static_cast<double>(g1[P::C]) - g2[P::C]);
+        d.SVC = to_single(static_cast<double>(g1[P::VC]) + g2[P::VC]);
+        d.SCAC = to_single(g1[P::CAC] + g2[P::CAC] / slope);
+        d.SCBC = to_single(g1[P::CBC] + slope * g2[P::CBC]);
+    }
 
-        const ChiValue chi = difficulty_only    ? one_parameter(d)
-                              : three_parameters ? three_parameter(d)
-                                                 : two_parameter(d);
-        if (!chi.good) {
-            recio::write(recio::CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS BAD DETERMINANT!'/)", {I});
-            return;
-        }
-        CHI(I) = to_single(chi.value);
-        PCHI(I) = tail_probability(half_df, chi.value, CHI(I));
-    });
+    const ChiValue chi = difficulty_only    ? one_parameter(d)
+                         : three_parameters ? three_parameter(d)
+                                            : two_parameter(d);
+    if (!chi.good) {
+        out.status = Status::BadDeterminant;
+        return out;
+    }
+    out.CHI = to_single(chi.value);
+    const TailProbability p =
+        tail_probability(chi_square_half_df(run.model), chi.value, out.CHI, trace);
+    out.PCHI = p.P;
+    if (p.impossible)
+        out.status = Status::ImpossibleStatistic;
+    else if (std::isnan(out.CHI) || std::isnan(out.PCHI))
+        out.status = Status::NotANumber;
+    else
+        out.status = Status::Computed;
+    return out;
 }
 
 }  // namespace torvex

@@ -1,0 +1,32 @@
+// The exact signed and unsigned areas between the two groups' item
+// characteristic curves over the whole ability scale, for one item: with
+// matrices also their sampling variances, Z tests, the H statistic and the
+// moments of the unsigned area when the groups do not differ.
+#pragma once
+
+#include "common/parameters.hpp"
+#include "common/settings.hpp"
+#include "common/status.hpp"
+#include "numeric/trace.hpp"
+
+namespace torvex {
+
+struct ExactAreas {
+    float ESA = 0.0f, VESA = 0.0f, ZESA = 0.0f, PESA = 0.0f;
+    float EUA = 0.0f, EEUA = 0.0f, VEUA = 0.0f;
+    float H = 0.0f, VH = 0.0f, ZH = 0.0f, PH = 0.0f;
+    Status esa = Status::NotForModel;  // ESA and, with matrices, its test
+    Status eua = Status::NotForModel;  // EUA and, with matrices, its moments
+    Status h = Status::NotForModel;    // H and its test
+};
+
+// The areas of item parameters `reference` (group 1) and `focal` (group 2 on
+// its own scale; its c is not read, the lower asymptote of group 1 being
+// the common one).  Only a and b carry sampling error; A, K, D and c count
+// as fixed.  Under a free c the areas are infinite: nothing is computed.
+// Without matrices (run.VARCOV false) only ESA and EUA are.  Entries not
+// computed stay 0.
+ExactAreas exact_areas(const RunSettings& run, const ItemParameters& reference,
+                       const ItemParameters& focal, Trace* trace = nullptr);
+
+}  // namespace torvex

@@ -1,0 +1,31 @@
+// Lord's chi-square test of the difference between the two groups' item
+// parameter estimates, for one item.
+#pragma once
+
+#include "common/parameters.hpp"
+#include "common/settings.hpp"
+#include "common/status.hpp"
+#include "numeric/trace.hpp"
+
+namespace torvex {
+
+struct LordChiSquare {
+    float CHI = 0.0f;   // the statistic
+    float PCHI = 0.0f;  // its upper-tail probability
+    Status status = Status::NotForModel;
+};
+
+// Half the degrees of freedom of Lord's chi-square, the first argument of
+// its p-value's GAMMQ.
+float chi_square_half_df(ModelKind model);
+
+// The statistic of item parameters `reference` (group 1) and `focal` (group
+// 2, on its own scale), weighed by the inverse of the sum of the two groups'
+// sampling variance-covariance matrices, group 2's carried onto group 1's
+// scale with A and K held fixed.  Needs matrices (run.VARCOV).  A summed
+// matrix that is not positive gives a bad determinant and no statistic (0
+// and 0).  Reads only the parameters the model has.
+LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& reference,
+                              const ItemParameters& focal, Trace* trace = nullptr);
+
+}  // namespace torvex
