@@ -2,8 +2,6 @@
 
 #include <sstream>
 
-#include "run/quiet_run.hpp"
-
 #include "linking/anchors.hpp"
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
@@ -60,7 +58,7 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
 
 linking::Record link_run(const linking::Settings& settings, RunConstants& run,
                          const Groups& groups, const std::vector<int>& anchors,
-                         const outcome::Outcome& model, std::ostream& diagnostics) {
+                         const outcome::Outcome& model) {
     const ModelKind kind = model_of(run);
     linking::FlagItems flag;
     if (settings.purify.enabled) {
@@ -75,15 +73,9 @@ linking::Record link_run(const linking::Settings& settings, RunConstants& run,
             o.alpha = model.alpha;
             o.adjust = model.adjust;
             // A round's warnings would repeat those of the run with the
-            // final constants, so they are kept back; the diagnostic of a
-            // run-time failure is passed on.
-            std::ostringstream kept;
-            try {
-                compute(round, groups, o, kept);
-            } catch (const RunEnded&) {
-                diagnostics << kept.str();
-                throw;
-            }
+            // final constants, so they are dropped.
+            std::ostringstream dropped;
+            compute(round, groups, o, dropped);
             return flagged_items(o, statistic, threshold);
         };
     }

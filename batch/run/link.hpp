@@ -24,12 +24,11 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunCon
 // them by compute(), whose adjusted p-values (the outcome's adjustment and
 // alpha, as in `model`) or areas flag the items for purification.  Stores
 // the last round's constants as run.A and run.K and returns the record.
-// Throws linking::Error; a run-time failure of a routine ends the run as
-// compute() does, with its diagnostic on `diagnostics` (the rounds' other
-// warnings are not shown: the run with the final constants gives them).
+// Throws linking::Error.  The rounds' warnings are not shown: the run with
+// the final constants gives them.
 linking::Record link_run(const linking::Settings& settings, RunConstants& run,
                          const Groups& groups, const std::vector<int>& anchors,
-                         const outcome::Outcome& model, std::ostream& diagnostics);
+                         const outcome::Outcome& model);
 
 // The items an outcome flags by a purification statistic: an adjusted
 // p-value below alpha, or an area above the threshold, among the items

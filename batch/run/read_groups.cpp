@@ -2,10 +2,7 @@
 
 #include <sstream>
 
-#include "run/quiet_run.hpp"
-#include "input/read_files.hpp"
 #include "numeric/shortest.hpp"
-#include "recio/recio.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::batch {
@@ -16,7 +13,7 @@ using job::Fault;
 // One group's file as the run reads it.
 struct GroupSource {
     const char* which;  // "reference" or "focal"
-    int unit;           // the dialogue's unit for this group
+    bool first;         // the reference group's (the dialogue's first file)
     const job::GroupFile& file;
 };
 
@@ -27,44 +24,46 @@ std::string without_trailing_blanks(std::string text) {
 
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
-void read_record_group(const job::Job& job, const GroupSource& source, GroupColumns& columns,
-                       std::vector<Fault>& faults) {
+void read_record_group(const job::Job& job, const RecordFiles& records, const GroupSource& source,
+                       GroupColumns& columns, std::vector<Fault>& faults) {
     const std::string& path = source.file.path;
     const std::int32_t items = job.items.value_or(0);
-    const RecordLayout layout{model_kind(job.NPAR, job.FIXC), job.VARCOV};
-    RecordProgress progress;
-    std::ostringstream diagnostics;
-    try {
-        QuietRun quiet(diagnostics);
-        if (read_record_file(source.unit, path, source.file.skip, source.file.format, layout, items,
-                             columns, progress))
+    RecordFile file;
+    file.path = path;
+    file.skip = source.file.skip;
+    file.format = source.file.format;
+    file.model = model_kind(job.NPAR, job.FIXC);
+    file.VARCOV = job.VARCOV;
+    file.items = items;
+    file.first = source.first;
+    const std::optional<RecordFault> fault = records.read(file, columns);
+    if (!fault) return;
+    switch (fault->kind) {
+        case RecordFault::Kind::EndsEarly: {
+            const std::string what = fault->item > 0 ? "item " + std::to_string(fault->item)
+                                                     : std::string("the skipped records");
+            faults.push_back({path, 0, 0,
+                              "the file ends after record " + std::to_string(fault->records) +
+                                  ", before " + what + " is read in full; the job asks for " +
+                                  std::to_string(items) + " items after " +
+                                  std::to_string(source.file.skip) + " skipped records"});
             return;
-    } catch (const RunEnded&) {
-        // The record facility ends a run at the end of a file.
-        const std::string what = progress.item > 0 ? "item " + std::to_string(progress.item)
-                                                   : std::string("the skipped records");
-        faults.push_back({path, 0, 0,
-                          "the file ends after record " + std::to_string(progress.records) +
-                              ", before " + what + " is read in full; the job asks for " +
-                              std::to_string(items) + " items after " +
-                              std::to_string(source.file.skip) + " skipped records"});
-        return;
-    }
-    if (!progress.opened) {
-        faults.push_back({path, 0, 0, "cannot open the file: " + progress.reason});
-        return;
-    }
-    const recio::ReadStatus& status = progress.status;
-    if (status.column > 0) {
-        faults.push_back({path, static_cast<std::int32_t>(status.record), status.column,
-                          "item " + std::to_string(progress.item) + ": field \"" + status.field +
-                              "\" cannot be read under the format " + source.file.format + ": " +
-                              status.reason});
-    } else {
-        faults.push_back({job.path, 0, 0,
-                          std::string(source.which) + ".format: the record format \"" +
-                              without_trailing_blanks(status.field) +
-                              "\" cannot be used: " + status.reason});
+        }
+        case RecordFault::Kind::CannotOpen:
+            faults.push_back({path, 0, 0, "cannot open the file: " + fault->reason});
+            return;
+        case RecordFault::Kind::BadField:
+            faults.push_back({path, static_cast<std::int32_t>(fault->record), fault->column,
+                              "item " + std::to_string(fault->item) + ": field \"" + fault->field +
+                                  "\" cannot be read under the format " + source.file.format +
+                                  ": " + fault->reason});
+            return;
+        case RecordFault::Kind::BadFormat:
+            faults.push_back({job.path, 0, 0,
+                              std::string(source.which) + ".format: the record format \"" +
+                                  without_trailing_blanks(fault->field) +
+                                  "\" cannot be used: " + fault->reason});
+            return;
     }
 }
 
@@ -131,17 +130,17 @@ GroupColumns reordered(const GroupColumns& focal, const std::vector<int>& focal_
 
 }  // namespace
 
-GroupsReading read_groups(const job::Job& job) {
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     GroupsReading reading;
-    const GroupSource sources[] = {{"reference", recio::FIRST_FILE_UNIT, job.reference},
-                                   {"focal", recio::SECOND_FILE_UNIT, job.focal}};
+    const GroupSource sources[] = {{"reference", true, job.reference},
+                                   {"focal", false, job.focal}};
     tables::Table read[2];
     const ModelKind model = model_kind(job.NPAR, job.FIXC);
     for (int g = 0; g < 2; ++g) {
         const GroupSource& source = sources[g];
         const std::size_t before = reading.faults.size();
         if (source.file.form == job::FileForm::Record) {
-            read_record_group(job, source, read[g].columns, reading.faults);
+            read_record_group(job, records, source, read[g].columns, reading.faults);
         } else {
             read[g] = read_table_group(job, source, reading.faults);
             if (reading.faults.size() == before)

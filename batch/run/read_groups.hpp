@@ -8,6 +8,7 @@
 
 #include "run/compute.hpp"
 #include "job/job.hpp"
+#include "services/record_files.hpp"
 
 namespace torvex::batch {
 
@@ -18,9 +19,9 @@ struct GroupsReading {
 };
 
 // Reads the reference and the focal file of the job.  A record-format file
-// is read by the dialogue's reader under its format, `items` records after
-// its skip; a table by the table reader.  Under a fixed c the two groups'
+// is read by `records` (the dialogue's reader) under its format, `items`
+// records after its skip; a table by the table reader.  Under a fixed c the two groups'
 // c must be equal for every item.
-GroupsReading read_groups(const job::Job& job);
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
 }  // namespace torvex::batch

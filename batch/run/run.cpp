@@ -9,10 +9,9 @@
 
 #include "run/commit.hpp"
 #include "run/compute.hpp"
-#include "run/fixed_report.hpp"
+#include "run/report_refusal.hpp"
 #include "run/link.hpp"
 #include "run/paths.hpp"
-#include "run/quiet_run.hpp"
 #include "run/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
@@ -225,7 +224,8 @@ bool write_stream_output(const std::string& path, const outcome::Outcome& o, Out
 
 // Writes every output to its temporary file, then renames them all into
 // place; on any failure none is renamed.
-int write_outputs(const job::Job& job, const outcome::Outcome& o, std::ostream& err) {
+int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
+                  std::ostream& err) {
     PendingOutputs pending;
     for (const Output& output : outputs_of(job)) {
         std::string reason;
@@ -233,7 +233,7 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, std::ostream& 
         bool written = temporary.has_value();
         if (written) {
             written = output.kind == OutputKind::Report
-                          ? write_fixed_report(o, report_header(job), *temporary, reason)
+                          ? report.write(o, report_header(job), *temporary, reason)
                           : write_stream_output(*temporary, o, output.kind, reason);
         }
         if (!written) {
@@ -278,11 +278,11 @@ Fault linking_fault(const job::Job& job, const linking::Error& error) {
 }  // namespace
 
 int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
-            std::ostream& out, std::ostream& err) {
+            const Facilities& facilities, std::ostream& out, std::ostream& err) {
     std::vector<Fault> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
-        reading = read_groups(job);
+        reading = read_groups(job, facilities.records);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     }
     if (faults.empty() && job.outputs.report) {
@@ -311,22 +311,16 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     o.title = job.title;
     o.alpha = job.linking.purify.alpha;
     o.adjust = job.linking.adjust;
-    try {
-        if (linked) {
-            try {
-                o.linking = link_run(job.linking, run, reading.groups, anchors, o, err);
-            } catch (const linking::Error& error) {
-                return refuse({linking_fault(job, error)}, err);
-            }
+    if (linked) {
+        try {
+            o.linking = link_run(job.linking, run, reading.groups, anchors, o);
+        } catch (const linking::Error& error) {
+            return refuse({linking_fault(job, error)}, err);
         }
-        ProgressLine progress(err);
-        compute(run, reading.groups, o, err, std::ref(progress));
-    } catch (const RunEnded& ended) {
-        // A run-time failure of the record facility: its diagnostic is on err.
-        err << "torvex: the run failed; no output was written\n";
-        return ended.status;
     }
-    return write_outputs(job, o, err);
+    ProgressLine progress(err);
+    compute(run, reading.groups, o, err, std::ref(progress));
+    return write_outputs(job, o, facilities.report, err);
 }
 
 }  // namespace torvex::batch

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "job/job.hpp"
+#include "services/facilities.hpp"
 
 namespace torvex::batch {
 
@@ -23,8 +24,9 @@ enum class Mode {
 // file; with any, or with any found in the parameter files or the outputs,
 // every fault is listed on `err` ("file:line:column: message", one a line)
 // and nothing is written.  `out` gets what `check` says; `err` also gets
-// warnings and the progress line.
+// warnings and the progress line.  Record-format files are read and the
+// fixed-width report written by the facilities the caller hands in.
 int execute(const job::Job& job, const std::vector<job::Fault>& faults, Mode mode,
-            std::ostream& out, std::ostream& err);
+            const Facilities& facilities, std::ostream& out, std::ostream& err);
 
 }  // namespace torvex::batch

@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bridge/record_files.hpp"
+#include "bridge/report_writer.hpp"
 #include "run/run.hpp"
 #include "convert/convert.hpp"
 #include "job/read_job.hpp"
@@ -65,7 +67,10 @@ std::vector<std::string> overrides(const JobOptions& o) {
 int run_job(const JobOptions& o, batch::Mode mode) {
     if (o.threads > 0) omp_set_num_threads(o.threads);
     const job::Reading reading = job::read_job(o.job, overrides(o));
-    return batch::execute(reading.job, reading.faults, mode, std::cout, std::cerr);
+    const bridge::DialogueRecordFiles records;
+    const bridge::DialogueReportWriter report;
+    return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
+                          std::cerr);
 }
 
 }  // namespace

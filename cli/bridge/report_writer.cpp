@@ -1,12 +1,14 @@
-#include "run/fixed_report.hpp"
+#include "bridge/report_writer.hpp"
 
 #include <sstream>
 
-#include "run/quiet_run.hpp"
+#include "bridge/quiet_run.hpp"
 #include "driver/calls.hpp"
 #include "recio/recio.hpp"
 
-namespace torvex::batch {
+namespace torvex::bridge {
+
+using batch::ReportHeader;
 namespace {
 
 // The report file's name as the header shows it, and the file it is
@@ -45,33 +47,8 @@ void copy_results(const outcome::ResultColumns& from, std::size_t n, ResultTable
 
 }  // namespace
 
-std::optional<std::string> report_refusal(const ReportHeader& header, std::size_t items) {
-    if (items > static_cast<std::size_t>(MAX_ITEMS)) {
-        return "the fixed-width report holds at most " + std::to_string(MAX_ITEMS) +
-               " items and this run has " + std::to_string(items) +
-               "; write outputs.csv or outputs.json instead";
-    }
-    const struct {
-        const char* what;
-        const std::string& text;
-    } texts[] = {{"the title", header.title},
-                 {"the reference file's name", header.file1},
-                 {"the reference file's format", header.format1},
-                 {"the focal file's name", header.file2},
-                 {"the focal file's format", header.format2},
-                 {"the report's name", header.outfil}};
-    for (const auto& t : texts) {
-        if (t.text.size() > Text64{}.chars.size()) {
-            return std::string("the fixed-width report shows ") + t.what +
-                   " in 64 characters and it has " + std::to_string(t.text.size()) +
-                   "; shorten it, or write outputs.csv or outputs.json instead";
-        }
-    }
-    return std::nullopt;
-}
-
-bool write_fixed_report(const outcome::Outcome& o, const ReportHeader& header,
-                        const std::string& path, std::string& reason) {
+bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& header,
+                                 const std::string& path, std::string& reason) const {
     const std::size_t n = o.status.size();
     RunSpec run;
     run.TITLE.assign(header.title);
@@ -112,4 +89,4 @@ bool write_fixed_report(const outcome::Outcome& o, const ReportHeader& header,
     return written;
 }
 
-}  // namespace torvex::batch
+}  // namespace torvex::bridge

@@ -1,19 +1,15 @@
-// The record facility as a batch run uses it.  The console output is
-// dropped (the routines' progress and per-item messages become statuses),
-// the console input is empty, diagnostics go to the given stream, the end
-// of the process becomes an exception, and a pause neither waits nor runs a
-// command: the item it came from is recorded, so the caller can tell which
-// statistic the dialogue would have paused on.
+// The record facility as the bridge uses it for a batch run: the console
+// output is dropped, the console input is empty, diagnostics go to the given
+// stream, the end of the process becomes an exception, and no command is
+// ever run.
 #pragma once
 
-#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
-#include <vector>
 
-namespace torvex::batch {
+namespace torvex::bridge {
 
 // Thrown where the record facility would end the process (a run-time
 // failure); the diagnostic has been written to the diagnostics stream.
@@ -21,17 +17,13 @@ struct RunEnded {
     int status;
 };
 
-// While alive, the console is quiet and pauses are recorded.
+// While alive, the console is quiet and the process does not end.
 class QuietRun {
 public:
     explicit QuietRun(std::ostream& diagnostics);
     ~QuietRun();
     QuietRun(const QuietRun&) = delete;
     QuietRun& operator=(const QuietRun&) = delete;
-
-    // The items (numbered from 1 within the step) that paused since the
-    // last call, in item order; clears the record.
-    static std::vector<std::int32_t> take_paused_items();
 
 private:
     struct Discard : std::streambuf {
@@ -43,4 +35,4 @@ private:
     std::istringstream in_;
 };
 
-}  // namespace torvex::batch
+}  // namespace torvex::bridge

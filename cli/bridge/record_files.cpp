@@ -1,0 +1,55 @@
+#include "bridge/record_files.hpp"
+
+#include <sstream>
+
+#include "bridge/quiet_run.hpp"
+#include "input/read_files.hpp"
+#include "recio/recio.hpp"
+
+namespace torvex::bridge {
+
+using batch::FormatFault;
+using batch::RecordFault;
+
+std::optional<FormatFault> DialogueRecordFiles::check_format(std::string_view format,
+                                                            int values) const {
+    recio::FormatError error;
+    if (recio::check_read_format(format, values, error)) return std::nullopt;
+    return FormatFault{static_cast<std::int32_t>(error.column), error.reason};
+}
+
+std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& file,
+                                                     GroupColumns& out) const {
+    const int unit = file.first ? recio::FIRST_FILE_UNIT : recio::SECOND_FILE_UNIT;
+    const RecordLayout layout{file.model, file.VARCOV};
+    RecordProgress progress;
+    std::ostringstream diagnostics;
+    RecordFault fault;
+    try {
+        QuietRun quiet(diagnostics);
+        if (read_record_file(unit, file.path, file.skip, file.format, layout, file.items, out,
+                             progress))
+            return std::nullopt;
+    } catch (const RunEnded&) {
+        // The record facility ends a run at the end of a file.
+        fault.kind = RecordFault::Kind::EndsEarly;
+        fault.item = progress.item;
+        fault.records = progress.records;
+        return fault;
+    }
+    if (!progress.opened) {
+        fault.kind = RecordFault::Kind::CannotOpen;
+        fault.reason = progress.reason;
+        return fault;
+    }
+    const recio::ReadStatus& status = progress.status;
+    fault.kind = status.column > 0 ? RecordFault::Kind::BadField : RecordFault::Kind::BadFormat;
+    fault.item = progress.item;
+    fault.record = static_cast<std::int64_t>(status.record);
+    fault.column = status.column;
+    fault.field = status.field;
+    fault.reason = status.reason;
+    return fault;
+}
+
+}  // namespace torvex::bridge
