@@ -92,7 +92,7 @@ ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int 
     ItemPlot p{};
     p.curves = item_curves(o.model, o.A, o.K, has_a ? o.reference.A[i] : 1.0f, o.reference.B[i],
                            has_c ? o.reference.C[i] : 0.0f, has_a ? o.focal.A[i] : 1.0f,
-                           o.focal.B[i], has_c ? o.focal.C[i] : 0.0f);
+                           o.focal.B[i], has_c ? o.focal.C[i] : 0.0f, true);
     p.closed_form = curves_crossing(o.model, o.D, p.curves);
 
     samples = std::max(samples, 2);

@@ -20,6 +20,10 @@ struct RunSettings {
     Equating equating;
     float THETA1 = -4.0f;    // the closed interval's ends, in the order given
     float THETA2 = 4.0f;
+    // Under the one-parameter model the closed-interval areas take group 2's
+    // difficulty as A*b2 + K, as the exact areas do.  The dialogue keeps its
+    // own figures, which take b2 + K there (false).
+    bool slope_on_one_parameter = true;
 
     const ModelInfo& info() const { return model_info(model); }
     bool has(Statistic s) const { return model_has(model, VARCOV, s); }

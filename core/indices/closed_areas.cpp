@@ -80,7 +80,7 @@ ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
     // interval is measured with its ends exchanged.
     const float lo = THETA1 > THETA2 ? THETA2 : THETA1;
     const float hi = THETA1 > THETA2 ? THETA1 : THETA2;
-    const ItemCurves curves = item_curves(run.model, run.equating, g1, g2);
+    const ItemCurves curves = item_curves(run, g1, g2);
     const float S1 = integral(THETA1, THETA2, D, curves.reference);
     const float S2 = integral(THETA1, THETA2, D, curves.focal);
     ClosedAreas r;

@@ -32,10 +32,11 @@ bool crossing_point(float D, float a, float b1, float c1, float b2, float c2, fl
 }  // namespace
 
 ItemCurves item_curves(ModelKind model, float A, float K, float a1, float b1, float c1, float a2,
-                       float b2, float c2) {
+                       float b2, float c2, bool slope_on_one_parameter) {
     if (model == ModelKind::OneParameter) {
-        // The slope A is not applied to one-parameter difficulties.
-        return {{1.0f, b1, 0.0f}, {1.0f, to_single(static_cast<double>(b2) + K), 0.0f}};
+        const float b2_star = slope_on_one_parameter ? equated_difficulty(b2, A, K)
+                                                     : to_single(static_cast<double>(b2) + K);
+        return {{1.0f, b1, 0.0f}, {1.0f, b2_star, 0.0f}};
     }
     const float a2_star = equated_discrimination(a2, A);
     const float b2_star = equated_difficulty(b2, A, K);
@@ -43,13 +44,13 @@ ItemCurves item_curves(ModelKind model, float A, float K, float a1, float b1, fl
     return {{a1, b1, c1}, {a2_star, b2_star, c2}};
 }
 
-ItemCurves item_curves(ModelKind model, const Equating& equating, const ItemParameters& g1,
+ItemCurves item_curves(const RunSettings& run, const ItemParameters& g1,
                        const ItemParameters& g2) {
-    const ModelInfo& m = model_info(model);
+    const ModelInfo& m = run.info();
     using P = Parameter;
-    return item_curves(model, equating.A, equating.K, m.has_a ? g1[P::A] : 1.0f, g1[P::B],
-                       m.has_c ? g1[P::C] : 0.0f, m.has_a ? g2[P::A] : 1.0f, g2[P::B],
-                       m.has_c ? g2[P::C] : 0.0f);
+    return item_curves(run.model, run.equating.A, run.equating.K, m.has_a ? g1[P::A] : 1.0f,
+                       g1[P::B], m.has_c ? g1[P::C] : 0.0f, m.has_a ? g2[P::A] : 1.0f, g2[P::B],
+                       m.has_c ? g2[P::C] : 0.0f, run.slope_on_one_parameter);
 }
 
 Crossing curves_crossing(ModelKind model, float D, const ItemCurves& curves) {

@@ -24,14 +24,15 @@ struct ItemCurves {
 
 // Group 1's curve and group 2's with a2* = a2 / A and b2* = A*b2 + K (both
 // rounded); c is never transformed and is 0 outside the three-parameter
-// model.  The one-parameter model takes a = 1 and b2* = b2 + K, without the
-// slope.  Parameters a model does not use are not read.
+// model.  The one-parameter model takes a = 1, and b2* = A*b2 + K with
+// `slope_on_one_parameter`, else b2 + K.  Parameters a model does not use
+// are not read.
 ItemCurves item_curves(ModelKind model, float A, float K, float a1, float b1, float c1, float a2,
-                       float b2, float c2);
+                       float b2, float c2, bool slope_on_one_parameter);
 
-// The same from both groups' item parameters; only those the model has are
-// read.
-ItemCurves item_curves(ModelKind model, const Equating& equating, const ItemParameters& reference,
+// The same from both groups' item parameters and the run's settings; only
+// the parameters the model has are read.
+ItemCurves item_curves(const RunSettings& run, const ItemParameters& reference,
                        const ItemParameters& focal);
 
 // Where the two curves of an item cross.

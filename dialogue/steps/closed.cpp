@@ -22,6 +22,9 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
     run.equating = {A, K};
     run.THETA1 = THETA1;
     run.THETA2 = THETA2;
+    // The dialogue's closed areas take the one-parameter difficulties as
+    // b2 + K.
+    run.slope_on_one_parameter = false;
     using P = Parameter;
     recio::for_each_item(NITEM, [&](std::int32_t I) {
         const ItemParameters g1 =
