@@ -16,7 +16,6 @@ namespace torvex::html {
 namespace {
 
 using outcome::Outcome;
-using outcome::Parameter;
 using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;

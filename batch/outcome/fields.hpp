@@ -11,23 +11,13 @@
 
 namespace torvex::outcome {
 
-struct ParameterField {
-    Parameter parameter;
-    const char* name;  // CSV column suffix and JSON key: "a", "var_a", "cov_ab", ...
-    std::vector<float> GroupColumns::*column;
-};
-
-inline constexpr std::array<ParameterField, 9> PARAMETER_FIELDS{{
-    {Parameter::A, "a", &GroupColumns::A},
-    {Parameter::B, "b", &GroupColumns::B},
-    {Parameter::C, "c", &GroupColumns::C},
-    {Parameter::VA, "var_a", &GroupColumns::VA},
-    {Parameter::CAB, "cov_ab", &GroupColumns::CAB},
-    {Parameter::VB, "var_b", &GroupColumns::VB},
-    {Parameter::CAC, "cov_ac", &GroupColumns::CAC},
-    {Parameter::CBC, "cov_bc", &GroupColumns::CBC},
-    {Parameter::VC, "var_c", &GroupColumns::VC},
-}};
+// A group's parameters in the order the CSV columns and the JSON keys show
+// them: the parameters, then the lower triangle of their matrix by rows (var_a, cov_ab, var_b,
+// cov_ac, cov_bc, var_c).  Each is named by parameter_name and shown only
+// where the model has it.
+inline constexpr std::array<Parameter, PARAMETER_COUNT> OUTPUT_PARAMETERS{
+    Parameter::A,  Parameter::B,   Parameter::C,   Parameter::VA, Parameter::CAB,
+    Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
 
 // One value of a statistic.
 struct ValueField {

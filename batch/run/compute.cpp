@@ -22,10 +22,11 @@ struct GroupView {
     ConstItemSpan A, B, C, VA, VB, VC, CAB, CAC, CBC;
 };
 
-GroupView group_view(const GroupColumns& g, std::size_t first, std::int32_t n) {
-    auto at = [&](const std::vector<float>& c) { return ConstItemSpan(c.data() + first, n); };
-    return {at(g.A), at(g.B), at(g.C), at(g.VA), at(g.VB), at(g.VC), at(g.CAB), at(g.CAC),
-            at(g.CBC)};
+GroupView group_view(const GroupParameters& g, std::size_t first, std::int32_t n) {
+    auto at = [&](Parameter p) { return ConstItemSpan(g[p].data() + first, n); };
+    return {at(Parameter::A),  at(Parameter::B),   at(Parameter::C),
+            at(Parameter::VA), at(Parameter::VB),  at(Parameter::VC),
+            at(Parameter::CAB), at(Parameter::CAC), at(Parameter::CBC)};
 }
 
 struct ResultView {
@@ -100,8 +101,8 @@ void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& ou
     out.focal_a_equated.resize(n);
     out.focal_b_equated.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.focal_a_equated[i] = equated_discrimination(groups.focal.A[i], run.A);
-        out.focal_b_equated[i] = equated_difficulty(groups.focal.B[i], run.A, run.K);
+        out.focal_a_equated[i] = equated_discrimination(groups.focal[Parameter::A][i], run.A);
+        out.focal_b_equated[i] = equated_difficulty(groups.focal[Parameter::B][i], run.A, run.K);
     }
     size_results(n, out.results);
 

@@ -25,9 +25,25 @@ std::string without_trailing_blanks(std::string text) {
     return text;
 }
 
+// The dialogue's record reader fills its own nine columns; they are moved
+// into the group's parameters.
+GroupParameters moved(GroupColumns&& g) {
+    GroupParameters out;
+    out[Parameter::A] = std::move(g.A);
+    out[Parameter::B] = std::move(g.B);
+    out[Parameter::C] = std::move(g.C);
+    out[Parameter::VA] = std::move(g.VA);
+    out[Parameter::VB] = std::move(g.VB);
+    out[Parameter::VC] = std::move(g.VC);
+    out[Parameter::CAB] = std::move(g.CAB);
+    out[Parameter::CAC] = std::move(g.CAC);
+    out[Parameter::CBC] = std::move(g.CBC);
+    return out;
+}
+
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
-void read_record_group(const job::Job& job, const GroupSource& source, GroupColumns& columns,
+void read_record_group(const job::Job& job, const GroupSource& source, GroupParameters& group,
                        std::vector<Fault>& faults) {
     const std::string& path = source.file.path;
     const std::int32_t items = job.items.value_or(0);
@@ -36,9 +52,13 @@ void read_record_group(const job::Job& job, const GroupSource& source, GroupColu
     std::ostringstream diagnostics;
     try {
         QuietRun quiet(diagnostics);
-        if (read_record_file(source.unit, path, source.file.skip, source.file.format, layout, items,
-                             columns, progress))
+        GroupColumns columns;
+        const bool read = read_record_file(source.unit, path, source.file.skip,
+                                           source.file.format, layout, items, columns, progress);
+        if (read) {
+            group = moved(std::move(columns));
             return;
+        }
     } catch (const RunEnded&) {
         // The record facility ends a run at the end of a file.
         const std::string what = progress.item > 0 ? "item " + std::to_string(progress.item)
@@ -96,7 +116,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
     if (model_kind(job.NPAR, job.FIXC) != ModelKind::ThreeParameterFixedC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
-        const float c1 = groups.reference.C[i], c2 = groups.focal.C[i];
+        const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2) continue;
         faults.push_back({job.focal.path, 0, 0,
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
@@ -106,25 +126,13 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>
     }
 }
 
-// Every column as long as the items, zeros where a file gives nothing.
-void pad(GroupColumns& g, std::size_t n) {
-    for (std::vector<float>* c : {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC})
-        c->resize(n, 0.0f);
-}
-
-// The focal columns in the reference group's item order.
-GroupColumns reordered(const GroupColumns& focal, const std::vector<int>& focal_of_reference) {
-    GroupColumns out;
-    const struct {
-        std::vector<float> GroupColumns::*column;
-    } columns[] = {{&GroupColumns::A},  {&GroupColumns::B},   {&GroupColumns::C},
-                   {&GroupColumns::VA}, {&GroupColumns::VB},  {&GroupColumns::VC},
-                   {&GroupColumns::CAB}, {&GroupColumns::CAC}, {&GroupColumns::CBC}};
-    for (const auto& c : columns) {
-        const std::vector<float>& from = focal.*c.column;
-        std::vector<float>& to = out.*c.column;
+// The focal parameters in the reference group's item order.
+GroupParameters reordered(const GroupParameters& focal, const std::vector<int>& focal_of_reference) {
+    GroupParameters out;
+    for (Parameter p : ALL_PARAMETERS) {
+        std::vector<float>& to = out[p];
         to.reserve(focal_of_reference.size());
-        for (int row : focal_of_reference) to.push_back(from[static_cast<std::size_t>(row)]);
+        for (int row : focal_of_reference) to.push_back(focal[p][static_cast<std::size_t>(row)]);
     }
     return out;
 }
@@ -160,8 +168,8 @@ GroupsReading read_groups(const job::Job& job) {
     const std::size_t n = matching.focal_of_reference.size();
     Groups& groups = reading.groups;
     groups.reference = std::move(read[0].columns);
-    pad(groups.reference, n);
-    pad(read[1].columns, tables::rows(read[1]));
+    groups.reference.resize(n);
+    read[1].columns.resize(tables::rows(read[1]));
     groups.focal = reordered(read[1].columns, matching.focal_of_reference);
     // The reference file's labels, else the focal file's, else none.
     groups.labels.assign(n, std::string());

@@ -60,7 +60,7 @@ std::vector<Status> item_statuses(const RunConstants& run, const Groups& groups,
     // H: with matrices, for the two-parameter models with unequal discriminations.
     if (!run.VARCOV || free_c || model == ModelKind::OneParameter) {
         set(Statistic::H, Status::NotForModel);
-    } else if (equal_discriminations(groups.reference.A[i], groups.focal.A[i], run.A)) {
+    } else if (equal_discriminations(groups.reference[Parameter::A][i], groups.focal[Parameter::A][i], run.A)) {
         set(Statistic::H, Status::EqualDiscriminations);
     } else if (exact_paused && std::isnan(r.ZH[i])) {
         set(Statistic::H, Status::ImpossibleStatistic);

@@ -94,23 +94,23 @@ Slot stored_slot(Slot slot) {
     }
 }
 
-std::vector<float>* column_of(GroupColumns& g, Slot slot) {
+std::vector<float>* column_of(GroupParameters& g, Slot slot) {
     switch (stored_slot(slot)) {
-        case Slot::A: return &g.A;
-        case Slot::B: return &g.B;
-        case Slot::C: return &g.C;
-        case Slot::VA: return &g.VA;
-        case Slot::VB: return &g.VB;
-        case Slot::VC: return &g.VC;
-        case Slot::CAB: return &g.CAB;
-        case Slot::CAC: return &g.CAC;
-        case Slot::CBC: return &g.CBC;
+        case Slot::A: return &g[Parameter::A];
+        case Slot::B: return &g[Parameter::B];
+        case Slot::C: return &g[Parameter::C];
+        case Slot::VA: return &g[Parameter::VA];
+        case Slot::VB: return &g[Parameter::VB];
+        case Slot::VC: return &g[Parameter::VC];
+        case Slot::CAB: return &g[Parameter::CAB];
+        case Slot::CAC: return &g[Parameter::CAC];
+        case Slot::CBC: return &g[Parameter::CBC];
         default: return nullptr;
     }
 }
 
-const std::vector<float>* column_of(const GroupColumns& g, Slot slot) {
-    return column_of(const_cast<GroupColumns&>(g), slot);
+const std::vector<float>* column_of(const GroupParameters& g, Slot slot) {
+    return column_of(const_cast<GroupParameters&>(g), slot);
 }
 
 // One record of the file: its fields and the line it starts on, or what
@@ -529,11 +529,7 @@ TableReading read_table(const std::string& path, TableForm form, int skip) {
 
 std::size_t rows(const Table& table) {
     std::size_t n = table.labels.size();
-    const GroupColumns& g = table.columns;
-    for (const std::vector<float>* column :
-         {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC}) {
-        n = std::max(n, column->size());
-    }
+    for (Parameter p : ALL_PARAMETERS) n = std::max(n, table.columns[p].size());
     return n;
 }
 
@@ -569,13 +565,10 @@ std::vector<TableFault> check_columns(const Table& table, const std::string& pat
     return faults;
 }
 
-GroupColumns model_columns(const Table& table, ModelKind model, bool VARCOV) {
+GroupParameters model_columns(const Table& table, ModelKind model, bool VARCOV) {
     const std::size_t n = rows(table);
-    GroupColumns g;
-    for (std::vector<float>* column :
-         {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC}) {
-        column->assign(n, 0.0f);
-    }
+    GroupParameters g;
+    g.resize(n);
     for (Slot slot : needed_slots(model, VARCOV)) {
         const std::vector<float>& from = *column_of(table.columns, slot);
         std::copy_n(from.begin(), std::min(n, from.size()), column_of(g, slot)->begin());

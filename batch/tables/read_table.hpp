@@ -45,7 +45,6 @@
 #include <string>
 #include <vector>
 
-#include "common/columns.hpp"
 #include "common/model.hpp"
 #include "tables/table.hpp"
 
@@ -78,7 +77,7 @@ std::vector<TableFault> check_columns(const Table& table, const std::string& pat
 // table, those the model does not read filled with zeros, as the record
 // readers leave them.  The table must hold every column check_columns asks
 // for.
-GroupColumns model_columns(const Table& table, ModelKind model, bool VARCOV);
+GroupParameters model_columns(const Table& table, ModelKind model, bool VARCOV);
 
 // How the items of the two groups correspond: focal_of_reference[i] is the
 // focal row (from 0) of reference row i.  By label when both tables have

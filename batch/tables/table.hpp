@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "common/columns.hpp"
+#include "common/parameters.hpp"
 
 namespace torvex::tables {
 
 struct Table {
     std::vector<std::string> labels;   // empty when the file has no label column
-    GroupColumns columns;              // columns the file lacks stay empty
+    GroupParameters columns;           // columns the file lacks stay empty
     std::vector<std::string> present;  // canonical names of the columns found:
                                        // label a b c va vb vc cab cac cbc
     std::vector<std::string> header;   // the header row's names as written

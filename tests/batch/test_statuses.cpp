@@ -26,13 +26,10 @@ Item item(std::int32_t NPAR, bool FIXC, bool VARCOV, float a1, float a2) {
     it.run.NPAR = NPAR;
     it.run.FIXC = FIXC;
     it.run.VARCOV = VARCOV;
-    for (GroupColumns* g : {&it.groups.reference, &it.groups.focal}) {
-        for (std::vector<float>* c : {&g->A, &g->B, &g->C, &g->VA, &g->VB, &g->VC, &g->CAB,
-                                      &g->CAC, &g->CBC})
-            c->assign(1, 0.0f);
-    }
-    it.groups.reference.A[0] = a1;
-    it.groups.focal.A[0] = a2;
+    it.groups.reference.resize(1);
+    it.groups.focal.resize(1);
+    it.groups.reference[Parameter::A][0] = a1;
+    it.groups.focal[Parameter::A][0] = a2;
     for (std::vector<float>* c : {&it.r.CHI, &it.r.PCHI, &it.r.ESA, &it.r.VESA, &it.r.ZESA,
                                   &it.r.PESA, &it.r.EUA, &it.r.EEUA, &it.r.VEUA, &it.r.H, &it.r.VH,
                                   &it.r.ZH, &it.r.PH, &it.r.CSA, &it.r.CUA})

@@ -46,15 +46,15 @@ TEST(Csv, QuotingLineEndsMarkAndAliases) {
     EXPECT_EQ(t.labels, (std::vector<std::string>{"Q1, part 1", "say \"hi\"", "two\nlines"}));
     EXPECT_EQ(t.present, (std::vector<std::string>{"label", "a", "b", "c", "va", "vb", "cab"}));
     EXPECT_EQ(t.header.size(), 8u);
-    EXPECT_EQ(t.columns.A, (std::vector<float>{1.25f, 0.5f, 2.0f}));
-    EXPECT_EQ(t.columns.B, (std::vector<float>{-0.5f, 1e-3f, 3.0f}));
-    EXPECT_EQ(t.columns.C, (std::vector<float>{0.2f, 0.0f, 0.25f}));
+    EXPECT_EQ(t.columns[Parameter::A], (std::vector<float>{1.25f, 0.5f, 2.0f}));
+    EXPECT_EQ(t.columns[Parameter::B], (std::vector<float>{-0.5f, 1e-3f, 3.0f}));
+    EXPECT_EQ(t.columns[Parameter::C], (std::vector<float>{0.2f, 0.0f, 0.25f}));
     // Squared in double precision, then stored once.
-    EXPECT_EQ(t.columns.VA, (std::vector<float>{static_cast<float>(0.1 * 0.1),
+    EXPECT_EQ(t.columns[Parameter::VA], (std::vector<float>{static_cast<float>(0.1 * 0.1),
                                                 static_cast<float>(0.3 * 0.3), 0.0f}));
-    EXPECT_EQ(t.columns.VB, (std::vector<float>{0.04f, 0.01f, 1.0f}));
-    EXPECT_EQ(t.columns.CAB, (std::vector<float>{0.002f, -0.002f, 0.0f}));
-    EXPECT_TRUE(t.columns.VC.empty());
+    EXPECT_EQ(t.columns[Parameter::VB], (std::vector<float>{0.04f, 0.01f, 1.0f}));
+    EXPECT_EQ(t.columns[Parameter::CAB], (std::vector<float>{0.002f, -0.002f, 0.0f}));
+    EXPECT_TRUE(t.columns[Parameter::VC].empty());
     EXPECT_EQ(rows(t), 3u);
 }
 
@@ -71,8 +71,8 @@ TEST(Whitespace, BlanksTabsCommentsQuotesAndSkippedLines) {
     const TableReading r = read_table(path, TableForm::Whitespace, 1);
     ASSERT_TRUE(r.faults.empty()) << listed(r.faults);
     EXPECT_EQ(r.table.labels, (std::vector<std::string>{"Q 1", "Q2"}));
-    EXPECT_EQ(r.table.columns.A, (std::vector<float>{1.5f, 0.75f}));
-    EXPECT_EQ(r.table.columns.B, (std::vector<float>{-0.25f, 1.0f}));
+    EXPECT_EQ(r.table.columns[Parameter::A], (std::vector<float>{1.5f, 0.75f}));
+    EXPECT_EQ(r.table.columns[Parameter::B], (std::vector<float>{-0.25f, 1.0f}));
 }
 
 TEST(Numbers, AcceptedAndRefusedForms) {
@@ -100,7 +100,7 @@ TEST(Numbers, AcceptedAndRefusedForms) {
         const TableReading r = read_table(path, TableForm::Csv, 0);
         if (c.accepted) {
             ASSERT_TRUE(r.faults.empty()) << c.cell << ": " << listed(r.faults);
-            EXPECT_EQ(r.table.columns.B.at(0), c.value) << c.cell;
+            EXPECT_EQ(r.table.columns[Parameter::B].at(0), c.value) << c.cell;
         } else {
             ASSERT_EQ(r.faults.size(), 1u) << c.cell;
             EXPECT_EQ(r.faults[0].line, 2) << c.cell;
@@ -134,8 +134,9 @@ TEST_P(BadTables, SayWhereAndWhat) {
     EXPECT_NE(r.faults[0].message.find(c.message), std::string::npos) << listed(r.faults);
     // Every column present keeps one entry per row read, faults or not.
     const std::size_t n = rows(r.table);
-    for (const std::vector<float>* column : {&r.table.columns.A, &r.table.columns.B}) {
-        EXPECT_TRUE(column->empty() || column->size() == n);
+    for (const Parameter p : ALL_PARAMETERS) {
+        const std::vector<float>& column = r.table.columns[p];
+        EXPECT_TRUE(column.empty() || column.size() == n);
     }
 }
 
@@ -185,7 +186,7 @@ TEST(TableFaults, ManyBadCellsAreListedUpToALimitAndCounted) {
     ASSERT_EQ(r.faults.size(), 21u);
     EXPECT_EQ(r.faults[19].line, 11);
     EXPECT_EQ(r.faults[20].message, "and 40 more cells that cannot be read");
-    EXPECT_EQ(r.table.columns.A.size(), 30u);
+    EXPECT_EQ(r.table.columns[Parameter::A].size(), 30u);
 }
 
 Table with_columns(std::vector<std::string> present) {
@@ -239,27 +240,27 @@ TEST(Columns, ModelColumnsLeaveUnreadParametersZero) {
         scratch.put("t.csv", "a,b,c,va,vb,cab\n1.5,0.5,0.2,0.1,0.2,0.3\n2,1,0.1,1,2,3\n"),
         TableForm::Csv, 0);
     ASSERT_TRUE(r.faults.empty());
-    const GroupColumns two = model_columns(r.table, ModelKind::TwoParameter, false);
-    EXPECT_EQ(two.A, (std::vector<float>{1.5f, 2.0f}));
-    EXPECT_EQ(two.C, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(two.VA, (std::vector<float>{0.0f, 0.0f}));
-    const GroupColumns one = model_columns(r.table, ModelKind::OneParameter, true);
-    EXPECT_EQ(one.A, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(one.VB, (std::vector<float>{0.2f, 2.0f}));
-    EXPECT_EQ(one.CAB, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(one.VC.size(), 2u);
+    const GroupParameters two = model_columns(r.table, ModelKind::TwoParameter, false);
+    EXPECT_EQ(two[Parameter::A], (std::vector<float>{1.5f, 2.0f}));
+    EXPECT_EQ(two[Parameter::C], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(two[Parameter::VA], (std::vector<float>{0.0f, 0.0f}));
+    const GroupParameters one = model_columns(r.table, ModelKind::OneParameter, true);
+    EXPECT_EQ(one[Parameter::A], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(one[Parameter::VB], (std::vector<float>{0.2f, 2.0f}));
+    EXPECT_EQ(one[Parameter::CAB], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(one[Parameter::VC].size(), 2u);
 }
 
 Table labelled(std::vector<std::string> labels) {
     Table t;
     t.labels = labels;
-    t.columns.B.assign(labels.size(), 0.0f);
+    t.columns[Parameter::B].assign(labels.size(), 0.0f);
     return t;
 }
 
 Table unlabelled(std::size_t n) {
     Table t;
-    t.columns.B.assign(n, 0.0f);
+    t.columns[Parameter::B].assign(n, 0.0f);
     return t;
 }
 
@@ -317,19 +318,19 @@ TEST(Examples, TableCopyGivesTheRecordReadersValues) {
                              {g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC, g2.CAB, g2.CAC, g2.CBC});
     }
     ASSERT_FALSE(ABORT);
-    const GroupColumns c = model_columns(r.table, ModelKind::ThreeParameterFreeC, true);
-    ASSERT_EQ(c.A.size(), 10u);
+    const GroupParameters c = model_columns(r.table, ModelKind::ThreeParameterFreeC, true);
+    ASSERT_EQ(c[Parameter::A].size(), 10u);
     for (int I = 1; I <= 10; ++I) {
         const std::size_t i = static_cast<std::size_t>(I - 1);
-        EXPECT_EQ(c.A[i], g1.A(I));
-        EXPECT_EQ(c.B[i], g1.B(I));
-        EXPECT_EQ(c.C[i], g1.C(I));
-        EXPECT_EQ(c.VA[i], g1.VA(I));
-        EXPECT_EQ(c.CAB[i], g1.CAB(I));
-        EXPECT_EQ(c.VB[i], g1.VB(I));
-        EXPECT_EQ(c.CAC[i], g1.CAC(I));
-        EXPECT_EQ(c.CBC[i], g1.CBC(I));
-        EXPECT_EQ(c.VC[i], g1.VC(I));
+        EXPECT_EQ(c[Parameter::A][i], g1.A(I));
+        EXPECT_EQ(c[Parameter::B][i], g1.B(I));
+        EXPECT_EQ(c[Parameter::C][i], g1.C(I));
+        EXPECT_EQ(c[Parameter::VA][i], g1.VA(I));
+        EXPECT_EQ(c[Parameter::CAB][i], g1.CAB(I));
+        EXPECT_EQ(c[Parameter::VB][i], g1.VB(I));
+        EXPECT_EQ(c[Parameter::CAC][i], g1.CAC(I));
+        EXPECT_EQ(c[Parameter::CBC][i], g1.CBC(I));
+        EXPECT_EQ(c[Parameter::VC][i], g1.VC(I));
     }
 }
 
