@@ -482,14 +482,10 @@ std::vector<Slot> needed_slots(ModelKind model, bool VARCOV) {
     return {};
 }
 
-const char* model_name(ModelKind model) {
-    switch (model) {
-        case ModelKind::OneParameter: return "the one-parameter model";
-        case ModelKind::TwoParameter: return "the two-parameter model";
-        case ModelKind::ThreeParameterFixedC: return "the three-parameter model with fixed c";
-        case ModelKind::ThreeParameterFreeC: return "the three-parameter model";
-    }
-    return "";
+// "the two-parameter model", "the three-parameter model with fixed c".
+std::string model_name(ModelKind kind) {
+    return std::string("the ") + parameters_words(kind) + " model" +
+           (model_info(kind).FIXC ? " with fixed c" : "");
 }
 
 // "a, b and c"

@@ -69,6 +69,13 @@ inline const char* parameters_name(ModelKind kind) {
     return NAMES[model_info(kind).NPAR - 1];
 }
 
+// The model's parameter count in words, as messages and pages write it:
+// "one-parameter", "two-parameter" or "three-parameter".
+inline const char* parameters_words(ModelKind kind) {
+    static constexpr const char* WORDS[] = {"one-parameter", "two-parameter", "three-parameter"};
+    return WORDS[model_info(kind).NPAR - 1];
+}
+
 // Whether a group's file gives parameter p under the model: b always, a
 // unless the model has one parameter, c in the three-parameter model; with
 // matrices the variances and covariances of the parameters the model
