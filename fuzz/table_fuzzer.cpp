@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "common/model.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace {

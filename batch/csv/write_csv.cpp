@@ -45,7 +45,7 @@ void header(const Outcome& o, std::ostream& out) {
     row.cell("number");
     row.cell("label");
     for (const char* group : {"reference", "focal"}) {
-        for (Parameter p : outcome::OUTPUT_PARAMETERS) {
+        for (Parameter p : RECORD_ORDER) {
             if (has(o, p)) row.cell(std::string(group) + "_" + parameter_name(p));
         }
     }
@@ -72,7 +72,7 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
     row.cell(std::to_string(i + 1));
     row.cell(quoted(i < o.labels.size() ? o.labels[i] : std::string()));
     for (const GroupParameters* group : {&o.reference, &o.focal}) {
-        for (Parameter p : outcome::OUTPUT_PARAMETERS) {
+        for (Parameter p : RECORD_ORDER) {
             if (has(o, p)) row.cell(number((*group)[p][i]));
         }
     }

@@ -99,7 +99,7 @@ ordered_json linking_record(const Outcome& o) {
 
 ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i) {
     ordered_json j = ordered_json::object();
-    for (Parameter p : outcome::OUTPUT_PARAMETERS) {
+    for (Parameter p : RECORD_ORDER) {
         if (model_has(o.model, o.VARCOV, p)) j[parameter_name(p)] = number(group[p][i]);
     }
     return j;

@@ -1,23 +1,15 @@
 // The fields of an item as the CSV and JSON outputs show them, named once
-// for both: each parameter of a group and each statistic with its values,
-// its p-value family and its status.
+// for both: each statistic with its values, its p-value family and its
+// status.  A group's parameters are shown in the model table's RECORD_ORDER,
+// named by parameter_name.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "outcome/outcome.hpp"
 
 namespace torvex::outcome {
-
-// A group's parameters in the order the CSV columns and the JSON keys show
-// them: the parameters, then the lower triangle of their matrix by rows (var_a, cov_ab, var_b,
-// cov_ac, cov_bc, var_c).  Each is named by parameter_name and shown only
-// where the model has it.
-inline constexpr std::array<Parameter, PARAMETER_COUNT> OUTPUT_PARAMETERS{
-    Parameter::A,  Parameter::B,   Parameter::C,   Parameter::VA, Parameter::CAB,
-    Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
 
 // One value of a statistic.
 struct ValueField {

@@ -6,6 +6,8 @@
 #include "input/read_files.hpp"
 #include "numeric/shortest.hpp"
 #include "recio/recio.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::batch {
@@ -88,12 +90,10 @@ void read_record_group(const job::Job& job, const GroupSource& source, GroupPara
     }
 }
 
-void add_table_faults(const std::vector<tables::TableFault>& from, std::vector<Fault>& to) {
-    for (const tables::TableFault& f : from) {
-        std::string message = f.column.empty() ? f.message
-                                               : "column \"" + f.column + "\": " + f.message;
-        to.push_back({f.file, f.line, 0, std::move(message)});
-    }
+// A table's faults as job faults, shown at their file and line: a fault in
+// one column names the column in its message.
+void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Fault>& to) {
+    for (const Diagnostic& d : from) to.push_back({d.place.file, d.place.line, 0, d.message});
 }
 
 // Reads one table and checks it has the columns the model reads.
