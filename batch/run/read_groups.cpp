@@ -114,7 +114,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 
 // Under a fixed c both groups hold the same c for every item.
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
-    if (model_kind(job.NPAR, job.FIXC) != ModelKind::ThreeParameterFixedC) return;
+    if (!model_info(model_kind(job.NPAR, job.FIXC)).FIXC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2) continue;
