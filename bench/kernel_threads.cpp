@@ -17,6 +17,8 @@
 #include "indices/closed_areas.hpp"
 #include "indices/exact_areas.hpp"
 #include "indices/lord.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace {
@@ -29,32 +31,19 @@ struct ItemResult {
     ClosedAreas closed;
 };
 
-ItemParameters item_of(const GroupColumns& g, std::size_t i) {
-    ItemParameters p;
-    const struct {
-        Parameter parameter;
-        const std::vector<float>& column;
-    } columns[] = {{Parameter::A, g.A},     {Parameter::B, g.B},     {Parameter::C, g.C},
-                   {Parameter::VA, g.VA},   {Parameter::VB, g.VB},   {Parameter::VC, g.VC},
-                   {Parameter::CAB, g.CAB}, {Parameter::CAC, g.CAC}, {Parameter::CBC, g.CBC}};
-    for (const auto& c : columns) p[c.parameter] = c.column[i];
-    return p;
-}
-
-void compute(const RunSettings& run, const GroupColumns& g1, const GroupColumns& g2,
+void compute(const RunSettings& run, const GroupParameters& g1, const GroupParameters& g2,
              std::size_t first, std::size_t step, std::vector<ItemResult>& out) {
     for (std::size_t i = first; i < out.size(); i += step) {
-        const ItemParameters p1 = item_of(g1, i), p2 = item_of(g2, i);
+        const ItemParameters p1 = g1.item(i), p2 = g2.item(i);
         Trace trace;
         out[i] = {lord_chi_square(run, p1, p2, &trace), exact_areas(run, p1, p2, &trace),
                   closed_areas(run, p1, p2, &trace)};
     }
 }
 
-bool read(const char* path, GroupColumns& columns, tables::Table& table) {
+bool read(const char* path, GroupParameters& columns, tables::Table& table) {
     tables::TableReading reading = tables::read_table(path, tables::TableForm::Csv, 0);
-    for (const tables::TableFault& f : reading.faults)
-        std::fprintf(stderr, "%s:%d: %s\n", f.file.c_str(), f.line, f.message.c_str());
+    for (const Diagnostic& d : reading.faults) std::fprintf(stderr, "%s\n", d.text().c_str());
     if (!reading.faults.empty()) return false;
     table = std::move(reading.table);
     columns = tables::model_columns(table, ModelKind::ThreeParameterFreeC, true);
@@ -69,20 +58,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const unsigned threads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 8u;
-    GroupColumns g1, focal;
+    GroupParameters g1, focal;
     tables::Table t1, t2;
     if (!read(argv[1], g1, t1) || !read(argv[2], focal, t2)) return 2;
     const tables::Matching matching = tables::match_items(t1, argv[1], t2, argv[2]);
     if (!matching.faults.empty()) return 2;
     // The focal items in the reference group's order.
-    GroupColumns g2 = focal;
-    for (std::vector<float> GroupColumns::*c :
-         {&GroupColumns::A, &GroupColumns::B, &GroupColumns::C, &GroupColumns::VA,
-          &GroupColumns::VB, &GroupColumns::VC, &GroupColumns::CAB, &GroupColumns::CAC,
-          &GroupColumns::CBC}) {
-        for (std::size_t i = 0; i < matching.focal_of_reference.size(); ++i)
-            (g2.*c)[i] = (focal.*c)[static_cast<std::size_t>(matching.focal_of_reference[i])];
-    }
+    GroupParameters g2;
+    g2.resize(matching.focal_of_reference.size());
+    for (std::size_t i = 0; i < matching.focal_of_reference.size(); ++i)
+        g2.set_item(i, focal.item(static_cast<std::size_t>(matching.focal_of_reference[i])));
 
     RunSettings run;
     run.model = ModelKind::ThreeParameterFreeC;

@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "common/model.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace {
@@ -32,10 +34,9 @@ std::string write_file(const std::string& name, std::string_view contents) {
 // The same number of entries in every column present.
 void check_shape(const torvex::tables::Table& table) {
     const std::size_t n = torvex::tables::rows(table);
-    const torvex::GroupColumns& g = table.columns;
-    for (const std::vector<float>* column :
-         {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC}) {
-        if (!column->empty() && column->size() != n) std::abort();
+    for (const torvex::Parameter p : torvex::ALL_PARAMETERS) {
+        const std::vector<float>& column = table.columns[p];
+        if (!column.empty() && column.size() != n) std::abort();
     }
     if (!table.labels.empty() && table.labels.size() != n) std::abort();
 }
@@ -78,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           torvex::ModelKind::ThreeParameterFixedC, torvex::ModelKind::ThreeParameterFreeC}) {
         for (const bool VARCOV : {false, true}) {
             if (check_columns(reference.table, reference_path, model, VARCOV).empty()) {
-                const torvex::GroupColumns g = model_columns(reference.table, model, VARCOV);
-                if (g.B.size() != rows(reference.table)) std::abort();
+                const torvex::GroupParameters g = model_columns(reference.table, model, VARCOV);
+                if (g.items() != rows(reference.table)) std::abort();
             }
         }
     }

@@ -17,7 +17,6 @@ std::string number(float value) {
     return shortest_text(value);
 }
 
-
 // A row under construction: cells joined by commas.
 class Row {
 public:
@@ -38,20 +37,19 @@ private:
     bool first_ = true;
 };
 
-bool model_gives(const Outcome& o, outcome::Parameter p) {
-    return outcome::model_gives(o.model, o.VARCOV, p);
-}
+// A group's parameter has a column where the run's model has it.
+bool has(const Outcome& o, Parameter p) { return model_has(o.model, o.VARCOV, p); }
 
 void header(const Outcome& o, std::ostream& out) {
     Row row;
     row.cell("number");
     row.cell("label");
     for (const char* group : {"reference", "focal"}) {
-        for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
-            if (model_gives(o, f.parameter)) row.cell(std::string(group) + "_" + f.name);
+        for (Parameter p : RECORD_ORDER) {
+            if (has(o, p)) row.cell(std::string(group) + "_" + parameter_name(p));
         }
     }
-    if (model_gives(o, outcome::Parameter::A)) row.cell("focal_a_equated");
+    if (has(o, Parameter::A)) row.cell("focal_a_equated");
     row.cell("focal_b_equated");
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         for (const outcome::ValueField& v : s.values) row.cell(v.csv);
@@ -73,12 +71,12 @@ void header(const Outcome& o, std::ostream& out) {
 void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
     row.cell(std::to_string(i + 1));
     row.cell(quoted(i < o.labels.size() ? o.labels[i] : std::string()));
-    for (const GroupColumns* group : {&o.reference, &o.focal}) {
-        for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
-            if (model_gives(o, f.parameter)) row.cell(number((group->*f.column)[i]));
+    for (const GroupParameters* group : {&o.reference, &o.focal}) {
+        for (Parameter p : RECORD_ORDER) {
+            if (has(o, p)) row.cell(number((*group)[p][i]));
         }
     }
-    if (model_gives(o, outcome::Parameter::A)) row.cell(number(o.focal_a_equated[i]));
+    if (has(o, Parameter::A)) row.cell(number(o.focal_a_equated[i]));
     row.cell(number(o.focal_b_equated[i]));
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         const outcome::Status status = outcome::status_of(o, i, s.statistic);

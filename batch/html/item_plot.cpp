@@ -11,7 +11,6 @@ namespace torvex::html {
 namespace {
 
 using outcome::Outcome;
-using outcome::Parameter;
 
 int sign(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 
@@ -87,12 +86,14 @@ PlotRange plot_range(float THETA1, float THETA2) {
 }
 
 ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
-    const bool has_a = outcome::model_gives(o.model, o.VARCOV, Parameter::A);
-    const bool has_c = outcome::model_gives(o.model, o.VARCOV, Parameter::C);
+    const bool has_a = model_has(o.model, o.VARCOV, Parameter::A);
+    const bool has_c = model_has(o.model, o.VARCOV, Parameter::C);
     ItemPlot p{};
-    p.curves = item_curves(o.model, o.A, o.K, has_a ? o.reference.A[i] : 1.0f, o.reference.B[i],
-                           has_c ? o.reference.C[i] : 0.0f, has_a ? o.focal.A[i] : 1.0f,
-                           o.focal.B[i], has_c ? o.focal.C[i] : 0.0f, true);
+    // Only the parameters the model has are read: a = 1 and c = 0 otherwise.
+    auto a = [&](const GroupParameters& g) { return has_a ? g[Parameter::A][i] : 1.0f; };
+    auto c = [&](const GroupParameters& g) { return has_c ? g[Parameter::C][i] : 0.0f; };
+    p.curves = item_curves(o.model, o.A, o.K, a(o.reference), o.reference[Parameter::B][i],
+                           c(o.reference), a(o.focal), o.focal[Parameter::B][i], c(o.focal), true);
     p.closed_form = curves_crossing(o.model, o.D, p.curves);
 
     samples = std::max(samples, 2);

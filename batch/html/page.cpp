@@ -16,19 +16,15 @@ namespace torvex::html {
 namespace {
 
 using outcome::Outcome;
-using outcome::Parameter;
 using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
 
-const char* model_name(ModelKind m) {
-    switch (m) {
-        case ModelKind::OneParameter: return "one-parameter logistic";
-        case ModelKind::TwoParameter: return "two-parameter logistic";
-        case ModelKind::ThreeParameterFixedC: return "three-parameter logistic with a fixed c";
-        case ModelKind::ThreeParameterFreeC: return "three-parameter logistic, c estimated in each group";
-    }
-    return "?";
+// "two-parameter logistic", "three-parameter logistic with a fixed c".
+std::string model_name(ModelKind kind) {
+    const ModelInfo& m = model_info(kind);
+    const char* c = m.FIXC ? " with a fixed c" : m.free_c ? ", c estimated in each group" : "";
+    return std::string(parameters_words(kind)) + " logistic" + c;
 }
 
 const char* adjustment_name(linking::Adjustment a) {

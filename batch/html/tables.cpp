@@ -11,7 +11,6 @@ namespace torvex::html {
 namespace {
 
 using outcome::Outcome;
-using outcome::Parameter;
 using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
@@ -41,8 +40,7 @@ std::string heading(const std::string& csv) {
     return csv;
 }
 
-bool gives(const Outcome& o, Parameter p) { return outcome::model_gives(o.model, o.VARCOV, p); }
-
+bool gives(const Outcome& o, Parameter p) { return model_has(o.model, o.VARCOV, p); }
 
 // The statistics the table and the captions show: those computed, or
 // refused with a reason, for at least one item.
@@ -100,10 +98,10 @@ void write_parameter_table(const Outcome& o, std::ostream& out) {
         << "</thead>\n<tbody>\n";
     for (std::size_t i = 0; i < o.status.size(); ++i) {
         row_start(o, i, "parameters", out);
-        for (const GroupColumns* g : {&o.reference, &o.focal}) {
-            if (has_a) out << "<td>" << number(g->A[i]) << "</td>";
-            out << "<td>" << number(g->B[i]) << "</td>";
-            if (has_c) out << "<td>" << number(g->C[i]) << "</td>";
+        for (const GroupParameters* g : {&o.reference, &o.focal}) {
+            if (has_a) out << "<td>" << number((*g)[Parameter::A][i]) << "</td>";
+            out << "<td>" << number((*g)[Parameter::B][i]) << "</td>";
+            if (has_c) out << "<td>" << number((*g)[Parameter::C][i]) << "</td>";
         }
         if (has_a) out << "<td>" << number(o.focal_a_equated[i]) << "</td>";
         out << "<td>" << number(o.focal_b_equated[i]) << "</td>";

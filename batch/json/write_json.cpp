@@ -29,19 +29,9 @@ ordered_json input(const outcome::InputEcho& file) {
     return j;
 }
 
-const char* model_name(ModelKind model) {
-    switch (model) {
-        case ModelKind::OneParameter: return "1PL";
-        case ModelKind::TwoParameter: return "2PL";
-        case ModelKind::ThreeParameterFixedC: return "3PL";
-        case ModelKind::ThreeParameterFreeC: return "3PL";
-    }
-    return "";
-}
-
 ordered_json model(const Outcome& o) {
     ordered_json j;
-    j["name"] = model_name(o.model);
+    j["name"] = parameters_name(o.model);
     j["parameters"] = o.NPAR;
     j["fixed_c"] = o.FIXC;
     j["matrices"] = o.VARCOV;
@@ -107,11 +97,10 @@ ordered_json linking_record(const Outcome& o) {
     return j;
 }
 
-ordered_json group(const Outcome& o, const GroupColumns& columns, std::size_t i) {
+ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i) {
     ordered_json j = ordered_json::object();
-    for (const outcome::ParameterField& f : outcome::PARAMETER_FIELDS) {
-        if (outcome::model_gives(o.model, o.VARCOV, f.parameter))
-            j[f.name] = number((columns.*f.column)[i]);
+    for (Parameter p : RECORD_ORDER) {
+        if (model_has(o.model, o.VARCOV, p)) j[parameter_name(p)] = number(group[p][i]);
     }
     return j;
 }
@@ -123,7 +112,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
     j["reference"] = group(o, o.reference, i);
     j["focal"] = group(o, o.focal, i);
     ordered_json equated = ordered_json::object();
-    if (outcome::model_gives(o.model, o.VARCOV, outcome::Parameter::A))
+    if (model_has(o.model, o.VARCOV, Parameter::A))
         equated["a"] = number(o.focal_a_equated[i]);
     equated["b"] = number(o.focal_b_equated[i]);
     j["focal_equated"] = equated;

@@ -1,33 +1,15 @@
 // The fields of an item as the CSV and JSON outputs show them, named once
-// for both: each parameter of a group and each statistic with its values,
-// its p-value family and its status.
+// for both: each statistic with its values, its p-value family and its
+// status.  A group's parameters are shown in the model table's RECORD_ORDER,
+// named by parameter_name.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "outcome/outcome.hpp"
 
 namespace torvex::outcome {
-
-struct ParameterField {
-    Parameter parameter;
-    const char* name;  // CSV column suffix and JSON key: "a", "var_a", "cov_ab", ...
-    std::vector<float> GroupColumns::*column;
-};
-
-inline constexpr std::array<ParameterField, 9> PARAMETER_FIELDS{{
-    {Parameter::A, "a", &GroupColumns::A},
-    {Parameter::B, "b", &GroupColumns::B},
-    {Parameter::C, "c", &GroupColumns::C},
-    {Parameter::VA, "var_a", &GroupColumns::VA},
-    {Parameter::CAB, "cov_ab", &GroupColumns::CAB},
-    {Parameter::VB, "var_b", &GroupColumns::VB},
-    {Parameter::CAC, "cov_ac", &GroupColumns::CAC},
-    {Parameter::CBC, "cov_bc", &GroupColumns::CBC},
-    {Parameter::VC, "var_c", &GroupColumns::VC},
-}};
 
 // One value of a statistic.
 struct ValueField {

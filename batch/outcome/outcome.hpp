@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/columns.hpp"
 #include "common/model.hpp"
+#include "common/parameters.hpp"
 #include "common/status.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
@@ -47,12 +47,6 @@ struct PFamily {
 using LinkingRound = linking::Round;
 using LinkingRecord = linking::Record;
 
-// The parameters a group's file gives under a model: the model table's.
-using torvex::Parameter;
-inline bool model_gives(ModelKind model, bool VARCOV, Parameter p) {
-    return model_has(model, VARCOV, p);
-}
-
 // One parameter file of the job, as the run used it.
 struct InputEcho {
     std::string path;        // as the run opened it
@@ -81,8 +75,8 @@ struct Outcome {
     float D = 1.0f, A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
 
     std::vector<std::string> labels;   // empty strings when the files carry none
-    GroupColumns reference;            // group 1
-    GroupColumns focal;                // group 2, as read
+    GroupParameters reference;         // group 1
+    GroupParameters focal;             // group 2, as read
     std::vector<float> focal_a_equated, focal_b_equated;  // a2/A and A*b2 + K
     ResultColumns results;
     std::vector<std::vector<Status>> status;  // [item][Statistic]

@@ -24,19 +24,6 @@ void size_results(std::size_t n, outcome::ResultColumns& r) {
         c->assign(n, 0.0f);
 }
 
-ItemParameters item_of(const GroupColumns& g, std::size_t i) {
-    ItemParameters item;
-    using P = Parameter;
-    const struct {
-        P parameter;
-        const std::vector<float>& column;
-    } columns[] = {{P::A, g.A},   {P::B, g.B},   {P::C, g.C},     {P::VA, g.VA},  {P::VB, g.VB},
-                   {P::VC, g.VC}, {P::CAB, g.CAB}, {P::CAC, g.CAC}, {P::CBC, g.CBC}};
-    for (const auto& c : columns)
-        if (i < c.column.size()) item[c.parameter] = c.column[i];
-    return item;
-}
-
 std::string item_name(const Groups& groups, std::size_t i) {
     std::string name = "item " + std::to_string(i + 1);
     if (i < groups.labels.size() && !groups.labels[i].empty())
@@ -111,9 +98,10 @@ void compute(const RunConstants& constants, const Groups& groups, outcome::Outco
     out.focal_a_equated.resize(n);
     out.focal_b_equated.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        out.focal_a_equated[i] = equated_discrimination(groups.focal.A[i], run.equating.A);
+        out.focal_a_equated[i] =
+            equated_discrimination(groups.focal[Parameter::A][i], run.equating.A);
         out.focal_b_equated[i] =
-            equated_difficulty(groups.focal.B[i], run.equating.A, run.equating.K);
+            equated_difficulty(groups.focal[Parameter::B][i], run.equating.A, run.equating.K);
     }
     size_results(n, out.results);
     out.status.assign(n, std::vector<Status>(outcome::STATISTIC_COUNT, Status::NotForModel));
@@ -126,8 +114,8 @@ void compute(const RunConstants& constants, const Groups& groups, outcome::Outco
         const std::size_t last = std::min(n, first + BLOCK);
 #pragma omp parallel for schedule(dynamic, 64)
         for (std::size_t i = first; i < last; ++i) {
-            const ItemParameters g1 = item_of(groups.reference, i);
-            const ItemParameters g2 = item_of(groups.focal, i);
+            const ItemParameters g1 = groups.reference.item(i);
+            const ItemParameters g2 = groups.focal.item(i);
             std::vector<Status>& s = out.status[i];
             Trace trace;
             if (run.has(Statistic::CHI)) {

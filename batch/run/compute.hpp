@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/columns.hpp"
+#include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "outcome/outcome.hpp"
 
@@ -26,9 +26,9 @@ struct RunConstants {
 // the focal group's already in the reference group's item order, and the
 // items' labels (empty strings when the files carry none).
 struct Groups {
-    GroupColumns reference, focal;
+    GroupParameters reference, focal;
     std::vector<std::string> labels;
-    std::size_t items() const { return reference.B.size(); }
+    std::size_t items() const { return reference.items(); }
 };
 
 // Called after each block of items with the items done and the items in all.

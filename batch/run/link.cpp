@@ -14,7 +14,9 @@ namespace {
 using outcome::Statistic;
 using outcome::Status;
 
-linking::GroupParameters parameters(const GroupColumns& g) { return {g.A, g.B, g.C}; }
+linking::GroupParameters parameters(const GroupParameters& g) {
+    return {g[Parameter::A], g[Parameter::B], g[Parameter::C]};
+}
 
 ModelKind model_of(const RunConstants& run) { return model_kind(run.NPAR, run.FIXC); }
 

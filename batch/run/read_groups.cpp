@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "numeric/shortest.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::batch {
@@ -25,7 +27,7 @@ std::string without_trailing_blanks(std::string text) {
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
 void read_record_group(const job::Job& job, const RecordFiles& records, const GroupSource& source,
-                       GroupColumns& columns, std::vector<Fault>& faults) {
+                       GroupParameters& columns, std::vector<Fault>& faults) {
     const std::string& path = source.file.path;
     const std::int32_t items = job.items.value_or(0);
     RecordFile file;
@@ -67,12 +69,10 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
     }
 }
 
-void add_table_faults(const std::vector<tables::TableFault>& from, std::vector<Fault>& to) {
-    for (const tables::TableFault& f : from) {
-        std::string message = f.column.empty() ? f.message
-                                               : "column \"" + f.column + "\": " + f.message;
-        to.push_back({f.file, f.line, 0, std::move(message)});
-    }
+// A table's faults as job faults, shown at their file and line: a fault in
+// one column names the column in its message.
+void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Fault>& to) {
+    for (const Diagnostic& d : from) to.push_back({d.place.file, d.place.line, 0, d.message});
 }
 
 // Reads one table and checks it has the columns the model reads.
@@ -93,9 +93,9 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 
 // Under a fixed c both groups hold the same c for every item.
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
-    if (model_kind(job.NPAR, job.FIXC) != ModelKind::ThreeParameterFixedC) return;
+    if (!model_info(model_kind(job.NPAR, job.FIXC)).FIXC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
-        const float c1 = groups.reference.C[i], c2 = groups.focal.C[i];
+        const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2) continue;
         faults.push_back({job.focal.path, 0, 0,
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
@@ -105,25 +105,13 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>
     }
 }
 
-// Every column as long as the items, zeros where a file gives nothing.
-void pad(GroupColumns& g, std::size_t n) {
-    for (std::vector<float>* c : {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC})
-        c->resize(n, 0.0f);
-}
-
-// The focal columns in the reference group's item order.
-GroupColumns reordered(const GroupColumns& focal, const std::vector<int>& focal_of_reference) {
-    GroupColumns out;
-    const struct {
-        std::vector<float> GroupColumns::*column;
-    } columns[] = {{&GroupColumns::A},  {&GroupColumns::B},   {&GroupColumns::C},
-                   {&GroupColumns::VA}, {&GroupColumns::VB},  {&GroupColumns::VC},
-                   {&GroupColumns::CAB}, {&GroupColumns::CAC}, {&GroupColumns::CBC}};
-    for (const auto& c : columns) {
-        const std::vector<float>& from = focal.*c.column;
-        std::vector<float>& to = out.*c.column;
+// The focal parameters in the reference group's item order.
+GroupParameters reordered(const GroupParameters& focal, const std::vector<int>& focal_of_reference) {
+    GroupParameters out;
+    for (Parameter p : ALL_PARAMETERS) {
+        std::vector<float>& to = out[p];
         to.reserve(focal_of_reference.size());
-        for (int row : focal_of_reference) to.push_back(from[static_cast<std::size_t>(row)]);
+        for (int row : focal_of_reference) to.push_back(focal[p][static_cast<std::size_t>(row)]);
     }
     return out;
 }
@@ -159,8 +147,8 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const std::size_t n = matching.focal_of_reference.size();
     Groups& groups = reading.groups;
     groups.reference = std::move(read[0].columns);
-    pad(groups.reference, n);
-    pad(read[1].columns, tables::rows(read[1]));
+    groups.reference.resize(n);
+    read[1].columns.resize(tables::rows(read[1]));
     groups.focal = reordered(read[1].columns, matching.focal_of_reference);
     // The reference file's labels, else the focal file's, else none.
     groups.labels.assign(n, std::string());

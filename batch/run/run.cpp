@@ -100,14 +100,9 @@ outcome::JobEcho job_echo(const job::Job& job) {
     return echo;
 }
 
-const char* model_words(std::int32_t NPAR, bool FIXC) {
-    switch (model_kind(NPAR, FIXC)) {
-        case ModelKind::OneParameter: return "1PL";
-        case ModelKind::TwoParameter: return "2PL";
-        case ModelKind::ThreeParameterFixedC: return "3PL with a fixed c";
-        case ModelKind::ThreeParameterFreeC: return "3PL";
-    }
-    return "";
+// "2PL", "3PL with a fixed c".
+std::string model_words(ModelKind kind) {
+    return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
 }
 
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
@@ -167,7 +162,8 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
               std::ostream& out) {
     out << "job: " << job.path << "\n";
     out << "title: " << job.title << "\n";
-    out << "model: " << model_words(job.NPAR, job.FIXC) << ", D = " << shortest_text(job.D)
+    out << "model: " << model_words(model_kind(job.NPAR, job.FIXC))
+        << ", D = " << shortest_text(job.D)
         << (job.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
     out << "items: " << reading.groups.items()
         << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";

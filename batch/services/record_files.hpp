@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/columns.hpp"
+#include "common/parameters.hpp"
 #include "common/model.hpp"
 
 namespace torvex::batch {
@@ -58,7 +58,8 @@ public:
 
     // Reads the file into `out` (item I in entry I - 1 of every column; what
     // the model does not have stays 0).  Writes nothing anywhere.
-    virtual std::optional<RecordFault> read(const RecordFile& file, GroupColumns& out) const = 0;
+    virtual std::optional<RecordFault> read(const RecordFile& file,
+                                            GroupParameters& out) const = 0;
 };
 
 }  // namespace torvex::batch

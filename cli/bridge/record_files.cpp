@@ -11,6 +11,26 @@ namespace torvex::bridge {
 using batch::FormatFault;
 using batch::RecordFault;
 
+namespace {
+
+// The dialogue's record reader fills its own nine columns; they are moved
+// into the group's parameters.
+GroupParameters moved(GroupColumns&& g) {
+    GroupParameters out;
+    out[Parameter::A] = std::move(g.A);
+    out[Parameter::B] = std::move(g.B);
+    out[Parameter::C] = std::move(g.C);
+    out[Parameter::VA] = std::move(g.VA);
+    out[Parameter::VB] = std::move(g.VB);
+    out[Parameter::VC] = std::move(g.VC);
+    out[Parameter::CAB] = std::move(g.CAB);
+    out[Parameter::CAC] = std::move(g.CAC);
+    out[Parameter::CBC] = std::move(g.CBC);
+    return out;
+}
+
+}  // namespace
+
 std::optional<FormatFault> DialogueRecordFiles::check_format(std::string_view format,
                                                             int values) const {
     recio::FormatError error;
@@ -19,7 +39,7 @@ std::optional<FormatFault> DialogueRecordFiles::check_format(std::string_view fo
 }
 
 std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& file,
-                                                     GroupColumns& out) const {
+                                                     GroupParameters& out) const {
     const int unit = file.first ? recio::FIRST_FILE_UNIT : recio::SECOND_FILE_UNIT;
     const RecordLayout layout{file.model, file.VARCOV};
     RecordProgress progress;
@@ -27,9 +47,13 @@ std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& fi
     RecordFault fault;
     try {
         QuietRun quiet(diagnostics);
-        if (read_record_file(unit, file.path, file.skip, file.format, layout, file.items, out,
-                             progress))
+        GroupColumns columns;
+        const bool read = read_record_file(unit, file.path, file.skip, file.format, layout,
+                                           file.items, columns, progress);
+        if (read) {
+            out = moved(std::move(columns));
             return std::nullopt;
+        }
     } catch (const RunEnded&) {
         // The record facility ends a run at the end of a file.
         fault.kind = RecordFault::Kind::EndsEarly;

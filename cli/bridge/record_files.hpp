@@ -11,7 +11,7 @@ public:
     std::optional<batch::FormatFault> check_format(std::string_view format,
                                                    int values) const override;
     std::optional<batch::RecordFault> read(const batch::RecordFile& file,
-                                           GroupColumns& out) const override;
+                                           GroupParameters& out) const override;
 };
 
 }  // namespace torvex::bridge

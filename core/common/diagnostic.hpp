@@ -33,8 +33,8 @@ struct Place {
         if (!setting.empty()) return setting;
         std::string t = file;
         if (line > 0) {
-            t += ":" + std::to_string(line);
-            if (column > 0) t += ":" + std::to_string(column);
+            t += ':' + std::to_string(line);
+            if (column > 0) t += ':' + std::to_string(column);
         }
         return t;
     }

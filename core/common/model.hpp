@@ -34,6 +34,13 @@ inline constexpr std::array<Parameter, PARAMETER_COUNT> ALL_PARAMETERS{
     Parameter::A,  Parameter::B,  Parameter::C,   Parameter::VA,  Parameter::VB,
     Parameter::VC, Parameter::CAB, Parameter::CAC, Parameter::CBC};
 
+// The same nine in the order of an item record of a parameter file, which
+// the outputs' columns and the messages keep too: the parameters, then the
+// lower triangle of their matrix by rows (VA; CAB, VB; CAC, CBC, VC).
+inline constexpr std::array<Parameter, PARAMETER_COUNT> RECORD_ORDER{
+    Parameter::A,  Parameter::B,   Parameter::C,   Parameter::VA, Parameter::CAB,
+    Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
+
 // The statistics that carry a status of their own.
 enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
 inline constexpr int STATISTIC_COUNT = 6;
@@ -67,6 +74,13 @@ inline const ModelInfo& model_info(ModelKind kind) { return MODELS[static_cast<i
 inline const char* parameters_name(ModelKind kind) {
     static constexpr const char* NAMES[] = {"1PL", "2PL", "3PL"};
     return NAMES[model_info(kind).NPAR - 1];
+}
+
+// The model's parameter count in words, as messages and pages write it:
+// "one-parameter", "two-parameter" or "three-parameter".
+inline const char* parameters_words(ModelKind kind) {
+    static constexpr const char* WORDS[] = {"one-parameter", "two-parameter", "three-parameter"};
+    return WORDS[model_info(kind).NPAR - 1];
 }
 
 // Whether a group's file gives parameter p under the model: b always, a

@@ -35,16 +35,16 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
     const std::size_t n = items.size();
     for (const ItemParameters& p : items) {
         if (has_a) {
-            o.reference.A.push_back(p.a1);
-            o.focal.A.push_back(p.a2);
+            o.reference[Parameter::A].push_back(p.a1);
+            o.focal[Parameter::A].push_back(p.a2);
             o.focal_a_equated.push_back(p.a2 / A);
         }
-        o.reference.B.push_back(p.b1);
-        o.focal.B.push_back(p.b2);
+        o.reference[Parameter::B].push_back(p.b1);
+        o.focal[Parameter::B].push_back(p.b2);
         o.focal_b_equated.push_back(A * p.b2 + K);
         if (has_c) {
-            o.reference.C.push_back(p.c1);
-            o.focal.C.push_back(p.c2);
+            o.reference[Parameter::C].push_back(p.c1);
+            o.focal[Parameter::C].push_back(p.c2);
         }
         std::vector<Status> s(outcome::STATISTIC_COUNT, Status::Computed);
         s[static_cast<int>(Statistic::CHI)] = Status::NotForModel;

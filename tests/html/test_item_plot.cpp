@@ -40,8 +40,8 @@ struct CurveCase {
 // model's rule (the one-parameter model shifts by K only).
 TEST(ItemPlot, CurvePointsAreTheCurveRoutinesHeights) {
     const CurveCase cases[] = {
-        {"one parameter: b2 + K, no slope", ModelKind::OneParameter, 1.703f, 2.0f, 0.5f,
-         {0, 0.3f, 0, 0, -0.4f, 0}, {1.0f, 0.1f, 0.0f}},
+        {"one parameter: A*b2 + K, as the exact areas take it", ModelKind::OneParameter, 1.703f,
+         2.0f, 0.5f, {0, 0.3f, 0, 0, -0.4f, 0}, {1.0f, -0.3f, 0.0f}},
         {"two parameters: a2/A and A*b2 + K", ModelKind::TwoParameter, 1.0f, 1.25f, -0.3f,
          {1.4f, 0.2f, 0, 2.0f, 0.5f, 0}, {1.6f, 0.325f, 0.0f}},
         {"three parameters, fixed c", ModelKind::ThreeParameterFixedC, 1.703f, 0.8f, 0.2f,

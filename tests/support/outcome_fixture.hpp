@@ -31,16 +31,13 @@ inline outcome::Outcome two_item_outcome() {
     o.job.csv = "items.csv";
     o.labels = {"Q1, part \"a\"", "Q2"};
     auto group = [](float a1, float a2) {
-        GroupColumns g;
-        g.A = {a1, a2};
-        g.B = {0.1f, -1.5f};
-        g.C = {0.0f, 0.0f};
-        g.VA = {0.01f, 0.02f};
-        g.VB = {0.04f, 0.05f};
-        g.VC = {0.0f, 0.0f};
-        g.CAB = {0.001f, -0.002f};
-        g.CAC = {0.0f, 0.0f};
-        g.CBC = {0.0f, 0.0f};
+        GroupParameters g;
+        g.resize(2);
+        g[Parameter::A] = {a1, a2};
+        g[Parameter::B] = {0.1f, -1.5f};
+        g[Parameter::VA] = {0.01f, 0.02f};
+        g[Parameter::VB] = {0.04f, 0.05f};
+        g[Parameter::CAB] = {0.001f, -0.002f};
         return g;
     };
     o.reference = group(1.0f, 1.1f);

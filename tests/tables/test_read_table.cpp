@@ -12,6 +12,8 @@
 #include "support/capture.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
+#include "tables/columns.hpp"
+#include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::tables {
@@ -19,12 +21,17 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string listed(const std::vector<TableFault>& faults) {
+std::string listed(const std::vector<Diagnostic>& faults) {
     std::string text;
-    for (const TableFault& f : faults) {
-        text += f.file + ":" + std::to_string(f.line) + " [" + f.column + "] " + f.message + "\n";
-    }
+    for (const Diagnostic& f : faults) text += f.text() + "\n";
     return text;
+}
+
+// The column a fault's message names (`column "b": ...`), or "".
+std::string column_named_in(const std::string& message) {
+    const std::string start = "column \"";
+    if (message.rfind(start, 0) != 0) return "";
+    return message.substr(start.size(), message.find('"', start.size()) - start.size());
 }
 
 TEST(Csv, QuotingLineEndsMarkAndAliases) {
@@ -46,15 +53,15 @@ TEST(Csv, QuotingLineEndsMarkAndAliases) {
     EXPECT_EQ(t.labels, (std::vector<std::string>{"Q1, part 1", "say \"hi\"", "two\nlines"}));
     EXPECT_EQ(t.present, (std::vector<std::string>{"label", "a", "b", "c", "va", "vb", "cab"}));
     EXPECT_EQ(t.header.size(), 8u);
-    EXPECT_EQ(t.columns.A, (std::vector<float>{1.25f, 0.5f, 2.0f}));
-    EXPECT_EQ(t.columns.B, (std::vector<float>{-0.5f, 1e-3f, 3.0f}));
-    EXPECT_EQ(t.columns.C, (std::vector<float>{0.2f, 0.0f, 0.25f}));
+    EXPECT_EQ(t.columns[Parameter::A], (std::vector<float>{1.25f, 0.5f, 2.0f}));
+    EXPECT_EQ(t.columns[Parameter::B], (std::vector<float>{-0.5f, 1e-3f, 3.0f}));
+    EXPECT_EQ(t.columns[Parameter::C], (std::vector<float>{0.2f, 0.0f, 0.25f}));
     // Squared in double precision, then stored once.
-    EXPECT_EQ(t.columns.VA, (std::vector<float>{static_cast<float>(0.1 * 0.1),
+    EXPECT_EQ(t.columns[Parameter::VA], (std::vector<float>{static_cast<float>(0.1 * 0.1),
                                                 static_cast<float>(0.3 * 0.3), 0.0f}));
-    EXPECT_EQ(t.columns.VB, (std::vector<float>{0.04f, 0.01f, 1.0f}));
-    EXPECT_EQ(t.columns.CAB, (std::vector<float>{0.002f, -0.002f, 0.0f}));
-    EXPECT_TRUE(t.columns.VC.empty());
+    EXPECT_EQ(t.columns[Parameter::VB], (std::vector<float>{0.04f, 0.01f, 1.0f}));
+    EXPECT_EQ(t.columns[Parameter::CAB], (std::vector<float>{0.002f, -0.002f, 0.0f}));
+    EXPECT_TRUE(t.columns[Parameter::VC].empty());
     EXPECT_EQ(rows(t), 3u);
 }
 
@@ -71,8 +78,8 @@ TEST(Whitespace, BlanksTabsCommentsQuotesAndSkippedLines) {
     const TableReading r = read_table(path, TableForm::Whitespace, 1);
     ASSERT_TRUE(r.faults.empty()) << listed(r.faults);
     EXPECT_EQ(r.table.labels, (std::vector<std::string>{"Q 1", "Q2"}));
-    EXPECT_EQ(r.table.columns.A, (std::vector<float>{1.5f, 0.75f}));
-    EXPECT_EQ(r.table.columns.B, (std::vector<float>{-0.25f, 1.0f}));
+    EXPECT_EQ(r.table.columns[Parameter::A], (std::vector<float>{1.5f, 0.75f}));
+    EXPECT_EQ(r.table.columns[Parameter::B], (std::vector<float>{-0.25f, 1.0f}));
 }
 
 TEST(Numbers, AcceptedAndRefusedForms) {
@@ -100,23 +107,24 @@ TEST(Numbers, AcceptedAndRefusedForms) {
         const TableReading r = read_table(path, TableForm::Csv, 0);
         if (c.accepted) {
             ASSERT_TRUE(r.faults.empty()) << c.cell << ": " << listed(r.faults);
-            EXPECT_EQ(r.table.columns.B.at(0), c.value) << c.cell;
+            EXPECT_EQ(r.table.columns[Parameter::B].at(0), c.value) << c.cell;
         } else {
             ASSERT_EQ(r.faults.size(), 1u) << c.cell;
-            EXPECT_EQ(r.faults[0].line, 2) << c.cell;
-            EXPECT_EQ(r.faults[0].column, "b") << c.cell;
+            EXPECT_EQ(r.faults[0].place.line, 2) << c.cell;
+            EXPECT_EQ(r.faults[0].place.column, 1) << c.cell;
+            EXPECT_EQ(column_named_in(r.faults[0].message), "b") << c.cell;
         }
     }
 }
 
-// A bad table: the text, the form, the line and column name of the fault,
-// and part of its message.
+// A bad table: the text, the form, the line and column (the field's
+// position) of the fault, and the start of its message.
 struct BadTable {
     const char* description;
     const char* text;
     TableForm form;
     int line;
-    const char* column;
+    int column;
     const char* message;
 };
 
@@ -128,14 +136,15 @@ TEST_P(BadTables, SayWhereAndWhat) {
     const std::string path = scratch.put("t", c.text);
     const TableReading r = read_table(path, c.form, 0);
     ASSERT_EQ(r.faults.size(), 1u) << listed(r.faults);
-    EXPECT_EQ(r.faults[0].file, path);
-    EXPECT_EQ(r.faults[0].line, c.line) << listed(r.faults);
-    EXPECT_EQ(r.faults[0].column, c.column) << listed(r.faults);
-    EXPECT_NE(r.faults[0].message.find(c.message), std::string::npos) << listed(r.faults);
+    EXPECT_EQ(r.faults[0].place.file, path);
+    EXPECT_EQ(r.faults[0].place.line, c.line) << listed(r.faults);
+    EXPECT_EQ(r.faults[0].place.column, c.column) << listed(r.faults);
+    EXPECT_EQ(r.faults[0].message.rfind(c.message, 0), 0u) << listed(r.faults);
     // Every column present keeps one entry per row read, faults or not.
     const std::size_t n = rows(r.table);
-    for (const std::vector<float>* column : {&r.table.columns.A, &r.table.columns.B}) {
-        EXPECT_TRUE(column->empty() || column->size() == n);
+    for (const Parameter p : ALL_PARAMETERS) {
+        const std::vector<float>& column = r.table.columns[p];
+        EXPECT_TRUE(column.empty() || column.size() == n);
     }
 }
 
@@ -143,26 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadTables,
     ::testing::Values(
         BadTable{"cell that is not a number", "label,a,B\nQ1,1.0,0.5\nQ2,1.0,high\n",
-                 TableForm::Csv, 3, "B", "not a number: \"high\""},
-        BadTable{"row with too few fields", "a b\n1.0 0.5\n1.0\n", TableForm::Whitespace, 3, "",
+                 TableForm::Csv, 3, 3, "column \"B\": not a number: \"high\""},
+        BadTable{"row with too few fields", "a b\n1.0 0.5\n1.0\n", TableForm::Whitespace, 3, 0,
                  "the row has 1 fields, but the header names 2 columns"},
         BadTable{"label with a blank in a whitespace table", "item a b\nQ 1 1.0 0.5\n",
-                 TableForm::Whitespace, 2, "", "the row has 4 fields"},
-        BadTable{"quote not closed", "a,b\n1.0,\"0.5\n", TableForm::Csv, 2, "",
+                 TableForm::Whitespace, 2, 0, "the row has 4 fields"},
+        BadTable{"quote not closed", "a,b\n1.0,\"0.5\n", TableForm::Csv, 2, 2,
                  "a quoted field is not closed before the end of the file"},
-        BadTable{"text after a closing quote", "a,b\n\"1.0\"x,0.5\n", TableForm::Csv, 2, "",
+        BadTable{"text after a closing quote", "a,b\n\"1.0\"x,0.5\n", TableForm::Csv, 2, 1,
                  "field 1 has text after its closing quote"},
-        BadTable{"two columns for one value", "a,slope,b\n1,1,0\n", TableForm::Csv, 1, "slope",
-                 "the columns \"a\" and \"slope\" both give the discrimination"},
+        BadTable{"quote not closed in the header", "a \"b\n", TableForm::Whitespace, 1, 2,
+                 "the header row cannot be read: a quoted field is not closed"},
+        BadTable{"two columns for one value", "a,slope,b\n1,1,0\n", TableForm::Csv, 1, 2,
+                 "column \"slope\": the columns \"a\" and \"slope\" both give the discrimination"},
         BadTable{"variance and standard error", "b vb se_b\n0 1 1\n", TableForm::Whitespace, 1,
-                 "se_b", "both give the variance of b"},
-        BadTable{"negative standard error", "b,se(b)\n0,-0.1\n", TableForm::Csv, 2, "se(b)",
-                 "a standard error cannot be negative"},
-        BadTable{"empty label", "id,b\n ,0\n", TableForm::Csv, 2, "id", "label is empty"},
-        BadTable{"header only", "a,b\r\n", TableForm::Csv, 1, "", "no item rows"},
-        BadTable{"empty file", "", TableForm::Csv, 0, "", "no header row"},
-        BadTable{"only comments", "# nothing\n\n", TableForm::Whitespace, 0, "",
-                 "no header row"}),
+                 3, "column \"se_b\": the columns \"vb\" and \"se_b\" both give the variance of b"},
+        BadTable{"negative standard error", "b,se(b)\n0,-0.1\n", TableForm::Csv, 2, 2,
+                 "column \"se(b)\": a standard error cannot be negative"},
+        BadTable{"empty label", "id,b\n ,0\n", TableForm::Csv, 2, 1,
+                 "column \"id\": the item's label is empty"},
+        BadTable{"header only", "a,b\r\n", TableForm::Csv, 1, 0, "the table has no item rows"},
+        BadTable{"empty file", "", TableForm::Csv, 0, 0, "the table has no header row"},
+        BadTable{"only comments", "# nothing\n\n", TableForm::Whitespace, 0, 0,
+                 "the table has no header row"}),
     [](const ::testing::TestParamInfo<BadTable>& info) {
         return testing::case_name(info.param.description);
     });
@@ -183,9 +195,9 @@ TEST(TableFaults, ManyBadCellsAreListedUpToALimitAndCounted) {
     for (int i = 0; i < 30; ++i) text += "x,y\n";
     const TableReading r = read_table(scratch.put("t.csv", text), TableForm::Csv, 0);
     ASSERT_EQ(r.faults.size(), 21u);
-    EXPECT_EQ(r.faults[19].line, 11);
+    EXPECT_EQ(r.faults[19].place.line, 11);
     EXPECT_EQ(r.faults[20].message, "and 40 more cells that cannot be read");
-    EXPECT_EQ(r.table.columns.A.size(), 30u);
+    EXPECT_EQ(r.table.columns[Parameter::A].size(), 30u);
 }
 
 Table with_columns(std::vector<std::string> present) {
@@ -215,18 +227,18 @@ TEST(Columns, WhatEachModelNeeds) {
         {ModelKind::ThreeParameterFreeC, false, {"label"}, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
-        const std::vector<TableFault> faults =
+        const std::vector<Diagnostic> faults =
             check_columns(with_columns(c.present), "t.csv", c.model, c.VARCOV);
         std::vector<std::string> missing;
-        for (const TableFault& f : faults) missing.push_back(f.column);
+        for (const Diagnostic& f : faults) missing.push_back(column_named_in(f.message));
         EXPECT_EQ(missing, c.missing) << listed(faults);
     }
-    const std::vector<TableFault> faults =
+    const std::vector<Diagnostic> faults =
         check_columns(with_columns({"item", "a", "b", "gues"}), "t.csv",
                       ModelKind::ThreeParameterFixedC, true);
     ASSERT_EQ(faults.size(), 4u);
-    EXPECT_EQ(faults[0].message,
-              "no column gives the lower asymptote: the three-parameter model with fixed c with "
+    EXPECT_EQ(faults[0].text(),
+              "t.csv: column \"c\": no column gives the lower asymptote: the three-parameter model with fixed c with "
               "matrices needs a, b, c, va, cab and vb; name the column \"c\", \"g\", \"guess\", "
               "\"guessing\", \"asymptote\", \"lower\" (the table's columns are \"item\", \"a\", "
               "\"b\", \"gues\")");
@@ -239,27 +251,27 @@ TEST(Columns, ModelColumnsLeaveUnreadParametersZero) {
         scratch.put("t.csv", "a,b,c,va,vb,cab\n1.5,0.5,0.2,0.1,0.2,0.3\n2,1,0.1,1,2,3\n"),
         TableForm::Csv, 0);
     ASSERT_TRUE(r.faults.empty());
-    const GroupColumns two = model_columns(r.table, ModelKind::TwoParameter, false);
-    EXPECT_EQ(two.A, (std::vector<float>{1.5f, 2.0f}));
-    EXPECT_EQ(two.C, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(two.VA, (std::vector<float>{0.0f, 0.0f}));
-    const GroupColumns one = model_columns(r.table, ModelKind::OneParameter, true);
-    EXPECT_EQ(one.A, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(one.VB, (std::vector<float>{0.2f, 2.0f}));
-    EXPECT_EQ(one.CAB, (std::vector<float>{0.0f, 0.0f}));
-    EXPECT_EQ(one.VC.size(), 2u);
+    const GroupParameters two = model_columns(r.table, ModelKind::TwoParameter, false);
+    EXPECT_EQ(two[Parameter::A], (std::vector<float>{1.5f, 2.0f}));
+    EXPECT_EQ(two[Parameter::C], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(two[Parameter::VA], (std::vector<float>{0.0f, 0.0f}));
+    const GroupParameters one = model_columns(r.table, ModelKind::OneParameter, true);
+    EXPECT_EQ(one[Parameter::A], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(one[Parameter::VB], (std::vector<float>{0.2f, 2.0f}));
+    EXPECT_EQ(one[Parameter::CAB], (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(one[Parameter::VC].size(), 2u);
 }
 
 Table labelled(std::vector<std::string> labels) {
     Table t;
     t.labels = labels;
-    t.columns.B.assign(labels.size(), 0.0f);
+    t.columns[Parameter::B].assign(labels.size(), 0.0f);
     return t;
 }
 
 Table unlabelled(std::size_t n) {
     Table t;
-    t.columns.B.assign(n, 0.0f);
+    t.columns[Parameter::B].assign(n, 0.0f);
     return t;
 }
 
@@ -286,12 +298,13 @@ TEST(Matching, LabelsInOneGroupOnlyAndTwiceAreListed) {
     const Matching m = match_items(labelled({"Q1", "Q2", "Q2", "Q4"}), "r.csv",
                                    labelled({"Q1", "Q2", "Q5", "Q6"}), "f.csv");
     ASSERT_EQ(m.faults.size(), 3u) << listed(m.faults);
-    EXPECT_EQ(m.faults[0].file, "r.csv");
-    EXPECT_EQ(m.faults[0].message,
-              "labels found more than once: \"Q2\"; every item needs its own label");
-    EXPECT_EQ(m.faults[1].message, "labels found in the reference group only: \"Q4\"");
-    EXPECT_EQ(m.faults[2].file, "f.csv");
-    EXPECT_EQ(m.faults[2].message, "labels found in the focal group only: \"Q5\", \"Q6\"");
+    EXPECT_EQ(m.faults[0].text(),
+              "r.csv: column \"label\": labels found more than once: \"Q2\"; every item needs "
+              "its own label");
+    EXPECT_EQ(m.faults[1].text(),
+              "r.csv: column \"label\": labels found in the reference group only: \"Q4\"");
+    EXPECT_EQ(m.faults[2].text(),
+              "f.csv: column \"label\": labels found in the focal group only: \"Q5\", \"Q6\"");
     EXPECT_TRUE(m.focal_of_reference.empty());
 }
 
@@ -317,19 +330,19 @@ TEST(Examples, TableCopyGivesTheRecordReadersValues) {
                              {g2.A, g2.B, g2.C, g2.VA, g2.VB, g2.VC, g2.CAB, g2.CAC, g2.CBC});
     }
     ASSERT_FALSE(ABORT);
-    const GroupColumns c = model_columns(r.table, ModelKind::ThreeParameterFreeC, true);
-    ASSERT_EQ(c.A.size(), 10u);
+    const GroupParameters c = model_columns(r.table, ModelKind::ThreeParameterFreeC, true);
+    ASSERT_EQ(c[Parameter::A].size(), 10u);
     for (int I = 1; I <= 10; ++I) {
         const std::size_t i = static_cast<std::size_t>(I - 1);
-        EXPECT_EQ(c.A[i], g1.A(I));
-        EXPECT_EQ(c.B[i], g1.B(I));
-        EXPECT_EQ(c.C[i], g1.C(I));
-        EXPECT_EQ(c.VA[i], g1.VA(I));
-        EXPECT_EQ(c.CAB[i], g1.CAB(I));
-        EXPECT_EQ(c.VB[i], g1.VB(I));
-        EXPECT_EQ(c.CAC[i], g1.CAC(I));
-        EXPECT_EQ(c.CBC[i], g1.CBC(I));
-        EXPECT_EQ(c.VC[i], g1.VC(I));
+        EXPECT_EQ(c[Parameter::A][i], g1.A(I));
+        EXPECT_EQ(c[Parameter::B][i], g1.B(I));
+        EXPECT_EQ(c[Parameter::C][i], g1.C(I));
+        EXPECT_EQ(c[Parameter::VA][i], g1.VA(I));
+        EXPECT_EQ(c[Parameter::CAB][i], g1.CAB(I));
+        EXPECT_EQ(c[Parameter::VB][i], g1.VB(I));
+        EXPECT_EQ(c[Parameter::CAC][i], g1.CAC(I));
+        EXPECT_EQ(c[Parameter::CBC][i], g1.CBC(I));
+        EXPECT_EQ(c[Parameter::VC][i], g1.VC(I));
     }
 }
 

@@ -1,0 +1,29 @@
+// Reading one cell of a table: a label, or a number of a parameter column.
+//
+// A number is an optional sign, digits with an optional decimal point, and
+// an optional exponent (1, -0.2, .5, 1e-3, 2.5E+01), within single
+// precision; blanks around it are allowed.  A standard error stands in for
+// its variance: it is squared in double precision, then stored in single
+// precision.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace torvex::tables {
+
+// The text without blanks and tabs around it.
+std::string_view trimmed(std::string_view text);
+
+// A parameter cell's value as stored, and what is wrong with the cell
+// (empty when nothing is).  A cell that is not a number, or a negative
+// standard error, stores NaN; one beyond single precision its infinity.
+struct CellValue {
+    float value = NAN;
+    std::string fault;
+};
+
+CellValue parameter_value(std::string_view cell, bool standard_error);
+
+}  // namespace torvex::tables

@@ -1,0 +1,69 @@
+// The columns of a parameter table: their names and aliases, and which of
+// them a model needs.
+//
+// Header names are compared without regard to case and surrounding blanks.
+// Each column below may be named by its canonical name or any of its
+// aliases (the names that calibration programs export); columns with other
+// names are passed over.  Standard errors stand in for variances.
+//
+//   canonical  what it holds                   aliases
+//   label      the item's label                item, name, id, item_id, itemid, item_name
+//   a          discrimination                  slope, disc, discrimination, alpha, a1
+//   b          difficulty                      difficulty, threshold, beta, loc, location
+//   c          lower asymptote                 g, guess, guessing, asymptote, lower
+//   va         variance of a                   var_a, vara, var(a)
+//   vb         variance of b                   var_b, varb, var(b)
+//   vc         variance of c                   var_c, varc, var(c), var_g, var(g)
+//   cab        covariance of a and b           cov_ab, cov_ba, covab, cov(a,b), cov(b,a)
+//   cac        covariance of a and c           cov_ac, cov_ca, covac, cov(a,c), cov(c,a),
+//                                              cov_ag, cov(a,g)
+//   cbc        covariance of b and c           cov_bc, cov_cb, covbc, cov(b,c), cov(c,b),
+//                                              cov_bg, cov(b,g)
+//   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope
+//   se_b       standard error of b (gives vb)  seb, b_se, se(b), se_difficulty
+//   se_c       standard error of c (gives vc)  sec, c_se, se(c), se_g, g_se, se(g)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+#include "common/model.hpp"
+#include "common/parameters.hpp"
+#include "tables/table.hpp"
+
+namespace torvex::tables {
+
+struct ColumnName {
+    std::string_view canonical;
+    std::string_view meaning;
+    std::vector<std::string_view> aliases;
+    std::optional<Parameter> parameter;  // the parameter it fills; none for the label
+    bool standard_error = false;         // its square fills the parameter (a variance)
+};
+
+// The column a header name names, if any.
+const ColumnName* column_named(std::string_view header);
+
+// The column that holds parameter p itself (not its standard error), and
+// the label column.
+const ColumnName& column_of(Parameter p);
+const ColumnName& label_column();
+
+// The columns the model reads that the table lacks: a for the two- and
+// three-parameter models, b always, c for the three-parameter model (with a
+// fixed c too), and with matrices the variances and covariances of the
+// parameters that carry them (b; a and b; a and b under a fixed c; a, b and
+// c otherwise).  One fault per missing column, naming what the model needs.
+std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
+                                      bool VARCOV);
+
+// The group's columns as the model reads them: every column as long as the
+// table, those the model does not read filled with zeros, as the record
+// readers leave them.  The table must hold every column check_columns asks
+// for.
+GroupParameters model_columns(const Table& table, ModelKind model, bool VARCOV);
+
+}  // namespace torvex::tables
