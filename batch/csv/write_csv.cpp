@@ -38,7 +38,7 @@ private:
 };
 
 // A group's parameter has a column where the run's model has it.
-bool has(const Outcome& o, Parameter p) { return model_has(o.model, o.VARCOV, p); }
+bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
 
 void header(const Outcome& o, std::ostream& out) {
     Row row;
@@ -82,11 +82,11 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
         const outcome::Status status = outcome::status_of(o, i, s.statistic);
         const bool shown = outcome::values_shown(status);
         for (const outcome::ValueField& v : s.values) {
-            const bool computed = shown && (o.VARCOV || !v.needs_matrices);
+            const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
             row.cell(computed ? number((o.results.*v.column)[i]) : std::string());
         }
         if (s.p != nullptr) {
-            if (o.VARCOV && outcome::p_shown(status)) {
+            if (o.run.VARCOV && outcome::p_shown(status)) {
                 const outcome::PFamily& family = o.*s.family;
                 row.cell(number((o.results.*s.p)[i]));
                 row.cell(number(static_cast<float>(family.adjusted[i])));

@@ -19,7 +19,7 @@ using outcome::Statistic;
 
 linking::FlagStatistic chosen(const Outcome& o) {
     if (o.linking && o.linking->settings.purify.statistic) return *o.linking->settings.purify.statistic;
-    return o.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
+    return o.run.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
 }
 
 // Each flagging statistic's name, result column and p-value family.
@@ -84,14 +84,14 @@ StatisticChart statistic_chart(const Outcome& o) {
 
     // A Z test's p-value is that of Z^2 with half_df 0.5.
     c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH;
-    const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.model);
+    const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.run.model);
 
     std::size_t tested = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const outcome::Status status = outcome::status_of(o, i, statistic);
         // Only runs with matrices test.
         const bool shown =
-            family ? o.VARCOV && outcome::p_shown(status) : outcome::values_shown(status);
+            family ? o.run.VARCOV && outcome::p_shown(status) : outcome::values_shown(status);
         const float v = column[i];
         c.values.push_back(shown && !std::isnan(v) ? std::optional<float>(v) : std::nullopt);
         if (family && shown) ++tested;

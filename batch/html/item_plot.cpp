@@ -86,15 +86,15 @@ PlotRange plot_range(float THETA1, float THETA2) {
 }
 
 ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
-    const bool has_a = model_has(o.model, o.VARCOV, Parameter::A);
-    const bool has_c = model_has(o.model, o.VARCOV, Parameter::C);
+    const bool has_a = model_has(o.run.model, o.run.VARCOV, Parameter::A);
+    const bool has_c = model_has(o.run.model, o.run.VARCOV, Parameter::C);
     ItemPlot p{};
     // Only the parameters the model has are read: a = 1 and c = 0 otherwise.
     auto a = [&](const GroupParameters& g) { return has_a ? g[Parameter::A][i] : 1.0f; };
     auto c = [&](const GroupParameters& g) { return has_c ? g[Parameter::C][i] : 0.0f; };
-    p.curves = item_curves(o.model, o.A, o.K, a(o.reference), o.reference[Parameter::B][i],
+    p.curves = item_curves(o.run.model, o.run.equating.A, o.run.equating.K, a(o.reference), o.reference[Parameter::B][i],
                            c(o.reference), a(o.focal), o.focal[Parameter::B][i], c(o.focal), true);
-    p.closed_form = curves_crossing(o.model, o.D, p.curves);
+    p.closed_form = curves_crossing(o.run.model, o.run.D, p.curves);
 
     samples = std::max(samples, 2);
     for (int j = 0; j < samples; ++j) {
@@ -115,8 +115,8 @@ ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int 
     const Curve& r = p.curves.reference;
     const Curve& f = p.curves.focal;
     for (float t : p.theta) {
-        p.reference.push_back(PFUNC(t, o.D, r.a, r.b, r.c));
-        p.focal.push_back(PFUNC(t, o.D, f.a, f.b, f.c));
+        p.reference.push_back(PFUNC(t, o.run.D, r.a, r.b, r.c));
+        p.focal.push_back(PFUNC(t, o.run.D, f.a, f.b, f.c));
     }
     if (inside) {
         p.crossings.push_back({p.theta[boundary], p.reference[boundary], p.focal[boundary]});

@@ -45,13 +45,13 @@ std::string item_title(const Outcome& o, std::size_t i) {
 void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& out) {
     const std::size_t n = o.status.size();
     out << "<dl class=\"summary\">\n";
-    out << "<dt>Model</dt><dd>" << model_name(o.model) << ", "
-        << (o.VARCOV ? "with" : "without") << " variance-covariance matrices</dd>\n";
+    out << "<dt>Model</dt><dd>" << model_name(o.run.model) << ", "
+        << (o.run.VARCOV ? "with" : "without") << " variance-covariance matrices</dd>\n";
     out << "<dt>Items</dt><dd>" << n << "</dd>\n";
-    out << "<dt>Scaling constant D</dt><dd>" << number(o.D) << "</dd>\n";
-    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.THETA1) << " to " << number(o.THETA2)
+    out << "<dt>Scaling constant D</dt><dd>" << number(o.run.D) << "</dd>\n";
+    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.THETA1) << " to " << number(o.run.THETA2)
         << "</dd>\n";
-    out << "<dt>Equating</dt><dd>A = " << number(o.A) << ", K = " << number(o.K) << ": ";
+    out << "<dt>Equating</dt><dd>A = " << number(o.run.equating.A) << ", K = " << number(o.run.equating.K) << ": ";
     if (o.linking) {
         const std::size_t rounds = o.linking->rounds.size();
         out << "computed by linking from the anchor items, " << rounds
@@ -155,7 +155,7 @@ void write_legend(std::ostream& out) {
 void write_items(const Outcome& o, std::ostream& out) {
     const std::size_t n = o.status.size();
     const std::vector<std::size_t> items = plotted_items(o);
-    const PlotRange range = plot_range(o.THETA1, o.THETA2);
+    const PlotRange range = plot_range(o.run.THETA1, o.run.THETA2);
     out << "<section id=\"items\">\n<h2>Item characteristic curves</h2>\n";
     if (items.size() < n) {
         out << "<p class=\"note\">This test has " << n << " items, more than " << ALL_PLOTTED

@@ -40,7 +40,7 @@ std::string heading(const std::string& csv) {
     return csv;
 }
 
-bool gives(const Outcome& o, Parameter p) { return model_has(o.model, o.VARCOV, p); }
+bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
 
 // The statistics the table and the captions show: those computed, or
 // refused with a reason, for at least one item.
@@ -60,7 +60,7 @@ std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
 std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
     std::vector<outcome::ValueField> values;
     for (const outcome::ValueField& v : s.values) {
-        if (o.VARCOV || !v.needs_matrices) values.push_back(v);
+        if (o.run.VARCOV || !v.needs_matrices) values.push_back(v);
     }
     return values;
 }
@@ -118,7 +118,7 @@ void write_statistic_table(const Outcome& o, const std::vector<const StatisticFi
                            const char* id, const char* caption, std::ostream& out) {
     if (stats.empty()) return;
     const bool adjusted = o.adjust != linking::Adjustment::None;
-    const int p_columns = o.VARCOV ? (adjusted ? 2 : 1) : 0;
+    const int p_columns = o.run.VARCOV ? (adjusted ? 2 : 1) : 0;
     bool any_p = false;
     out << "<div class=\"table-wrap\"><table class=\"results\" id=\"" << id << "\">\n<caption>"
         << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
@@ -167,7 +167,7 @@ void write_statistic_table(const Outcome& o, const std::vector<const StatisticFi
 void write_tables(const Outcome& o, std::ostream& out) {
     std::vector<const StatisticFields*> tests, areas;
     for (const StatisticFields* s : shown_statistics(o)) {
-        (s->p && o.VARCOV ? tests : areas).push_back(s);
+        (s->p && o.run.VARCOV ? tests : areas).push_back(s);
     }
     write_parameter_table(o, out);
     write_statistic_table(o, tests, "tests", "Tests", out);

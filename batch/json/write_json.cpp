@@ -31,10 +31,10 @@ ordered_json input(const outcome::InputEcho& file) {
 
 ordered_json model(const Outcome& o) {
     ordered_json j;
-    j["name"] = parameters_name(o.model);
-    j["parameters"] = o.NPAR;
-    j["fixed_c"] = o.FIXC;
-    j["matrices"] = o.VARCOV;
+    j["name"] = parameters_name(o.run.model);
+    j["parameters"] = model_info(o.run.model).NPAR;
+    j["fixed_c"] = model_info(o.run.model).FIXC;
+    j["matrices"] = o.run.VARCOV;
     return j;
 }
 
@@ -43,12 +43,12 @@ ordered_json job(const Outcome& o) {
     j["path"] = o.job.path;
     j["title"] = o.title;
     j["model"] = model(o);
-    j["D"] = number(o.D);
+    j["D"] = number(o.run.D);
     j["items"] = o.job.items ? ordered_json(*o.job.items) : ordered_json(nullptr);
     j["reference"] = input(o.job.reference);
     j["focal"] = input(o.job.focal);
-    j["equating"] = {{"a", number(o.A)}, {"k", number(o.K)}};
-    j["interval"] = {{"theta", {number(o.THETA1), number(o.THETA2)}}};
+    j["equating"] = {{"a", number(o.run.equating.A)}, {"k", number(o.run.equating.K)}};
+    j["interval"] = {{"theta", {number(o.run.THETA1), number(o.run.THETA2)}}};
     j["outputs"] = {{"report", optional_text(o.job.report)},
                     {"csv", optional_text(o.job.csv)},
                     {"json", optional_text(o.job.json)},
@@ -100,7 +100,7 @@ ordered_json linking_record(const Outcome& o) {
 ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i) {
     ordered_json j = ordered_json::object();
     for (Parameter p : RECORD_ORDER) {
-        if (model_has(o.model, o.VARCOV, p)) j[parameter_name(p)] = number(group[p][i]);
+        if (model_has(o.run.model, o.run.VARCOV, p)) j[parameter_name(p)] = number(group[p][i]);
     }
     return j;
 }
@@ -112,7 +112,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
     j["reference"] = group(o, o.reference, i);
     j["focal"] = group(o, o.focal, i);
     ordered_json equated = ordered_json::object();
-    if (model_has(o.model, o.VARCOV, Parameter::A))
+    if (model_has(o.run.model, o.run.VARCOV, Parameter::A))
         equated["a"] = number(o.focal_a_equated[i]);
     equated["b"] = number(o.focal_b_equated[i]);
     j["focal_equated"] = equated;
@@ -121,11 +121,11 @@ ordered_json item(const Outcome& o, std::size_t i) {
         const bool shown = outcome::values_shown(status);
         ordered_json stat;
         for (const outcome::ValueField& v : s.values) {
-            const bool computed = shown && (o.VARCOV || !v.needs_matrices);
+            const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
             stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
         }
         if (s.p != nullptr) {
-            const bool p = o.VARCOV && outcome::p_shown(status);
+            const bool p = o.run.VARCOV && outcome::p_shown(status);
             const outcome::PFamily& family = o.*s.family;
             stat["p"] = p ? number((o.results.*s.p)[i]) : ordered_json(nullptr);
             stat["p_adjusted"] = p ? number(static_cast<float>(family.adjusted[i])) : ordered_json(nullptr);
@@ -159,10 +159,10 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["version"] = o.version;
     head["job"] = job(o);
     head["model"] = model(o);
-    head["D"] = number(o.D);
-    head["A"] = number(o.A);
-    head["K"] = number(o.K);
-    head["interval"] = {number(o.THETA1), number(o.THETA2)};
+    head["D"] = number(o.run.D);
+    head["A"] = number(o.run.equating.A);
+    head["K"] = number(o.run.equating.K);
+    head["interval"] = {number(o.run.THETA1), number(o.run.THETA2)};
     head["linking"] = linking_record(o);
     head["alpha"] = o.alpha;
     head["adjustment"] = linking::adjustment_word(o.adjust);

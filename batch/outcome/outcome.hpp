@@ -10,6 +10,7 @@
 
 #include "common/model.hpp"
 #include "common/parameters.hpp"
+#include "common/settings.hpp"
 #include "common/status.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
@@ -68,11 +69,7 @@ struct Outcome {
     std::string version;     // of TORVEX
     JobEcho job;
     std::string title;
-    ModelKind model = ModelKind::TwoParameter;
-    std::int32_t NPAR = 2;
-    bool FIXC = false;
-    bool VARCOV = false;
-    float D = 1.0f, A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
+    RunSettings run;         // the model, D, A and K the run used, and its interval
 
     std::vector<std::string> labels;   // empty strings when the files carry none
     GroupParameters reference;         // group 1

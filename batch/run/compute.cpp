@@ -82,15 +82,7 @@ void compute(const RunConstants& constants, const Groups& groups, outcome::Outco
              std::ostream& warnings, const ProgressCallback& progress) {
     const RunSettings run = settings_of(constants);
     const std::size_t n = groups.items();
-    out.NPAR = constants.NPAR;
-    out.FIXC = constants.FIXC;
-    out.model = run.model;
-    out.VARCOV = run.VARCOV;
-    out.D = run.D;
-    out.A = run.equating.A;
-    out.K = run.equating.K;
-    out.THETA1 = run.THETA1;
-    out.THETA2 = run.THETA2;
+    out.run = run;
     out.labels = groups.labels;
     out.labels.resize(n);
     out.reference = groups.reference;

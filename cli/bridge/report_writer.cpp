@@ -52,9 +52,9 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     const std::size_t n = o.status.size();
     RunSpec run;
     run.TITLE.assign(header.title);
-    run.NPAR = o.NPAR;
-    run.FIXC = o.FIXC;
-    run.D = o.D;
+    run.NPAR = model_info(o.run.model).NPAR;
+    run.FIXC = model_info(o.run.model).FIXC;
+    run.D = o.run.D;
     run.NITEM = static_cast<std::int32_t>(n);
     run.FILE1.assign(header.file1);
     run.NSKIP1 = header.skip1;
@@ -62,10 +62,10 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     run.FILE2.assign(header.file2);
     run.NSKIP2 = header.skip2;
     run.FMT2.assign(header.format2);
-    run.A = o.A;
-    run.K = o.K;
-    run.THETA1 = o.THETA1;
-    run.THETA2 = o.THETA2;
+    run.A = o.run.equating.A;
+    run.K = o.run.equating.K;
+    run.THETA1 = o.run.THETA1;
+    run.THETA2 = o.run.THETA2;
     run.OUTFIL.assign(header.outfil);
     ResultTable r;
     copy_results(o.results, n, r);
@@ -77,7 +77,7 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     bool written = true;
     try {
         QuietRun quiet(diagnostics);
-        if (o.VARCOV)
+        if (o.run.VARCOV)
             calls::allout(run, r);
         else
             calls::allout1(run, r);

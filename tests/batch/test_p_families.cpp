@@ -18,7 +18,7 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 // flagged below alpha; nothing elsewhere.
 TEST(PFamilies, TakeTheShownPValues) {
     outcome::Outcome o;
-    o.VARCOV = true;
+    o.run.VARCOV = true;
     o.results.PCHI = {0.01f, 0.2f, 0.0f};
     o.results.PESA = {0.04f, 0.06f, 0.5f};
     o.results.PH = {0.5f, 0.5f, 0.5f};
@@ -39,7 +39,7 @@ TEST(PFamilies, TakeTheShownPValues) {
 // p-value that is a number: Holm over three of the four, not four.
 TEST(PFamilies, AdjustOverTheComputedItems) {
     outcome::Outcome o;
-    o.VARCOV = true;
+    o.run.VARCOV = true;
     o.adjust = linking::Adjustment::Holm;
     o.results.PCHI = {0.01f, 0.04f, NaN, 0.03f};
     o.results.PESA = o.results.PH = o.results.PCHI;

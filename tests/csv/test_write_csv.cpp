@@ -55,9 +55,8 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
 
 TEST(WriteCsv, LeavesOutTheColumnsTheModelHasNot) {
     outcome::Outcome o = testing::two_item_outcome();
-    o.model = ModelKind::OneParameter;
-    o.NPAR = 1;
-    o.VARCOV = false;
+    o.run.model = ModelKind::OneParameter;
+    o.run.VARCOV = false;
     std::ostringstream out;
     write_csv(o, out);
     const std::string header = lines_of(out.str())[0];

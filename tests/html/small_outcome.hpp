@@ -22,16 +22,14 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
     outcome::Outcome o;
     o.version = "test";
     o.title = "small";
-    o.model = model;
-    o.NPAR = model == ModelKind::OneParameter ? 1 : model == ModelKind::TwoParameter ? 2 : 3;
-    o.FIXC = model == ModelKind::ThreeParameterFixedC;
-    o.D = D;
-    o.A = A;
-    o.K = K;
-    o.THETA1 = THETA1;
-    o.THETA2 = THETA2;
+    o.run.model = model;
+    o.run.D = D;
+    o.run.equating.A = A;
+    o.run.equating.K = K;
+    o.run.THETA1 = THETA1;
+    o.run.THETA2 = THETA2;
     const bool has_a = model != ModelKind::OneParameter;
-    const bool has_c = o.NPAR == 3;
+    const bool has_c = model_info(o.run.model).NPAR == 3;
     const std::size_t n = items.size();
     for (const ItemParameters& p : items) {
         if (has_a) {

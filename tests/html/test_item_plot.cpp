@@ -53,11 +53,11 @@ TEST(ItemPlot, CurvePointsAreTheCurveRoutinesHeights) {
         SCOPED_TRACE(c.name);
         const outcome::Outcome o = small_outcome(c.model, c.D, c.A, c.K, -3.0f, 3.0f, {c.item});
         const bool has_a = c.model != ModelKind::OneParameter;
-        const bool has_c = o.NPAR == 3;
+        const bool has_c = model_info(o.run.model).NPAR == 3;
         const Curve reference{has_a ? c.item.a1 : 1.0f, c.item.b1, has_c ? c.item.c1 : 0.0f};
 
         // The heights the page draws are PFUNC's, exactly.
-        const ItemPlot plot = item_plot(o, 0, plot_range(o.THETA1, o.THETA2), PLOT_SAMPLES);
+        const ItemPlot plot = item_plot(o, 0, plot_range(o.run.THETA1, o.run.THETA2), PLOT_SAMPLES);
         ASSERT_EQ(plot.theta.size(), plot.reference.size());
         for (std::size_t j = 0; j < plot.theta.size(); ++j) {
             const float t = plot.theta[j];
@@ -171,7 +171,7 @@ TEST(ItemPlot, ShadedPartsFollowBothCurvesAndChangeSidesAtCrossings) {
 TEST(ItemPlot, PartsLieWhereTheirCurveIsAbove) {
     const outcome::Outcome o = small_outcome(ModelKind::ThreeParameterFreeC, 1.703f, 1.0f, 0.0f,
                                              -4.0f, 4.0f, {{2.0f, 0.5f, 0.25f, 0.6f, -0.5f, 0.05f}});
-    const ItemPlot plot = item_plot(o, 0, plot_range(o.THETA1, o.THETA2), PLOT_SAMPLES);
+    const ItemPlot plot = item_plot(o, 0, plot_range(o.run.THETA1, o.run.THETA2), PLOT_SAMPLES);
     ASSERT_EQ(plot.parts.size(), 3u);  // two crossings
     EXPECT_EQ(plot.crossings.size(), 2u);
     for (const ShadedPart& part : plot.parts) {

@@ -114,7 +114,7 @@ TEST(Page, LargeBanksPlotTheFlaggedItemsAndTheFirstHundred) {
         SCOPED_TRACE(n);
         outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
                                            std::vector<testing::ItemParameters>(n, {1, 0, 0, 1.2f, 0.1f, 0}));
-        o.VARCOV = true;
+        o.run.VARCOV = true;
         o.chi.flagged[300] = true;
         o.status[300][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
         const std::string page = page_of(o);
