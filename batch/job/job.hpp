@@ -50,10 +50,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/diagnostic.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::job {
@@ -64,6 +68,13 @@ enum class FileForm {
     Csv,         // RFC 4180 with a header row
     Whitespace,  // columns separated by blanks or tabs, with a header row
 };
+
+// The word of each form, as a group's format names a table ("csv",
+// "table") and as the outputs show the form.
+inline const char* form_word(FileForm form) {
+    static constexpr const char* WORDS[] = {"record", "csv", "table"};
+    return WORDS[static_cast<int>(form)];
+}
 
 struct GroupFile {
     std::string path;          // to open: relative paths of the job file resolved
@@ -78,6 +89,16 @@ struct GroupFile {
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
 };
+
+// Each output with its key, in the order the outputs are written.
+struct OutputKey {
+    const char* key;
+    std::optional<std::string> Outputs::*path;
+};
+inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report},
+                                            {"outputs.csv", &Outputs::csv},
+                                            {"outputs.json", &Outputs::json},
+                                            {"outputs.html", &Outputs::html}};
 
 struct Job {
     std::string path;            // of the job file
@@ -95,15 +116,18 @@ struct Job {
     float THETA2 = 4.0f;
     Outputs outputs;
     linking::Settings linking;
-};
 
-// One fault of a job: where it is and what would be right.  Line and column
-// count from 1; 0 when the fault has no place in the file (a missing key).
-struct Fault {
-    std::string file;
-    std::int32_t line = 0;
-    std::int32_t column = 0;
-    std::string message;
+    // Where each value came from, by dotted key: the job file's line and
+    // column, or the --set that gave it; and each anchor's, in the order
+    // of linking.anchors.  Faults found after reading point there.
+    std::map<std::string, Place, std::less<>> places;
+    std::vector<Place> anchor_places;
+
+    // The place of a key's value; the job file when the key was not given.
+    Place place_of(std::string_view key) const {
+        const auto found = places.find(key);
+        return found != places.end() ? found->second : Place::in_file(path);
+    }
 };
 
 }  // namespace torvex::job

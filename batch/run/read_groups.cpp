@@ -11,8 +11,6 @@
 namespace torvex::batch {
 namespace {
 
-using job::Fault;
-
 // One group's file as the run reads it.
 struct GroupSource {
     const char* which;  // "reference" or "focal"
@@ -28,7 +26,7 @@ std::string without_trailing_blanks(std::string text) {
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
 void read_record_group(const job::Job& job, const GroupSource& source, GroupColumns& columns,
-                       std::vector<Fault>& faults) {
+                       std::vector<Diagnostic>& faults) {
     const std::string& path = source.file.path;
     const std::int32_t items = job.items.value_or(0);
     const RecordLayout layout{model_kind(job.NPAR, job.FIXC), job.VARCOV};
@@ -43,7 +41,7 @@ void read_record_group(const job::Job& job, const GroupSource& source, GroupColu
         // The record facility ends a run at the end of a file.
         const std::string what = progress.item > 0 ? "item " + std::to_string(progress.item)
                                                    : std::string("the skipped records");
-        faults.push_back({path, 0, 0,
+        faults.push_back({Place::in_file(path),
                           "the file ends after record " + std::to_string(progress.records) +
                               ", before " + what + " is read in full; the job asks for " +
                               std::to_string(items) + " items after " +
@@ -51,34 +49,35 @@ void read_record_group(const job::Job& job, const GroupSource& source, GroupColu
         return;
     }
     if (!progress.opened) {
-        faults.push_back({path, 0, 0, "cannot open the file: " + progress.reason});
+        faults.push_back({Place::in_file(path), "cannot open the file: " + progress.reason});
         return;
     }
     const recio::ReadStatus& status = progress.status;
     if (status.column > 0) {
-        faults.push_back({path, static_cast<std::int32_t>(status.record), status.column,
+        faults.push_back({Place::in_file(path, static_cast<std::int32_t>(status.record), status.column),
                           "item " + std::to_string(progress.item) + ": field \"" + status.field +
                               "\" cannot be read under the format " + source.file.format + ": " +
                               status.reason});
     } else {
-        faults.push_back({job.path, 0, 0,
-                          std::string(source.which) + ".format: the record format \"" +
+        const std::string key = std::string(source.which) + ".format";
+        faults.push_back({job.place_of(key),
+                          key + ": the record format \"" +
                               without_trailing_blanks(status.field) +
                               "\" cannot be used: " + status.reason});
     }
 }
 
-void add_table_faults(const std::vector<tables::TableFault>& from, std::vector<Fault>& to) {
+void add_table_faults(const std::vector<tables::TableFault>& from, std::vector<Diagnostic>& to) {
     for (const tables::TableFault& f : from) {
         std::string message = f.column.empty() ? f.message
                                                : "column \"" + f.column + "\": " + f.message;
-        to.push_back({f.file, f.line, 0, std::move(message)});
+        to.push_back({Place::in_file(f.file, f.line), std::move(message)});
     }
 }
 
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
-                               std::vector<Fault>& faults) {
+                               std::vector<Diagnostic>& faults) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
@@ -93,12 +92,12 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 }
 
 // Under a fixed c both groups hold the same c for every item.
-void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
+void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagnostic>& faults) {
     if (model_kind(job.NPAR, job.FIXC) != ModelKind::ThreeParameterFixedC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference.C[i], c2 = groups.focal.C[i];
         if (c1 == c2) continue;
-        faults.push_back({job.focal.path, 0, 0,
+        faults.push_back({Place::in_file(job.focal.path),
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
                               " in the reference group and " + shortest_text(c2) +
                               " in the focal group; with a fixed c (model.fixed_c = true) "

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "run/compute.hpp"
+#include "common/diagnostic.hpp"
 #include "job/job.hpp"
 
 namespace torvex::batch {
 
 struct GroupsReading {
     Groups groups;
-    std::vector<job::Fault> faults;
+    std::vector<Diagnostic> faults;
     bool by_label = false;  // items matched between the groups by label
 };
 

@@ -50,37 +50,22 @@ struct Settings {
     Adjustment adjust = Adjustment::None;
 };
 
-// The words a job file and the outputs use for the settings.
-inline const char* method_word(Method method) {
-    switch (method) {
-        case Method::Given: return "given";
-        case Method::MeanMean: return "mean-mean";
-        case Method::MeanSigma: return "mean-sigma";
-        case Method::Haebara: return "haebara";
-        case Method::StockingLord: return "stocking-lord";
-    }
-    return "?";
-}
+// The words a job file and the outputs use for the settings, in the order
+// of each enum: a job key that takes one of them reads its list from here.
+inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma", "haebara",
+                                               "stocking-lord"};
+inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua"};
+inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
+inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
+
+inline const char* method_word(Method method) { return METHOD_WORDS[static_cast<int>(method)]; }
 
 inline const char* statistic_word(FlagStatistic statistic) {
-    switch (statistic) {
-        case FlagStatistic::LordChiSquare: return "chi-square";
-        case FlagStatistic::ZEsa: return "z-esa";
-        case FlagStatistic::ZH: return "z-h";
-        case FlagStatistic::Cua: return "cua";
-        case FlagStatistic::Eua: return "eua";
-    }
-    return "?";
+    return STATISTIC_WORDS[static_cast<int>(statistic)];
 }
 
 inline const char* adjustment_word(Adjustment adjust) {
-    switch (adjust) {
-        case Adjustment::None: return "none";
-        case Adjustment::Bonferroni: return "bonferroni";
-        case Adjustment::Holm: return "holm";
-        case Adjustment::BenjaminiHochberg: return "bh";
-    }
-    return "?";
+    return ADJUSTMENT_WORDS[static_cast<int>(adjust)];
 }
 
 }  // namespace torvex::linking

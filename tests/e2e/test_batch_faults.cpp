@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"outputs.report: the fixed-width report holds at most 100 items and this run "
                 "has 101"}},
         BadJob{"anchor that names no item", linked_job("method = \"mean-mean\"\nanchors = [3, 30]"),
-               {}, {"job.toml: linking: anchor number 30 names no item (the run has 25 items)"}},
+               {}, {"linking: anchor number 30 names no item (the run has 25 items)"}},
         BadJob{"too few anchors", linked_job("method = \"haebara\"\nanchors = [4]"), {},
-               {"job.toml: linking: haebara linking needs at least 2 anchors, and 1 is left"}},
+               {"linking: haebara linking needs at least 2 anchors, and 1 is left"}},
         BadJob{"difficulties without spread", linked_table_job("parameters = 2", "method = \"mean-sigma\""),
                {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.5\n"}},
                {"linking: mean-sigma linking needs anchors whose difficulties differ, in each "
