@@ -84,10 +84,12 @@ struct GroupFile {
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or
                                // lines before the header row (tables)
+    bool operator==(const GroupFile&) const = default;
 };
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    bool operator==(const Outputs&) const = default;
 };
 
 // Each output with its key, in the order the outputs are written.
@@ -128,6 +130,8 @@ struct Job {
         const auto found = places.find(key);
         return found != places.end() ? found->second : Place::in_file(path);
     }
+
+    bool operator==(const Job&) const = default;
 };
 
 }  // namespace torvex::job

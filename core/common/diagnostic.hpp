@@ -28,6 +28,8 @@ struct Place {
         return p;
     }
 
+    bool operator==(const Place&) const = default;
+
     // "file:line:column", "file:line", "file" or "--set KEY=VALUE".
     std::string text() const {
         if (!setting.empty()) return setting;

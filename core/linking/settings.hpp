@@ -19,6 +19,7 @@ struct Criterion {
     double hi = 4.0;
     bool normal_weights = false;  // weights from the normal density instead of equal ones
     bool symmetric = false;       // the criterion added on the focal scale too
+    bool operator==(const Criterion&) const = default;
 };
 
 // The statistic that flags an item for DIF in purification.
@@ -32,6 +33,7 @@ struct Purification {
     std::optional<FlagStatistic> statistic;
     double alpha = 0.05;                // for the p-value statistics
     std::optional<double> threshold;    // for CUA and EUA
+    bool operator==(const Purification&) const = default;
 };
 
 enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
@@ -40,6 +42,7 @@ enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
 struct AnchorName {
     std::string label;   // empty when named by number
     int number = 0;
+    bool operator==(const AnchorName&) const = default;
 };
 
 struct Settings {
@@ -48,6 +51,7 @@ struct Settings {
     std::vector<AnchorName> anchors;  // empty: all items
     Purification purify;
     Adjustment adjust = Adjustment::None;
+    bool operator==(const Settings&) const = default;
 };
 
 // The words a job file and the outputs use for the settings, in the order

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "job/keys.hpp"
 #include "job/read_job.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
@@ -344,6 +345,26 @@ TEST_F(JobFile, FormatIsCheckedAgainstTheModelsItemRecord) {
                                        "used for input"),
               std::string::npos)
         << listed(r);
+}
+
+// The table of job keys gives the value a job without a key gets: setting
+// each key to that value reads the same job as leaving it out.
+TEST_F(JobFile, LeftOutKeysGetTheValuesTheKeysTableGives) {
+    const std::string bare = with(with(BASE, "title = \"Grade 4 against grade 5\"\n", ""),
+                                  "skip = 1\n", "");
+    for (const KeySpec& key : job_keys()) {
+        if (key.fallback.empty()) continue;
+        // The criterion belongs to the methods that minimise one.
+        std::vector<std::string> settings;
+        if (key.path.starts_with("linking.criterion.")) settings.push_back("linking.method=haebara");
+        Reading left_out = read(bare, settings);
+        settings.push_back(std::string(key.path) + "=" + std::string(key.fallback));
+        Reading given = read(bare, settings);
+        ASSERT_TRUE(left_out.faults.empty()) << listed(left_out);
+        ASSERT_TRUE(given.faults.empty()) << key.path << "\n" << listed(given);
+        for (Job* job : {&left_out.job, &given.job}) job->places.clear();
+        EXPECT_TRUE(left_out.job == given.job) << key.path << " = " << key.fallback;
+    }
 }
 
 TEST_F(JobFile, JobThatCannotBeOpened) {
