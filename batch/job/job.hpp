@@ -1,52 +1,28 @@
 // A batch job: everything the dialogue asks, read from a TOML job file with
-// the command line's overrides applied, under names a user reads without a
-// manual.  The example below is the whole vocabulary of a job file:
+// the command line's settings applied, under names a user reads without a
+// manual.  The keys, their types, words and the values of keys left out are
+// listed once, in keys.cpp; for example:
 //
 //   title = "Grade 4 against grade 5"
 //   [model]
 //   parameters = 2            # 1, 2 or 3 (or "1PL", "2PL", "3PL")
-//   fixed_c = false           # three-parameter model only
-//   metric = "normal"         # "logistic" (D = 1.0) or "normal" (D = 1.703); or d = 1.7
-//   matrices = true           # the files carry variances and covariances
+//   metric = "normal"         # or d = 1.7
 //   items = 25                # needed for files read under a record format
 //   [reference]               # group 1
 //   file = "grade4.par"
 //   format = "(2F10.4)"       # a record format, or "csv", or "table"
-//   skip = 1
 //   [focal]                   # group 2, put on the reference scale
-//   file = "grade5.par"
+//   file = "grade5.csv"
 //   format = "csv"
 //   [equating]
 //   a = 1.1
 //   k = -0.2
-//   [interval]
-//   theta = [-4.0, 4.0]
 //   [outputs]
 //   report = "report.out"
-//   csv = "items.csv"
-//   json = "run.json"
-//   html = "run.html"
-//   [linking]                 # see linking/settings.hpp
-//   method = "given"          # "mean-mean", "mean-sigma", "haebara", "stocking-lord"
-//   anchors = ["Q1", 7]       # labels or item numbers; all items when left out
-//   adjust = "none"           # "bonferroni", "holm", "bh"
-//   [linking.criterion]       # Haebara and Stocking-Lord only
-//   points = 40
-//   range = [-4.0, 4.0]
-//   weights = "equal"         # or "normal"
-//   symmetric = false
-//   [linking.purify]
-//   enabled = false
-//   statistic = "chi-square"  # "z-esa", "z-h", "cua", "eua"
-//   alpha = 0.05
-//   threshold = 0.3           # for "cua" and "eua"
-//   max_rounds = 10
 //
 // Required: model.parameters, model.metric or model.d, both files with
 // their formats, model.items when a file is read under a record format,
-// and at least one output.  Everything else may be left out: the title is
-// then empty, fixed_c and matrices false, skip 0, a = 1, k = 0, theta
-// [-4, 4], and linking as linking/settings.hpp sets it (given constants).
+// and at least one output.
 #pragma once
 
 #include <cstdint>

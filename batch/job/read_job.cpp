@@ -51,7 +51,9 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         bool record_form = false;
         read_group(values, "reference", model_known, job, job.reference, record_form);
         read_group(values, "focal", model_known, job, job.focal, record_form);
-        if (record_form && !job.items && !values.given("model.items")) values.missing("model.items");
+        if (record_form && !job.items && !values.given("model.items")) {
+            values.missing("model.items");
+        }
         read_equating(values, job);
         read_outputs(values, job);
         read_linking(values, job);

@@ -33,7 +33,10 @@ struct Reading {
 // Besides the types and values of every key this checks that both
 // parameter files can be opened for reading, that a record format suits the
 // model's item records, that every output's folder exists, and that no
-// output is an input, the job file or another output.  The tables' contents
+// output is an input, the job file or another output, and the linking
+// settings by linking::check_settings against the model read.  Each value's
+// place is kept in the job (Job::places) for faults the run finds later.
+// The tables' contents
 // are read and checked by tables::read_table; model.items, when given for
 // tables, is not compared with their rows here.
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides);

@@ -25,8 +25,8 @@ bool Values::load(std::string_view bytes) {
         doc_ = toml::parse(ascii_.text, std::string_view(path_));
     } catch (const toml::parse_error& e) {
         const auto line = static_cast<std::int32_t>(e.source().begin.line);
-        fault_at(Place::in_file(path_, line,
-                                ascii_.original_column(line, static_cast<int>(e.source().begin.column))),
+        const int column = static_cast<int>(e.source().begin.column);
+        fault_at(Place::in_file(path_, line, ascii_.original_column(line, column)),
                  "not a valid TOML document: " + std::string(e.description()));
         return false;
     }
@@ -50,8 +50,8 @@ Place Values::place(const toml::node* node) const {
     const auto setting = settings_.find(*node->source().path);
     if (setting != settings_.end()) return Place::from_setting("--set " + setting->second);
     const auto line = static_cast<std::int32_t>(node->source().begin.line);
-    return Place::in_file(path_, line,
-                          ascii_.original_column(line, static_cast<int>(node->source().begin.column)));
+    const int column = static_cast<int>(node->source().begin.column);
+    return Place::in_file(path_, line, ascii_.original_column(line, column));
 }
 
 bool Values::from_setting(const toml::node* node) const {

@@ -44,7 +44,9 @@ public:
     bool from_setting(const toml::node* node) const;
 
     void fault_at(Place place, std::string message);
-    void fault(const toml::node* at, std::string message) { fault_at(place(at), std::move(message)); }
+    void fault(const toml::node* at, std::string message) {
+        fault_at(place(at), std::move(message));
+    }
     // A fault about a key's value: "model.items: message".
     void fault(std::string_view key, const std::string& message);
     // A key that is needed and not given, at the table it belongs in when

@@ -54,7 +54,8 @@ void read_record_group(const job::Job& job, const GroupSource& source, GroupColu
     }
     const recio::ReadStatus& status = progress.status;
     if (status.column > 0) {
-        faults.push_back({Place::in_file(path, static_cast<std::int32_t>(status.record), status.column),
+        const auto record = static_cast<std::int32_t>(status.record);
+        faults.push_back({Place::in_file(path, record, status.column),
                           "item " + std::to_string(progress.item) + ": field \"" + status.field +
                               "\" cannot be read under the format " + source.file.format + ": " +
                               status.reason});

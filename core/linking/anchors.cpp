@@ -62,7 +62,8 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
             if (first != labels.end()) {
                 if (std::find(first + 1, labels.end(), name.label) != labels.end()) {
                     throw Error(Fault::UnknownAnchor,
-                                "anchor " + shown(name) + " is the label of more than one item", index);
+                                "anchor " + shown(name) + " is the label of more than one item",
+                                index);
                 }
                 item = static_cast<int>(first - labels.begin()) + 1;
             } else {
@@ -72,8 +73,9 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
             }
         }
         if (item < 1 || item > count) {
-            throw Error(Fault::UnknownAnchor, "anchor " + shown(name) + " names no item (the run has " +
-                                                  std::to_string(count) + " items)",
+            throw Error(Fault::UnknownAnchor,
+                        "anchor " + shown(name) + " names no item (the run has " +
+                            std::to_string(count) + " items)",
                         index);
         }
         items.push_back(item);
