@@ -4,6 +4,8 @@
 // the anchor set, and how p-values are adjusted for testing many items.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +63,10 @@ inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma
 inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua"};
 inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
 inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
+static_assert(std::size(METHOD_WORDS) == static_cast<std::size_t>(Method::StockingLord) + 1);
+static_assert(std::size(STATISTIC_WORDS) == static_cast<std::size_t>(FlagStatistic::Eua) + 1);
+static_assert(std::size(ADJUSTMENT_WORDS) ==
+              static_cast<std::size_t>(Adjustment::BenjaminiHochberg) + 1);
 
 inline const char* method_word(Method method) { return METHOD_WORDS[static_cast<int>(method)]; }
 
