@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     write_file("job.toml", job);
     const torvex::job::Reading reading = torvex::job::read_job(folder + "/job.toml", overrides);
-    for (const torvex::job::Fault& fault : reading.faults) {
-        // Every fault has a file and a message, and formats as one text.
-        if (fault.file.empty() || fault.message.empty()) std::abort();
-        (void)torvex::job::fault_text(fault);
+    for (const torvex::Diagnostic& fault : reading.faults) {
+        // Every fault has a place and a message, and formats as one text.
+        if (fault.place.text().empty() || fault.message.empty()) std::abort();
+        (void)fault.text();
     }
     return 0;
 }

@@ -1,59 +1,39 @@
 // A batch job: everything the dialogue asks, read from a TOML job file with
-// the command line's overrides applied, under names a user reads without a
-// manual.  The example below is the whole vocabulary of a job file:
+// the command line's settings applied, under names a user reads without a
+// manual.  The keys, their types, words and the values of keys left out are
+// listed once, in keys.cpp; for example:
 //
 //   title = "Grade 4 against grade 5"
 //   [model]
 //   parameters = 2            # 1, 2 or 3 (or "1PL", "2PL", "3PL")
-//   fixed_c = false           # three-parameter model only
-//   metric = "normal"         # "logistic" (D = 1.0) or "normal" (D = 1.703); or d = 1.7
-//   matrices = true           # the files carry variances and covariances
+//   metric = "normal"         # or d = 1.7
 //   items = 25                # needed for files read under a record format
 //   [reference]               # group 1
 //   file = "grade4.par"
 //   format = "(2F10.4)"       # a record format, or "csv", or "table"
-//   skip = 1
 //   [focal]                   # group 2, put on the reference scale
-//   file = "grade5.par"
+//   file = "grade5.csv"
 //   format = "csv"
 //   [equating]
 //   a = 1.1
 //   k = -0.2
-//   [interval]
-//   theta = [-4.0, 4.0]
 //   [outputs]
 //   report = "report.out"
-//   csv = "items.csv"
-//   json = "run.json"
-//   html = "run.html"
-//   [linking]                 # see linking/settings.hpp
-//   method = "given"          # "mean-mean", "mean-sigma", "haebara", "stocking-lord"
-//   anchors = ["Q1", 7]       # labels or item numbers; all items when left out
-//   adjust = "none"           # "bonferroni", "holm", "bh"
-//   [linking.criterion]       # Haebara and Stocking-Lord only
-//   points = 40
-//   range = [-4.0, 4.0]
-//   weights = "equal"         # or "normal"
-//   symmetric = false
-//   [linking.purify]
-//   enabled = false
-//   statistic = "chi-square"  # "z-esa", "z-h", "cua", "eua"
-//   alpha = 0.05
-//   threshold = 0.3           # for "cua" and "eua"
-//   max_rounds = 10
 //
 // Required: model.parameters, model.metric or model.d, both files with
 // their formats, model.items when a file is read under a record format,
-// and at least one output.  Everything else may be left out: the title is
-// then empty, fixed_c and matrices false, skip 0, a = 1, k = 0, theta
-// [-4, 4], and linking as linking/settings.hpp sets it (given constants).
+// and at least one output.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/diagnostic.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::job {
@@ -65,6 +45,13 @@ enum class FileForm {
     Whitespace,  // columns separated by blanks or tabs, with a header row
 };
 
+// The word of each form, as a group's format names a table ("csv",
+// "table") and as the outputs show the form.
+inline const char* form_word(FileForm form) {
+    static constexpr const char* WORDS[] = {"record", "csv", "table"};
+    return WORDS[static_cast<int>(form)];
+}
+
 struct GroupFile {
     std::string path;          // to open: relative paths of the job file resolved
                                // against its folder (see read_job)
@@ -73,11 +60,23 @@ struct GroupFile {
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or
                                // lines before the header row (tables)
+    bool operator==(const GroupFile&) const = default;
 };
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    bool operator==(const Outputs&) const = default;
 };
+
+// Each output with its key, in the order the outputs are written.
+struct OutputKey {
+    const char* key;
+    std::optional<std::string> Outputs::*path;
+};
+inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report},
+                                            {"outputs.csv", &Outputs::csv},
+                                            {"outputs.json", &Outputs::json},
+                                            {"outputs.html", &Outputs::html}};
 
 struct Job {
     std::string path;            // of the job file
@@ -95,15 +94,20 @@ struct Job {
     float THETA2 = 4.0f;
     Outputs outputs;
     linking::Settings linking;
-};
 
-// One fault of a job: where it is and what would be right.  Line and column
-// count from 1; 0 when the fault has no place in the file (a missing key).
-struct Fault {
-    std::string file;
-    std::int32_t line = 0;
-    std::int32_t column = 0;
-    std::string message;
+    // Where each value came from, by dotted key: the job file's line and
+    // column, or the --set that gave it; and each anchor's, in the order
+    // of linking.anchors.  Faults found after reading point there.
+    std::map<std::string, Place, std::less<>> places;
+    std::vector<Place> anchor_places;
+
+    // The place of a key's value; the job file when the key was not given.
+    Place place_of(std::string_view key) const {
+        const auto found = places.find(key);
+        return found != places.end() ? found->second : Place::in_file(path);
+    }
+
+    bool operator==(const Job&) const = default;
 };
 
 }  // namespace torvex::job

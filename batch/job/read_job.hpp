@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/diagnostic.hpp"
 #include "job/job.hpp"
 
 namespace torvex::job {
@@ -13,15 +14,15 @@ namespace torvex::job {
 // when there are no faults; otherwise its fields hold what could be read.
 struct Reading {
     Job job;
-    std::vector<Fault> faults;
+    std::vector<Diagnostic> faults;
 };
 
 // Reads the job file at `path`, applies the overrides in order and checks
 // the result.  An override is "dotted.key=value" with the value in TOML
 // syntax ("interval.theta=[-3,3]", "outputs.csv=\"x.csv\""); a value that is
 // not valid TOML, or any value of a key that takes a text, is taken as the
-// text itself ("outputs.csv=x.csv").  A fault of an override names the file
-// "command line" and quotes the override.
+// text itself ("outputs.csv=x.csv").  A fault of a value an override gave
+// is placed at "--set KEY=VALUE", the override as written.
 //
 // Relative paths in the job file (parameter files and outputs) are taken
 // from the job file's folder; relative paths given on the command line from
@@ -32,13 +33,12 @@ struct Reading {
 // Besides the types and values of every key this checks that both
 // parameter files can be opened for reading, that a record format suits the
 // model's item records, that every output's folder exists, and that no
-// output is an input, the job file or another output.  The tables' contents
+// output is an input, the job file or another output, and the linking
+// settings by linking::check_settings against the model read.  Each value's
+// place is kept in the job (Job::places) for faults the run finds later.
+// The tables' contents
 // are read and checked by tables::read_table; model.items, when given for
 // tables, is not compared with their rows here.
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides);
-
-// A fault as one line: "file:line:column: message", with the line and column
-// left out when the fault has none.
-std::string fault_text(const Fault& fault);
 
 }  // namespace torvex::job

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "linking/anchors.hpp"
+#include "linking/check_settings.hpp"
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
 #include "outcome/fields.hpp"
@@ -29,7 +30,6 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunCon
     linking::check_anchors(settings.method,
                            linking::anchor_parameters(model, parameters(groups.reference),
                                                       parameters(groups.focal), anchors));
-    if (settings.purify.enabled) linking::flag_statistic(settings.purify, model, run.VARCOV);
     return anchors;
 }
 
@@ -65,7 +65,7 @@ linking::Record link_run(const linking::Settings& settings, RunConstants& run,
     linking::FlagItems flag;
     if (settings.purify.enabled) {
         const linking::FlagStatistic statistic =
-            linking::flag_statistic(settings.purify, kind, run.VARCOV);
+            linking::purification_statistic(settings, kind, run.VARCOV);
         const double threshold = settings.purify.threshold.value_or(0.0);
         flag = [&, statistic, threshold](float A, float K) {
             RunConstants round = run;
@@ -87,7 +87,8 @@ linking::Record link_run(const linking::Settings& settings, RunConstants& run,
     // The record names the statistic purification used, also when the
     // settings left it to the default.
     if (settings.purify.enabled)
-        record.settings.purify.statistic = linking::flag_statistic(settings.purify, kind, run.VARCOV);
+        record.settings.purify.statistic =
+            linking::purification_statistic(settings, kind, run.VARCOV);
     run.A = to_single(record.rounds.back().A);
     run.K = to_single(record.rounds.back().K);
     return record;

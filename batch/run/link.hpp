@@ -12,10 +12,10 @@
 
 namespace torvex::batch {
 
-// What can be checked of the linking before anything is computed: the
-// anchor items (numbers from 1) the settings name among the groups' items,
-// enough of them with a spread for the method, and the flagging statistic
-// of purification for the run's model.  Throws linking::Error.
+// What can be checked of the linking once the groups are read (the job
+// reader has checked the settings themselves): the anchor items (numbers
+// from 1) the settings name among the groups' items, and enough of them
+// with a spread for the method.  Throws linking::Error.
 std::vector<int> checked_anchors(const linking::Settings& settings, const RunConstants& run,
                                  const Groups& groups);
 

@@ -10,8 +10,6 @@
 namespace torvex::batch {
 namespace {
 
-using job::Fault;
-
 // One group's file as the run reads it.
 struct GroupSource {
     const char* which;  // "reference" or "focal"
@@ -27,7 +25,7 @@ std::string without_trailing_blanks(std::string text) {
 // Reads one record-format file by the dialogue's reader; its faults, with
 // the file's line and column where there is one, go to `faults`.
 void read_record_group(const job::Job& job, const RecordFiles& records, const GroupSource& source,
-                       GroupParameters& columns, std::vector<Fault>& faults) {
+                       GroupParameters& columns, std::vector<Diagnostic>& faults) {
     const std::string& path = source.file.path;
     const std::int32_t items = job.items.value_or(0);
     RecordFile file;
@@ -44,7 +42,7 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
         case RecordFault::Kind::EndsEarly: {
             const std::string what = fault->item > 0 ? "item " + std::to_string(fault->item)
                                                      : std::string("the skipped records");
-            faults.push_back({path, 0, 0,
+            faults.push_back({Place::in_file(path),
                               "the file ends after record " + std::to_string(fault->records) +
                                   ", before " + what + " is read in full; the job asks for " +
                                   std::to_string(items) + " items after " +
@@ -52,32 +50,34 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
             return;
         }
         case RecordFault::Kind::CannotOpen:
-            faults.push_back({path, 0, 0, "cannot open the file: " + fault->reason});
+            faults.push_back({Place::in_file(path), "cannot open the file: " + fault->reason});
             return;
         case RecordFault::Kind::BadField:
-            faults.push_back({path, static_cast<std::int32_t>(fault->record), fault->column,
+            faults.push_back({Place::in_file(path, static_cast<std::int32_t>(fault->record),
+                                             fault->column),
                               "item " + std::to_string(fault->item) + ": field \"" + fault->field +
                                   "\" cannot be read under the format " + source.file.format +
                                   ": " + fault->reason});
             return;
-        case RecordFault::Kind::BadFormat:
-            faults.push_back({job.path, 0, 0,
-                              std::string(source.which) + ".format: the record format \"" +
-                                  without_trailing_blanks(fault->field) +
-                                  "\" cannot be used: " + fault->reason});
+        case RecordFault::Kind::BadFormat: {
+            const std::string key = std::string(source.which) + ".format";
+            faults.push_back({job.place_of(key), key + ": the record format \"" +
+                                                     without_trailing_blanks(fault->field) +
+                                                     "\" cannot be used: " + fault->reason});
             return;
+        }
     }
 }
 
-// A table's faults as job faults, shown at their file and line: a fault in
+// A table's faults as the run's: shown at their file and line; a fault in
 // one column names the column in its message.
-void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Fault>& to) {
-    for (const Diagnostic& d : from) to.push_back({d.place.file, d.place.line, 0, d.message});
+void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Diagnostic>& to) {
+    for (const Diagnostic& d : from) to.push_back({Place::in_file(d.place.file, d.place.line), d.message});
 }
 
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
-                               std::vector<Fault>& faults) {
+                               std::vector<Diagnostic>& faults) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
@@ -92,12 +92,12 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 }
 
 // Under a fixed c both groups hold the same c for every item.
-void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Fault>& faults) {
+void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagnostic>& faults) {
     if (!model_info(model_kind(job.NPAR, job.FIXC)).FIXC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2) continue;
-        faults.push_back({job.focal.path, 0, 0,
+        faults.push_back({Place::in_file(job.focal.path),
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
                               " in the reference group and " + shortest_text(c2) +
                               " in the focal group; with a fixed c (model.fixed_c = true) "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/compute.hpp"
+#include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "services/record_files.hpp"
 
@@ -14,7 +15,7 @@ namespace torvex::batch {
 
 struct GroupsReading {
     Groups groups;
-    std::vector<job::Fault> faults;
+    std::vector<Diagnostic> faults;
     bool by_label = false;  // items matched between the groups by label
 };
 

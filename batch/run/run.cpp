@@ -15,10 +15,10 @@
 #include "run/read_groups.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
-#include "job/read_job.hpp"
+#include "job/linking_faults.hpp"
 #include "json/write_json.hpp"
 #include "linking/error.hpp"
-#include "linking/purify.hpp"
+#include "linking/check_settings.hpp"
 #include "numeric/shortest.hpp"
 
 #ifndef TORVEX_VERSION
@@ -28,8 +28,6 @@
 namespace torvex::batch {
 namespace {
 
-using job::Fault;
-
 enum class OutputKind { Report, Csv, Json, Html };
 
 struct Output {
@@ -38,30 +36,19 @@ struct Output {
     std::string target;  // the path written (read_job resolved it)
 };
 
+// The job's outputs, in the order of job::OUTPUT_KEYS.
 std::vector<Output> outputs_of(const job::Job& job) {
+    constexpr OutputKind KINDS[] = {OutputKind::Report, OutputKind::Csv, OutputKind::Json,
+                                    OutputKind::Html};
     std::vector<Output> list;
-    const struct {
-        OutputKind kind;
-        const char* key;
-        const std::optional<std::string>& path;
-    } all[] = {{OutputKind::Report, "outputs.report", job.outputs.report},
-               {OutputKind::Csv, "outputs.csv", job.outputs.csv},
-               {OutputKind::Json, "outputs.json", job.outputs.json},
-               {OutputKind::Html, "outputs.html", job.outputs.html}};
-    for (const auto& o : all) {
-        if (o.path) list.push_back({o.kind, o.key, *o.path});
+    for (std::size_t i = 0; i < std::size(job::OUTPUT_KEYS); ++i) {
+        const auto& [key, path] = job::OUTPUT_KEYS[i];
+        if (job.outputs.*path) list.push_back({KINDS[i], key, *(job.outputs.*path)});
     }
     return list;
 }
 
-const char* form_word(job::FileForm form) {
-    switch (form) {
-        case job::FileForm::Record: return "record";
-        case job::FileForm::Csv: return "csv";
-        case job::FileForm::Whitespace: return "table";
-    }
-    return "";
-}
+using job::form_word;
 
 // The format line of the report header: the record format, or the form of
 // a table.
@@ -144,8 +131,8 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
                 << (c.symmetric ? ", symmetric" : "") << "\n";
         }
         if (l.purify.enabled) {
-            const linking::FlagStatistic s =
-                linking::flag_statistic(l.purify, model_kind(job.NPAR, job.FIXC), job.VARCOV);
+            const linking::FlagStatistic s = linking::purification_statistic(
+                l, model_kind(job.NPAR, job.FIXC), job.VARCOV);
             out << "purification: up to " << l.purify.max_rounds << " rounds, flagging by "
                 << linking::statistic_word(s);
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
@@ -260,22 +247,18 @@ RunConstants run_constants(const job::Job& job) {
     return run;
 }
 
-int refuse(const std::vector<Fault>& faults, std::ostream& err) {
-    for (const Fault& fault : faults) err << job::fault_text(fault) << "\n";
+int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
+    for (const Diagnostic& fault : faults) err << fault.text() << "\n";
     err << "torvex: the job is refused (" << faults.size()
         << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
     return EXIT_JOB_REFUSED;
 }
 
-Fault linking_fault(const job::Job& job, const linking::Error& error) {
-    return {job.path, 0, 0, std::string("linking: ") + error.what()};
-}
-
 }  // namespace
 
-int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode,
+int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err) {
-    std::vector<Fault> faults = job_faults;
+    std::vector<Diagnostic> faults = job_faults;
     GroupsReading reading;
     if (faults.empty()) {
         reading = read_groups(job, facilities.records);
@@ -283,7 +266,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
     }
     if (faults.empty() && job.outputs.report) {
         if (const auto why = report_refusal(report_header(job), reading.groups.items()))
-            faults.push_back({job.path, 0, 0, "outputs.report: " + *why});
+            faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
     RunConstants run = run_constants(job);
     const bool linked = job.linking.method != linking::Method::Given;
@@ -292,7 +275,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
         try {
             anchors = checked_anchors(job.linking, run, reading.groups);
         } catch (const linking::Error& error) {
-            faults.push_back(linking_fault(job, error));
+            faults.push_back(job::linking_fault(job, error));
         }
     }
     if (!faults.empty()) return refuse(faults, err);
@@ -311,7 +294,7 @@ int execute(const job::Job& job, const std::vector<Fault>& job_faults, Mode mode
         try {
             o.linking = link_run(job.linking, run, reading.groups, anchors, o);
         } catch (const linking::Error& error) {
-            return refuse({linking_fault(job, error)}, err);
+            return refuse({job::linking_fault(job, error)}, err);
         }
     }
     ProgressLine progress(err);

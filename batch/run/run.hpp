@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "services/facilities.hpp"
 
@@ -22,11 +23,11 @@ enum class Mode {
 
 // Runs or checks a job.  `faults` are those found while reading the job
 // file; with any, or with any found in the parameter files or the outputs,
-// every fault is listed on `err` ("file:line:column: message", one a line)
+// every fault is listed on `err` ("place: message", one a line)
 // and nothing is written.  `out` gets what `check` says; `err` also gets
 // warnings and the progress line.  Record-format files are read and the
 // fixed-width report written by the facilities the caller hands in.
-int execute(const job::Job& job, const std::vector<job::Fault>& faults, Mode mode,
+int execute(const job::Job& job, const std::vector<Diagnostic>& faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err);
 
 }  // namespace torvex::batch

@@ -28,13 +28,20 @@ struct Place {
         return p;
     }
 
+    bool operator==(const Place&) const = default;
+
     // "file:line:column", "file:line", "file" or "--set KEY=VALUE".
     std::string text() const {
         if (!setting.empty()) return setting;
         std::string t = file;
+        // Appended piece by piece: g++ 12 warns (-Wrestrict) of ":" + text.
         if (line > 0) {
-            t += ':' + std::to_string(line);
-            if (column > 0) t += ':' + std::to_string(column);
+            t += ':';
+            t += std::to_string(line);
+            if (column > 0) {
+                t += ':';
+                t += std::to_string(column);
+            }
         }
         return t;
     }

@@ -51,7 +51,9 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
         for (int i = 1; i <= count; ++i) items.push_back(i);
         return items;
     }
-    for (const AnchorName& name : names) {
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const AnchorName& name = names[at];
+        const int index = static_cast<int>(at);
         int item = 0;
         if (name.label.empty()) {
             item = name.number;
@@ -60,7 +62,8 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
             if (first != labels.end()) {
                 if (std::find(first + 1, labels.end(), name.label) != labels.end()) {
                     throw Error(Fault::UnknownAnchor,
-                                "anchor " + shown(name) + " is the label of more than one item");
+                                "anchor " + shown(name) + " is the label of more than one item",
+                                index);
                 }
                 item = static_cast<int>(first - labels.begin()) + 1;
             } else {
@@ -70,8 +73,10 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
             }
         }
         if (item < 1 || item > count) {
-            throw Error(Fault::UnknownAnchor, "anchor " + shown(name) + " names no item (the run has " +
-                                                  std::to_string(count) + " items)");
+            throw Error(Fault::UnknownAnchor,
+                        "anchor " + shown(name) + " names no item (the run has " +
+                            std::to_string(count) + " items)",
+                        index);
         }
         items.push_back(item);
     }

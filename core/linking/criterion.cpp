@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "linking/curve.hpp"
+#include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 
 namespace torvex::linking {
@@ -65,15 +66,8 @@ void add_scale(CriterionValue& total, CurveCriterion kind, double D,
 }  // namespace
 
 Quadrature quadrature(const Criterion& criterion) {
-    if (criterion.points < 2) {
-        throw Error(Fault::BadSetting, "the criterion needs at least 2 ability points, not " +
-                                           std::to_string(criterion.points));
-    }
-    if (!std::isfinite(criterion.lo) || !std::isfinite(criterion.hi) ||
-        !(criterion.lo < criterion.hi)) {
-        throw Error(Fault::BadSetting,
-                    "the criterion's ability range needs finite ends with lo below hi");
-    }
+    const std::vector<SettingFault> faults = check_criterion(criterion);
+    if (!faults.empty()) throw Error(Fault::BadSetting, faults.front().message);
     Quadrature q;
     const int n = criterion.points;
     double sum = 0.0;

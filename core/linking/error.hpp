@@ -1,5 +1,6 @@
 // The ways linking can fail on the user's input.  Each is a clear message
-// for the user; the batch driver writes it, writes no output and exits 2.
+// for the user; the batch driver writes it at the place of the job value
+// that caused it, writes no output and exits 2.
 #pragma once
 
 #include <stdexcept>
@@ -18,11 +19,16 @@ enum class Fault {
 
 class Error : public std::runtime_error {
 public:
-    Error(Fault fault, const std::string& message) : std::runtime_error(message), fault_(fault) {}
+    Error(Fault fault, const std::string& message, int anchor = -1)
+        : std::runtime_error(message), fault_(fault), anchor_(anchor) {}
     Fault fault() const { return fault_; }
+    // The index in Settings::anchors of the anchor at fault (UnknownAnchor),
+    // or -1.
+    int anchor() const { return anchor_; }
 
 private:
     Fault fault_;
+    int anchor_;
 };
 
 }  // namespace torvex::linking

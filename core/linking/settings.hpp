@@ -4,6 +4,8 @@
 // the anchor set, and how p-values are adjusted for testing many items.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct Criterion {
     double hi = 4.0;
     bool normal_weights = false;  // weights from the normal density instead of equal ones
     bool symmetric = false;       // the criterion added on the focal scale too
+    bool operator==(const Criterion&) const = default;
 };
 
 // The statistic that flags an item for DIF in purification.
@@ -32,6 +35,7 @@ struct Purification {
     std::optional<FlagStatistic> statistic;
     double alpha = 0.05;                // for the p-value statistics
     std::optional<double> threshold;    // for CUA and EUA
+    bool operator==(const Purification&) const = default;
 };
 
 enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
@@ -40,6 +44,7 @@ enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
 struct AnchorName {
     std::string label;   // empty when named by number
     int number = 0;
+    bool operator==(const AnchorName&) const = default;
 };
 
 struct Settings {
@@ -48,39 +53,29 @@ struct Settings {
     std::vector<AnchorName> anchors;  // empty: all items
     Purification purify;
     Adjustment adjust = Adjustment::None;
+    bool operator==(const Settings&) const = default;
 };
 
-// The words a job file and the outputs use for the settings.
-inline const char* method_word(Method method) {
-    switch (method) {
-        case Method::Given: return "given";
-        case Method::MeanMean: return "mean-mean";
-        case Method::MeanSigma: return "mean-sigma";
-        case Method::Haebara: return "haebara";
-        case Method::StockingLord: return "stocking-lord";
-    }
-    return "?";
-}
+// The words a job file and the outputs use for the settings, in the order
+// of each enum: a job key that takes one of them reads its list from here.
+inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma", "haebara",
+                                               "stocking-lord"};
+inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua"};
+inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
+inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
+static_assert(std::size(METHOD_WORDS) == static_cast<std::size_t>(Method::StockingLord) + 1);
+static_assert(std::size(STATISTIC_WORDS) == static_cast<std::size_t>(FlagStatistic::Eua) + 1);
+static_assert(std::size(ADJUSTMENT_WORDS) ==
+              static_cast<std::size_t>(Adjustment::BenjaminiHochberg) + 1);
+
+inline const char* method_word(Method method) { return METHOD_WORDS[static_cast<int>(method)]; }
 
 inline const char* statistic_word(FlagStatistic statistic) {
-    switch (statistic) {
-        case FlagStatistic::LordChiSquare: return "chi-square";
-        case FlagStatistic::ZEsa: return "z-esa";
-        case FlagStatistic::ZH: return "z-h";
-        case FlagStatistic::Cua: return "cua";
-        case FlagStatistic::Eua: return "eua";
-    }
-    return "?";
+    return STATISTIC_WORDS[static_cast<int>(statistic)];
 }
 
 inline const char* adjustment_word(Adjustment adjust) {
-    switch (adjust) {
-        case Adjustment::None: return "none";
-        case Adjustment::Bonferroni: return "bonferroni";
-        case Adjustment::Holm: return "holm";
-        case Adjustment::BenjaminiHochberg: return "bh";
-    }
-    return "?";
+    return ADJUSTMENT_WORDS[static_cast<int>(adjust)];
 }
 
 }  // namespace torvex::linking

@@ -51,7 +51,7 @@ Converted convert(const std::string& answers_path) {
 
 std::string listed(const job::Reading& reading) {
     std::string text;
-    for (const job::Fault& f : reading.faults) text += job::fault_text(f) + "\n";
+    for (const Diagnostic& f : reading.faults) text += f.text() + "\n";
     return text;
 }
 

@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                {"outputs.report: the fixed-width report holds at most 100 items and this run "
                 "has 101"}},
         BadJob{"anchor that names no item", linked_job("method = \"mean-mean\"\nanchors = [3, 30]"),
-               {}, {"job.toml: linking: anchor number 30 names no item (the run has 25 items)"}},
+               {}, {"linking: anchor number 30 names no item (the run has 25 items)"}},
         BadJob{"too few anchors", linked_job("method = \"haebara\"\nanchors = [4]"), {},
-               {"job.toml: linking: haebara linking needs at least 2 anchors, and 1 is left"}},
+               {"linking: haebara linking needs at least 2 anchors, and 1 is left"}},
         BadJob{"difficulties without spread", linked_table_job("parameters = 2", "method = \"mean-sigma\""),
                {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.5\n"}},
                {"linking: mean-sigma linking needs anchors whose difficulties differ, in each "
@@ -164,6 +164,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadJob>& info) {
         return testing::case_name(info.param.description);
     });
+
+// A fault points at the value that caused it: its line and column in the
+// job file, or the --set that gave it; `check` finds it as `run` does.
+TEST(FaultPlace, IsTheValueInTheJobOrTheSetting) {
+    struct Case {
+        const char* description;
+        std::string job;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> args;
+        std::string line;  // a whole line of standard error
+    };
+    const std::map<std::string, std::string> one_parameter{
+        {"g1.csv", "b,var_b\n0.5,0.01\n-0.1,0.01\n"}, {"g2.csv", "b,var_b\n0.4,0.01\n0.1,0.01\n"}};
+    const std::string unknown_anchor = "linking: anchor number 30 names no item (the run has 25 items)";
+    const Case cases[] = {
+        {"anchor in the job", linked_job("method = \"mean-mean\"\nanchors = [3, 30]"), {},
+         {"run", "job.toml"}, "job.toml:33:15: " + unknown_anchor},
+        {"anchor set on the command line", linked_job("method = \"mean-mean\"\nanchors = [3]"), {},
+         {"check", "job.toml", "--set", "linking.anchors=[3,30]"},
+         "--set linking.anchors=[3,30]: " + unknown_anchor},
+        {"too few anchors", linked_job("method = \"haebara\""), {},
+         {"run", "job.toml", "--set", "linking.anchors=[4]"},
+         "--set linking.anchors=[4]: linking: haebara linking needs at least 2 anchors, and 1 is "
+         "left"},
+        {"wrong type set", edited_job("", ""), {}, {"run", "job.toml", "--set", "model.items=many"},
+         "--set model.items=many: model.items: expected a whole number, found a text"},
+        {"bad word set", edited_job("", ""), {}, {"check", "job.toml", "--set", "model.metric=normall"},
+         "--set model.metric=normall: model.metric: must be \"logistic\" or \"normal\", not "
+         "\"normall\""},
+        {"statistic the model lacks, found by check",
+         linked_table_job("parameters = 1\nmatrices = true",
+                          "method = \"mean-mean\"\n[linking.purify]\nenabled = true\n"
+                          "statistic = \"z-h\""),
+         one_parameter, {"check", "job.toml"},
+         "job.toml:16:13: linking: purification by Z(H): the model has no such statistic"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir work;
+        copy_inputs(BASE_EXAMPLE, work.path());
+        work.put("job.toml", c.job);
+        for (const auto& [name, bytes] : c.files) work.put(name, bytes);
+        const RunResult run = run_torvex_with(work.path(), c.args);
+        EXPECT_EQ(run.status, 2) << c.description;
+        EXPECT_NE(run.err.find(c.line + "\n"), std::string::npos)
+            << c.description << "\n" << c.line << "\nin\n" << run.err;
+        EXPECT_NE(run.err.find("(1 fault)"), std::string::npos) << c.description << "\n" << run.err;
+    }
+}
 
 // An output that cannot be written: the run fails with status 3, and the
 // outputs that were written fine are not put in place either.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "job/keys.hpp"
 #include "job/read_job.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
@@ -45,7 +46,7 @@ protected:
     // The faults as lines, for messages of failed expectations.
     static std::string listed(const Reading& r) {
         std::string text;
-        for (const Fault& f : r.faults) text += fault_text(f) + "\n";
+        for (const Diagnostic& f : r.faults) text += f.text() + "\n";
         return text;
     }
     ScratchDir scratch;
@@ -158,22 +159,22 @@ TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
     EXPECT_EQ(r.job.outputs.report, scratch.file("report.out"));
 }
 
-TEST_F(JobFile, FaultsOfOverridesNameTheCommandLine) {
+TEST_F(JobFile, FaultsOfOverridesNameTheSetting) {
     const Reading r = read(BASE, {"model.items=many", "interval=3", "noequals", "a..b=1",
                                   "model.metrc=normal", "title=caf\xE9",
                                   "model.\"metric.x\"=1"});
     ASSERT_EQ(r.faults.size(), 7u) << listed(r);
-    for (const Fault& f : r.faults) {
-        EXPECT_EQ(f.file, "command line") << listed(r);
-        EXPECT_EQ(f.line, 0);
+    for (const Diagnostic& f : r.faults) {
+        EXPECT_EQ(f.place.setting.rfind("--set ", 0), 0u) << listed(r);
+        EXPECT_EQ(f.place.line, 0);
     }
     const std::string all = listed(r);
-    EXPECT_NE(all.find("in \"model.items=many\": model.items: expected a whole number, found "
+    EXPECT_NE(all.find("--set model.items=many: model.items: expected a whole number, found "
                        "a text"),
               std::string::npos)
         << all;
     EXPECT_NE(all.find("interval: expected a table"), std::string::npos) << all;
-    EXPECT_NE(all.find("in \"noequals\": an override is dotted.key=value"), std::string::npos);
+    EXPECT_NE(all.find("--set noequals: an override is dotted.key=value"), std::string::npos);
     EXPECT_NE(all.find("\"a..b\" is not a key"), std::string::npos) << all;
     EXPECT_NE(all.find("unknown key \"model.metrc\"; the nearest known key is \"model.metric\""),
               std::string::npos)
@@ -206,14 +207,14 @@ TEST_P(BadJobs, NamesThePlaceAndWhatWouldBeRight) {
     const BadJob& c = GetParam();
     const Reading r = read(c.text);
     ASSERT_EQ(r.faults.size(), c.faults) << listed(r);
-    const auto found = std::find_if(r.faults.begin(), r.faults.end(), [&](const Fault& f) {
+    const auto found = std::find_if(r.faults.begin(), r.faults.end(), [&](const Diagnostic& f) {
         return f.message.find(c.message) != std::string::npos;
     });
     ASSERT_NE(found, r.faults.end()) << listed(r);
-    const Fault& f = *found;
-    EXPECT_EQ(f.file, scratch.file("job.toml"));
-    EXPECT_EQ(f.line, c.line) << f.message;
-    EXPECT_EQ(f.column, c.column) << f.message;
+    const Diagnostic& f = *found;
+    EXPECT_EQ(f.place.file, scratch.file("job.toml"));
+    EXPECT_EQ(f.place.line, c.line) << f.message;
+    EXPECT_EQ(f.place.column, c.column) << f.message;
     EXPECT_NE(f.message.find(c.message), std::string::npos) << f.message;
 }
 
@@ -325,10 +326,10 @@ TEST_F(JobFile, EveryFaultAtOnceInFileOrder) {
     text += "[equating]\na = -1\n";
     const Reading r = read(text);
     ASSERT_EQ(r.faults.size(), 4u) << listed(r);
-    EXPECT_EQ(r.faults[0].line, 3);
-    EXPECT_EQ(r.faults[1].line, 7);
-    EXPECT_EQ(r.faults[2].line, 12);
-    EXPECT_EQ(r.faults[3].line, 16);
+    EXPECT_EQ(r.faults[0].place.line, 3);
+    EXPECT_EQ(r.faults[1].place.line, 7);
+    EXPECT_EQ(r.faults[2].place.line, 12);
+    EXPECT_EQ(r.faults[3].place.line, 16);
     EXPECT_NE(r.faults[2].message.find("nearest known key is \"focal.skip\""), std::string::npos);
 }
 
@@ -346,10 +347,30 @@ TEST_F(JobFile, FormatIsCheckedAgainstTheModelsItemRecord) {
         << listed(r);
 }
 
+// The table of job keys gives the value a job without a key gets: setting
+// each key to that value reads the same job as leaving it out.
+TEST_F(JobFile, LeftOutKeysGetTheValuesTheKeysTableGives) {
+    const std::string bare = with(with(BASE, "title = \"Grade 4 against grade 5\"\n", ""),
+                                  "skip = 1\n", "");
+    for (const KeySpec& key : job_keys()) {
+        if (key.fallback.empty()) continue;
+        // The criterion belongs to the methods that minimise one.
+        std::vector<std::string> settings;
+        if (key.path.starts_with("linking.criterion.")) settings.push_back("linking.method=haebara");
+        Reading left_out = read(bare, settings);
+        settings.push_back(std::string(key.path) + "=" + std::string(key.fallback));
+        Reading given = read(bare, settings);
+        ASSERT_TRUE(left_out.faults.empty()) << listed(left_out);
+        ASSERT_TRUE(given.faults.empty()) << key.path << "\n" << listed(given);
+        for (Job* job : {&left_out.job, &given.job}) job->places.clear();
+        EXPECT_TRUE(left_out.job == given.job) << key.path << " = " << key.fallback;
+    }
+}
+
 TEST_F(JobFile, JobThatCannotBeOpened) {
     const Reading r = read_job(scratch.file("none.toml"), {});
     ASSERT_EQ(r.faults.size(), 1u);
-    EXPECT_EQ(fault_text(r.faults[0]),
+    EXPECT_EQ(r.faults[0].text(),
               scratch.file("none.toml") + ": cannot open the job file: No such file or directory");
 }
 

@@ -34,7 +34,7 @@ TEST(BeyondAscii, TextsKeepTheirCharacters) {
     };
     for (const Case& c : cases) {
         const Reading r = read_job(scratch.put("job.toml", c.title_line + "\n" + REST), {});
-        ASSERT_TRUE(r.faults.empty()) << c.title_line << ": " << fault_text(r.faults[0]);
+        ASSERT_TRUE(r.faults.empty()) << c.title_line << ": " << r.faults[0].text();
         EXPECT_EQ(r.job.title, c.title) << c.title_line;
     }
     const Reading r = read_job(scratch.put("job.toml", REST), {"title=\xC3\xA9t\xC3\xA9"});
@@ -63,10 +63,10 @@ TEST(BeyondAscii, ElsewhereItIsAFaultAtItsPlace) {
     for (const Case& c : cases) {
         const Reading r = read_job(scratch.put("job.toml", c.text), {});
         ASSERT_EQ(r.faults.size(), 1u) << c.text;
-        EXPECT_EQ(r.faults[0].line, c.line) << c.text;
-        EXPECT_EQ(r.faults[0].column, c.column) << fault_text(r.faults[0]);
+        EXPECT_EQ(r.faults[0].place.line, c.line) << c.text;
+        EXPECT_EQ(r.faults[0].place.column, c.column) << r.faults[0].text();
         EXPECT_NE(r.faults[0].message.find(c.message), std::string::npos)
-            << fault_text(r.faults[0]);
+            << r.faults[0].text();
     }
 }
 

@@ -31,7 +31,7 @@ TEST(TomlText, FloatsReadBackAsTheSameFloat) {
     for (const float f : values) {
         const std::string text = toml_float(f);
         const Reading r = read_job(path, {"equating.k=" + text});
-        ASSERT_TRUE(r.faults.empty()) << text << ": " << fault_text(r.faults[0]);
+        ASSERT_TRUE(r.faults.empty()) << text << ": " << r.faults[0].text();
         EXPECT_EQ(std::bit_cast<std::uint32_t>(r.job.K), std::bit_cast<std::uint32_t>(f))
             << text;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
@@ -112,49 +113,79 @@ TEST(Purify, TooFewAnchorsLeft) {
     }
 }
 
-TEST(Purify, FlagStatistic) {
+// The one check of the settings: the statistic purification uses, or the
+// key of the setting at fault.
+TEST(CheckSettings, StatisticAndFaultyKey) {
     using S = FlagStatistic;
     const std::optional<S> unset;
+    const ModelKind one = ModelKind::OneParameter, two = ModelKind::TwoParameter,
+                    free_c = ModelKind::ThreeParameterFreeC;
     struct Case {
         std::optional<S> statistic;
         std::optional<double> threshold;
         ModelKind model;
         bool matrices;
-        std::optional<S> chosen;  // none: an error
+        std::optional<S> chosen;  // none: a fault of `key`
+        const char* key = "";
     };
-    const ModelKind one = ModelKind::OneParameter, two = ModelKind::TwoParameter,
-                    free_c = ModelKind::ThreeParameterFreeC;
     const std::vector<Case> cases = {
         {unset, {}, two, true, S::LordChiSquare},
-        {unset, {}, two, false, {}},
-        {unset, 0.2, two, false, {}},
+        {unset, {}, two, false, {}, "linking.purify.enabled"},
+        {unset, 0.2, two, false, {}, "linking.purify.enabled"},
         {S::ZEsa, {}, two, true, S::ZEsa},
-        {S::ZEsa, {}, free_c, true, {}},
-        {S::ZH, {}, one, true, {}},
-        {S::ZH, {}, two, false, {}},
+        {S::ZEsa, {}, free_c, true, {}, "linking.purify.statistic"},
+        {S::ZH, {}, one, true, {}, "linking.purify.statistic"},
+        {S::ZH, {}, two, false, {}, "linking.purify.statistic"},
         {S::Cua, 0.2, free_c, false, S::Cua},
-        {S::Cua, {}, two, false, {}},
-        {S::Eua, 0.2, free_c, true, {}},
-        {S::Eua, -0.1, two, false, {}},
-        {S::Eua, 0.0, two, false, {}},
+        {S::Cua, {}, two, false, {}, "linking.purify.threshold"},
+        {S::Eua, 0.2, free_c, true, {}, "linking.purify.statistic"},
+        {S::Eua, -0.1, two, false, {}, "linking.purify.threshold"},
+        {S::Eua, 0.0, two, false, {}, "linking.purify.threshold"},
     };
     for (const Case& c : cases) {
-        Purification p;
-        p.statistic = c.statistic;
-        p.threshold = c.threshold;
+        Settings settings;
+        settings.method = Method::Haebara;
+        settings.purify.enabled = true;
+        settings.purify.statistic = c.statistic;
+        settings.purify.threshold = c.threshold;
+        const SettingsCheck check = check_settings(settings, c.model, c.matrices);
+        const std::string what = statistic_word(c.statistic.value_or(S::LordChiSquare));
         if (c.chosen) {
-            EXPECT_EQ(flag_statistic(p, c.model, c.matrices), *c.chosen);
+            EXPECT_TRUE(check.faults.empty()) << what << ": " << check.faults.front().message;
+            EXPECT_EQ(check.statistic, c.chosen) << what;
+            EXPECT_EQ(purification_statistic(settings, c.model, c.matrices), *c.chosen);
         } else {
-            EXPECT_THROW(flag_statistic(p, c.model, c.matrices), Error)
-                << static_cast<int>(c.statistic.value_or(S::LordChiSquare));
+            ASSERT_EQ(check.faults.size(), 1u) << what;
+            EXPECT_EQ(check.faults[0].key, c.key) << what << ": " << check.faults[0].message;
+            EXPECT_FALSE(check.statistic);
+            EXPECT_THROW(purification_statistic(settings, c.model, c.matrices), Error);
         }
     }
-    Purification no_alpha, whole_alpha, no_round;
-    no_alpha.alpha = 0.0;
-    whole_alpha.alpha = 1.0;
-    no_round.max_rounds = 0;
-    for (const Purification& p : {no_alpha, whole_alpha, no_round}) {
-        EXPECT_THROW(flag_statistic(p, two, true), Error);
+}
+
+TEST(CheckSettings, DomainsOfTheValues) {
+    struct Case {
+        const char* key;
+        void (*change)(Settings&);
+    };
+    const Case cases[] = {
+        {"linking.purify.alpha", [](Settings& s) { s.purify.alpha = 0.0; }},
+        {"linking.purify.alpha", [](Settings& s) { s.purify.alpha = 1.0; }},
+        {"linking.purify.max_rounds", [](Settings& s) { s.purify.max_rounds = 0; }},
+        {"linking.criterion.points", [](Settings& s) { s.criterion.points = 1; }},
+        {"linking.criterion.range", [](Settings& s) { s.criterion.lo = s.criterion.hi; }},
+        {"linking.purify.enabled", [](Settings& s) {
+             s.method = Method::Given;
+             s.purify.enabled = true;
+         }},
+    };
+    EXPECT_TRUE(check_settings(Settings{}, ModelKind::TwoParameter, true).faults.empty());
+    for (const Case& c : cases) {
+        Settings settings;
+        c.change(settings);
+        const SettingsCheck check = check_settings(settings, ModelKind::TwoParameter, true);
+        ASSERT_EQ(check.faults.size(), 1u) << c.key;
+        EXPECT_EQ(check.faults[0].key, c.key) << check.faults[0].message;
     }
 }
 

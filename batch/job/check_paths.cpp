@@ -1,0 +1,112 @@
+// The files of a job: both parameter files open for reading, every output
+// in a folder that exists, and no output that is an input, the job file or
+// another output.  Nothing is created or written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/quoted.hpp"
+#include "job/sections.hpp"
+
+namespace torvex::job {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether two paths name one file (or would, once created).
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) {
+        const bool same = fs::equivalent(a, b, error);
+        if (!error) return same;
+    }
+    const fs::path first = fs::weakly_canonical(a, error);
+    if (error) return fs::absolute(a, error).lexically_normal() ==
+                      fs::absolute(b, error).lexically_normal();
+    const fs::path second = fs::weakly_canonical(b, error);
+    if (error) return false;
+    return first == second;
+}
+
+using Named = std::pair<std::string, std::string>;  // key, path
+
+// The parameter files that open, with the job file, as the inputs no
+// output may be.
+std::vector<Named> readable_inputs(Values& values, const Job& job) {
+    std::vector<Named> inputs;
+    inputs.emplace_back("the job file", job.path);
+    for (const auto& [key, file] :
+         {std::pair{"reference.file", &job.reference}, std::pair{"focal.file", &job.focal}}) {
+        if (!values.given(key) || !values.find(key)->is_string()) continue;
+        if (file->written.empty()) {
+            values.fault(key, "is empty: give the name of the parameter file");
+            continue;
+        }
+        if (file->written.find('\0') != std::string::npos) {
+            values.fault(key, "a file name cannot hold a NUL character");
+            continue;
+        }
+        std::error_code error;
+        if (fs::is_directory(file->path, error)) {
+            values.fault(key, in_quotes(file->path) + " is a folder, not a file");
+            continue;
+        }
+        std::FILE* opened = std::fopen(file->path.c_str(), "rb");
+        if (opened == nullptr) {
+            values.fault(key, "cannot open " + in_quotes(file->path) + ": " + std::strerror(errno));
+            continue;
+        }
+        std::fclose(opened);
+        inputs.emplace_back(key, file->path);
+    }
+    return inputs;
+}
+
+}  // namespace
+
+void check_paths(Values& values, const Job& job) {
+    const std::vector<Named> inputs = readable_inputs(values, job);
+    std::vector<Named> outputs;
+    for (const auto& [key, member] : OUTPUT_KEYS) {
+        const std::optional<std::string>& slot = job.outputs.*member;
+        if (!slot) continue;
+        const std::string& path = *slot;
+        if (path.find('\0') != std::string::npos) {
+            values.fault(key, "a file name cannot hold a NUL character");
+            continue;
+        }
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            values.fault(key, in_quotes(path) + " is a folder; give a file name");
+            continue;
+        }
+        fs::path folder = fs::path(path).parent_path();
+        if (folder.empty()) folder = ".";
+        if (!fs::is_directory(folder, error)) {
+            values.fault(key, "the folder " + in_quotes(folder.string()) + " does not exist");
+            continue;
+        }
+        bool clash = false;
+        for (const auto& [input_key, input] : inputs) {
+            if (same_file(path, input)) {
+                values.fault(key, in_quotes(path) + " is " +
+                                      (input_key == "the job file" ? input_key
+                                                                   : "the file of " + input_key) +
+                                      "; inputs are never written");
+                clash = true;
+                break;
+            }
+        }
+        for (const auto& [other_key, other] : outputs) {
+            if (!clash && same_file(path, other)) {
+                values.fault(key, in_quotes(path) + " is also " + other_key +
+                                      "; give each output its own file");
+                clash = true;
+            }
+        }
+        if (!clash) outputs.emplace_back(key, path);
+    }
+}
+
+}  // namespace torvex::job

@@ -1,0 +1,159 @@
+#include "job/keys.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/model.hpp"
+#include "common/nearest.hpp"
+#include "common/quoted.hpp"
+#include "linking/settings.hpp"
+
+namespace torvex::job {
+namespace {
+
+constexpr const char* PARAMETER_WORDS[] = {"1PL", "2PL", "3PL"};
+constexpr const char* METRIC_WORDS[] = {LOGISTIC.name, NORMAL.name};
+
+using linking::ADJUSTMENT_WORDS;
+using linking::METHOD_WORDS;
+using linking::STATISTIC_WORDS;
+using linking::WEIGHT_WORDS;
+
+constexpr std::span<const char* const> NO_WORDS;
+constexpr std::optional<std::int64_t> ANY;
+
+// The whole vocabulary of a job file.
+constexpr KeySpec KEYS[] = {
+    {"title", Type::Text, NO_WORDS, ANY, "", "\"\"", "the title of the report"},
+    {"model", Type::Table, NO_WORDS, ANY, "", "", "the model of both groups' parameters"},
+    {"model.parameters", Type::Parameters, PARAMETER_WORDS, ANY, "", "",
+     "the number of parameters of the model, 1, 2 or 3"},
+    {"model.fixed_c", Type::Flag, NO_WORDS, ANY, "", "false",
+     "the three-parameter model's c common to both groups"},
+    {"model.metric", Type::Text, METRIC_WORDS, ANY, "", "",
+     "\"logistic\" (D = 1.0) or \"normal\" (D = 1.703), or d itself"},
+    {"model.d", Type::Number, NO_WORDS, ANY, "", "", "the scaling constant D, instead of a metric"},
+    {"model.matrices", Type::Flag, NO_WORDS, ANY, "", "false",
+     "the files carry variances and covariances"},
+    {"model.items", Type::Whole, NO_WORDS, 1, "items", "",
+     "the number of items, which files read under a record format need"},
+    {"reference", Type::Table, NO_WORDS, ANY, "", "", "group 1's parameter file"},
+    {"reference.file", Type::Text, NO_WORDS, ANY, "", "",
+     "the reference group's (group 1's) parameter file"},
+    {"reference.format", Type::Text, NO_WORDS, ANY, "", "",
+     "how the reference group's (group 1's) file is laid out: a record format such as "
+     "\"(2F10.4)\", or \"csv\" or \"table\""},
+    {"reference.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
+     "records (tables: lines) before the items (the header row)"},
+    {"focal", Type::Table, NO_WORDS, ANY, "", "", "group 2's parameter file"},
+    {"focal.file", Type::Text, NO_WORDS, ANY, "", "",
+     "the focal group's (group 2's) parameter file"},
+    {"focal.format", Type::Text, NO_WORDS, ANY, "", "",
+     "how the focal group's (group 2's) file is laid out: a record format such as "
+     "\"(2F10.4)\", or \"csv\" or \"table\""},
+    {"focal.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
+     "records (tables: lines) before the items (the header row)"},
+    {"equating", Type::Table, NO_WORDS, ANY, "", "", "the given equating constants"},
+    {"equating.a", Type::Number, NO_WORDS, ANY, "", "1.0", "the slope A: a/A"},
+    {"equating.k", Type::Number, NO_WORDS, ANY, "", "0.0", "the intercept K: A*b + K"},
+    {"interval", Type::Table, NO_WORDS, ANY, "", "", "the closed ability interval"},
+    {"interval.theta", Type::Pair, NO_WORDS, ANY, "", "[-4.0, 4.0]",
+     "the ends THETA1 and THETA2 of the interval"},
+    {"outputs", Type::Table, NO_WORDS, ANY, "", "", "the files written, at least one"},
+    {"outputs.report", Type::Text, NO_WORDS, ANY, "", "", "the dialogue's fixed-width report"},
+    {"outputs.csv", Type::Text, NO_WORDS, ANY, "", "", "one CSV row per item"},
+    {"outputs.json", Type::Text, NO_WORDS, ANY, "", "", "the whole run as JSON"},
+    {"outputs.html", Type::Text, NO_WORDS, ANY, "", "", "the HTML page with the item plots"},
+    {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
+    {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
+     "how A and K are obtained"},
+    {"linking.anchors", Type::Anchors, NO_WORDS, ANY, "", "",
+     "labels or item numbers of the anchor items; all items when left out"},
+    {"linking.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",
+     "the adjustment of p-values for many items"},
+    {"linking.criterion", Type::Table, NO_WORDS, ANY, "", "",
+     "the criterion of \"haebara\" and \"stocking-lord\""},
+    {"linking.criterion.points", Type::Whole, NO_WORDS, ANY, "points", "40",
+     "the number of ability points, equally spaced over the range"},
+    {"linking.criterion.range", Type::Pair, NO_WORDS, ANY, "", "[-4.0, 4.0]",
+     "the range of the ability points"},
+    {"linking.criterion.weights", Type::Text, WEIGHT_WORDS, ANY, "", "\"equal\"",
+     "the weight of each point: equal, or the standard normal density"},
+    {"linking.criterion.symmetric", Type::Flag, NO_WORDS, ANY, "", "false",
+     "the criterion added on the focal scale as well"},
+    {"linking.purify", Type::Table, NO_WORDS, ANY, "", "",
+     "purification of the anchor set"},
+    {"linking.purify.enabled", Type::Flag, NO_WORDS, ANY, "", "false",
+     "relink without the items flagged for DIF"},
+    {"linking.purify.statistic", Type::Text, STATISTIC_WORDS, ANY, "", "",
+     "what flags an item; \"chi-square\" with matrices when left out"},
+    {"linking.purify.alpha", Type::Number, NO_WORDS, ANY, "", "0.05",
+     "the level of the adjusted p-values, for purification and the flags"},
+    {"linking.purify.threshold", Type::Number, NO_WORDS, ANY, "", "",
+     "the area above which \"cua\" or \"eua\" flags"},
+    {"linking.purify.max_rounds", Type::Whole, NO_WORDS, ANY, "rounds", "10",
+     "at most this many rounds"},
+};
+
+}  // namespace
+
+std::span<const KeySpec> job_keys() { return KEYS; }
+
+const KeySpec* find_key(std::string_view path) {
+    for (const KeySpec& key : KEYS) {
+        if (key.path == path) return &key;
+    }
+    return nullptr;
+}
+
+const KeySpec& key_spec(std::string_view path) {
+    const KeySpec* key = find_key(path);
+    if (key == nullptr) throw std::logic_error("no job key " + std::string(path));
+    return *key;
+}
+
+std::string_view last_part(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string_view::npos ? path : path.substr(dot + 1);
+}
+
+std::string_view parent_part(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : path.substr(0, dot);
+}
+
+std::string nearest_key(std::string_view path) {
+    const std::string_view name = last_part(path);
+    const std::string_view table = parent_part(path);
+    std::vector<std::string> same_table;
+    for (const KeySpec& key : KEYS) {
+        if (last_part(key.path) == name) return std::string(key.path);
+        if (parent_part(key.path) == table) same_table.emplace_back(key.path);
+    }
+    return nearest_name(path, same_table);
+}
+
+const char* expected(Type type) {
+    switch (type) {
+        case Type::Table: return "a table";
+        case Type::Text: return "a text in quotes";
+        case Type::Whole: return "a whole number";
+        case Type::Number: return "a number";
+        case Type::Flag: return "true or false";
+        case Type::Pair: return "two numbers in brackets, such as [-4, 4]";
+        case Type::Anchors: return "an array of item labels (texts) and item numbers";
+        case Type::Parameters: return "1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")";
+    }
+    return "";
+}
+
+std::string listed_words(const KeySpec& key) {
+    std::string list;
+    for (std::size_t i = 0; i < key.words.size(); ++i) {
+        if (i > 0) list += i + 1 == key.words.size() ? " or " : ", ";
+        list += in_quotes(key.words[i]);
+    }
+    return list;
+}
+
+}  // namespace torvex::job

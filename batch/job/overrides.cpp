@@ -1,0 +1,109 @@
+// The command line's settings, --set KEY=VALUE: each is parsed as a TOML
+// document of its own, under a source name that says which setting gave
+// it, and merged into the job's document, so that its values keep that
+// place in every fault.
+#include <stdexcept>
+
+#include "common/quoted.hpp"
+#include "job/keys.hpp"
+#include "job/toml_text.hpp"
+#include "job/values.hpp"
+
+namespace torvex::job {
+namespace {
+
+// Parses a document through its ASCII form (see toml_ascii.hpp); a fault
+// throws toml::parse_error or std::invalid_argument.
+toml::table parse_ascii(std::string_view document, std::string_view source) {
+    const AsciiDocument ascii = ascii_document(document);
+    if (ascii.bad_line != 0) throw std::invalid_argument(ascii.reason);
+    return toml::parse(ascii.text, source);
+}
+
+// The document, or nothing when it is not TOML.
+std::optional<toml::table> parsed_or_none(std::string_view document, std::string_view source) {
+    try {
+        return parse_ascii(document, source);
+    } catch (const toml::parse_error&) {
+    } catch (const std::invalid_argument&) {
+    }
+    return std::nullopt;
+}
+
+// Moves every entry of `from` into `into`; tables present in both are merged
+// key by key, anything else is replaced.  Moving keeps each node's source.
+void merge(toml::table& into, toml::table& from) {
+    for (auto&& [key, value] : from) {
+        toml::node* have = into.get(key);
+        if (have != nullptr && have->is_table() && value.is_table()) {
+            merge(*have->as_table(), *value.as_table());
+        } else {
+            value.visit([&, &key = key](auto&& node) {
+                into.insert_or_assign(key, std::move(node));
+            });
+        }
+    }
+}
+
+// The only dotted path of a table holding one value, as "a.b.c"; empty when
+// the table holds anything else.
+std::string single_path(const toml::table& table) {
+    std::string path;
+    const toml::table* at = &table;
+    for (;;) {
+        if (at->size() != 1) return {};
+        auto entry = at->begin();
+        if (!path.empty()) path += '.';
+        path += entry->first.str();
+        if (!entry->second.is_table()) return path;
+        at = entry->second.as_table();
+    }
+}
+
+}  // namespace
+
+bool Values::apply_setting(const std::string& text) {
+    const std::string source = "command line: " + text;
+    settings_[source] = text;
+    const Place here = Place::from_setting("--set " + text);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        fault_at(here, "an override is dotted.key=value, such as interval.theta=[-3,3]");
+        return false;
+    }
+    const std::string key = trimmed(std::string_view(text).substr(0, equals));
+    const std::string value = trimmed(std::string_view(text).substr(equals + 1));
+
+    // The key on its own, to learn its dotted path.
+    const std::optional<toml::table> alone = parsed_or_none(key + " = 0", source);
+    const std::string path = alone ? single_path(*alone) : std::string();
+    if (path.empty()) {
+        fault_at(here, in_quotes(key) + " is not a key such as outputs.csv");
+        return false;
+    }
+    // A text key takes a bare value as the text itself; any other key takes
+    // it so only when it is not TOML.
+    const KeySpec* known = find_key(path);
+    const bool takes_text = known != nullptr && known->type == Type::Text;
+    const bool quoted_value = !value.empty() && (value.front() == '"' || value.front() == '\'');
+    std::optional<toml::table> parsed;
+    if (!takes_text || quoted_value) {
+        parsed = parsed_or_none(key + " = " + value, source);
+        if (parsed && single_path(*parsed) != path) parsed.reset();
+    }
+    if (!parsed) {
+        try {
+            parsed = parse_ascii(key + " = " + toml_string(value), source);
+        } catch (const toml::parse_error& e) {
+            fault_at(here, "the value cannot be read: " + std::string(e.description()));
+            return false;
+        } catch (const std::invalid_argument& e) {
+            fault_at(here, std::string("the value cannot be read: ") + e.what());
+            return false;
+        }
+    }
+    merge(doc_, *parsed);
+    return true;
+}
+
+}  // namespace torvex::job

@@ -1,0 +1,27 @@
+// [equating] and [interval]: the given constants A and K, and the ends of
+// the closed interval, as the run stores them (single precision).
+#include <cmath>
+
+#include "job/sections.hpp"
+#include "numeric/single.hpp"
+
+namespace torvex::job {
+
+void read_equating(Values& values, Job& job) {
+    if (const std::optional<float> A = values.single("equating.a", true)) job.A = *A;
+    if (const std::optional<float> K = values.single("equating.k", false)) job.K = *K;
+    if (const auto theta = values.pair("interval.theta")) {
+        const float THETA1 = to_single(theta->first);
+        const float THETA2 = to_single(theta->second);
+        if (!std::isfinite(THETA1) || !std::isfinite(THETA2)) {
+            values.fault("interval.theta",
+                         "both ends must be finite numbers within single precision, not [" +
+                             shown_number(theta->first) + ", " + shown_number(theta->second) + "]");
+        } else {
+            job.THETA1 = THETA1;
+            job.THETA2 = THETA2;
+        }
+    }
+}
+
+}  // namespace torvex::job

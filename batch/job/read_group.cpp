@@ -1,0 +1,56 @@
+// [reference] and [focal]: a group's parameter file, its form (a record
+// format, or a CSV or whitespace table) and the lines before its items.
+#include "common/quoted.hpp"
+#include "input/read_files.hpp"
+#include "job/sections.hpp"
+#include "recio/recio.hpp"
+
+namespace torvex::job {
+namespace {
+
+// The form a format names: a table by its word, else a record format.
+FileForm form_of(const std::string& format) {
+    for (const FileForm form : {FileForm::Csv, FileForm::Whitespace}) {
+        if (plain_word(format) == form_word(form)) return form;
+    }
+    return FileForm::Record;
+}
+
+}  // namespace
+
+void read_group(Values& values, std::string_view group, bool model_known, Job& job,
+                GroupFile& file, bool& record_form) {
+    const std::string name(group);
+    if (const std::optional<std::string> written = values.text(name + ".file")) {
+        file.written = *written;
+        file.path = values.resolved(name + ".file", *written);
+    } else if (!values.given(name + ".file")) {
+        values.missing(name + ".file");
+    }
+
+    if (const std::optional<std::string> format = values.text(name + ".format")) {
+        file.form = form_of(*format);
+        if (file.form == FileForm::Record) {
+            file.format = *format;
+            record_form = true;
+            // Without a known model the format is checked for one value.
+            const int per_item =
+                model_known ? values_per_item({model_kind(job.NPAR, job.FIXC), job.VARCOV}) : 1;
+            recio::FormatError error;
+            if (!recio::check_read_format(*format, per_item, error)) {
+                values.fault(name + ".format",
+                             in_quotes(*format) + " cannot be used: at column " +
+                                 std::to_string(error.column) + " of the format, " + error.reason +
+                                 "; give a record format such as \"(2F10.4)\" for " +
+                                 std::to_string(per_item) + (per_item == 1 ? " value" : " values") +
+                                 " an item, or \"csv\" or \"table\"");
+            }
+        }
+    } else if (!values.given(name + ".format")) {
+        values.missing(name + ".format");
+    }
+
+    if (const auto skip = values.count(name + ".skip")) file.skip = *skip;
+}
+
+}  // namespace torvex::job

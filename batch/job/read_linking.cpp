@@ -1,0 +1,142 @@
+// [linking]: the method, the anchors, the adjustment, the criterion and
+// purification; then the one check of the linking settings, against the
+// model just read, so that `check` refuses what the run could not do.
+#include <algorithm>
+
+#include "common/quoted.hpp"
+#include "job/keys.hpp"
+#include "job/linking_faults.hpp"
+#include "job/sections.hpp"
+#include "linking/check_settings.hpp"
+
+namespace torvex::job {
+namespace {
+
+// One anchor as named; nothing (with a fault) for a name of no use.
+std::optional<linking::AnchorName> anchor_name(Values& values, const toml::node& anchor) {
+    linking::AnchorName name;
+    if (const auto* label = anchor.as_string()) {
+        name.label = label->get();
+        if (name.label.empty()) {
+            values.fault(&anchor, "linking.anchors: an anchor label is empty");
+            return std::nullopt;
+        }
+    } else if (const auto* number = anchor.as_integer()) {
+        if (number->get() < 1 || number->get() > INT32_MAX) {
+            values.fault(&anchor, "linking.anchors: item numbers count from 1, not " +
+                                      std::to_string(number->get()));
+            return std::nullopt;
+        }
+        name.number = static_cast<int>(number->get());
+    } else {
+        values.fault(&anchor, std::string("linking.anchors: expected an item label (a text) or "
+                                          "an item number, found ") +
+                                  found_as(anchor));
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The anchors into the settings, with the place of each (Job::anchor_places).
+void read_anchors(Values& values, Job& job) {
+    linking::Settings& settings = job.linking;
+    constexpr std::string_view KEY = "linking.anchors";
+    const toml::node* node = values.find(KEY);
+    if (node == nullptr) return;
+    const toml::array* array = node->as_array();
+    if (array == nullptr) {
+        values.fault(KEY, std::string("expected ") + expected(Type::Anchors) + ", found " +
+                              found_as(*node));
+        return;
+    }
+    if (settings.method == linking::Method::Given) {
+        values.fault(KEY, "anchor items are used only by a linking method; set linking.method too");
+    }
+    for (const toml::node& anchor : *array) {
+        std::optional<linking::AnchorName> name = anchor_name(values, anchor);
+        if (!name) continue;
+        const bool twice =
+            std::any_of(settings.anchors.begin(), settings.anchors.end(),
+                        [&](const linking::AnchorName& a) {
+                            return a.label == name->label && a.number == name->number;
+                        });
+        if (twice) {
+            values.fault(&anchor, "linking.anchors: " +
+                                      (name->label.empty() ? "item " + std::to_string(name->number)
+                                                           : in_quotes(name->label)) +
+                                      " is named twice");
+            continue;
+        }
+        settings.anchors.push_back(std::move(*name));
+        job.anchor_places.push_back(values.place(&anchor));
+    }
+}
+
+void read_criterion(Values& values, linking::Settings& settings) {
+    const bool criterion_method = settings.method == linking::Method::Haebara ||
+                                  settings.method == linking::Method::StockingLord;
+    if (values.given("linking.criterion") && !criterion_method) {
+        values.fault("linking.criterion", "the criterion belongs to the \"haebara\" and "
+                                          "\"stocking-lord\" methods only");
+    }
+    linking::Criterion& criterion = settings.criterion;
+    if (const auto points = values.count("linking.criterion.points")) criterion.points = *points;
+    if (const auto range = values.pair("linking.criterion.range")) {
+        criterion.lo = range->first;
+        criterion.hi = range->second;
+    }
+    if (const auto weights = values.word("linking.criterion.weights")) {
+        criterion.normal_weights = *weights == 1;
+    }
+    if (const auto symmetric = values.flag("linking.criterion.symmetric")) {
+        criterion.symmetric = *symmetric;
+    }
+}
+
+void read_purification(Values& values, linking::Purification& purify) {
+    if (const auto enabled = values.flag("linking.purify.enabled")) purify.enabled = *enabled;
+    if (const auto statistic = values.word("linking.purify.statistic")) {
+        purify.statistic = static_cast<linking::FlagStatistic>(*statistic);
+    }
+    if (const auto alpha = values.number("linking.purify.alpha")) purify.alpha = *alpha;
+    if (const auto threshold = values.number("linking.purify.threshold")) {
+        purify.threshold = *threshold;
+    }
+    if (const auto rounds = values.count("linking.purify.max_rounds")) purify.max_rounds = *rounds;
+}
+
+}  // namespace
+
+void read_linking(Values& values, Job& job) {
+    linking::Settings& settings = job.linking;
+    if (const auto method = values.word("linking.method")) {
+        settings.method = static_cast<linking::Method>(*method);
+    }
+    if (settings.method != linking::Method::Given) {
+        for (const char* key : {"equating.a", "equating.k"}) {
+            if (values.given(key)) {
+                values.fault(key, "the linking method computes the equating constants; leave "
+                                  "out [equating] or set linking.method = \"given\"");
+            }
+        }
+    }
+    read_anchors(values, job);
+    if (const auto adjust = values.word("linking.adjust")) {
+        settings.adjust = static_cast<linking::Adjustment>(*adjust);
+    }
+    read_criterion(values, settings);
+    read_purification(values, settings.purify);
+
+    const linking::SettingsCheck check =
+        linking::check_settings(settings, model_kind(job.NPAR, job.FIXC), job.VARCOV);
+    for (const linking::SettingFault& fault : check.faults) {
+        if (fault.missing) {
+            values.missing(fault.key, fault.message);
+        } else {
+            Diagnostic d = linking_fault(values.place(values.find(fault.key)), fault.message);
+            values.fault_at(std::move(d.place), std::move(d.message));
+        }
+    }
+}
+
+}  // namespace torvex::job

@@ -1,0 +1,43 @@
+// The parts of reading a job, in the order read_job calls them: the keys
+// checked against the table of job keys, then each section read into the
+// job, then the files and outputs checked, then the places kept.  Each adds
+// its faults to the values and goes on.
+#pragma once
+
+#include <string_view>
+
+#include "job/job.hpp"
+#include "job/values.hpp"
+
+namespace torvex::job {
+
+// Unknown keys (with the nearest known one) and keys of the table kind
+// that hold something else.
+void check_keys(Values& values);
+
+// [model]; true when the number of parameters is known, which a record
+// format is checked against.
+bool read_model(Values& values, Job& job);
+
+// [reference] or [focal]; `record_form` is set when the file is read under
+// a record format.
+void read_group(Values& values, std::string_view group, bool model_known, Job& job,
+                GroupFile& file, bool& record_form);
+
+// [equating] and [interval].
+void read_equating(Values& values, Job& job);
+
+// [outputs].
+void read_outputs(Values& values, Job& job);
+
+// [linking], then the one check of the linking settings.
+void read_linking(Values& values, Job& job);
+
+// Both parameter files open for reading; every output's folder there, and
+// no output an input, the job file or another output.
+void check_paths(Values& values, const Job& job);
+
+// The place of every value by its dotted key (Job::places).
+void keep_places(const Values& values, Job& job);
+
+}  // namespace torvex::job

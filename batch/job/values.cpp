@@ -1,0 +1,104 @@
+#include "job/values.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "common/quoted.hpp"
+#include "job/keys.hpp"
+
+namespace torvex::job {
+
+namespace fs = std::filesystem;
+
+Values::Values(std::string job_path)
+    : path_(std::move(job_path)), folder_(fs::path(path_).parent_path().string()) {}
+
+bool Values::load(std::string_view bytes) {
+    ascii_ = ascii_document(bytes);
+    if (ascii_.bad_line != 0) {
+        fault_at(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
+                 "not a valid TOML document: " + ascii_.reason);
+        return false;
+    }
+    try {
+        doc_ = toml::parse(ascii_.text, std::string_view(path_));
+    } catch (const toml::parse_error& e) {
+        const auto line = static_cast<std::int32_t>(e.source().begin.line);
+        const int column = static_cast<int>(e.source().begin.column);
+        fault_at(Place::in_file(path_, line, ascii_.original_column(line, column)),
+                 "not a valid TOML document: " + std::string(e.description()));
+        return false;
+    }
+    return true;
+}
+
+const toml::node* Values::find(std::string_view dotted) const {
+    const toml::table* table = &doc_;
+    for (;;) {
+        const std::size_t dot = dotted.find('.');
+        const toml::node* node = table->get(dotted.substr(0, dot));
+        if (dot == std::string_view::npos || node == nullptr) return node;
+        table = node->as_table();
+        if (table == nullptr) return nullptr;
+        dotted.remove_prefix(dot + 1);
+    }
+}
+
+Place Values::place(const toml::node* node) const {
+    if (node == nullptr || !node->source().path) return Place::in_file(path_);
+    const auto setting = settings_.find(*node->source().path);
+    if (setting != settings_.end()) return Place::from_setting("--set " + setting->second);
+    const auto line = static_cast<std::int32_t>(node->source().begin.line);
+    const int column = static_cast<int>(node->source().begin.column);
+    return Place::in_file(path_, line, ascii_.original_column(line, column));
+}
+
+bool Values::from_setting(const toml::node* node) const {
+    return node != nullptr && node->source().path && settings_.count(*node->source().path) > 0;
+}
+
+void Values::fault_at(Place place, std::string message) {
+    faults_.push_back({std::move(place), std::move(message)});
+}
+
+void Values::fault(std::string_view key, const std::string& message) {
+    fault(find(key), std::string(key) + ": " + message);
+}
+
+void Values::missing(std::string_view key, std::string_view what) {
+    const std::string_view table = parent_part(key);
+    const toml::node* at = table.empty() ? nullptr : find(table);
+    fault_at(place(at), "missing key " + in_quotes(key) + ": " + std::string(what));
+}
+
+void Values::missing(std::string_view key) { missing(key, key_spec(key).doc); }
+
+std::string Values::resolved(std::string_view key, const std::string& written) const {
+    const fs::path path(written);
+    if (path.is_absolute() || from_setting(find(key)) || folder_.empty()) return written;
+    return (fs::path(folder_) / path).string();
+}
+
+std::vector<Diagnostic> Values::sorted_faults() const {
+    auto group = [](const Diagnostic& d) {
+        if (!d.place.setting.empty()) return 1;
+        return d.place.line > 0 ? 0 : 2;
+    };
+    std::vector<Diagnostic> faults = faults_;
+    std::stable_sort(faults.begin(), faults.end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        const int ga = group(a), gb = group(b);
+        if (ga != gb) return ga < gb;
+        if (a.place.line != b.place.line) return a.place.line < b.place.line;
+        return a.place.column < b.place.column;
+    });
+    return faults;
+}
+
+std::string shown_number(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+}  // namespace torvex::job

@@ -1,0 +1,138 @@
+#include "linking/check_settings.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "linking/error.hpp"
+
+namespace torvex::linking {
+namespace {
+
+// A number as messages show it: the shortest form that reads back the same.
+std::string shown(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+bool is_area(FlagStatistic s) { return s == FlagStatistic::Cua || s == FlagStatistic::Eua; }
+
+// Whether the model has the statistic at all: a free c leaves the exact
+// areas and their tests infinite, and one discrimination for both groups
+// leaves the one-parameter model without H.
+bool model_has(FlagStatistic s, ModelKind model) {
+    const bool free_c = model == ModelKind::ThreeParameterFreeC;
+    switch (s) {
+        case FlagStatistic::LordChiSquare:
+        case FlagStatistic::Cua: return true;
+        case FlagStatistic::ZEsa:
+        case FlagStatistic::Eua: return !free_c;
+        case FlagStatistic::ZH: return !free_c && model != ModelKind::OneParameter;
+    }
+    return false;
+}
+
+// The statistic of an enabled purification, or a fault in `faults`.
+std::optional<FlagStatistic> chosen_statistic(const Purification& purify, bool matrices,
+                                              ModelKind model, std::vector<SettingFault>& faults) {
+    if (!purify.statistic) {
+        if (matrices) return FlagStatistic::LordChiSquare;
+        faults.push_back({"linking.purify.enabled",
+                          "without matrices purification needs linking.purify.statistic = "
+                          "\"cua\" or \"eua\" and a threshold"});
+        return std::nullopt;
+    }
+    const FlagStatistic s = *purify.statistic;
+    const std::string by = std::string("purification by ") + statistic_name(s);
+    if (!is_area(s) && !matrices) {
+        faults.push_back({"linking.purify.statistic",
+                          by + " needs the variances and covariances (model.matrices = true); "
+                               "without them use \"cua\" or \"eua\" with a threshold"});
+        return std::nullopt;
+    }
+    if (!model_has(s, model)) {
+        faults.push_back({"linking.purify.statistic", by + ": the model has no such statistic"});
+        return std::nullopt;
+    }
+    if (is_area(s) && !purify.threshold) {
+        faults.push_back({"linking.purify.threshold",
+                          "the area above which an item is taken out of the anchor set", true});
+        return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace
+
+const char* statistic_name(FlagStatistic s) {
+    switch (s) {
+        case FlagStatistic::LordChiSquare: return "Lord's chi-square";
+        case FlagStatistic::ZEsa: return "Z(ESA)";
+        case FlagStatistic::ZH: return "Z(H)";
+        case FlagStatistic::Cua: return "CUA";
+        case FlagStatistic::Eua: return "EUA";
+    }
+    return "?";
+}
+
+std::vector<SettingFault> check_criterion(const Criterion& criterion) {
+    std::vector<SettingFault> faults;
+    if (criterion.points < 2) {
+        faults.push_back({"linking.criterion.points",
+                          "the criterion needs at least 2 ability points, not " +
+                              std::to_string(criterion.points)});
+    }
+    if (!std::isfinite(criterion.lo) || !std::isfinite(criterion.hi) ||
+        !(criterion.lo < criterion.hi)) {
+        faults.push_back({"linking.criterion.range",
+                          "the criterion's range must be two finite numbers, the lower first, "
+                          "not [" + shown(criterion.lo) + ", " + shown(criterion.hi) + "]"});
+    }
+    return faults;
+}
+
+SettingsCheck check_settings(const Settings& settings, ModelKind model, bool matrices) {
+    SettingsCheck check;
+    check.faults = check_criterion(settings.criterion);
+    const Purification& purify = settings.purify;
+    if (purify.max_rounds < 1) {
+        check.faults.push_back({"linking.purify.max_rounds",
+                                "purification needs at least 1 round, not " +
+                                    std::to_string(purify.max_rounds)});
+    }
+    // Alpha also sets the flags of the outputs, so it is checked with
+    // purification off too.
+    if (!(purify.alpha > 0.0 && purify.alpha < 1.0)) {
+        check.faults.push_back({"linking.purify.alpha",
+                                "the level alpha must be a number between 0 and 1, not " +
+                                    shown(purify.alpha)});
+    }
+    if (purify.threshold && !(std::isfinite(*purify.threshold) && *purify.threshold > 0.0)) {
+        check.faults.push_back({"linking.purify.threshold",
+                                "the area threshold of purification must be a positive finite "
+                                "number, not " + shown(*purify.threshold)});
+    }
+    if (!purify.enabled) return check;
+    if (settings.method == Method::Given) {
+        check.faults.push_back({"linking.purify.enabled",
+                                "purification recomputes the equating constants, so it needs a "
+                                "linking method; set linking.method"});
+        return check;
+    }
+    check.statistic = chosen_statistic(purify, matrices, model, check.faults);
+    if (!check.faults.empty()) check.statistic.reset();
+    return check;
+}
+
+FlagStatistic purification_statistic(const Settings& settings, ModelKind model, bool matrices) {
+    const SettingsCheck check = check_settings(settings, model, matrices);
+    if (!check.faults.empty()) {
+        const SettingFault& first = check.faults.front();
+        throw Error(Fault::BadSetting, first.missing ? first.key + " is missing: " + first.message
+                                                     : first.message);
+    }
+    if (!check.statistic) throw Error(Fault::BadSetting, "purification is not enabled");
+    return *check.statistic;
+}
+
+}  // namespace torvex::linking
