@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/record_files.hpp"
 #include "job/read_job.hpp"
 
 namespace {
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     write_file("job.toml", job);
-    const torvex::job::Reading reading = torvex::job::read_job(folder + "/job.toml", overrides);
+    static const torvex::bridge::DialogueRecordFiles records;
+    const torvex::job::Reading reading =
+        torvex::job::read_job(folder + "/job.toml", overrides, records);
     for (const torvex::Diagnostic& fault : reading.faults) {
         // Every fault has a place and a message, and formats as one text.
         if (fault.place.text().empty() || fault.message.empty()) std::abort();

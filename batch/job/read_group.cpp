@@ -1,9 +1,7 @@
 // [reference] and [focal]: a group's parameter file, its form (a record
 // format, or a CSV or whitespace table) and the lines before its items.
 #include "common/quoted.hpp"
-#include "input/read_files.hpp"
 #include "job/sections.hpp"
-#include "recio/recio.hpp"
 
 namespace torvex::job {
 namespace {
@@ -18,8 +16,8 @@ FileForm form_of(const std::string& format) {
 
 }  // namespace
 
-void read_group(Values& values, std::string_view group, bool model_known, Job& job,
-                GroupFile& file, bool& record_form) {
+void read_group(Values& values, std::string_view group, bool model_known,
+                const batch::RecordFiles& records, Job& job, GroupFile& file, bool& record_form) {
     const std::string name(group);
     if (const std::optional<std::string> written = values.text(name + ".file")) {
         file.written = *written;
@@ -35,12 +33,12 @@ void read_group(Values& values, std::string_view group, bool model_known, Job& j
             record_form = true;
             // Without a known model the format is checked for one value.
             const int per_item =
-                model_known ? values_per_item({model_kind(job.NPAR, job.FIXC), job.VARCOV}) : 1;
-            recio::FormatError error;
-            if (!recio::check_read_format(*format, per_item, error)) {
+                model_known ? values_per_record(model_kind(job.NPAR, job.FIXC), job.VARCOV) : 1;
+            if (const auto error = records.check_format(*format, per_item)) {
                 values.fault(name + ".format",
                              in_quotes(*format) + " cannot be used: at column " +
-                                 std::to_string(error.column) + " of the format, " + error.reason +
+                                 std::to_string(error->column) + " of the format, " +
+                                 error->reason +
                                  "; give a record format such as \"(2F10.4)\" for " +
                                  std::to_string(per_item) + (per_item == 1 ? " value" : " values") +
                                  " an item, or \"csv\" or \"table\"");

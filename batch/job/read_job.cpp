@@ -35,7 +35,8 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
 
 }  // namespace
 
-Reading read_job(const std::string& path, const std::vector<std::string>& overrides) {
+Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
+                 const batch::RecordFiles& records) {
     Reading reading;
     Job& job = reading.job;
     job.path = path;
@@ -49,8 +50,8 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         if (const std::optional<std::string> title = values.text("title")) job.title = *title;
         const bool model_known = read_model(values, job);
         bool record_form = false;
-        read_group(values, "reference", model_known, job, job.reference, record_form);
-        read_group(values, "focal", model_known, job, job.focal, record_form);
+        read_group(values, "reference", model_known, records, job, job.reference, record_form);
+        read_group(values, "focal", model_known, records, job, job.focal, record_form);
         if (record_form && !job.items && !values.given("model.items")) {
             values.missing("model.items");
         }

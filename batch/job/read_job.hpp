@@ -7,6 +7,7 @@
 
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
+#include "services/record_files.hpp"
 
 namespace torvex::job {
 
@@ -32,13 +33,14 @@ struct Reading {
 //
 // Besides the types and values of every key this checks that both
 // parameter files can be opened for reading, that a record format suits the
-// model's item records, that every output's folder exists, and that no
+// model's item records (asking `records`, the dialogue's format parser), that every output's folder exists, and that no
 // output is an input, the job file or another output, and the linking
 // settings by linking::check_settings against the model read.  Each value's
 // place is kept in the job (Job::places) for faults the run finds later.
 // The tables' contents
 // are read and checked by tables::read_table; model.items, when given for
 // tables, is not compared with their rows here.
-Reading read_job(const std::string& path, const std::vector<std::string>& overrides);
+Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
+                 const batch::RecordFiles& records);
 
 }  // namespace torvex::job

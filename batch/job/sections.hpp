@@ -8,6 +8,7 @@
 
 #include "job/job.hpp"
 #include "job/values.hpp"
+#include "services/record_files.hpp"
 
 namespace torvex::job {
 
@@ -20,9 +21,9 @@ void check_keys(Values& values);
 bool read_model(Values& values, Job& job);
 
 // [reference] or [focal]; `record_form` is set when the file is read under
-// a record format.
-void read_group(Values& values, std::string_view group, bool model_known, Job& job,
-                GroupFile& file, bool& record_form);
+// a record format, which `records` checks.
+void read_group(Values& values, std::string_view group, bool model_known,
+                const batch::RecordFiles& records, Job& job, GroupFile& file, bool& record_form);
 
 // [equating] and [interval].
 void read_equating(Values& values, Job& job);

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "services/report_writer.hpp"
+#include "run/report_writer.hpp"
 
 namespace torvex::batch {
 

@@ -7,7 +7,7 @@
 
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
-#include "services/facilities.hpp"
+#include "run/facilities.hpp"
 
 namespace torvex::batch {
 

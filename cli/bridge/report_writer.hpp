@@ -2,7 +2,7 @@
 // writers (ALLOUT, ALLOUT1) from the outcome's results.
 #pragma once
 
-#include "services/report_writer.hpp"
+#include "run/report_writer.hpp"
 
 namespace torvex::bridge {
 

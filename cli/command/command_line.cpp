@@ -66,9 +66,9 @@ std::vector<std::string> overrides(const JobOptions& o) {
 
 int run_job(const JobOptions& o, batch::Mode mode) {
     if (o.threads > 0) omp_set_num_threads(o.threads);
-    const job::Reading reading = job::read_job(o.job, overrides(o));
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
+    const job::Reading reading = job::read_job(o.job, overrides(o), records);
     return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
                           std::cerr);
 }

@@ -18,6 +18,7 @@
 #include "support/capture.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
+#include "support/record_files.hpp"
 
 namespace torvex::convert {
 namespace {
@@ -92,7 +93,8 @@ TEST(Convert, EveryExampleReadsBackAsItsDialoguesRun) {
         const Converted c = convert(scratch.file("answers.txt"));
         ASSERT_EQ(c.status, 0) << c.err;
         EXPECT_EQ(c.err, "");
-        const job::Reading reading = job::read_job(scratch.put("job.toml", c.job), {});
+        const job::Reading reading = job::
+            read_job(scratch.put("job.toml", c.job), {}, testing::record_files());
         ASSERT_TRUE(reading.faults.empty()) << listed(reading) << c.job;
         expect_same_run(reading.job, dialogue_run(scratch.read("answers.txt")), scratch.path());
     }
@@ -139,7 +141,8 @@ TEST(Convert, DialogueRulesCarryOver) {
         const std::string answers = scratch.put("answers.txt", c.answers);
         const Converted converted = convert(answers);
         ASSERT_EQ(converted.status, 0) << converted.err;
-        const job::Reading reading = job::read_job(scratch.put("job.toml", converted.job), {});
+        const job::Reading reading = job::
+            read_job(scratch.put("job.toml", converted.job), {}, testing::record_files());
         ASSERT_TRUE(reading.faults.empty()) << listed(reading) << converted.job;
         expect_same_run(reading.job, dialogue_run(c.answers), scratch.path());
     }

@@ -11,6 +11,7 @@
 #include "job/read_job.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
+#include "support/record_files.hpp"
 
 namespace torvex::job {
 namespace {
@@ -41,7 +42,7 @@ protected:
         scratch.put("g5.par", "header\n    1.0000    0.5000\n");
     }
     Reading read(const std::string& text, const std::vector<std::string>& overrides = {}) {
-        return read_job(scratch.put("job.toml", text), overrides);
+        return read_job(scratch.put("job.toml", text), overrides, testing::record_files());
     }
     // The faults as lines, for messages of failed expectations.
     static std::string listed(const Reading& r) {
@@ -368,7 +369,7 @@ TEST_F(JobFile, LeftOutKeysGetTheValuesTheKeysTableGives) {
 }
 
 TEST_F(JobFile, JobThatCannotBeOpened) {
-    const Reading r = read_job(scratch.file("none.toml"), {});
+    const Reading r = read_job(scratch.file("none.toml"), {}, testing::record_files());
     ASSERT_EQ(r.faults.size(), 1u);
     EXPECT_EQ(r.faults[0].text(),
               scratch.file("none.toml") + ": cannot open the job file: No such file or directory");

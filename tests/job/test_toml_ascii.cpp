@@ -8,6 +8,7 @@
 #include "job/read_job.hpp"
 #include "job/toml_ascii.hpp"
 #include "support/scratch.hpp"
+#include "support/record_files.hpp"
 
 namespace torvex::job {
 namespace {
@@ -33,11 +34,13 @@ TEST(BeyondAscii, TextsKeepTheirCharacters) {
         {"title = \"plain\" # \xC2\xB1", "plain"},
     };
     for (const Case& c : cases) {
-        const Reading r = read_job(scratch.put("job.toml", c.title_line + "\n" + REST), {});
+        const Reading r =
+            read_job(scratch.put("job.toml", c.title_line + "\n" + REST), {}, testing::record_files());
         ASSERT_TRUE(r.faults.empty()) << c.title_line << ": " << r.faults[0].text();
         EXPECT_EQ(r.job.title, c.title) << c.title_line;
     }
-    const Reading r = read_job(scratch.put("job.toml", REST), {"title=\xC3\xA9t\xC3\xA9"});
+    const Reading r =
+        read_job(scratch.put("job.toml", REST), {"title=\xC3\xA9t\xC3\xA9"}, testing::record_files());
     ASSERT_TRUE(r.faults.empty());
     EXPECT_EQ(r.job.title, "\xC3\xA9t\xC3\xA9");
 }
@@ -61,7 +64,7 @@ TEST(BeyondAscii, ElsewhereItIsAFaultAtItsPlace) {
         {"title = \"\xC3\xA9\" x\n" + REST, 1, 13, "not a valid TOML document"},
     };
     for (const Case& c : cases) {
-        const Reading r = read_job(scratch.put("job.toml", c.text), {});
+        const Reading r = read_job(scratch.put("job.toml", c.text), {}, testing::record_files());
         ASSERT_EQ(r.faults.size(), 1u) << c.text;
         EXPECT_EQ(r.faults[0].place.line, c.line) << c.text;
         EXPECT_EQ(r.faults[0].place.column, c.column) << r.faults[0].text();

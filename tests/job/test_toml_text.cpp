@@ -9,6 +9,7 @@
 #include "job/read_job.hpp"
 #include "job/toml_text.hpp"
 #include "support/scratch.hpp"
+#include "support/record_files.hpp"
 
 namespace torvex::job {
 namespace {
@@ -30,7 +31,7 @@ TEST(TomlText, FloatsReadBackAsTheSameFloat) {
     }
     for (const float f : values) {
         const std::string text = toml_float(f);
-        const Reading r = read_job(path, {"equating.k=" + text});
+        const Reading r = read_job(path, {"equating.k=" + text}, testing::record_files());
         ASSERT_TRUE(r.faults.empty()) << text << ": " << r.faults[0].text();
         EXPECT_EQ(std::bit_cast<std::uint32_t>(r.job.K), std::bit_cast<std::uint32_t>(f))
             << text;

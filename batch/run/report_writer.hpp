@@ -1,6 +1,7 @@
 // The dialogue's fixed-width report of a batch run, written by the
 // dialogue's own writer so that a run the dialogue could express gives the
-// same bytes.  The command line hands batch runs the writer (cli/bridge).
+// same bytes.  The command line hands batch runs the writer (cli/bridge),
+// since batch runs do not include the dialogue.
 #pragma once
 
 #include <cstdint>

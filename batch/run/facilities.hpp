@@ -2,7 +2,7 @@
 #pragma once
 
 #include "services/record_files.hpp"
-#include "services/report_writer.hpp"
+#include "run/report_writer.hpp"
 
 namespace torvex::batch {
 

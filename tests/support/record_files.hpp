@@ -1,0 +1,14 @@
+// The record facility's format checks and readers as the command line hands
+// them to job reading and batch runs.
+#pragma once
+
+#include "bridge/record_files.hpp"
+
+namespace torvex::testing {
+
+inline const batch::RecordFiles& record_files() {
+    static const bridge::DialogueRecordFiles files;
+    return files;
+}
+
+}  // namespace torvex::testing
