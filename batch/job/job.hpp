@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "common/diagnostic.hpp"
+#include "common/settings.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::job {
@@ -81,17 +82,10 @@ inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report}
 struct Job {
     std::string path;            // of the job file
     std::string title;
-    std::int32_t NPAR = 2;
-    bool FIXC = false;
-    float D = 1.0f;
-    bool VARCOV = false;
+    RunSettings run;             // the model, D, matrices, A and K as given, the interval
     std::optional<std::int32_t> items;  // NITEM for record-format files
     GroupFile reference;         // group 1
     GroupFile focal;             // group 2
-    float A = 1.0f;
-    float K = 0.0f;
-    float THETA1 = -4.0f;
-    float THETA2 = 4.0f;
     Outputs outputs;
     linking::Settings linking;
 

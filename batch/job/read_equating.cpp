@@ -8,8 +8,8 @@
 namespace torvex::job {
 
 void read_equating(Values& values, Job& job) {
-    if (const std::optional<float> A = values.single("equating.a", true)) job.A = *A;
-    if (const std::optional<float> K = values.single("equating.k", false)) job.K = *K;
+    if (const std::optional<float> A = values.single("equating.a", true)) job.run.equating.A = *A;
+    if (const std::optional<float> K = values.single("equating.k", false)) job.run.equating.K = *K;
     if (const auto theta = values.pair("interval.theta")) {
         const float THETA1 = to_single(theta->first);
         const float THETA2 = to_single(theta->second);
@@ -18,8 +18,8 @@ void read_equating(Values& values, Job& job) {
                          "both ends must be finite numbers within single precision, not [" +
                              shown_number(theta->first) + ", " + shown_number(theta->second) + "]");
         } else {
-            job.THETA1 = THETA1;
-            job.THETA2 = THETA2;
+            job.run.THETA1 = THETA1;
+            job.run.THETA2 = THETA2;
         }
     }
 }

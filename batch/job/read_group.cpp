@@ -33,7 +33,7 @@ void read_group(Values& values, std::string_view group, bool model_known,
             record_form = true;
             // Without a known model the format is checked for one value.
             const int per_item =
-                model_known ? values_per_record(model_kind(job.NPAR, job.FIXC), job.VARCOV) : 1;
+                model_known ? values_per_record(job.run.model, job.run.VARCOV) : 1;
             if (const auto error = records.check_format(*format, per_item)) {
                 values.fault(name + ".format",
                              in_quotes(*format) + " cannot be used: at column " +

@@ -128,7 +128,7 @@ void read_linking(Values& values, Job& job) {
     read_purification(values, settings.purify);
 
     const linking::SettingsCheck check =
-        linking::check_settings(settings, model_kind(job.NPAR, job.FIXC), job.VARCOV);
+        linking::check_settings(settings, job.run.model, job.run.VARCOV);
     for (const linking::SettingFault& fault : check.faults) {
         if (fault.missing) {
             values.missing(fault.key, fault.message);

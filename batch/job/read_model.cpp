@@ -43,25 +43,27 @@ bool read_model(Values& values, Job& job) {
         return false;
     }
     const std::optional<std::int32_t> npar = parameters(values);
-    if (npar) job.NPAR = *npar;
-
+    bool fixed_c = false;
     if (const std::optional<bool> fixed = values.flag("model.fixed_c")) {
-        job.FIXC = *fixed;
+        fixed_c = *fixed;
         if (*fixed && npar && *npar != 3) {
             values.fault("model.fixed_c", "a fixed c belongs to the three-parameter model only "
                                           "(model.parameters = 3)");
         }
     }
-    if (const std::optional<bool> matrices = values.flag("model.matrices")) job.VARCOV = *matrices;
+    job.run.model = model_kind(npar.value_or(2), fixed_c);
+    if (const std::optional<bool> matrices = values.flag("model.matrices")) {
+        job.run.VARCOV = *matrices;
+    }
 
     const bool has_metric = values.given("model.metric");
     const bool has_d = values.given("model.d");
     if (has_metric && has_d) {
         values.fault("model.d", "give either model.metric or model.d, not both");
     } else if (has_metric) {
-        if (const auto metric = values.word("model.metric")) job.D = METRICS[*metric].D;
+        if (const auto metric = values.word("model.metric")) job.run.D = METRICS[*metric].D;
     } else if (has_d) {
-        if (const std::optional<float> d = values.single("model.d", true)) job.D = *d;
+        if (const std::optional<float> d = values.single("model.d", true)) job.run.D = *d;
     } else {
         values.missing("model.metric");
     }

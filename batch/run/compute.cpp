@@ -67,20 +67,8 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
 
 }  // namespace
 
-RunSettings settings_of(const RunConstants& run) {
-    RunSettings s;
-    s.model = model_kind(run.NPAR, run.FIXC);
-    s.VARCOV = run.VARCOV;
-    s.D = run.D;
-    s.equating = {run.A, run.K};
-    s.THETA1 = run.THETA1;
-    s.THETA2 = run.THETA2;
-    return s;
-}
-
-void compute(const RunConstants& constants, const Groups& groups, outcome::Outcome& out,
+void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress) {
-    const RunSettings run = settings_of(constants);
     const std::size_t n = groups.items();
     out.run = run;
     out.labels = groups.labels;

@@ -13,15 +13,6 @@
 
 namespace torvex::batch {
 
-// What the computing routines need to know of the run.
-struct RunConstants {
-    std::int32_t NPAR = 2;
-    bool FIXC = false;
-    bool VARCOV = false;
-    std::int32_t NITEM = 0;
-    float D = 1.0f, A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
-};
-
 // Both groups' parameters with item I in entry I - 1 of all nine columns,
 // the focal group's already in the reference group's item order, and the
 // items' labels (empty strings when the files carry none).
@@ -34,15 +25,12 @@ struct Groups {
 // Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
 
-// The core's settings of the run.
-RunSettings settings_of(const RunConstants& run);
-
 // Fills the outcome's parameters, equated focal parameters, results,
 // statuses and p-value families by the kernels over all items.  Items whose
 // statistic has no p-value (the gamma function could not take it) or was not
 // computed for a bad determinant get a warning line each on `warnings`, as
 // does every fault of an elementary function an item met.
-void compute(const RunConstants& run, const Groups& groups, outcome::Outcome& out,
+void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress = {});
 
 }  // namespace torvex::batch

@@ -19,14 +19,12 @@ linking::GroupParameters parameters(const GroupParameters& g) {
     return {g[Parameter::A], g[Parameter::B], g[Parameter::C]};
 }
 
-ModelKind model_of(const RunConstants& run) { return model_kind(run.NPAR, run.FIXC); }
-
 }  // namespace
 
-std::vector<int> checked_anchors(const linking::Settings& settings, const RunConstants& run,
+std::vector<int> checked_anchors(const linking::Settings& settings, const RunSettings& run,
                                  const Groups& groups) {
     const std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
-    const ModelKind model = model_of(run);
+    const ModelKind model = run.model;
     linking::check_anchors(settings.method,
                            linking::anchor_parameters(model, parameters(groups.reference),
                                                       parameters(groups.focal), anchors));
@@ -58,19 +56,18 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
     return flagged;
 }
 
-linking::Record link_run(const linking::Settings& settings, RunConstants& run,
+linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                          const Groups& groups, const std::vector<int>& anchors,
                          const outcome::Outcome& model) {
-    const ModelKind kind = model_of(run);
+    const ModelKind kind = run.model;
     linking::FlagItems flag;
     if (settings.purify.enabled) {
         const linking::FlagStatistic statistic =
             linking::purification_statistic(settings, kind, run.VARCOV);
         const double threshold = settings.purify.threshold.value_or(0.0);
         flag = [&, statistic, threshold](float A, float K) {
-            RunConstants round = run;
-            round.A = A;
-            round.K = K;
+            RunSettings round = run;
+            round.equating = {A, K};
             outcome::Outcome o;
             o.alpha = model.alpha;
             o.adjust = model.adjust;
@@ -89,8 +86,7 @@ linking::Record link_run(const linking::Settings& settings, RunConstants& run,
     if (settings.purify.enabled)
         record.settings.purify.statistic =
             linking::purification_statistic(settings, kind, run.VARCOV);
-    run.A = to_single(record.rounds.back().A);
-    run.K = to_single(record.rounds.back().K);
+    run.equating = {to_single(record.rounds.back().A), to_single(record.rounds.back().K)};
     return record;
 }
 

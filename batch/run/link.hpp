@@ -16,17 +16,17 @@ namespace torvex::batch {
 // reader has checked the settings themselves): the anchor items (numbers
 // from 1) the settings name among the groups' items, and enough of them
 // with a spread for the method.  Throws linking::Error.
-std::vector<int> checked_anchors(const linking::Settings& settings, const RunConstants& run,
+std::vector<int> checked_anchors(const linking::Settings& settings, const RunSettings& run,
                                  const Groups& groups);
 
 // Links by the settings (method not Given) from `anchors`: each round's
 // constants are stored in single precision and every index computed with
 // them by compute(), whose adjusted p-values (the outcome's adjustment and
 // alpha, as in `model`) or areas flag the items for purification.  Stores
-// the last round's constants as run.A and run.K and returns the record.
+// the last round's constants as run.equating and returns the record.
 // Throws linking::Error.  The rounds' warnings are not shown: the run with
 // the final constants gives them.
-linking::Record link_run(const linking::Settings& settings, RunConstants& run,
+linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                          const Groups& groups, const std::vector<int>& anchors,
                          const outcome::Outcome& model);
 

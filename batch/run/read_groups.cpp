@@ -32,8 +32,8 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
     file.path = path;
     file.skip = source.file.skip;
     file.format = source.file.format;
-    file.model = model_kind(job.NPAR, job.FIXC);
-    file.VARCOV = job.VARCOV;
+    file.model = job.run.model;
+    file.VARCOV = job.run.VARCOV;
     file.items = items;
     file.first = source.first;
     const std::optional<RecordFault> fault = records.read(file, columns);
@@ -85,7 +85,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     add_table_faults(reading.faults, faults);
     if (reading.faults.empty()) {
         add_table_faults(tables::check_columns(reading.table, source.file.path,
-                                               model_kind(job.NPAR, job.FIXC), job.VARCOV),
+                                               job.run.model, job.run.VARCOV),
                          faults);
     }
     return std::move(reading.table);
@@ -93,7 +93,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 
 // Under a fixed c both groups hold the same c for every item.
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagnostic>& faults) {
-    if (!model_info(model_kind(job.NPAR, job.FIXC)).FIXC) return;
+    if (!model_info(job.run.model).FIXC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2) continue;
@@ -123,7 +123,7 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
     tables::Table read[2];
-    const ModelKind model = model_kind(job.NPAR, job.FIXC);
+    const ModelKind model = job.run.model;
     for (int g = 0; g < 2; ++g) {
         const GroupSource& source = sources[g];
         const std::size_t before = reading.faults.size();
@@ -132,7 +132,7 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
         } else {
             read[g] = read_table_group(job, source, reading.faults);
             if (reading.faults.size() == before)
-                read[g].columns = tables::model_columns(read[g], model, job.VARCOV);
+                read[g].columns = tables::model_columns(read[g], model, job.run.VARCOV);
         }
     }
     if (!reading.faults.empty()) return reading;

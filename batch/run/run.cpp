@@ -112,7 +112,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
                       std::ostream& out) {
     const linking::Settings& l = job.linking;
     if (l.method == linking::Method::Given) {
-        out << "equating: A = " << shortest_text(job.A) << ", K = " << shortest_text(job.K)
+        out << "equating: A = " << shortest_text(job.run.equating.A) << ", K = " << shortest_text(job.run.equating.K)
             << "\n";
     } else {
         out << "equating: A and K linked by " << linking::method_word(l.method) << " from "
@@ -132,7 +132,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         }
         if (l.purify.enabled) {
             const linking::FlagStatistic s = linking::purification_statistic(
-                l, model_kind(job.NPAR, job.FIXC), job.VARCOV);
+                l, job.run.model, job.run.VARCOV);
             out << "purification: up to " << l.purify.max_rounds << " rounds, flagging by "
                 << linking::statistic_word(s);
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
@@ -149,15 +149,15 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
               std::ostream& out) {
     out << "job: " << job.path << "\n";
     out << "title: " << job.title << "\n";
-    out << "model: " << model_words(model_kind(job.NPAR, job.FIXC))
-        << ", D = " << shortest_text(job.D)
-        << (job.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
+    out << "model: " << model_words(job.run.model)
+        << ", D = " << shortest_text(job.run.D)
+        << (job.run.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
     out << "items: " << reading.groups.items()
         << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
-    out << "interval: " << shortest_text(job.THETA1) << " to " << shortest_text(job.THETA2)
+    out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
         << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
@@ -234,19 +234,6 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     return EXIT_DONE;
 }
 
-RunConstants run_constants(const job::Job& job) {
-    RunConstants run;
-    run.NPAR = job.NPAR;
-    run.FIXC = job.FIXC;
-    run.VARCOV = job.VARCOV;
-    run.D = job.D;
-    run.A = job.A;
-    run.K = job.K;
-    run.THETA1 = job.THETA1;
-    run.THETA2 = job.THETA2;
-    return run;
-}
-
 int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
     for (const Diagnostic& fault : faults) err << fault.text() << "\n";
     err << "torvex: the job is refused (" << faults.size()
@@ -268,7 +255,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
         if (const auto why = report_refusal(report_header(job), reading.groups.items()))
             faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
-    RunConstants run = run_constants(job);
+    RunSettings run = job.run;
     const bool linked = job.linking.method != linking::Method::Given;
     std::vector<int> anchors;
     if (faults.empty() && linked) {

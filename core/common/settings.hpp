@@ -11,6 +11,8 @@ namespace torvex {
 struct Equating {
     float A = 1.0f;
     float K = 0.0f;
+
+    bool operator==(const Equating&) const = default;
 };
 
 struct RunSettings {
@@ -24,6 +26,8 @@ struct RunSettings {
     // difficulty as A*b2 + K, as the exact areas do.  The dialogue keeps its
     // own figures, which take b2 + K there (false).
     bool slope_on_one_parameter = true;
+
+    bool operator==(const RunSettings&) const = default;
 
     const ModelInfo& info() const { return model_info(model); }
     bool has(Statistic s) const { return model_has(model, VARCOV, s); }

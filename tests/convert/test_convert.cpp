@@ -59,11 +59,11 @@ std::string listed(const job::Reading& reading) {
 // The job read back holds every value of the run record.
 void expect_same_run(const job::Job& job, const RunSpec& r, const fs::path& folder) {
     EXPECT_EQ(job.title, r.TITLE.trimmed());
-    EXPECT_EQ(job.NPAR, r.NPAR);
-    EXPECT_EQ(job.FIXC, r.FIXC);
-    EXPECT_EQ(job.D, r.D);
+    EXPECT_EQ(model_info(job.run.model).NPAR, r.NPAR);
+    EXPECT_EQ(model_info(job.run.model).FIXC, r.FIXC);
+    EXPECT_EQ(job.run.D, r.D);
     EXPECT_EQ(job.items, r.NITEM);
-    EXPECT_EQ(job.VARCOV, r.VARCOV);
+    EXPECT_EQ(job.run.VARCOV, r.VARCOV);
     EXPECT_EQ(job.reference.written, recio::file_name(recio::FIRST_FILE_UNIT, r.FILE1));
     EXPECT_EQ(job.reference.path, (folder / job.reference.written).string());
     EXPECT_EQ(job.reference.form, job::FileForm::Record);
@@ -72,10 +72,10 @@ void expect_same_run(const job::Job& job, const RunSpec& r, const fs::path& fold
     EXPECT_EQ(job.focal.written, recio::file_name(recio::SECOND_FILE_UNIT, r.FILE2));
     EXPECT_EQ(job.focal.format, r.FMT2.trimmed());
     EXPECT_EQ(job.focal.skip, std::max(r.NSKIP2, 0));
-    EXPECT_EQ(job.A, r.A);
-    EXPECT_EQ(job.K, r.K);
-    EXPECT_EQ(job.THETA1, r.THETA1);
-    EXPECT_EQ(job.THETA2, r.THETA2);
+    EXPECT_EQ(job.run.equating.A, r.A);
+    EXPECT_EQ(job.run.equating.K, r.K);
+    EXPECT_EQ(job.run.THETA1, r.THETA1);
+    EXPECT_EQ(job.run.THETA2, r.THETA2);
     EXPECT_EQ(job.outputs.report,
               (folder / recio::file_name(recio::REPORT_UNIT, r.OUTFIL)).string());
     EXPECT_FALSE(job.outputs.csv || job.outputs.json || job.outputs.html);

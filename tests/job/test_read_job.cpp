@@ -93,10 +93,10 @@ max_rounds = 4
     ASSERT_TRUE(r.faults.empty()) << listed(r);
     const Job& job = r.job;
     EXPECT_EQ(job.title, "Link");
-    EXPECT_EQ(job.NPAR, 3);
-    EXPECT_TRUE(job.FIXC);
-    EXPECT_EQ(job.D, 1.7f);
-    EXPECT_TRUE(job.VARCOV);
+    EXPECT_EQ(model_info(job.run.model).NPAR, 3);
+    EXPECT_TRUE(model_info(job.run.model).FIXC);
+    EXPECT_EQ(job.run.D, 1.7f);
+    EXPECT_TRUE(job.run.VARCOV);
     EXPECT_EQ(job.items, 3);
     EXPECT_EQ(job.reference.path, scratch.file("g4.par"));
     EXPECT_EQ(job.reference.written, "g4.par");
@@ -105,10 +105,10 @@ max_rounds = 4
     EXPECT_EQ(job.reference.skip, 2);
     EXPECT_EQ(job.focal.form, FileForm::Csv);
     EXPECT_EQ(job.focal.skip, 0);
-    EXPECT_EQ(job.A, 1.0f);
-    EXPECT_EQ(job.K, 0.0f);
-    EXPECT_EQ(job.THETA1, -3.0f);
-    EXPECT_EQ(job.THETA2, 2.5f);
+    EXPECT_EQ(job.run.equating.A, 1.0f);
+    EXPECT_EQ(job.run.equating.K, 0.0f);
+    EXPECT_EQ(job.run.THETA1, -3.0f);
+    EXPECT_EQ(job.run.THETA2, 2.5f);
     EXPECT_EQ(job.outputs.report, scratch.file("out/report.out"));
     EXPECT_EQ(job.outputs.csv, scratch.file("items.csv"));
     EXPECT_FALSE(job.outputs.html);
@@ -132,13 +132,13 @@ TEST_F(JobFile, DefaultsAndStoredSinglePrecision) {
     const Reading r = read(BASE + "[equating]\na = 1.1\nk = -0.2\n");
     ASSERT_TRUE(r.faults.empty()) << listed(r);
     EXPECT_EQ(r.job.title, "Grade 4 against grade 5");
-    EXPECT_EQ(r.job.D, 1.703f);
-    EXPECT_FALSE(r.job.FIXC);
-    EXPECT_FALSE(r.job.VARCOV);
-    EXPECT_EQ(r.job.A, 1.1f);
-    EXPECT_EQ(r.job.K, -0.2f);
-    EXPECT_EQ(r.job.THETA1, -4.0f);
-    EXPECT_EQ(r.job.THETA2, 4.0f);
+    EXPECT_EQ(r.job.run.D, 1.703f);
+    EXPECT_FALSE(model_info(r.job.run.model).FIXC);
+    EXPECT_FALSE(r.job.run.VARCOV);
+    EXPECT_EQ(r.job.run.equating.A, 1.1f);
+    EXPECT_EQ(r.job.run.equating.K, -0.2f);
+    EXPECT_EQ(r.job.run.THETA1, -4.0f);
+    EXPECT_EQ(r.job.run.THETA2, 4.0f);
     EXPECT_EQ(r.job.focal.skip, 1);
     EXPECT_EQ(r.job.linking.method, linking::Method::Given);
 }
@@ -149,9 +149,9 @@ TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
                                   "linking.criterion.points=5", "linking.method=haebara",
                                   "outputs.json=\"a b.json\""});
     ASSERT_TRUE(r.faults.empty()) << listed(r);
-    EXPECT_EQ(r.job.THETA1, -3.0f);
-    EXPECT_EQ(r.job.THETA2, 3.0f);
-    EXPECT_EQ(r.job.NPAR, 1);
+    EXPECT_EQ(r.job.run.THETA1, -3.0f);
+    EXPECT_EQ(r.job.run.THETA2, 3.0f);
+    EXPECT_EQ(model_info(r.job.run.model).NPAR, 1);
     EXPECT_EQ(r.job.title, "2024");
     EXPECT_EQ(r.job.linking.criterion.points, 5);
     // Paths of the command line are taken from the current folder.

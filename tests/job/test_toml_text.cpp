@@ -33,7 +33,7 @@ TEST(TomlText, FloatsReadBackAsTheSameFloat) {
         const std::string text = toml_float(f);
         const Reading r = read_job(path, {"equating.k=" + text}, testing::record_files());
         ASSERT_TRUE(r.faults.empty()) << text << ": " << r.faults[0].text();
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.job.K), std::bit_cast<std::uint32_t>(f))
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.job.run.equating.K), std::bit_cast<std::uint32_t>(f))
             << text;
     }
     EXPECT_EQ(toml_float(1.1f), "1.1");
