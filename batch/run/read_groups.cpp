@@ -1,6 +1,7 @@
 #include "run/read_groups.hpp"
 
 #include <sstream>
+#include <thread>
 
 #include "numeric/shortest.hpp"
 #include "tables/columns.hpp"
@@ -123,18 +124,32 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
     tables::Table read[2];
-    const ModelKind model = job.run.model;
-    for (int g = 0; g < 2; ++g) {
+    std::vector<Diagnostic> faults[2];
+    // Tables are read side by side (the focal one on a thread of its own);
+    // record-format files by the record facility, one after the other on
+    // this thread.
+    auto read_group = [&](int g) {
         const GroupSource& source = sources[g];
-        const std::size_t before = reading.faults.size();
         if (source.file.form == job::FileForm::Record) {
-            read_record_group(job, records, source, read[g].columns, reading.faults);
-        } else {
-            read[g] = read_table_group(job, source, reading.faults);
-            if (reading.faults.size() == before)
-                read[g].columns = tables::model_columns(read[g], model, job.run.VARCOV);
+            read_record_group(job, records, source, read[g].columns, faults[g]);
+            return;
         }
+        read[g] = read_table_group(job, source, faults[g]);
+        if (faults[g].empty())
+            read[g].columns = tables::model_columns(read[g], job.run.model, job.run.VARCOV);
+    };
+    const bool both_tables = job.reference.form != job::FileForm::Record &&
+                             job.focal.form != job::FileForm::Record;
+    if (both_tables) {
+        std::thread focal(read_group, 1);
+        read_group(0);
+        focal.join();
+    } else {
+        read_group(0);
+        read_group(1);
     }
+    for (const std::vector<Diagnostic>& f : faults)
+        reading.faults.insert(reading.faults.end(), f.begin(), f.end());
     if (!reading.faults.empty()) return reading;
 
     // Items by label when both files have labels, else by position.

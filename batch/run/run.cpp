@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -206,25 +207,47 @@ bool write_stream_output(const std::string& path, const outcome::Outcome& o, Out
 }
 
 // Writes every output to its temporary file, then renames them all into
-// place; on any failure none is renamed.
+// place; on any failure none is renamed.  The CSV, JSON and HTML outputs are
+// written side by side; the report, by the dialogue's writer and its record
+// facility, on this thread.  A failure is told for the first output in
+// order that failed.
 int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
                   std::ostream& err) {
+    const std::vector<Output> outputs = outputs_of(job);
+    auto refuse_output = [&](const Output& output, const std::string& reason) {
+        err << "torvex: " << output.key << " \"" << output.target
+            << "\" cannot be written: " << reason << "\n"
+            << "torvex: no output was written or changed\n";
+        return EXIT_OUTPUT_FAILED;
+    };
     PendingOutputs pending;
-    for (const Output& output : outputs_of(job)) {
+    struct Attempt {
+        std::string temporary;
         std::string reason;
-        const std::optional<std::string> temporary = pending.add(output.target, reason);
-        bool written = temporary.has_value();
-        if (written) {
-            written = output.kind == OutputKind::Report
-                          ? report.write(o, report_header(job), *temporary, reason)
-                          : write_stream_output(*temporary, o, output.kind, reason);
-        }
-        if (!written) {
-            err << "torvex: " << output.key << " \"" << output.target
-                << "\" cannot be written: " << reason << "\n"
-                << "torvex: no output was written or changed\n";
-            return EXIT_OUTPUT_FAILED;
-        }
+        bool written = false;
+    };
+    std::vector<Attempt> attempts(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::optional<std::string> temporary = pending.add(outputs[i].target, attempts[i].reason);
+        if (!temporary) return refuse_output(outputs[i], attempts[i].reason);
+        attempts[i].temporary = *temporary;
+    }
+    std::vector<std::thread> writers;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].kind == OutputKind::Report) continue;
+        writers.emplace_back([&, i] {
+            Attempt& a = attempts[i];
+            a.written = write_stream_output(a.temporary, o, outputs[i].kind, a.reason);
+        });
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].kind != OutputKind::Report) continue;
+        Attempt& a = attempts[i];
+        a.written = report.write(o, report_header(job), a.temporary, a.reason);
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (!attempts[i].written) return refuse_output(outputs[i], attempts[i].reason);
     }
     std::string reason;
     if (!pending.commit(reason)) {
