@@ -86,14 +86,9 @@ PlotRange plot_range(float THETA1, float THETA2) {
 }
 
 ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
-    const bool has_a = model_has(o.run.model, o.run.VARCOV, Parameter::A);
-    const bool has_c = model_has(o.run.model, o.run.VARCOV, Parameter::C);
     ItemPlot p{};
-    // Only the parameters the model has are read: a = 1 and c = 0 otherwise.
-    auto a = [&](const GroupParameters& g) { return has_a ? g[Parameter::A][i] : 1.0f; };
-    auto c = [&](const GroupParameters& g) { return has_c ? g[Parameter::C][i] : 0.0f; };
-    p.curves = item_curves(o.run.model, o.run.equating.A, o.run.equating.K, a(o.reference), o.reference[Parameter::B][i],
-                           c(o.reference), a(o.focal), o.focal[Parameter::B][i], c(o.focal), true);
+    // The curves the closed areas take, from the parameters the model has.
+    p.curves = item_curves(o.run, o.reference.item(i), o.focal.item(i));
     p.closed_form = curves_crossing(o.run.model, o.run.D, p.curves);
 
     samples = std::max(samples, 2);

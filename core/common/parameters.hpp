@@ -35,9 +35,12 @@ struct GroupParameters {
         for (std::vector<float>& c : columns) c.resize(n, 0.0f);
     }
 
+    // Item i's values; a column shorter than that (one the model does not
+    // have, left empty) gives 0.
     ItemParameters item(std::size_t i) const {
         ItemParameters item;
-        for (int p = 0; p < PARAMETER_COUNT; ++p) item.values[p] = columns[p][i];
+        for (int p = 0; p < PARAMETER_COUNT; ++p)
+            if (i < columns[p].size()) item.values[p] = columns[p][i];
         return item;
     }
     void set_item(std::size_t i, const ItemParameters& item) {

@@ -25,15 +25,10 @@ struct RecordLayout {
     bool VARCOV;
 };
 
-// The number of values in one item record of the layout.
+// The number of values in one item record of the layout (the model
+// table's).
 inline int values_per_item(const RecordLayout& layout) {
-    switch (layout.model) {
-        case ModelKind::OneParameter: return layout.VARCOV ? 2 : 1;
-        case ModelKind::TwoParameter: return layout.VARCOV ? 5 : 2;
-        case ModelKind::ThreeParameterFixedC: return layout.VARCOV ? 6 : 3;
-        case ModelKind::ThreeParameterFreeC: return layout.VARCOV ? 9 : 3;
-    }
-    return 0;
+    return values_per_record(layout.model, layout.VARCOV);
 }
 
 // One group's arrays as a reader fills them.  Without VARCOV the variance
