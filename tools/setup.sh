@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build and the tests need and
+# this machine lacks: as root with apt-get, else through sudo; without
+# either it prints the one apt-get line to run and stops.  Nothing is
+# installed when nothing is missing.
+set -euo pipefail
+
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { [ -e "$1" ] || missing+=("$2"); }
+need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+
+need_command cmake cmake
+need_command g++ g++
+need_command make make
+need_command python3 python3
+need_file /usr/include/gtest/gtest.h libgtest-dev
+need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+need_file /usr/include/nlopt.hpp libnlopt-cxx-dev
+# Batch runs: the command line, job files and the JSON output.
+need_file /usr/include/CLI/CLI.hpp libcli11-dev
+need_file /usr/include/toml++/toml.h libtomlplusplus-dev
+need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
+# Headless Chromium renders the HTML pages in the browser test.
+need_command chromium chromium
+# clang++ with libFuzzer and its OpenMP runtime for the fuzz targets.
+need_command clang++ clang
+need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
+need_glob '/usr/lib/llvm-*/lib/libomp.so' libomp-14-dev
+
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
+echo "torvex set-up: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    run=()
+elif command -v sudo >/dev/null 2>&1; then
+    run=(sudo)
+else
+    echo "torvex set-up: not root and no sudo; run as root:" >&2
+    echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${run[@]}" apt-get update
+"${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
