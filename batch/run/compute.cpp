@@ -1,6 +1,7 @@
 #include "run/compute.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "indices/closed_areas.hpp"
@@ -90,9 +91,15 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
     // as text and written in item order afterwards.
     std::vector<std::string> item_text(n);
     outcome::ResultColumns& r = out.results;
+    // A block whose items cost less than about a millisecond in all (in
+    // curve evaluations of about 10 ns: a few dozen an item, both curves at
+    // every step of the trapezoid sum under a free c) runs on this thread.
+    const double steps = std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / 0.01;
+    const double work_per_item = 60.0 + (run.info().free_c ? 2.0 * steps : 0.0);
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t last = std::min(n, first + BLOCK);
-#pragma omp parallel for schedule(dynamic, 64)
+        const bool parallel = static_cast<double>(last - first) * work_per_item > 100000.0;
+#pragma omp parallel for schedule(dynamic, 64) if (parallel)
         for (std::size_t i = first; i < last; ++i) {
             const ItemParameters g1 = groups.reference.item(i);
             const ItemParameters g2 = groups.focal.item(i);

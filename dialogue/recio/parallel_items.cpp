@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "recio/channels.hpp"
@@ -56,6 +58,11 @@ void replay(const std::vector<ItemEvent>& events) {
     }
 }
 
+// The work (in curve evaluations, about 10 ns each) below which a loop runs
+// on the calling thread: starting and joining the threads takes about a
+// millisecond.
+constexpr double PARALLEL_WORK = 100000.0;
+
 // Items per share handed to a thread: small enough to balance items of
 // unequal cost, large enough that handing them out costs little.
 std::int32_t share_size(std::int32_t count, int threads) {
@@ -87,7 +94,7 @@ bool log_item_event(ItemEvent::Kind kind, std::string_view text) {
     return true;
 }
 
-void for_each_item(std::int32_t count, ItemBody body, void* context) {
+void for_each_item(std::int32_t count, ItemBody body, void* context, double work_per_item) {
     if (count <= 0) return;
     // Items of items (a step called from inside an item) run in place; their
     // events belong to the outer item.
@@ -96,8 +103,12 @@ void for_each_item(std::int32_t count, ItemBody body, void* context) {
         return;
     }
 
+    // Below a work size threads would cost more than they save: unless a
+    // number of threads was asked for, the items run on the calling thread.
     const int available = requested_threads > 0 ? requested_threads : omp_get_max_threads();
-    const int threads = static_cast<int>(std::min<std::int32_t>(available, count));
+    const bool small = requested_threads == 0 &&
+                       static_cast<double>(count) * work_per_item < PARALLEL_WORK;
+    const int threads = small ? 1 : static_cast<int>(std::min<std::int32_t>(available, count));
     std::vector<ItemEvent> events;
     if (threads <= 1) {
         // One item after the other, each replayed as soon as it is done.
@@ -110,16 +121,27 @@ void for_each_item(std::int32_t count, ItemBody body, void* context) {
         return;
     }
 
+    // Threads of their own, started for the loop and joined at its end, so
+    // that none is left waiting (spinning) between the steps.  Each takes
+    // the next share of items in turn.
     std::vector<std::vector<ItemEvent>> logs(static_cast<std::size_t>(threads));
     const CallChain caller = current_chain();
     const std::int32_t share = share_size(count, threads);
-#pragma omp parallel num_threads(threads)
-    {
+    std::atomic<std::int32_t> next{1};
+    auto work = [&](std::size_t t) {
         AdoptedChain adopted(caller);
-        std::vector<ItemEvent>& log = logs[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, share)
-        for (std::int32_t I = 1; I <= count; ++I) compute(log, I, body, context);
-    }
+        std::vector<ItemEvent>& log = logs[t];
+        for (;;) {
+            const std::int32_t first = next.fetch_add(share);
+            if (first > count) break;
+            const std::int32_t last = std::min(count, first + share - 1);
+            for (std::int32_t I = first; I <= last; ++I) compute(log, I, body, context);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < logs.size(); ++t) pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& thread : pool) thread.join();
 
     // Each thread took its items in increasing order, and an item's events
     // all come from one thread in the order raised: a stable sort by item

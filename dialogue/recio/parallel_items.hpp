@@ -2,8 +2,9 @@
 // sequential run.
 //
 // for_each_item(count, body) calls body(I) for I = 1..count, spread over
-// the threads of the OpenMP runtime (OMP_NUM_THREADS sets their number; 1
-// runs the items one after the other on the calling thread).  What an item
+// as many threads as the OpenMP runtime would use (OMP_NUM_THREADS sets
+// their number; 1 runs the items one after the other on the calling
+// thread), started for the loop and joined at its end.  What an item
 // raises while it is computed (console records, function-fault diagnostics,
 // a pause, a run-time failure) is not let out at once: each thread keeps it
 // in a log, and the logs are replayed in item order, so the console and
@@ -49,18 +50,22 @@ using ItemEventHandler = void (*)(const ItemEvent& event);
 void set_item_event_handler(ItemEventHandler handler);
 void replay_item_event(const ItemEvent& event);
 
-// The number of threads of later item loops; 0 (the default) takes it from
-// the OpenMP runtime, that is from OMP_NUM_THREADS or else every core.
+// The number of threads of later item loops, whatever their work; 0 (the
+// default) takes it from the OpenMP runtime, that is from OMP_NUM_THREADS or
+// else every core, for loops with work enough.
 void set_item_threads(int threads);
 
+// `work_per_item` is what one item costs, in curve evaluations (about 10 ns
+// each): a loop whose items cost less than about a millisecond in all runs
+// on the calling thread, unless set_item_threads asked for threads.
 using ItemBody = void (*)(void* context, std::int32_t item);
-void for_each_item(std::int32_t count, ItemBody body, void* context);
+void for_each_item(std::int32_t count, ItemBody body, void* context, double work_per_item);
 
 template <class Body>
-void for_each_item(std::int32_t count, Body&& body) {
+void for_each_item(std::int32_t count, Body&& body, double work_per_item = 1.0) {
     for_each_item(
         count, [](void* context, std::int32_t item) { (*static_cast<Body*>(context))(item); },
-        static_cast<void*>(&body));
+        static_cast<void*>(&body), work_per_item);
 }
 
 // For the record facility: keeps an event of the running item in its
