@@ -10,6 +10,7 @@
 
 #include "bridge/record_files.hpp"
 #include "bridge/report_writer.hpp"
+#include "run/commit.hpp"
 #include "run/run.hpp"
 #include "convert/convert.hpp"
 #include "job/read_job.hpp"
@@ -65,6 +66,9 @@ std::vector<std::string> overrides(const JobOptions& o) {
 }
 
 int run_job(const JobOptions& o, batch::Mode mode) {
+    // Before any other thread starts, so that every thread leaves SIGINT
+    // and SIGTERM to the watcher, which removes the temporary files.
+    batch::watch_signals();
     if (o.threads > 0) omp_set_num_threads(o.threads);
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
