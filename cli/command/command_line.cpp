@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(
         "Exit statuses: 0 done; 2 the job or the command line is refused (nothing written); "
-        "3 an output cannot be written (nothing written).");
+        "3 an output cannot be written (no file written or changed); 130 and 143 stopped by "
+        "SIGINT and SIGTERM (temporary files removed).");
 
     JobOptions run_options, check_options;
     CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
