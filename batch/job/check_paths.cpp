@@ -1,12 +1,14 @@
 // The files of a job: both parameter files open for reading, every output
-// in a folder that exists, and no output that is an input, the job file or
-// another output.  Nothing is created or written.
+// in a folder that exists (or standard output, "-"), and no output that is
+// an input, the job file or another output, compared by the files their
+// paths resolve to, whether those exist yet or not.  Nothing is created or written.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "common/quoted.hpp"
+#include "job/resolved_path.hpp"
 #include "job/sections.hpp"
 
 namespace torvex::job {
@@ -16,17 +18,13 @@ namespace fs = std::filesystem;
 
 // Whether two paths name one file (or would, once created).
 bool same_file(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b;
     std::error_code error;
     if (fs::exists(a, error) && fs::exists(b, error)) {
         const bool same = fs::equivalent(a, b, error);
-        if (!error) return same;
+        if (!error && same) return true;
     }
-    const fs::path first = fs::weakly_canonical(a, error);
-    if (error) return fs::absolute(a, error).lexically_normal() ==
-                      fs::absolute(b, error).lexically_normal();
-    const fs::path second = fs::weakly_canonical(b, error);
-    if (error) return false;
-    return first == second;
+    return resolved_path(a) == resolved_path(b);
 }
 
 using Named = std::pair<std::string, std::string>;  // key, path
@@ -65,6 +63,22 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
 
 }  // namespace
 
+std::string resolved_path(const std::string& path) {
+    if (path == "-") return path;
+    // Follow the links of the last component by hand: weakly_canonical
+    // stops at a link whose target does not exist yet, which is the file a
+    // run would create.
+    std::error_code error;
+    fs::path followed = fs::absolute(path, error);
+    for (int hops = 0; hops < 40 && fs::is_symlink(followed, error); ++hops) {
+        const fs::path link = fs::read_symlink(followed, error);
+        if (error) break;
+        followed = link.is_absolute() ? link : followed.parent_path() / link;
+    }
+    const fs::path resolved = fs::weakly_canonical(followed, error);
+    return (error ? followed.lexically_normal() : resolved).string();
+}
+
 void check_paths(Values& values, const Job& job) {
     const std::vector<Named> inputs = readable_inputs(values, job);
     std::vector<Named> outputs;
@@ -77,13 +91,13 @@ void check_paths(Values& values, const Job& job) {
             continue;
         }
         std::error_code error;
-        if (fs::is_directory(path, error)) {
+        if (path == "-") {
+            // Standard output.
+        } else if (fs::is_directory(path, error)) {
             values.fault(key, in_quotes(path) + " is a folder; give a file name");
             continue;
-        }
-        fs::path folder = fs::path(path).parent_path();
-        if (folder.empty()) folder = ".";
-        if (!fs::is_directory(folder, error)) {
+        } else if (fs::path folder = fs::path(path).parent_path();
+                   !fs::is_directory(folder.empty() ? "." : folder, error)) {
             values.fault(key, "the folder " + in_quotes(folder.string()) + " does not exist");
             continue;
         }

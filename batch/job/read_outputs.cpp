@@ -11,7 +11,8 @@ void read_outputs(Values& values, Job& job) {
                 values.fault(key, "is empty: give a file name, or leave the key out");
                 continue;
             }
-            job.outputs.*path = values.resolved(key, *written);
+            // "-" is standard output, not a file in the job's folder.
+            job.outputs.*path = *written == "-" ? *written : values.resolved(key, *written);
             any = true;
         }
         any = any || values.given(key);

@@ -1,34 +1,169 @@
 #include "run/commit.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "job/resolved_path.hpp"
+#include "run/run.hpp"
+
 namespace torvex::batch {
 namespace fs = std::filesystem;
+namespace {
+
+// The files that an interrupted run must not leave behind: the temporary
+// files of every pending set and the files a commit keeps aside.  The
+// signal watcher takes the mutex, so it waits for a commit under way (which
+// holds it from its first rename to its last, or to the last file put
+// back) and never sees a half-done one.
+struct Leftovers {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    bool committed = false;  // a set was put in place
+};
+
+Leftovers& leftovers() {
+    static Leftovers l;
+    return l;
+}
+
+void forget(std::vector<std::string>& paths, const std::string& path) {
+    const auto at = std::find(paths.begin(), paths.end(), path);
+    if (at != paths.end()) paths.erase(at);
+}
+
+// A path in double quotes, whole however long it is.
+std::string shown(const std::string& path) { return "\"" + path + "\""; }
+
+std::string failure(const std::string& what, const std::string& path) {
+    return what + " " + shown(path) + ": " + std::strerror(errno);
+}
+
+// An empty private file with a short unique name in the folder: short, so
+// that a target of any legal name can have one beside it.
+std::optional<std::string> fresh_file(const fs::path& folder, int& fd, std::string& reason) {
+    std::string name = (folder / ".tvx-XXXXXX").string();
+    fd = mkstemp(name.data());
+    if (fd < 0) {
+        reason = failure("cannot create a temporary file in", folder.string());
+        return std::nullopt;
+    }
+    return name;
+}
+
+fs::path folder_of(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// What can be known before the first rename: the folder can be written,
+// the target is not a folder, and a sticky folder lets this user replace it.
+bool replaceable(const std::string& target, std::string& reason) {
+    const std::string folder = folder_of(target).string();
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        reason = failure("cannot write in the folder", folder);
+        return false;
+    }
+    struct stat file {};
+    if (::lstat(target.c_str(), &file) != 0) return true;
+    if (S_ISDIR(file.st_mode)) {
+        reason = shown(target) + " is a folder";
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && dir.st_uid != user) {
+        reason = shown(target) + " belongs to another user in a folder where only a file's " +
+                 "owner may replace it";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Target> resolve_target(const std::string& path, std::string& reason) {
+    if (path == "-") return Target{path, true};
+    Target target{job::resolved_path(path), false};
+    struct stat st {};
+    if (::stat(target.path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            reason = shown(target.path) + " is a folder";
+            return std::nullopt;
+        }
+        target.direct = !S_ISREG(st.st_mode);
+    } else if (errno == ELOOP) {
+        reason = failure("cannot follow", path);
+        return std::nullopt;
+    }
+    return target;
+}
 
 PendingOutputs::~PendingOutputs() {
-    for (const Pending& p : pending_) std::remove(p.temporary.c_str());
+    {
+        Leftovers& l = leftovers();
+        const std::lock_guard<std::mutex> hold(l.mutex);
+        for (const Pending& p : pending_) {
+            for (const std::string* path : {&p.temporary, &p.aside}) {
+                if (path->empty() || std::find(l.paths.begin(), l.paths.end(), *path) == l.paths.end())
+                    continue;
+                ::unlink(path->c_str());
+                forget(l.paths, *path);
+            }
+        }
+    }
+    for (const int fd : locks_) ::close(fd);
+}
+
+bool PendingOutputs::lock(const std::vector<Target>& targets, std::ostream& err,
+                          std::string& reason) {
+    std::vector<std::string> folders;
+    for (const Target& t : targets) {
+        if (!t.direct) folders.push_back(folder_of(t.path).string());
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            reason = failure("cannot open the folder", folder);
+            return false;
+        }
+        locks_.push_back(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) continue;
+        if (errno == EWOULDBLOCK) {
+            err << "torvex: another run is writing outputs in " << shown(folder)
+                << "; waiting for it to end\n"
+                << std::flush;
+            if (::flock(fd, LOCK_EX) == 0) continue;
+        }
+        reason = failure("cannot lock the folder", folder);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> PendingOutputs::add(const std::string& target, std::string& reason) {
-    const fs::path path(target);
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string base = ".";
-    base += path.filename().string();
-    base += ".tmp-XXXXXX";
-    std::string name = (folder / base).string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
+    int fd = -1;
+    Leftovers& l = leftovers();
+    const std::lock_guard<std::mutex> hold(l.mutex);
+    const std::optional<std::string> name = fresh_file(folder_of(target), fd, reason);
+    if (!name) return std::nullopt;
+    l.paths.push_back(*name);
+    pending_.push_back({*name, target, Step::Written, {}});
     // mkstemp makes the file private; the output gets the permissions a new
     // file would get, or those of the file it replaces.
     struct stat existing {};
@@ -42,21 +177,129 @@ std::optional<std::string> PendingOutputs::add(const std::string& target, std::s
     }
     ::fchmod(fd, mode);
     ::close(fd);
-    pending_.push_back({name, target});
     return name;
 }
 
-bool PendingOutputs::commit(std::string& reason) {
-    while (!pending_.empty()) {
-        const Pending p = pending_.front();
-        if (std::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
-            reason = "cannot rename \"" + p.temporary + "\" to \"" + p.target +
-                     "\": " + std::strerror(errno);
+namespace {
+
+// Puts one temporary file in place: renamed onto a new target; exchanged
+// with an existing one, which then stays under the temporary name; or,
+// where the file system cannot exchange, the existing one renamed aside
+// first.
+bool put_in_place(const std::string& temporary, const std::string& target, std::string& aside,
+                  bool& exchanged, bool& moved_aside, std::vector<std::string>& paths,
+                  std::string& reason) {
+    const std::string how = "cannot rename " + shown(temporary) + " to";
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT || ::rename(temporary.c_str(), target.c_str()) != 0) {
+            reason = failure(how, target);
             return false;
         }
-        pending_.erase(pending_.begin());
+        return true;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        exchanged = true;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        reason = failure(how, target);
+        return false;
+    }
+    int fd = -1;
+    const std::optional<std::string> name = fresh_file(folder_of(target), fd, reason);
+    if (!name) return false;
+    ::close(fd);
+    aside = *name;
+    paths.push_back(aside);
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+        reason = failure("cannot keep aside", target);
+        return false;
+    }
+    moved_aside = true;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        reason = failure(how, target);
+        return false;
     }
     return true;
+}
+
+}  // namespace
+
+// Takes one step of the commit back: the target as it was, the new output
+// under its temporary name again (or gone).  False when that fails.
+bool PendingOutputs::undo(Pending& p) {
+    bool undone = true;
+    if (p.step == Step::Created)
+        undone = ::rename(p.target.c_str(), p.temporary.c_str()) == 0;
+    else if (p.step == Step::Exchanged)
+        undone = ::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.target.c_str(),
+                             RENAME_EXCHANGE) == 0;
+    else if (p.step == Step::MovedAside)
+        undone = ::rename(p.aside.c_str(), p.target.c_str()) == 0;
+    if (undone) p.step = Step::Written;
+    return undone;
+}
+
+bool PendingOutputs::commit(std::string& reason) {
+    Leftovers& l = leftovers();
+    const std::lock_guard<std::mutex> hold(l.mutex);
+    for (const Pending& p : pending_) {
+        if (!replaceable(p.target, reason)) return false;
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        bool exchanged = false, moved_aside = false;
+        if (put_in_place(p.temporary, p.target, p.aside, exchanged, moved_aside, l.paths, reason)) {
+            p.step = exchanged ? Step::Exchanged : moved_aside ? Step::MovedAside : Step::Created;
+            continue;
+        }
+        if (moved_aside) p.step = Step::MovedAside;
+        // Put back, last first, every target already replaced.
+        for (std::size_t j = i + 1; j-- > 0;) {
+            Pending& q = pending_[j];
+            const std::string kept = q.step == Step::MovedAside ? q.aside : q.temporary;
+            if (q.step != Step::Written && !undo(q)) {
+                reason += "; " + shown(q.target) + " could not be put back: " +
+                          std::strerror(errno) + "; the file it replaced is kept as " +
+                          shown(kept);
+                forget(l.paths, kept);
+            }
+        }
+        return false;
+    }
+    for (Pending& p : pending_) {
+        if (p.step == Step::Exchanged) ::unlink(p.temporary.c_str());
+        if (p.step == Step::MovedAside) ::unlink(p.aside.c_str());
+        forget(l.paths, p.temporary);
+        forget(l.paths, p.aside);
+    }
+    pending_.clear();
+    l.committed = true;
+    return true;
+}
+
+void watch_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) {
+        }
+        Leftovers& l = leftovers();
+        l.mutex.lock();  // held until the process ends
+        for (const std::string& path : l.paths) ::unlink(path.c_str());
+        const std::string text =
+            std::string("torvex: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+            (l.committed ? " after the outputs were written\n"
+                         : "; no output file was replaced and no temporary file is left\n");
+        const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+        (void)ignored;
+        _exit(signal == SIGINT ? EXIT_INTERRUPTED : EXIT_TERMINATED);
+    }).detach();
 }
 
 }  // namespace torvex::batch

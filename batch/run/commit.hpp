@@ -1,38 +1,76 @@
-// Outputs written whole or not at all: each output is written to a
-// temporary file beside its target, and all of them are renamed into place
-// only when every one was written in full, so a failed run leaves no
-// partial or mixed output.  (read_job has refused an output that is one of
-// the inputs or another output.)
+// Outputs written whole or not at all.  An output that is a plain file (or
+// a symbolic link to one, which is followed) is written to a temporary file
+// beside its target; once every output was written in full, all of them are
+// put in place together: every target is checked before the first rename,
+// and each file replaced is kept until the last rename succeeded and put
+// back otherwise, so a failed run leaves no partial or mixed output.
+// Standard output ("-"), devices and FIFOs cannot be replaced and are
+// written directly.  The folders of the targets are locked for the whole
+// time, so that two runs on the same outputs take turns.  (read_job has
+// refused an output that is one of the inputs or another output.)
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace torvex::batch {
 
-// Temporary files beside their targets, renamed into place together.
+// Where an output goes.
+struct Target {
+    std::string path;     // the file written: symbolic links followed; "-" standard output
+    bool direct = false;  // written directly: standard output, a device, a FIFO, a socket
+};
+
+// The target of an output path; nullopt with the reason when it cannot be
+// written at all (a folder, a loop of symbolic links).
+std::optional<Target> resolve_target(const std::string& path, std::string& reason);
+
+// Temporary files beside their targets, put in place together.  While a
+// set holds temporary files, SIGINT and SIGTERM (see watch_signals) remove
+// them before the process ends.
 class PendingOutputs {
 public:
     PendingOutputs() = default;
     PendingOutputs(const PendingOutputs&) = delete;
     PendingOutputs& operator=(const PendingOutputs&) = delete;
-    // Removes the temporary files of a set that was not committed.
+    // Removes the temporary files of a set that was not committed and
+    // releases the locks.
     ~PendingOutputs();
+
+    // Takes an advisory lock (flock) on the folder of every file target, in
+    // one order so that runs cannot hold each other up for ever; when
+    // another run holds one, says so on `err` and waits for it.  False with
+    // the reason when a folder cannot be opened or locked.
+    bool lock(const std::vector<Target>& targets, std::ostream& err, std::string& reason);
 
     // Creates an empty temporary file in the target's folder and returns
     // its path; nullopt with the reason when it cannot be created.
     std::optional<std::string> add(const std::string& target, std::string& reason);
 
-    // Renames every temporary file onto its target.  False with the reason
-    // when a rename fails; the targets renamed before it stay in place.
+    // Puts every temporary file in place of its target.  False with the
+    // reason when a target cannot be replaced; every target is then as it
+    // was before.
     bool commit(std::string& reason);
 
 private:
+    enum class Step { Written, Created, Exchanged, MovedAside };
     struct Pending {
         std::string temporary, target;
+        Step step = Step::Written;
+        std::string aside;  // MovedAside: where the replaced file is kept
     };
+    bool undo(Pending& p);
     std::vector<Pending> pending_;
+    std::vector<int> locks_;
 };
+
+// Blocks SIGINT and SIGTERM in the calling thread and in the threads it
+// starts later, and starts a thread that takes them: it removes the
+// temporary files of every pending set (waiting for a commit under way to
+// end), says so on standard error and ends the process with 130 (SIGINT)
+// or 143 (SIGTERM).  Called once, before any other thread is started.
+void watch_signals();
 
 }  // namespace torvex::batch

@@ -1,11 +1,14 @@
 #include "run/run.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <thread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "run/commit.hpp"
@@ -189,69 +192,133 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// Writes a CSV, JSON or HTML output into the file at `path`, or to
+// standard output for "-".
 bool write_stream_output(const std::string& path, const outcome::Outcome& o, OutputKind kind,
                          std::string& reason) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file;
+    if (path != "-") file.open(path, std::ios::binary | std::ios::trunc);
+    std::ostream& out = path == "-" ? std::cout : file;
     if (kind == OutputKind::Csv)
-        csv::write_csv(o, file);
+        csv::write_csv(o, out);
     else if (kind == OutputKind::Html)
-        html::write_page(o, file);
+        html::write_page(o, out);
     else
-        json::write_json(o, file);
-    file.close();
-    if (!file) {
-        reason = "writing \"" + path + "\" failed";
+        json::write_json(o, out);
+    if (path == "-") out.flush(); else file.close();
+    if (!out) {
+        reason = path == "-" ? "writing to standard output failed"
+                             : "writing \"" + path + "\" failed";
         return false;
     }
     return true;
 }
 
-// Writes every output to its temporary file, then renames them all into
-// place; on any failure none is renamed.  The CSV, JSON and HTML outputs are
-// written side by side; the report, by the dialogue's writer and its record
-// facility, on this thread.  A failure is told for the first output in
-// order that failed.
+// The report on standard output: the dialogue's writer writes files by
+// name, so it writes into a file in memory, which is then copied out.
+bool write_report_to_stdout(const outcome::Outcome& o, const ReportHeader& header,
+                            const ReportWriter& report, std::string& reason) {
+    const int memory = ::memfd_create("torvex-report", MFD_CLOEXEC);
+    if (memory < 0) {
+        reason = std::string("cannot hold the report in memory: ") + std::strerror(errno);
+        return false;
+    }
+    bool written = report.write(o, header, "/proc/self/fd/" + std::to_string(memory), reason);
+    std::cout.flush();
+    char buffer[1 << 16];
+    ssize_t got = written ? ::pread(memory, buffer, sizeof buffer, 0) : 0;
+    for (off_t at = 0; written && got > 0; got = ::pread(memory, buffer, sizeof buffer, at)) {
+        at += got;
+        for (ssize_t put = 0; written && put < got;) {
+            const ssize_t n = ::write(STDOUT_FILENO, buffer + put, static_cast<std::size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (!written) reason = std::string("writing to standard output failed: ") + std::strerror(errno);
+            put += n > 0 ? n : 0;
+        }
+    }
+    ::close(memory);
+    return written;
+}
+
+// Writes every output, then puts them in place: the CSV, JSON and HTML
+// files side by side into their temporary files, the report (by the
+// dialogue's writer and its record facility) on this thread; then the
+// outputs written directly (standard output, devices, FIFOs), which cannot
+// be taken back and so come only once every file is ready; then the files
+// are renamed into place together.  On any failure no file is replaced.
+// The folders of the files are locked from before the first temporary
+// file to after the last rename.  A failure is told for the first output
+// in order that failed.
 int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
                   std::ostream& err) {
     const std::vector<Output> outputs = outputs_of(job);
     auto refuse_output = [&](const Output& output, const std::string& reason) {
         err << "torvex: " << output.key << " \"" << output.target
             << "\" cannot be written: " << reason << "\n"
-            << "torvex: no output was written or changed\n";
+            << "torvex: no output file was written or changed\n";
         return EXIT_OUTPUT_FAILED;
     };
-    PendingOutputs pending;
     struct Attempt {
-        std::string temporary;
+        Target target;
+        std::string path;  // the file written: the temporary file, or the target itself
         std::string reason;
         bool written = false;
     };
     std::vector<Attempt> attempts(outputs.size());
+    std::vector<Target> targets;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::optional<std::string> temporary = pending.add(outputs[i].target, attempts[i].reason);
-        if (!temporary) return refuse_output(outputs[i], attempts[i].reason);
-        attempts[i].temporary = *temporary;
+        const std::optional<Target> target = resolve_target(outputs[i].target, attempts[i].reason);
+        if (!target) return refuse_output(outputs[i], attempts[i].reason);
+        attempts[i].target = *target;
+        targets.push_back(*target);
     }
+    PendingOutputs pending;
+    std::string reason;
+    if (!pending.lock(targets, err, reason)) {
+        err << "torvex: " << reason << "\n";
+        return EXIT_OUTPUT_FAILED;
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        Attempt& a = attempts[i];
+        if (a.target.direct) {
+            a.path = a.target.path;
+            continue;
+        }
+        const std::optional<std::string> temporary = pending.add(a.target.path, a.reason);
+        if (!temporary) return refuse_output(outputs[i], a.reason);
+        a.path = *temporary;
+    }
+    auto write = [&](std::size_t i) {
+        Attempt& a = attempts[i];
+        if (outputs[i].kind != OutputKind::Report)
+            a.written = write_stream_output(a.path, o, outputs[i].kind, a.reason);
+        else if (a.path == "-")
+            a.written = write_report_to_stdout(o, report_header(job), report, a.reason);
+        else
+            a.written = report.write(o, report_header(job), a.path, a.reason);
+    };
     std::vector<std::thread> writers;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].kind == OutputKind::Report) continue;
-        writers.emplace_back([&, i] {
-            Attempt& a = attempts[i];
-            a.written = write_stream_output(a.temporary, o, outputs[i].kind, a.reason);
-        });
+        if (outputs[i].kind != OutputKind::Report && !attempts[i].target.direct)
+            writers.emplace_back(write, i);
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].kind != OutputKind::Report) continue;
-        Attempt& a = attempts[i];
-        a.written = report.write(o, report_header(job), a.temporary, a.reason);
+        if (outputs[i].kind == OutputKind::Report && !attempts[i].target.direct) write(i);
     }
     for (std::thread& writer : writers) writer.join();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (!attempts[i].target.direct && !attempts[i].written)
+            return refuse_output(outputs[i], attempts[i].reason);
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (!attempts[i].target.direct) continue;
+        write(i);
         if (!attempts[i].written) return refuse_output(outputs[i], attempts[i].reason);
     }
-    std::string reason;
     if (!pending.commit(reason)) {
-        err << "torvex: " << reason << "\n";
+        err << "torvex: " << reason << "\n"
+            << "torvex: no output file was written or changed\n";
         return EXIT_OUTPUT_FAILED;
     }
     return EXIT_DONE;

@@ -10,6 +10,7 @@
 
 #include "bridge/record_files.hpp"
 #include "bridge/report_writer.hpp"
+#include "run/commit.hpp"
 #include "run/run.hpp"
 #include "convert/convert.hpp"
 #include "job/read_job.hpp"
@@ -65,6 +66,9 @@ std::vector<std::string> overrides(const JobOptions& o) {
 }
 
 int run_job(const JobOptions& o, batch::Mode mode) {
+    // Before any other thread starts, so that every thread leaves SIGINT
+    // and SIGTERM to the watcher, which removes the temporary files.
+    batch::watch_signals();
     if (o.threads > 0) omp_set_num_threads(o.threads);
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(
         "Exit statuses: 0 done; 2 the job or the command line is refused (nothing written); "
-        "3 an output cannot be written (nothing written).");
+        "3 an output cannot be written (no file written or changed); 130 and 143 stopped by "
+        "SIGINT and SIGTERM (temporary files removed).");
 
     JobOptions run_options, check_options;
     CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
