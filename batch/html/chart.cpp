@@ -125,7 +125,7 @@ StatisticChart statistic_chart(const Outcome& o) {
                          " (no item short of it is).";
                 break;
         }
-        c.note += " Filled bars are the flagged items.";
+        c.note += " Black marks are the flagged items, grey marks the others.";
     } else {
         const std::optional<double> threshold =
             o.linking ? o.linking->settings.purify.threshold : std::nullopt;
@@ -133,7 +133,7 @@ StatisticChart statistic_chart(const Outcome& o) {
             c.lines = {*threshold};
             for (std::size_t i = 0; i < n; ++i) c.flagged[i] = c.values[i] && *c.values[i] > *threshold;
             c.note = "The line is purification's threshold, " + number(*threshold) +
-                     "; filled bars lie above it.";
+                     "; black marks lie above it.";
         } else {
             c.note = "No flagging threshold was set for the area, so there is no line.";
         }
@@ -149,20 +149,43 @@ StatisticChart statistic_chart(const Outcome& o) {
             c.note += (k ? ", " : "") + std::to_string(missing[k]);
         }
         if (missing.size() > 20) c.note += " and " + std::to_string(missing.size() - 20) + " more";
-        c.note += missing.size() == 1 ? " has no value (see the tables)." : " have no value (see the tables).";
+        c.note += missing.size() == 1 ? " has no value and no mark." : " have no value and no mark.";
     }
     return c;
 }
 
-void write_chart_svg(const StatisticChart& c, std::ostream& out) {
-    constexpr double W = 1100.0, H = 300.0;
-    const std::size_t n = c.values.size();
+namespace {
+
+// What the chart calls an item: its label, else "item N".
+std::string item_name(const std::vector<std::string>& labels, std::size_t i) {
+    return i < labels.size() && !labels[i].empty() ? labels[i] : "item " + std::to_string(i + 1);
+}
+
+void line(const std::string& cls, double x1, double y1, double x2, double y2, std::ostream& out) {
+    out << "<line class=\"" << cls << "\" x1=\"" << coordinate(x1) << "\" y1=\"" << coordinate(y1)
+        << "\" x2=\"" << coordinate(x2) << "\" y2=\"" << coordinate(y2) << "\"/>";
+}
+
+}  // namespace
+
+void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& labels,
+                     const std::vector<std::size_t>& named, std::ostream& out) {
+    // The items with a value, in increasing order of it (ties in item order).
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        if (c.values[i]) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return *c.values[x] < *c.values[y]; });
+    const std::size_t m = order.size();
+    const bool labelled = m > 0 && m <= LABELLED_MOST;
+
     double top = 0.0, bottom = 0.0;
     for (double l : c.lines) top = std::max(top, l);
-    for (const auto& v : c.values) {
-        if (!v || !std::isfinite(*v)) continue;
-        top = std::max(top, static_cast<double>(*v));
-        bottom = std::min(bottom, static_cast<double>(*v));
+    for (std::size_t i : order) {
+        if (!std::isfinite(*c.values[i])) continue;
+        top = std::max(top, static_cast<double>(*c.values[i]));
+        bottom = std::min(bottom, static_cast<double>(*c.values[i]));
     }
     if (c.signed_values) {
         top = std::max(top, -bottom);
@@ -171,20 +194,29 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
     if (!(top > bottom)) top = 1.0;
     top *= 1.05;
     bottom *= 1.05;
+
+    constexpr double W = 1100.0, PANEL = 860.0;
+    const double H = labelled ? 400.0 : 330.0;
+    const double frame_bottom = H - (labelled ? 116.0 : 46.0);
     // At least one item's room, so that an empty run still has an axis.
-    const Frame f{64.0, W - 14.0, 30.0, H - 46.0, 0.5, std::max<std::size_t>(n, 1) + 0.5, bottom, top};
+    const Frame f{64.0, PANEL - 16.0, 30.0, frame_bottom, 0.5,
+                  static_cast<double>(std::max<std::size_t>(m, 1)) + 0.5, bottom, top};
+    auto at = [&](std::size_t rank) { return f.x(static_cast<double>(rank) + 1.0); };
+    auto height = [&](std::size_t i) {
+        return f.y(std::clamp(static_cast<double>(*c.values[i]), bottom, top));
+    };
 
     out << "<svg class=\"chart\" viewBox=\"0 0 " << W << ' ' << H
         << "\" role=\"img\" aria-labelledby=\"chart-title\">\n<title id=\"chart-title\">"
-        << escaped(c.name) << " of every item against its flagging line</title>\n";
-    out << "<text class=\"plot-title\" x=\"" << W / 2 << "\" y=\"18\">" << escaped(c.name)
-        << " by item</text>\n";
+        << escaped(c.name) << " of every item in increasing order, against its flagging line</title>\n";
+    out << "<text class=\"plot-title\" x=\"" << (f.left + f.right) / 2 << "\" y=\"18\">"
+        << escaped(c.name) << " of every item, smallest to largest</text>\n";
+
     const Ticks yt = ticks(bottom, top, 6);
     out << "<g class=\"grid\">";
     for (int k = 0; k < yt.count; ++k) {
         const double y = f.y(yt.first + k * yt.step);
-        out << "<line x1=\"" << f.left << "\" y1=\"" << coordinate(y) << "\" x2=\"" << f.right
-            << "\" y2=\"" << coordinate(y) << "\"/>";
+        line("", f.left, y, f.right, y, out);
     }
     out << "</g>\n<g class=\"tick-labels\">";
     for (int k = 0; k < yt.count; ++k) {
@@ -192,41 +224,112 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
         out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(value) + 3.5)
             << "\">" << tick_text(value, yt.step) << "</text>";
     }
-    // Item numbers are whole: a step below 1 labels every item.
-    Ticks xt = ticks(1.0, static_cast<double>(std::max<std::size_t>(n, 1)), 20);
-    if (xt.step < 1.0) xt = {1.0, 1.0, static_cast<int>(std::max<std::size_t>(n, 1))};
-    for (int k = 0; k < xt.count; ++k) {
-        const double item = xt.first + k * xt.step;
-        out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(item)) << "\" y=\"" << f.bottom + 14
-            << "\">" << tick_text(item, xt.step) << "</text>";
-    }
-    out << "</g>\n<g class=\"bars\">";
-    const double width = std::max(0.6, (f.right - f.left) / std::max<std::size_t>(n, 1) * 0.7);
-    const double zero = f.y(0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!c.values[i]) continue;
-        const double v = std::clamp(static_cast<double>(*c.values[i]), bottom, top);
-        const double y = f.y(v);
-        out << "<rect class=\"" << (c.flagged[i] ? "bar flagged" : "bar") << "\" x=\""
-            << coordinate(f.x(i + 1.0) - width / 2) << "\" y=\"" << coordinate(std::min(y, zero))
-            << "\" width=\"" << coordinate(width) << "\" height=\""
-            << coordinate(std::fabs(zero - y)) << "\"><title>item " << i + 1 << ": "
-            << number(*c.values[i]) << (c.flagged[i] ? ", flagged" : "") << "</title></rect>";
-    }
-    out << "</g>\n";
-    for (double l : c.lines) {
-        for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
-            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(f.y(value))
-                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(f.y(value)) << "\"><title>"
-                << "flagging line " << number(value) << "</title></line>\n";
+    if (labelled) {
+        // Few items: each one's name under its mark.
+        for (std::size_t r = 0; r < m; ++r) {
+            out << "<text class=\"x-name\" transform=\"translate(" << coordinate(at(r) + 3.5) << ' '
+                << f.bottom + 8 << ") rotate(-60)\">" << escaped(shortened(item_name(labels, order[r]), 14))
+                << "</text>";
+        }
+    } else if (m > 0) {
+        // Ranks are whole: a step below 1 labels every rank.
+        Ticks xt = ticks(1.0, static_cast<double>(m), 10);
+        if (xt.step < 1.0) xt = {1.0, 1.0, static_cast<int>(m)};
+        for (int k = 0; k < xt.count; ++k) {
+            const double rank = xt.first + k * xt.step;
+            out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(rank)) << "\" y=\"" << f.bottom + 14
+                << "\">" << tick_text(rank, xt.step) << "</text>";
         }
     }
-    out << "<line class=\"axis\" x1=\"" << f.left << "\" y1=\"" << coordinate(zero) << "\" x2=\""
-        << f.right << "\" y2=\"" << coordinate(zero) << "\"/>\n";
+    out << "</g>\n";
+
+    if (m <= POINTS_MOST) {
+        // One mark per item, named in its tooltip.
+        const double r = m <= 200 ? 3.0 : 1.8;
+        out << "<g class=\"marks\">";
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t i = order[k];
+            out << "<circle class=\"" << (c.flagged[i] ? "mark flagged" : "mark") << "\" cx=\""
+                << coordinate(at(k)) << "\" cy=\"" << coordinate(height(i)) << "\" r=\""
+                << (c.flagged[i] ? r + 1.0 : r) << "\"><title>" << escaped(item_name(labels, i))
+                << " (item " << i + 1 << "): " << rounded(*c.values[i])
+                << (c.flagged[i] ? ", flagged" : "") << "</title></circle>";
+        }
+        out << "</g>\n";
+    } else {
+        // Too many items for a mark each: columns of STRIP user units, each
+        // spanning the smallest to the largest value of its ranks, drawn
+        // apart for the flagged and the other items.
+        constexpr double STRIP = 2.0;
+        const std::size_t columns = static_cast<std::size_t>((f.right - f.left) / STRIP);
+        std::string plain, flagged;
+        for (std::size_t col = 0; col < columns; ++col) {
+            const std::size_t from = col * m / columns, to = (col + 1) * m / columns;
+            double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+            for (std::size_t k = from; k < to; ++k) {
+                const int side = c.flagged[order[k]] ? 1 : 0;
+                const double y = height(order[k]);
+                lo[side] = std::min(lo[side], y);
+                hi[side] = std::max(hi[side], y);
+            }
+            const double x = f.left + (col + 0.5) * STRIP;
+            for (int side = 0; side < 2; ++side) {
+                if (lo[side] > hi[side]) continue;
+                std::string& path = side ? flagged : plain;
+                path.append("M").append(coordinate(x)).append(" ").append(coordinate(lo[side]));
+                path.append("V").append(coordinate(hi[side]));
+            }
+        }
+        if (!plain.empty()) out << "<path class=\"strip\" d=\"" << plain << "\"/>\n";
+        if (!flagged.empty()) out << "<path class=\"strip flagged\" d=\"" << flagged << "\"/>\n";
+    }
+
+    // The lines on top of the marks, on a white halo so that no mark hides them.
+    for (double l : c.lines) {
+        for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
+            const double y = f.y(value);
+            line("flag-halo", f.left, y, f.right, y, out);
+            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(y)
+                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(y) << "\"><title>flagging line "
+                << rounded(value) << "</title></line>\n<text class=\"flag-text\" x=\"" << f.left + 6
+                << "\" y=\"" << coordinate(y - 4) << "\">" << rounded(value) << "</text>\n";
+        }
+    }
+    if (c.signed_values) {
+        line("axis", f.left, f.y(0.0), f.right, f.y(0.0), out);
+        out << "\n";
+    }
+
+    // The items farthest from 0, ringed in the chart and named beside it.
+    std::vector<std::size_t> rank_of(c.values.size(), 0);
+    for (std::size_t k = 0; k < m; ++k) rank_of[order[k]] = k;
+    const std::size_t shown = std::min(named.size(), NAMED_MOST);
+    out << "<text class=\"panel-title\" x=\"" << PANEL << "\" y=\"" << f.top + 8 << "\">"
+        << (shown ? "Flagged, farthest from 0" : "No item is flagged") << "</text>\n";
+    for (std::size_t k = 0; k < shown; ++k) {
+        const std::size_t i = named[k];
+        const bool valued = i < c.values.size() && c.values[i].has_value();
+        if (valued) {
+            out << "<circle class=\"ring\" cx=\"" << coordinate(at(rank_of[i])) << "\" cy=\""
+                << coordinate(height(i)) << "\" r=\"5.5\"/>";
+        }
+        out << "<a href=\"#item-" << i + 1 << "\"><text class=\"panel-name\" x=\"" << PANEL
+            << "\" y=\"" << f.top + 28 + 18.0 * static_cast<double>(k) << "\">"
+            << escaped(shortened(item_name(labels, i), 18)) << "<tspan class=\"panel-value\" x=\""
+            << W - 8 << "\">" << (valued ? rounded(*c.values[i]) : std::string("no value"))
+            << "</tspan></text></a>\n";
+    }
+    if (named.size() > shown) {
+        out << "<text class=\"panel-more\" x=\"" << PANEL << "\" y=\""
+            << f.top + 28 + 18.0 * static_cast<double>(shown) << "\">and " << named.size() - shown
+            << " more flagged</text>\n";
+    }
+
     out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
         << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
     out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\"" << H - 10
-        << "\">item number</text>\n";
+        << "\">" << (labelled ? "items" : "items by rank") << ", in increasing order of "
+        << escaped(c.name) << " (" << m << (m == 1 ? " item" : " items") << " with a value)</text>\n";
     out << "<text class=\"axis-label\" transform=\"translate(16 " << (f.top + f.bottom) / 2
         << ") rotate(-90)\">" << escaped(c.name) << "</text>\n</svg>\n";
 }
