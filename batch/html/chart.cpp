@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "html/frame.hpp"
 #include "html/text.hpp"
@@ -161,6 +162,25 @@ std::string item_name(const std::vector<std::string>& labels, std::size_t i) {
     return i < labels.size() && !labels[i].empty() ? labels[i] : "item " + std::to_string(i + 1);
 }
 
+// The standard normal distribution function and its inverse (by
+// bisection: the chart needs a few thousand values at most).
+double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double normal_quantile(double p) {
+    double lo = -40.0, hi = 40.0;
+    for (int k = 0; k < 100; ++k) {
+        const double mid = (lo + hi) / 2;
+        (normal_cdf(mid) < p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// "0.1%", "50%", "99.99%".
+std::string percent(double share) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g%%", share * 100.0);
+    return buffer;
+}
+
 void line(const std::string& cls, double x1, double y1, double x2, double y2, std::ostream& out) {
     out << "<line class=\"" << cls << "\" x1=\"" << coordinate(x1) << "\" y1=\"" << coordinate(y1)
         << "\" x2=\"" << coordinate(x2) << "\" y2=\"" << coordinate(y2) << "\"/>";
@@ -198,10 +218,20 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
     constexpr double W = 1100.0, PANEL = 860.0;
     const double H = labelled ? 400.0 : 330.0;
     const double frame_bottom = H - (labelled ? 116.0 : 46.0);
+    // Few items stand at their ranks, each named.  More stand on a
+    // normal-probability scale: the item of rank k (from 0) at the normal
+    // quantile of (k + 0.5) / m, which gives the tails, where flagged items
+    // lie, as much room as the middle at any count.
+    const double half = m > 0 ? normal_quantile(0.5 / static_cast<double>(m)) : -1.0;
+    const double reach = std::max(-half, 1.0) * 1.04;
     // At least one item's room, so that an empty run still has an axis.
-    const Frame f{64.0, PANEL - 16.0, 30.0, frame_bottom, 0.5,
-                  static_cast<double>(std::max<std::size_t>(m, 1)) + 0.5, bottom, top};
-    auto at = [&](std::size_t rank) { return f.x(static_cast<double>(rank) + 1.0); };
+    const Frame f = labelled ? Frame{64.0, PANEL - 16.0, 30.0, frame_bottom, 0.5,
+                                     static_cast<double>(m) + 0.5, bottom, top}
+                             : Frame{64.0, PANEL - 16.0, 30.0, frame_bottom, -reach, reach, bottom, top};
+    auto at = [&](std::size_t rank) {
+        return labelled ? f.x(static_cast<double>(rank) + 1.0)
+                        : f.x(normal_quantile((static_cast<double>(rank) + 0.5) / static_cast<double>(m)));
+    };
     auto height = [&](std::size_t i) {
         return f.y(std::clamp(static_cast<double>(*c.values[i]), bottom, top));
     };
@@ -232,13 +262,17 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
                 << "</text>";
         }
     } else if (m > 0) {
-        // Ranks are whole: a step below 1 labels every rank.
-        Ticks xt = ticks(1.0, static_cast<double>(m), 10);
-        if (xt.step < 1.0) xt = {1.0, 1.0, static_cast<int>(m)};
-        for (int k = 0; k < xt.count; ++k) {
-            const double rank = xt.first + k * xt.step;
-            out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(rank)) << "\" y=\"" << f.bottom + 14
-                << "\">" << tick_text(rank, xt.step) << "</text>";
+        // The share of items below, at round figures inside the items'
+        // span, none closer than 44 user units to the one before.
+        double last = -INFINITY;
+        for (double share : {0.0001, 0.001, 0.01, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999,
+                             0.9999}) {
+            const double x = f.x(normal_quantile(share));
+            if (x < f.left + 10 || x > f.right - 10 || x - last < 44) continue;
+            last = x;
+            out << "<text class=\"x-tick\" x=\"" << coordinate(x) << "\" y=\"" << f.bottom + 14
+                << "\">" << percent(share) << "</text>";
+            line("tick", x, f.bottom, x, f.bottom + 4, out);
         }
     }
     out << "</g>\n";
@@ -258,13 +292,20 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
         out << "</g>\n";
     } else {
         // Too many items for a mark each: columns of STRIP user units, each
-        // spanning the smallest to the largest value of its ranks, drawn
-        // apart for the flagged and the other items.
+        // spanning the smallest to the largest value of the ranks it
+        // holds, drawn apart for the flagged and the other items.
         constexpr double STRIP = 2.0;
         const std::size_t columns = static_cast<std::size_t>((f.right - f.left) / STRIP);
+        // The first rank at or right of user unit x.
+        auto first_rank = [&](double x) {
+            const double share = normal_cdf(f.x_lo + (x - f.left) / (f.right - f.left) * (f.x_hi - f.x_lo));
+            return static_cast<std::size_t>(
+                std::clamp(std::ceil(share * static_cast<double>(m) - 0.5), 0.0, static_cast<double>(m)));
+        };
         std::string plain, flagged;
         for (std::size_t col = 0; col < columns; ++col) {
-            const std::size_t from = col * m / columns, to = (col + 1) * m / columns;
+            const std::size_t from = col == 0 ? 0 : first_rank(f.left + col * STRIP);
+            const std::size_t to = col + 1 == columns ? m : first_rank(f.left + (col + 1) * STRIP);
             double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
             for (std::size_t k = from; k < to; ++k) {
                 const int side = c.flagged[order[k]] ? 1 : 0;
@@ -328,8 +369,9 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
     out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
         << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
     out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\"" << H - 10
-        << "\">" << (labelled ? "items" : "items by rank") << ", in increasing order of "
-        << escaped(c.name) << " (" << m << (m == 1 ? " item" : " items") << " with a value)</text>\n";
+        << "\">" << (labelled ? "items in increasing order of " + escaped(c.name)
+                               : std::string("share of items below, on a normal-probability scale"))
+        << " (" << m << (m == 1 ? " item" : " items") << " with a value)</text>\n";
     out << "<text class=\"axis-label\" transform=\"translate(16 " << (f.top + f.bottom) / 2
         << ") rotate(-90)\">" << escaped(c.name) << "</text>\n</svg>\n";
 }

@@ -36,9 +36,11 @@ double critical_value(float a, double p);
 // "Lord's chi-square", "Z(ESA)", "Z(H)", "CUA" or "EUA".
 const char* flag_statistic_name(linking::FlagStatistic s);
 
-// The chart of every item's value in increasing order: a mark per item up
-// to POINTS_MOST items (each named under its mark up to LABELLED_MOST),
-// beyond that columns spanning the values of their ranks; flagged items in
+// The chart of every item's value in increasing order: up to LABELLED_MOST
+// items at their ranks, each named under its mark; beyond, on a
+// normal-probability scale of the share of items below, so that the tails
+// keep their room at any count.  A mark per item up to POINTS_MOST items,
+// beyond that columns spanning the values of the ranks they hold; flagged items in
 // black, the flagging lines drawn over the marks.  Beside it the first
 // NAMED_MOST items of `named` (the flagged items, farthest from 0 first)
 // by label and value, ringed in the chart and linked to their plots.

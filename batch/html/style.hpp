@@ -48,6 +48,7 @@ figcaption{font-size:12px;line-height:1.35;padding:0 4px}
 .flag-line{stroke:#D55E00;stroke-width:2;stroke-dasharray:8 4}
 .flag-text{font-size:11px;font-weight:bold;fill:#D55E00}
 .x-name{font-size:10px;text-anchor:end}
+.tick{stroke:#333;stroke-width:1}
 .panel-title{font-size:12px;font-weight:bold}
 .panel-name{font-size:12px}
 .panel-value{text-anchor:end;font-variant-numeric:tabular-nums}
