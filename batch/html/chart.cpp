@@ -216,8 +216,8 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
     bottom *= 1.05;
 
     constexpr double W = 1100.0, PANEL = 860.0;
-    const double H = labelled ? 400.0 : 330.0;
-    const double frame_bottom = H - (labelled ? 116.0 : 46.0);
+    const double H = labelled ? 390.0 : 330.0;
+    const double frame_bottom = H - (labelled ? 106.0 : 46.0);
     // Few items stand at their ranks, each named.  More stand on a
     // normal-probability scale: the item of rank k (from 0) at the normal
     // quantile of (k + 0.5) / m, which gives the tails, where flagged items

@@ -52,7 +52,8 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     out << "<dt>Scaling constant D</dt><dd>" << number(o.run.D) << "</dd>\n";
     out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.THETA1) << " to " << number(o.run.THETA2)
         << "</dd>\n";
-    out << "<dt>Equating</dt><dd>A = " << number(o.run.equating.A) << ", K = " << number(o.run.equating.K) << ": ";
+    out << "<dt>Equating</dt><dd>A = " << rounded(o.run.equating.A)
+        << ", K = " << rounded(o.run.equating.K) << ": ";
     if (o.linking) {
         const std::size_t rounds = o.linking->rounds.size();
         out << "computed by linking from the anchor items, " << rounds

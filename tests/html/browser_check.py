@@ -20,9 +20,10 @@ the widths of its tables in a 1400-pixel window.  A page passes when
 The bank's page must also be at most 5 MB and render in under 2 s: the
 time of a screenshot of the page less that of a one-line page (the
 browser's start), the best of three tries of each, so that a machine busy
-for a moment does not fail the check.  On the development machine it takes
-about a quarter of that budget on 2 cores, which leaves the margin for a
-slow CI machine.
+for a moment does not fail the check.  On the development machine the
+page of 100,000 items (1.6 MB) renders in 0.6 s on 15 cores and 0.8 s on
+2 (taskset -c 0,1; 1.5 s with the browser's start): the budget leaves a
+margin of more than two for a slow or busy CI machine.
 A control page that logs an error must be caught, so that a browser whose
 log format changed cannot pass silently.
 
