@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "html/frame.hpp"
 #include "html/text.hpp"
@@ -125,7 +126,7 @@ StatisticChart statistic_chart(const Outcome& o) {
                          " (no item short of it is).";
                 break;
         }
-        c.note += " Filled bars are the flagged items.";
+        c.note += " Black marks are the flagged items, grey marks the others.";
     } else {
         const std::optional<double> threshold =
             o.linking ? o.linking->settings.purify.threshold : std::nullopt;
@@ -133,7 +134,7 @@ StatisticChart statistic_chart(const Outcome& o) {
             c.lines = {*threshold};
             for (std::size_t i = 0; i < n; ++i) c.flagged[i] = c.values[i] && *c.values[i] > *threshold;
             c.note = "The line is purification's threshold, " + number(*threshold) +
-                     "; filled bars lie above it.";
+                     "; black marks lie above it.";
         } else {
             c.note = "No flagging threshold was set for the area, so there is no line.";
         }
@@ -149,20 +150,62 @@ StatisticChart statistic_chart(const Outcome& o) {
             c.note += (k ? ", " : "") + std::to_string(missing[k]);
         }
         if (missing.size() > 20) c.note += " and " + std::to_string(missing.size() - 20) + " more";
-        c.note += missing.size() == 1 ? " has no value (see the tables)." : " have no value (see the tables).";
+        c.note += missing.size() == 1 ? " has no value and no mark." : " have no value and no mark.";
     }
     return c;
 }
 
-void write_chart_svg(const StatisticChart& c, std::ostream& out) {
-    constexpr double W = 1100.0, H = 300.0;
-    const std::size_t n = c.values.size();
+namespace {
+
+// What the chart calls an item: its label, else "item N".
+std::string item_name(const std::vector<std::string>& labels, std::size_t i) {
+    return i < labels.size() && !labels[i].empty() ? labels[i] : "item " + std::to_string(i + 1);
+}
+
+// The standard normal distribution function and its inverse (by
+// bisection: the chart needs a few thousand values at most).
+double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double normal_quantile(double p) {
+    double lo = -40.0, hi = 40.0;
+    for (int k = 0; k < 100; ++k) {
+        const double mid = (lo + hi) / 2;
+        (normal_cdf(mid) < p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// "0.1%", "50%", "99.99%".
+std::string percent(double share) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g%%", share * 100.0);
+    return buffer;
+}
+
+void line(const std::string& cls, double x1, double y1, double x2, double y2, std::ostream& out) {
+    out << "<line class=\"" << cls << "\" x1=\"" << coordinate(x1) << "\" y1=\"" << coordinate(y1)
+        << "\" x2=\"" << coordinate(x2) << "\" y2=\"" << coordinate(y2) << "\"/>";
+}
+
+}  // namespace
+
+void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& labels,
+                     const std::vector<std::size_t>& named, std::ostream& out) {
+    // The items with a value, in increasing order of it (ties in item order).
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        if (c.values[i]) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return *c.values[x] < *c.values[y]; });
+    const std::size_t m = order.size();
+    const bool labelled = m > 0 && m <= LABELLED_MOST;
+
     double top = 0.0, bottom = 0.0;
     for (double l : c.lines) top = std::max(top, l);
-    for (const auto& v : c.values) {
-        if (!v || !std::isfinite(*v)) continue;
-        top = std::max(top, static_cast<double>(*v));
-        bottom = std::min(bottom, static_cast<double>(*v));
+    for (std::size_t i : order) {
+        if (!std::isfinite(*c.values[i])) continue;
+        top = std::max(top, static_cast<double>(*c.values[i]));
+        bottom = std::min(bottom, static_cast<double>(*c.values[i]));
     }
     if (c.signed_values) {
         top = std::max(top, -bottom);
@@ -171,20 +214,39 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
     if (!(top > bottom)) top = 1.0;
     top *= 1.05;
     bottom *= 1.05;
+
+    constexpr double W = 1100.0, PANEL = 860.0;
+    const double H = labelled ? 390.0 : 330.0;
+    const double frame_bottom = H - (labelled ? 106.0 : 46.0);
+    // Few items stand at their ranks, each named.  More stand on a
+    // normal-probability scale: the item of rank k (from 0) at the normal
+    // quantile of (k + 0.5) / m, which gives the tails, where flagged items
+    // lie, as much room as the middle at any count.
+    const double half = m > 0 ? normal_quantile(0.5 / static_cast<double>(m)) : -1.0;
+    const double reach = std::max(-half, 1.0) * 1.04;
     // At least one item's room, so that an empty run still has an axis.
-    const Frame f{64.0, W - 14.0, 30.0, H - 46.0, 0.5, std::max<std::size_t>(n, 1) + 0.5, bottom, top};
+    const Frame f = labelled ? Frame{64.0, PANEL - 16.0, 30.0, frame_bottom, 0.5,
+                                     static_cast<double>(m) + 0.5, bottom, top}
+                             : Frame{64.0, PANEL - 16.0, 30.0, frame_bottom, -reach, reach, bottom, top};
+    auto at = [&](std::size_t rank) {
+        return labelled ? f.x(static_cast<double>(rank) + 1.0)
+                        : f.x(normal_quantile((static_cast<double>(rank) + 0.5) / static_cast<double>(m)));
+    };
+    auto height = [&](std::size_t i) {
+        return f.y(std::clamp(static_cast<double>(*c.values[i]), bottom, top));
+    };
 
     out << "<svg class=\"chart\" viewBox=\"0 0 " << W << ' ' << H
         << "\" role=\"img\" aria-labelledby=\"chart-title\">\n<title id=\"chart-title\">"
-        << escaped(c.name) << " of every item against its flagging line</title>\n";
-    out << "<text class=\"plot-title\" x=\"" << W / 2 << "\" y=\"18\">" << escaped(c.name)
-        << " by item</text>\n";
+        << escaped(c.name) << " of every item in increasing order, against its flagging line</title>\n";
+    out << "<text class=\"plot-title\" x=\"" << (f.left + f.right) / 2 << "\" y=\"18\">"
+        << escaped(c.name) << " of every item, smallest to largest</text>\n";
+
     const Ticks yt = ticks(bottom, top, 6);
     out << "<g class=\"grid\">";
     for (int k = 0; k < yt.count; ++k) {
         const double y = f.y(yt.first + k * yt.step);
-        out << "<line x1=\"" << f.left << "\" y1=\"" << coordinate(y) << "\" x2=\"" << f.right
-            << "\" y2=\"" << coordinate(y) << "\"/>";
+        line("", f.left, y, f.right, y, out);
     }
     out << "</g>\n<g class=\"tick-labels\">";
     for (int k = 0; k < yt.count; ++k) {
@@ -192,41 +254,124 @@ void write_chart_svg(const StatisticChart& c, std::ostream& out) {
         out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(value) + 3.5)
             << "\">" << tick_text(value, yt.step) << "</text>";
     }
-    // Item numbers are whole: a step below 1 labels every item.
-    Ticks xt = ticks(1.0, static_cast<double>(std::max<std::size_t>(n, 1)), 20);
-    if (xt.step < 1.0) xt = {1.0, 1.0, static_cast<int>(std::max<std::size_t>(n, 1))};
-    for (int k = 0; k < xt.count; ++k) {
-        const double item = xt.first + k * xt.step;
-        out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(item)) << "\" y=\"" << f.bottom + 14
-            << "\">" << tick_text(item, xt.step) << "</text>";
-    }
-    out << "</g>\n<g class=\"bars\">";
-    const double width = std::max(0.6, (f.right - f.left) / std::max<std::size_t>(n, 1) * 0.7);
-    const double zero = f.y(0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!c.values[i]) continue;
-        const double v = std::clamp(static_cast<double>(*c.values[i]), bottom, top);
-        const double y = f.y(v);
-        out << "<rect class=\"" << (c.flagged[i] ? "bar flagged" : "bar") << "\" x=\""
-            << coordinate(f.x(i + 1.0) - width / 2) << "\" y=\"" << coordinate(std::min(y, zero))
-            << "\" width=\"" << coordinate(width) << "\" height=\""
-            << coordinate(std::fabs(zero - y)) << "\"><title>item " << i + 1 << ": "
-            << number(*c.values[i]) << (c.flagged[i] ? ", flagged" : "") << "</title></rect>";
-    }
-    out << "</g>\n";
-    for (double l : c.lines) {
-        for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
-            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(f.y(value))
-                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(f.y(value)) << "\"><title>"
-                << "flagging line " << number(value) << "</title></line>\n";
+    if (labelled) {
+        // Few items: each one's name under its mark.
+        for (std::size_t r = 0; r < m; ++r) {
+            out << "<text class=\"x-name\" transform=\"translate(" << coordinate(at(r) + 3.5) << ' '
+                << f.bottom + 8 << ") rotate(-60)\">" << escaped(shortened(item_name(labels, order[r]), 14))
+                << "</text>";
+        }
+    } else if (m > 0) {
+        // The share of items below, at round figures inside the items'
+        // span, none closer than 44 user units to the one before.
+        double last = -INFINITY;
+        for (double share : {0.0001, 0.001, 0.01, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.95, 0.99, 0.999,
+                             0.9999}) {
+            const double x = f.x(normal_quantile(share));
+            if (x < f.left + 10 || x > f.right - 10 || x - last < 44) continue;
+            last = x;
+            out << "<text class=\"x-tick\" x=\"" << coordinate(x) << "\" y=\"" << f.bottom + 14
+                << "\">" << percent(share) << "</text>";
+            line("tick", x, f.bottom, x, f.bottom + 4, out);
         }
     }
-    out << "<line class=\"axis\" x1=\"" << f.left << "\" y1=\"" << coordinate(zero) << "\" x2=\""
-        << f.right << "\" y2=\"" << coordinate(zero) << "\"/>\n";
+    out << "</g>\n";
+
+    if (m <= POINTS_MOST) {
+        // One mark per item, named in its tooltip.
+        const double r = m <= 200 ? 3.0 : 1.8;
+        out << "<g class=\"marks\">";
+        for (std::size_t k = 0; k < m; ++k) {
+            const std::size_t i = order[k];
+            out << "<circle class=\"" << (c.flagged[i] ? "mark flagged" : "mark") << "\" cx=\""
+                << coordinate(at(k)) << "\" cy=\"" << coordinate(height(i)) << "\" r=\""
+                << (c.flagged[i] ? r + 1.0 : r) << "\"><title>" << escaped(item_name(labels, i))
+                << " (item " << i + 1 << "): " << rounded(*c.values[i])
+                << (c.flagged[i] ? ", flagged" : "") << "</title></circle>";
+        }
+        out << "</g>\n";
+    } else {
+        // Too many items for a mark each: columns of STRIP user units, each
+        // spanning the smallest to the largest value of the ranks it
+        // holds, drawn apart for the flagged and the other items.
+        constexpr double STRIP = 2.0;
+        const std::size_t columns = static_cast<std::size_t>((f.right - f.left) / STRIP);
+        // The first rank at or right of user unit x.
+        auto first_rank = [&](double x) {
+            const double share = normal_cdf(f.x_lo + (x - f.left) / (f.right - f.left) * (f.x_hi - f.x_lo));
+            return static_cast<std::size_t>(
+                std::clamp(std::ceil(share * static_cast<double>(m) - 0.5), 0.0, static_cast<double>(m)));
+        };
+        std::string plain, flagged;
+        for (std::size_t col = 0; col < columns; ++col) {
+            const std::size_t from = col == 0 ? 0 : first_rank(f.left + col * STRIP);
+            const std::size_t to = col + 1 == columns ? m : first_rank(f.left + (col + 1) * STRIP);
+            double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+            for (std::size_t k = from; k < to; ++k) {
+                const int side = c.flagged[order[k]] ? 1 : 0;
+                const double y = height(order[k]);
+                lo[side] = std::min(lo[side], y);
+                hi[side] = std::max(hi[side], y);
+            }
+            const double x = f.left + (col + 0.5) * STRIP;
+            for (int side = 0; side < 2; ++side) {
+                if (lo[side] > hi[side]) continue;
+                std::string& path = side ? flagged : plain;
+                path.append("M").append(coordinate(x)).append(" ").append(coordinate(lo[side]));
+                path.append("V").append(coordinate(hi[side]));
+            }
+        }
+        if (!plain.empty()) out << "<path class=\"strip\" d=\"" << plain << "\"/>\n";
+        if (!flagged.empty()) out << "<path class=\"strip flagged\" d=\"" << flagged << "\"/>\n";
+    }
+
+    // The lines on top of the marks, on a white halo so that no mark hides them.
+    for (double l : c.lines) {
+        for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
+            const double y = f.y(value);
+            line("flag-halo", f.left, y, f.right, y, out);
+            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(y)
+                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(y) << "\"><title>flagging line "
+                << rounded(value) << "</title></line>\n<text class=\"flag-text\" x=\"" << f.left + 6
+                << "\" y=\"" << coordinate(y - 4) << "\">" << rounded(value) << "</text>\n";
+        }
+    }
+    if (c.signed_values) {
+        line("axis", f.left, f.y(0.0), f.right, f.y(0.0), out);
+        out << "\n";
+    }
+
+    // The items farthest from 0, ringed in the chart and named beside it.
+    std::vector<std::size_t> rank_of(c.values.size(), 0);
+    for (std::size_t k = 0; k < m; ++k) rank_of[order[k]] = k;
+    const std::size_t shown = std::min(named.size(), NAMED_MOST);
+    out << "<text class=\"panel-title\" x=\"" << PANEL << "\" y=\"" << f.top + 8 << "\">"
+        << (shown ? "Flagged, farthest from 0" : "No item is flagged") << "</text>\n";
+    for (std::size_t k = 0; k < shown; ++k) {
+        const std::size_t i = named[k];
+        const bool valued = i < c.values.size() && c.values[i].has_value();
+        if (valued) {
+            out << "<circle class=\"ring\" cx=\"" << coordinate(at(rank_of[i])) << "\" cy=\""
+                << coordinate(height(i)) << "\" r=\"5.5\"/>";
+        }
+        out << "<a href=\"#item-" << i + 1 << "\"><text class=\"panel-name\" x=\"" << PANEL
+            << "\" y=\"" << f.top + 28 + 18.0 * static_cast<double>(k) << "\">"
+            << escaped(shortened(item_name(labels, i), 18)) << "<tspan class=\"panel-value\" x=\""
+            << W - 8 << "\">" << (valued ? rounded(*c.values[i]) : std::string("no value"))
+            << "</tspan></text></a>\n";
+    }
+    if (named.size() > shown) {
+        out << "<text class=\"panel-more\" x=\"" << PANEL << "\" y=\""
+            << f.top + 28 + 18.0 * static_cast<double>(shown) << "\">and " << named.size() - shown
+            << " more flagged</text>\n";
+    }
+
     out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
         << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
     out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\"" << H - 10
-        << "\">item number</text>\n";
+        << "\">" << (labelled ? "items in increasing order of " + escaped(c.name)
+                               : std::string("share of items below, on a normal-probability scale"))
+        << " (" << m << (m == 1 ? " item" : " items") << " with a value)</text>\n";
     out << "<text class=\"axis-label\" transform=\"translate(16 " << (f.top + f.bottom) / 2
         << ") rotate(-90)\">" << escaped(c.name) << "</text>\n</svg>\n";
 }

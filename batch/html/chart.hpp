@@ -2,6 +2,7 @@
 // Lord's chi-square or the Z of an area with matrices, an area without.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,6 +36,18 @@ double critical_value(float a, double p);
 // "Lord's chi-square", "Z(ESA)", "Z(H)", "CUA" or "EUA".
 const char* flag_statistic_name(linking::FlagStatistic s);
 
-void write_chart_svg(const StatisticChart& chart, std::ostream& out);
+// The chart of every item's value in increasing order: up to LABELLED_MOST
+// items at their ranks, each named under its mark; beyond, on a
+// normal-probability scale of the share of items below, so that the tails
+// keep their room at any count.  A mark per item up to POINTS_MOST items,
+// beyond that columns spanning the values of the ranks they hold; flagged items in
+// black, the flagging lines drawn over the marks.  Beside it the first
+// NAMED_MOST items of `named` (the flagged items, farthest from 0 first)
+// by label and value, ringed in the chart and linked to their plots.
+inline constexpr std::size_t POINTS_MOST = 2000;
+inline constexpr std::size_t LABELLED_MOST = 40;
+inline constexpr std::size_t NAMED_MOST = 12;
+void write_chart_svg(const StatisticChart& chart, const std::vector<std::string>& labels,
+                     const std::vector<std::size_t>& named, std::ostream& out);
 
 }  // namespace torvex::html

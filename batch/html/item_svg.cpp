@@ -40,16 +40,6 @@ std::string outline(const Frame& f, const ShadedPart& part) {
 
 }  // namespace
 
-std::string shortened(const std::string& text, std::size_t most) {
-    std::size_t characters = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if ((static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) continue;
-        if (characters == most) return text.substr(0, k) + "\u2026";
-        ++characters;
-    }
-    return text;
-}
-
 void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
                     const std::string& title, std::ostream& out) {
     const Frame f = item_frame(range.lo, range.hi);

@@ -16,8 +16,4 @@ namespace torvex::html {
 void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number,
                     const std::string& title, std::ostream& out);
 
-// A visible title at most `most` characters long (UTF-8 sequences kept
-// whole), ending in an ellipsis when it was cut.
-std::string shortened(const std::string& text, std::size_t most);
-
 }  // namespace torvex::html

@@ -89,8 +89,8 @@ void scatter(const std::string& id, const std::string& what, const std::vector<P
     for (const Point& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         const std::string x = coordinate(f.x(p.x)), y = coordinate(f.y(p.y));
-        const std::string tip = "<title>item " + std::to_string(p.item) + ": " + number(p.x) +
-                                " and " + number(p.y) + (p.kept ? "" : ", taken out") + "</title>";
+        const std::string tip = "<title>item " + std::to_string(p.item) + ": " + rounded(p.x) +
+                                " and " + rounded(p.y) + (p.kept ? "" : ", taken out") + "</title>";
         if (p.kept) {
             out << "<circle class=\"anchor\" cx=\"" << x << "\" cy=\"" << y << "\" r=\"4\">" << tip
                 << "</circle>\n";
@@ -163,8 +163,8 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
            "<th>flagged items</th></tr></thead>\n<tbody>\n";
     for (std::size_t r = 0; r < l.rounds.size(); ++r) {
         const outcome::LinkingRound& round = l.rounds[r];
-        out << "<tr><td>" << r + 1 << "</td><td>" << number(round.A) << "</td><td>"
-            << number(round.K) << "</td><td>" << number(round.criterion) << "</td><td>"
+        out << "<tr><td>" << r + 1 << "</td><td>" << rounded(round.A) << "</td><td>"
+            << rounded(round.K) << "</td><td>" << rounded(round.criterion) << "</td><td>"
             << round.iterations << "</td><td>" << round.anchors.size() << "</td><td class=\"list\">"
             << item_list(round.flagged) << "</td></tr>\n";
     }

@@ -7,6 +7,7 @@
 #include "html/item_plot.hpp"
 #include "html/item_svg.hpp"
 #include "html/linking_section.hpp"
+#include "html/selection.hpp"
 #include "html/style.hpp"
 #include "html/tables.hpp"
 #include "html/text.hpp"
@@ -51,7 +52,8 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     out << "<dt>Scaling constant D</dt><dd>" << number(o.run.D) << "</dd>\n";
     out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.THETA1) << " to " << number(o.run.THETA2)
         << "</dd>\n";
-    out << "<dt>Equating</dt><dd>A = " << number(o.run.equating.A) << ", K = " << number(o.run.equating.K) << ": ";
+    out << "<dt>Equating</dt><dd>A = " << rounded(o.run.equating.A)
+        << ", K = " << rounded(o.run.equating.K) << ": ";
     if (o.linking) {
         const std::size_t rounds = o.linking->rounds.size();
         out << "computed by linking from the anchor items, " << rounds
@@ -107,20 +109,27 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
     area(Statistic::CSA, "CSA", o.results.CSA);
     area(Statistic::CUA, "CUA", o.results.CUA);
     area(Statistic::EUA, "EUA", o.results.EUA);
-    auto test = [&](Statistic s, const char* name, const std::vector<float>& values,
-                    const std::vector<float>& p) {
-        const Status status = outcome::status_of(o, i, s);
-        if (status == Status::NotForModel) return;
+    area(Statistic::ESA, "ESA", o.results.ESA);
+    // Every tested statistic with its p-value, and the adjusted p-value the
+    // flag follows, so that the card shows each p-value that flagged it.
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        if (s.family == nullptr) continue;
+        const Status status = outcome::status_of(o, i, s.statistic);
+        if (status == Status::NotForModel || !o.run.VARCOV) continue;
+        const char* name = test_name(s.statistic);
         if (!outcome::values_shown(status)) {
             tests.push_back(std::string(name) + ": " + reason(status));
-            return;
+            continue;
         }
+        const std::vector<float>& values = o.results.*(s.values.back().column);
         std::string text = std::string(name) + " " + rounded(values[i]);
-        if (tested(o, i, s)) text += ", p " + rounded(p[i]);
+        if (tested(o, i, s.statistic)) {
+            text += ", p " + rounded((o.results.*s.p)[i]);
+            if (adjusted) text += " (adjusted " + rounded((o.*s.family).adjusted[i]) + ")";
+        }
         tests.push_back(text);
-    };
-    test(Statistic::CHI, "\u03c7\u00b2", o.results.CHI, o.results.PCHI);
-    test(Statistic::H, "Z(H)", o.results.ZH, o.results.PH);
+    }
     for (const std::vector<std::string>* line : {&areas, &tests}) {
         if (line->empty()) continue;
         for (std::size_t k = 0; k < line->size(); ++k) out << (k ? " \u00b7 " : "") << (*line)[k];
@@ -141,6 +150,22 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
     out << "</figcaption>\n";
 }
 
+// The note of a large bank's plots or tables: which of the flagged items
+// they show, `items` of them, each called a `unit`.
+void write_cut_note(const StatisticChart& chart, const Selection& shown,
+                    const std::vector<std::size_t>& items, const char* what, const char* unit,
+                    const char* rest, std::ostream& out) {
+    out << "<p class=\"note\">This test has " << chart.values.size() << " items, more than "
+        << ALL_SHOWN << ": " << what << ", ";
+    if (items.size() < shown.ranked.size()) {
+        out << "the " << items.size() << " of the " << shown.ranked.size()
+            << " flagged items farthest from 0 on " << escaped(chart.name);
+    } else {
+        out << items.size() << ' ' << unit << (items.size() == 1 ? "" : "s");
+    }
+    out << ", in item order. " << rest << "</p>\n";
+}
+
 void write_legend(std::ostream& out) {
     out << R"svg(<svg class="legend" viewBox="0 0 760 46" role="img" aria-labelledby="legend-title"><title id="legend-title">Legend of the item plots</title>
 <line x1="4" y1="11" x2="44" y2="11" stroke="#0072B2" stroke-width="2.6"/><text x="50" y="15" font-size="12">reference group</text>
@@ -152,27 +177,29 @@ void write_legend(std::ostream& out) {
 )svg";
 }
 
-void write_items(const Outcome& o, std::ostream& out) {
-    const std::size_t n = o.status.size();
-    const std::vector<std::size_t> items = plotted_items(o);
+void write_items(const Outcome& o, const StatisticChart& chart, const Selection& shown,
+                 std::ostream& out) {
     const PlotRange range = plot_range(o.run.THETA1, o.run.THETA2);
     out << "<section id=\"items\">\n<h2>Item characteristic curves</h2>\n";
-    if (items.size() < n) {
-        out << "<p class=\"note\">This test has " << n << " items, more than " << ALL_PLOTTED
-            << ": plots are shown for the flagged items and the first " << FIRST_PLOTTED << ", "
-            << items.size() << " plots in all. Every item is in the chart and the table.</p>\n";
+    if (!shown.every_item) {
+        write_cut_note(chart, shown, shown.plotted, "plots are shown for flagged items only",
+                       "plot", "Every item is in the chart and in the CSV output.", out);
     }
     if (!range.shaded) {
         out << "<p class=\"note\">The interval is empty, so nothing is shaded; the curves are drawn "
                "from \u03b8 = "
             << number(range.lo) << " to " << number(range.hi) << ".</p>\n";
     }
+    if (shown.plotted.empty()) {
+        out << "</section>\n";
+        return;
+    }
     write_legend(out);
     out << "<div class=\"items\">\n";
-    for (std::size_t i : items) {
+    for (std::size_t i : shown.plotted) {
         const ItemPlot plot = item_plot(o, i, range, PLOT_SAMPLES);
-        out << "<figure class=\"item" << (flags_of(o, i).empty() ? "" : " flagged") << "\" id=\"item-"
-            << i + 1 << "\">\n";
+        out << "<figure class=\"item" << (flagged_on_page(o, chart, i) ? " flagged" : "")
+            << "\" id=\"item-" << i + 1 << "\">\n";
         write_item_svg(plot, range, static_cast<int>(i + 1), item_title(o, i), out);
         write_caption(o, i, plot, range, out);
         out << "</figure>\n";
@@ -182,18 +209,10 @@ void write_items(const Outcome& o, std::ostream& out) {
 
 }  // namespace
 
-std::vector<std::size_t> plotted_items(const Outcome& o) {
-    const std::size_t n = o.status.size();
-    std::vector<std::size_t> items;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (n <= ALL_PLOTTED || i < FIRST_PLOTTED || !flags_of(o, i).empty()) items.push_back(i);
-    }
-    return items;
-}
-
 void write_page(const Outcome& o, std::ostream& out) {
     const std::string title = o.title.empty() ? std::string("TORVEX run") : o.title;
     const StatisticChart chart = statistic_chart(o);
+    const Selection shown = select_items(o, chart);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"TORVEX "
@@ -206,15 +225,21 @@ void write_page(const Outcome& o, std::ostream& out) {
         << (o.linking ? "<a href=\"#linking\">Linking</a>" : "")
         << "<a href=\"#items\">Item curves</a><a href=\"#table\">Table</a></nav>\n<main>\n";
     out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
-    write_chart_svg(chart, out);
+    write_chart_svg(chart, o.labels, shown.ranked, out);
     out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
     write_linking_section(o, out);
-    write_items(o, out);
-    out << "<section id=\"table\">\n<h2>Results</h2>\n<p>The figures of the CSV output; a "
-           "statistic not computed for an item says why. Rows of flagged items are marked; a* and "
-           "b* are the focal parameters on the reference scale. The variances and covariances of "
-           "the parameters are in the CSV and JSON outputs.</p>\n";
-    write_tables(o, out);
+    write_items(o, chart, shown, out);
+    out << "<section id=\"table\">\n<h2>Results</h2>\n";
+    if (!shown.every_item) {
+        write_cut_note(chart, shown, shown.tabled, "the tables hold flagged items only", "item",
+                       "The CSV output holds every item.", out);
+    }
+    out << "<p>The figures of the CSV output rounded to four significant digits (the CSV and "
+           "JSON outputs keep full precision); a statistic not computed for an item says why. "
+           "Rows of flagged items are marked; a* and b* are the focal parameters on the "
+           "reference scale. The variances and covariances of the parameters are in the CSV and "
+           "JSON outputs.</p>\n";
+    write_tables(o, shown.tabled, out);
     out << "</section>\n</main>\n<footer>Written by TORVEX " << escaped(o.version)
         << ".</footer>\n</body>\n</html>\n";
 }

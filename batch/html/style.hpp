@@ -39,9 +39,20 @@ figure.item.flagged{border:2px solid #111;box-shadow:inset 0 0 0 1px #111}
 figcaption{font-size:12px;line-height:1.35;padding:0 4px}
 .badge{display:inline-block;border:1.5px solid #111;border-radius:3px;padding:0 4px;font-weight:bold;font-size:11px;margin-right:4px}
 .chart{max-width:1100px}
-.bar{fill:#b3b3b3}
-.bar.flagged{fill:#111}
-.flag-line{stroke:#111;stroke-width:1.4;stroke-dasharray:6 3}
+.mark{fill:#a6a6a6}
+.mark.flagged{fill:#111}
+.strip{fill:none;stroke:#a6a6a6;stroke-width:1.6;stroke-linecap:square}
+.strip.flagged{stroke:#111}
+.ring{fill:none;stroke:#D55E00;stroke-width:1.6}
+.flag-halo{stroke:#fff;stroke-width:5}
+.flag-line{stroke:#D55E00;stroke-width:2;stroke-dasharray:8 4}
+.flag-text{font-size:11px;font-weight:bold;fill:#D55E00}
+.x-name{font-size:10px;text-anchor:end}
+.tick{stroke:#333;stroke-width:1}
+.panel-title{font-size:12px;font-weight:bold}
+.panel-name{font-size:12px}
+.panel-value{text-anchor:end;font-variant-numeric:tabular-nums}
+.panel-more{font-size:12px;font-style:italic}
 .scatters{display:flex;flex-wrap:wrap;gap:16px}
 .scatters svg{width:360px}
 .identity{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}
@@ -55,6 +66,7 @@ th,td{padding:2px 6px;border-bottom:1px solid #ddd;text-align:right;white-space:
 th{background:#eee;border-bottom:1px solid #999}
 thead tr.groups th{text-align:center;border-left:2px solid #fff}
 td.text,th.text{text-align:left}
+td.text{white-space:normal;overflow-wrap:anywhere;max-width:14em}
 td.list{text-align:left;white-space:normal}
 td.na{color:#444;font-style:italic;text-align:center}
 tr.flagged td{background:#ffe9a8;font-weight:bold}

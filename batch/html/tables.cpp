@@ -82,7 +82,8 @@ void flags_cell(const Outcome& o, std::size_t i, std::ostream& out) {
 }
 
 // Both groups' parameters as read and the focal ones on the reference scale.
-void write_parameter_table(const Outcome& o, std::ostream& out) {
+void write_parameter_table(const Outcome& o, const std::vector<std::size_t>& items,
+                           std::ostream& out) {
     const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
     const int group_columns = 1 + (has_a ? 1 : 0) + (has_c ? 1 : 0);
     out << "<div class=\"table-wrap\"><table class=\"results\" id=\"parameters\">\n"
@@ -96,15 +97,15 @@ void write_parameter_table(const Outcome& o, std::ostream& out) {
     }
     out << (has_a ? "<th>a*</th>" : "") << "<th>b*</th><th class=\"text\">flagged by</th></tr>"
         << "</thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < o.status.size(); ++i) {
+    for (std::size_t i : items) {
         row_start(o, i, "parameters", out);
         for (const GroupParameters* g : {&o.reference, &o.focal}) {
-            if (has_a) out << "<td>" << number((*g)[Parameter::A][i]) << "</td>";
-            out << "<td>" << number((*g)[Parameter::B][i]) << "</td>";
-            if (has_c) out << "<td>" << number((*g)[Parameter::C][i]) << "</td>";
+            if (has_a) out << "<td>" << rounded((*g)[Parameter::A][i]) << "</td>";
+            out << "<td>" << rounded((*g)[Parameter::B][i]) << "</td>";
+            if (has_c) out << "<td>" << rounded((*g)[Parameter::C][i]) << "</td>";
         }
-        if (has_a) out << "<td>" << number(o.focal_a_equated[i]) << "</td>";
-        out << "<td>" << number(o.focal_b_equated[i]) << "</td>";
+        if (has_a) out << "<td>" << rounded(o.focal_a_equated[i]) << "</td>";
+        out << "<td>" << rounded(o.focal_b_equated[i]) << "</td>";
         flags_cell(o, i, out);
         out << "</tr>\n";
     }
@@ -114,8 +115,9 @@ void write_parameter_table(const Outcome& o, std::ostream& out) {
 // The statistics `stats` of every item, with their p-values where the run
 // tests them; a statistic not computed for an item says why across its
 // columns.
-void write_statistic_table(const Outcome& o, const std::vector<const StatisticFields*>& stats,
-                           const char* id, const char* caption, std::ostream& out) {
+void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& items,
+                           const std::vector<const StatisticFields*>& stats, const char* id,
+                           const char* caption, std::ostream& out) {
     if (stats.empty()) return;
     const bool adjusted = o.adjust != linking::Adjustment::None;
     const int p_columns = o.run.VARCOV ? (adjusted ? 2 : 1) : 0;
@@ -136,7 +138,7 @@ void write_statistic_table(const Outcome& o, const std::vector<const StatisticFi
     }
     out << (any_p ? "<th class=\"text\">flagged by</th>" : "") << "</tr></thead>\n<tbody>\n";
 
-    for (std::size_t i = 0; i < o.status.size(); ++i) {
+    for (std::size_t i : items) {
         row_start(o, i, id, out);
         for (std::size_t k = 0; k < stats.size(); ++k) {
             const StatisticFields& s = *stats[k];
@@ -146,12 +148,12 @@ void write_statistic_table(const Outcome& o, const std::vector<const StatisticFi
                 continue;
             }
             for (const outcome::ValueField& v : shown_values(o, s)) {
-                out << "<td>" << number((o.results.*v.column)[i]) << "</td>";
+                out << "<td>" << rounded((o.results.*v.column)[i]) << "</td>";
             }
             if (!s.p || p_columns == 0) continue;
             if (outcome::p_shown(status)) {
-                out << "<td>" << number((o.results.*s.p)[i]) << "</td>";
-                if (adjusted) out << "<td>" << number((o.*s.family).adjusted[i]) << "</td>";
+                out << "<td>" << rounded((o.results.*s.p)[i]) << "</td>";
+                if (adjusted) out << "<td>" << rounded((o.*s.family).adjusted[i]) << "</td>";
             } else {
                 out << "<td class=\"na\" colspan=\"" << p_columns << "\">" << reason(status) << "</td>";
             }
@@ -164,14 +166,14 @@ void write_statistic_table(const Outcome& o, const std::vector<const StatisticFi
 
 }  // namespace
 
-void write_tables(const Outcome& o, std::ostream& out) {
+void write_tables(const Outcome& o, const std::vector<std::size_t>& items, std::ostream& out) {
     std::vector<const StatisticFields*> tests, areas;
     for (const StatisticFields* s : shown_statistics(o)) {
         (s->p && o.run.VARCOV ? tests : areas).push_back(s);
     }
-    write_parameter_table(o, out);
-    write_statistic_table(o, tests, "tests", "Tests", out);
-    write_statistic_table(o, areas, "areas", "Areas", out);
+    write_parameter_table(o, items, out);
+    write_statistic_table(o, items, tests, "tests", "Tests", out);
+    write_statistic_table(o, items, areas, "areas", "Areas", out);
 }
 
 }  // namespace torvex::html

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The HTML pages of the example jobs in a real browser.
+"""The HTML pages of the example jobs, and of a generated bank of 100,000
+items, in a real browser.
 
-Writes the page of each example job with `torvex run JOB --html PAGE`, then
-opens it in headless Chromium twice: once for a screenshot (1200 x 2000)
-with the browser's log on standard error, once for the DOM it built.  A
-page passes when
+Writes the page of each example job with `torvex run JOB --html PAGE`, and
+the page of a bank that bench/make_item_bank.py generates here (so the
+check runs from a clean clone), then opens each in headless Chromium: once
+for a screenshot (1200 x 2000) with the browser's log on standard error,
+once for the DOM it built, once (a copy with a measuring script added) for
+the widths of its tables in a 1400-pixel window.  A page passes when
   - it loads nothing from outside the file (no script, link, src= or
     external url) and the browser logs no console message for it (the page
     has no script, so any message is an error: a resource that failed, a
@@ -12,11 +15,20 @@ page passes when
   - the DOM holds one item plot for each item the page plots;
   - the screenshot, decoded here, shows both curve colours in quantity, in
     the part of the page where the plots are, and the hatching of both
-    shadings.
+    shadings;
+  - every table fits a 1400-pixel window, no wider than the page's column.
+The bank's page must also be at most 5 MB and render in under 2 s: the
+time of a screenshot of the page less that of a one-line page (the
+browser's start), the best of three tries of each, so that a machine busy
+for a moment does not fail the check.  On the development machine the
+page of 100,000 items (1.6 MB) renders in 0.6 s on 15 cores and 0.8 s on
+2 (taskset -c 0,1; 1.5 s with the browser's start): the budget leaves a
+margin of more than two for a slow or busy CI machine.
 A control page that logs an error must be caught, so that a browser whose
 log format changed cannot pass silently.
 
     browser_check.py --chromium PATH --torvex PATH --examples DIR --work DIR
+                     --bank-script bench/make_item_bank.py [--bank-items N]
 """
 
 import argparse
@@ -27,12 +39,24 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 from collections import Counter
 from itertools import accumulate
 
-# (example folder, job file, items plotted)
-EXAMPLES = [("twopl_varcov_100", "job.toml", 100), ("twopl_crossing", "job.toml", 12)]
+# (page name, example folder, job file, extra arguments, items plotted)
+EXAMPLES = [("twopl_varcov_100", "twopl_varcov_100", "job.toml", [], 100),
+            # The widest tables: every test with its adjusted p-value.
+            ("twopl_varcov_100_holm", "twopl_varcov_100", "job.toml",
+             ["--set", 'linking.adjust="holm"'], 100),
+            ("twopl_crossing", "twopl_crossing", "job.toml", [], 12)]
+
+# A generated bank's page: at most this size, drawn in under this time, and
+# at most this many plots (the flagged items farthest from 0).
+BANK_BYTES = 5 * 1000 * 1000
+BANK_SECONDS = 2.0
+BANK_PLOTS = 100
+TRIES = 3
 
 REFERENCE = (0x00, 0x72, 0xB2)   # Okabe-Ito blue
 FOCAL = (0xD5, 0x5E, 0x00)       # vermillion
@@ -153,6 +177,43 @@ def pixel_counts(rows, channels, top):
     return counts
 
 
+# Added to a copy of a page: writes each table's width, its column's width
+# and the window's into the DOM once the page is laid out.
+MEASURE = """<script>addEventListener("load", () => {
+  const rows = [];
+  for (const t of document.querySelectorAll("table")) {
+    rows.push([t.id || t.className, Math.ceil(t.getBoundingClientRect().width),
+               t.parentElement.clientWidth, document.documentElement.clientWidth].join(" "));
+  }
+  const out = document.createElement("pre");
+  out.id = "measured";
+  out.textContent = rows.join("\\n");
+  document.body.appendChild(out);
+});</script>"""
+
+
+def table_widths(chromium, page, work):
+    """(table, width, column width, window width) of each table at 1400 pixels."""
+    copy = os.path.join(work, "measure-" + os.path.basename(page))
+    html = open(page, encoding="utf-8").read()
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(html.replace("</body>", MEASURE + "</body>"))
+    dom, _ = run_chromium(chromium, ["--window-size=1400,2000", "--dump-dom"],
+                          "file://" + os.path.abspath(copy))
+    os.remove(copy)
+    found = re.search(r'<pre id="measured">(.*?)</pre>', dom, re.S)
+    if not found:
+        return None
+    return [(name, int(w), int(column), int(window)) for name, w, column, window in
+            (line.split() for line in found.group(1).splitlines() if line.strip())]
+
+
+def timed_screenshot(chromium, page, png):
+    start = time.monotonic()
+    screenshot(chromium, page, png)
+    return time.monotonic() - start
+
+
 def check_page(chromium, page, plotted, problems, shading):
     name = os.path.basename(page)
     html = open(page, encoding="utf-8").read()
@@ -190,6 +251,54 @@ def check_page(chromium, page, plotted, problems, shading):
     if counts["not white"] < 0.1 * width * (height - 700):
         problems.append("%s: the plots' part of the screenshot is almost empty" % name)
 
+    widths = table_widths(chromium, page, os.path.dirname(page))
+    if not widths:
+        problems.append("%s: the tables' widths were not measured" % name)
+        return
+    for table, w, column, window in widths:
+        if w > column or w > window:
+            problems.append("%s: table %s is %d pixels wide in a column of %d (window %d)"
+                            % (name, table, w, column, window))
+    print("%s: table widths %s" % (name, ", ".join("%s %d" % (t, w) for t, w, _, _ in widths)))
+
+
+def check_bank(args, problems):
+    """The page of a generated bank: its size, its render time and the checks of every page."""
+    bank = os.path.join(args.work, "bank")
+    done = subprocess.run([sys.executable, os.path.abspath(args.bank_script), bank,
+                           str(args.bank_items)], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        problems.append("bank: make_item_bank.py ended with %d: %s"
+                        % (done.returncode, done.stderr.decode(errors="replace")))
+        return
+    page = os.path.join(args.work, "bank.html")
+    done = subprocess.run([os.path.abspath(args.torvex), "run", "job.toml", "--html",
+                           os.path.abspath(page)], cwd=bank,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0 or not os.path.exists(page):
+        problems.append("bank: torvex run ended with %d: %s"
+                        % (done.returncode, done.stderr.decode(errors="replace")))
+        return
+    size = os.path.getsize(page)
+    if size > BANK_BYTES:
+        problems.append("bank: the page of %d items is %d bytes, more than %d"
+                        % (args.bank_items, size, BANK_BYTES))
+
+    blank = os.path.join(args.work, "blank.html")
+    with open(blank, "w") as f:
+        f.write("<!DOCTYPE html><html><body><p>blank</p></body></html>\n")
+    start = min(timed_screenshot(args.chromium, blank, os.path.join(args.work, "blank.png"))
+                for _ in range(TRIES))
+    whole = min(timed_screenshot(args.chromium, page, os.path.join(args.work, "bank.png"))
+                for _ in range(TRIES))
+    print("bank: %d items, page %d bytes, rendered in %.2f s: a screenshot in %.2f s less a "
+          "blank page's in %.2f s, best of %d" % (args.bank_items, size, whole - start, whole,
+                                                  start, TRIES))
+    if whole - start >= BANK_SECONDS:
+        problems.append("bank: the page of %d items took %.2f s to render, not under %.1f s"
+                        % (args.bank_items, whole - start, BANK_SECONDS))
+    check_page(args.chromium, page, BANK_PLOTS, problems, shading=True)
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -197,6 +306,8 @@ def main():
     parser.add_argument("--torvex", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--bank-script", required=True)
+    parser.add_argument("--bank-items", type=int, default=100000)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
@@ -212,19 +323,21 @@ def main():
                                                        os.path.join(args.work, "control.png")))):
         problems.append("the control page's console error was not seen: the check is blind")
 
-    for folder, job, plotted in EXAMPLES:
-        page = os.path.join(args.work, folder + ".html")
+    for name, folder, job, extra, plotted in EXAMPLES:
+        page = os.path.join(args.work, name + ".html")
         # Run in the work folder: the outputs' names there are short enough
         # for the report's 64-character name field.
         done = subprocess.run([os.path.abspath(args.torvex), "run",
                                os.path.abspath(os.path.join(args.examples, folder, job)),
-                               "--html", folder + ".html", "--report", folder + ".report"],
+                               "--html", name + ".html", "--report", name + ".report"] + extra,
                               cwd=args.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if done.returncode != 0 or not os.path.exists(page):
             problems.append("%s: torvex run ended with %d: %s"
                             % (folder, done.returncode, done.stderr.decode(errors="replace")))
             continue
         check_page(args.chromium, page, plotted, problems, shading=folder == "twopl_crossing")
+
+    check_bank(args, problems)
 
     for p in problems:
         print("FAILED: " + p)

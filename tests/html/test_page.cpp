@@ -9,6 +9,7 @@
 
 #include "html/chart.hpp"
 #include "html/page.hpp"
+#include "html/selection.hpp"
 #include "html/text.hpp"
 #include "small_outcome.hpp"
 #include "support/outcome_fixture.hpp"
@@ -58,6 +59,37 @@ TEST(Page, TitleAndLabelsFromTheInputAreEscaped) {
     EXPECT_NE(testing::figure_of(page, 2).find("Item 2: a&amp;b"), std::string::npos);
 }
 
+// No control character and no byte outside well-formed UTF-8 reaches the
+// page: controls are shown as their pictures, bad bytes as U+FFFD.
+TEST(Text, ControlCharactersAndBadUtf8AreNeverWrittenRaw) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {std::string("a\0b", 3), "a\u2400b"},
+        {"\x1b[31mred", "\u241b[31mred"},
+        {"two\nlines\t", "two\u240alines\u2409"},
+        {"\x7f", "\u2421"},
+        {"\xc2\x9b", "\ufffd"},                  // a C1 control
+        {"\xff\xfeQ", "\ufffd\ufffdQ"},          // not UTF-8
+        {"\xc0\xaf", "\ufffd\ufffd"},            // an overlong '/'
+        {"\xed\xa0\x80", "\ufffd\ufffd\ufffd"},  // a surrogate
+        {"caf\xc3\xa9 \xe2\x80\x93 \xf0\x9f\x98\x80", "caf\u00e9 \u2013 \U0001F600"},
+        {"cut \xe2\x80", "cut \ufffd\ufffd"},
+        {"<&>", "&lt;&amp;&gt;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escaped(c.in), c.out) << c.out;
+
+    outcome::Outcome o = testing::two_item_outcome();
+    o.title = std::string("T\0\x1b[2J", 6);
+    o.labels = {"\xff\x01", "ok"};
+    const std::string page = page_of(o);
+    for (unsigned char ch : page) {
+        ASSERT_TRUE(ch >= 0x20 || ch == '\n') << static_cast<int>(ch);
+    }
+    EXPECT_NE(page.find("<h1>T\u2400\u241b[2J</h1>"), std::string::npos);
+    EXPECT_NE(row_of(page, 1).find("\ufffd\u2401"), std::string::npos);
+}
+
 // Item 1 of the fixture is computed throughout; item 2 has a bad
 // determinant, equal discriminations, a CUA that is not a number and an
 // infinite Z(ESA).
@@ -66,9 +98,9 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     const std::string one = row_of(page, 1);
     const std::string two = row_of(page, 2);
 
-    // Shortest single-precision forms, as in the CSV.
-    for (const char* cell : {"<td>1.8181819</td>", "<td>3.535534</td>", "<td>0.000407</td>",
-                             "<td>7.88e-07</td>", "<td>0.598</td>"}) {
+    // Four significant digits, for reading; the CSV keeps full precision.
+    for (const char* cell : {"<td>1.818</td>", "<td>3.536</td>", "<td>0.000407</td>",
+                             "<td>7.88e-07</td>", "<td>0.598</td>", "<td>1.127</td>"}) {
         EXPECT_NE(one.find(cell), std::string::npos) << cell;
     }
     EXPECT_NE(two.find("<td>-inf</td>"), std::string::npos);
@@ -85,6 +117,15 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_NE(one.find("Z(ESA), Z(H)</td>"), std::string::npos);
     EXPECT_NE(two.find("class=\"flagged\""), std::string::npos);
     EXPECT_NE(page.find("\u03c7\u00b2: 0 of 1; Z(ESA): 2 of 2; Z(H): 1 of 1"), std::string::npos);
+
+    // Each card shows every p-value that flagged its item, adjusted ones too.
+    EXPECT_NE(testing::figure_of(page, 1).find("Z(ESA) 3.536, p 0.000407 \u00b7 Z(H) 4.94, p 7.88e-07"),
+              std::string::npos);
+    outcome::Outcome holm = testing::two_item_outcome();
+    holm.adjust = linking::Adjustment::Holm;
+    holm.esa.adjusted = {0.000814, 0.0};
+    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("Z(ESA) 3.536, p 0.000407 (adjusted 0.000814)"),
+              std::string::npos);
 
     // The three-parameter model with a free c has no exact areas: their
     // columns are left out, not filled with refusals.
@@ -107,32 +148,43 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_NE(row_of(plain_page, 1).find("<td>0</td>"), std::string::npos);  // ESA, in the areas
 }
 
-// Up to 500 items every item has its plot; beyond, the flagged items and
-// the first 100, and the page says so.
-TEST(Page, LargeBanksPlotTheFlaggedItemsAndTheFirstHundred) {
-    for (const std::size_t n : {std::size_t{500}, std::size_t{501}}) {
-        SCOPED_TRACE(n);
+// Up to 500 items every item has its plot and its rows.  Beyond, only
+// flagged items, farthest from 0 on the chart's statistic first: at most
+// 100 plots and 2000 rows, shown in item order, and the page says so.
+TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
+    const struct {
+        std::size_t items, flagged, plots, rows;
+        const char* note;
+    } cases[] = {
+        {500, 1, 500, 500, nullptr},
+        {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order"},
+        {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square"},
+        {2101, 2100, 100, 2000, "the tables hold flagged items only, the 2000 of the 2100 flagged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
         outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
-                                           std::vector<testing::ItemParameters>(n, {1, 0, 0, 1.2f, 0.1f, 0}));
+                                           std::vector<testing::ItemParameters>(c.items, {1, 0, 0, 1.2f, 0.1f, 0}));
         o.run.VARCOV = true;
-        o.chi.flagged[300] = true;
-        o.status[300][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
-        const std::string page = page_of(o);
-        const std::size_t plots = count(page, "<svg class=\"item-plot\"");
-        if (n == 500) {
-            EXPECT_EQ(plots, 500u);
-            EXPECT_EQ(page.find("plots are shown for"), std::string::npos);
-        } else {
-            EXPECT_EQ(plots, 101u);
-            EXPECT_NE(testing::figure_of(page, 100), "");
-            EXPECT_EQ(testing::figure_of(page, 101), "");
-            EXPECT_NE(testing::figure_of(page, 301), "");
-            EXPECT_NE(page.find("This test has 501 items, more than 500: plots are shown for the "
-                                "flagged items and the first 100, 101 plots in all."),
-                      std::string::npos);
+        // The flagged items are the last ones, the chi-square growing with the item.
+        for (std::size_t i = c.items - c.flagged; i < c.items; ++i) {
+            o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
+            o.results.CHI[i] = static_cast<float>(i);
+            o.chi.flagged[i] = true;
         }
-        EXPECT_EQ(count(page, "<tr id=\"parameters-"), n);  // the tables keep every item
-        EXPECT_EQ(count(page, "<tr id=\"areas-"), n);
+        const std::string page = page_of(o);
+        EXPECT_EQ(count(page, "<svg class=\"item-plot\""), c.plots);
+        EXPECT_EQ(count(page, "<tr id=\"parameters-"), c.rows);
+        EXPECT_EQ(count(page, "<tr id=\"areas-"), c.rows);
+        if (c.note) {
+            EXPECT_NE(page.find(c.note), std::string::npos);
+        } else {
+            EXPECT_EQ(page.find("flagged items only"), std::string::npos);
+        }
+        // The largest ones are kept: the last item always, the first flagged one only when all fit.
+        EXPECT_NE(testing::figure_of(page, static_cast<int>(c.items)), "");
+        EXPECT_EQ(testing::figure_of(page, static_cast<int>(c.items - c.flagged + 1)) != "",
+                  c.flagged <= 100 || c.items == 500);
     }
 }
 
@@ -195,8 +247,58 @@ TEST(Chart, FlaggingLinesFollowAlphaAndTheAdjustment) {
     EXPECT_EQ(c.lines, std::vector<double>{0.5});
     EXPECT_EQ(c.flagged, (std::vector<bool>{true, false}));  // 0.598, and NaN has no value
     const std::string page = page_of(o);
-    EXPECT_EQ(count(page, "class=\"bar flagged\""), 1u);
+    EXPECT_EQ(count(page, "class=\"mark flagged\""), 1u);
     EXPECT_EQ(count(page, "<line class=\"flag-line\""), 1u);
+}
+
+// The chart stays readable at any count: every item sorted by value, a
+// mark each (named under it when few) or, for many, columns of bounded
+// size; flagged items in their own class, the lines drawn over them, and
+// the flagged items farthest from 0 named beside the chart by label.
+TEST(Chart, EveryItemSortedWithTheLineOverTheMarksAndTheFlaggedNamed) {
+    for (const std::size_t n : {std::size_t{12}, std::size_t{300}, std::size_t{100000}}) {
+        SCOPED_TRACE(n);
+        outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
+                                           std::vector<testing::ItemParameters>(n, {1, 0, 0, 1.2f, 0.1f, 0}));
+        o.run.VARCOV = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
+            // Item n/2 has the largest value; every tenth item is flagged.
+            o.results.CHI[i] = i == n / 2 ? 1000.0f : static_cast<float>(i % 97) / 10.0f;
+            o.chi.flagged[i] = i % 10 == 0 || i == n / 2;
+            o.labels[i] = std::string("L").append(std::to_string(i + 1));
+        }
+        const StatisticChart chart = statistic_chart(o);
+        std::ostringstream svg;
+        write_chart_svg(chart, o.labels, select_items(o, chart).ranked, svg);
+        const std::string text = svg.str();
+        const std::size_t flagged = (n + 9) / 10 + (n / 2 % 10 != 0);
+        if (n <= POINTS_MOST) {
+            EXPECT_EQ(count(text, "<circle class=\"mark flagged\""), flagged);
+            EXPECT_EQ(count(text, "<circle class=\"mark"), n);
+        } else {
+            EXPECT_EQ(count(text, "<circle class=\"mark"), 0u);
+            EXPECT_EQ(count(text, "<path class=\"strip flagged\""), 1u);
+            EXPECT_LT(text.size(), 40000u);
+        }
+        EXPECT_EQ(count(text, "class=\"x-name\""), n <= LABELLED_MOST ? n : 0u);
+        // The line comes after every mark, so that it is drawn over them.
+        const std::size_t last_mark = text.rfind(n <= POINTS_MOST ? "class=\"mark" : "class=\"strip");
+        ASSERT_NE(last_mark, std::string::npos);
+        EXPECT_GT(text.find("<line class=\"flag-line\""), last_mark);
+        // The largest is named first, by its label, and linked to its plot.
+        const std::string largest = std::string(">L").append(std::to_string(n / 2 + 1)).append("<tspan");
+        const std::size_t first =
+            text.find(std::string("<a href=\"#item-").append(std::to_string(n / 2 + 1)).append("\">"));
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(first, text.find("<a href="));
+        EXPECT_NE(text.find(largest, first), std::string::npos);
+        EXPECT_EQ(count(text, "<circle class=\"ring\""), std::min(flagged, NAMED_MOST));
+        // No tick label beyond the plot's frame, where it would be cut.
+        for (const std::string& x : testing::attributes(text, "<text class=\"x-tick\"", "x")) {
+            EXPECT_LE(std::stod(x), 860.0 - 16.0) << x;
+        }
+    }
 }
 
 TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
@@ -221,7 +323,7 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     EXPECT_EQ(count(section, "<svg class=\"scatter\""), 2u);
     EXPECT_EQ(count(section, "<circle class=\"anchor\""), 4u);
     EXPECT_EQ(count(section, "<path class=\"purified\""), 2u);
-    EXPECT_NE(section.find("item 2: 1.2 and 1.1818181, taken out"), std::string::npos);
+    EXPECT_NE(section.find("item 2: 1.2 and 1.182, taken out"), std::string::npos);
     EXPECT_EQ(count(section, "<line class=\"identity\""), 2u);
     EXPECT_NE(section.find("<tr><td>2</td><td>1.1</td><td>0.2</td><td>0.0045</td><td>6</td>"
                            "<td>2</td><td class=\"list\">2</td></tr>"),
@@ -233,8 +335,10 @@ TEST(Text, Numbers) {
     EXPECT_EQ(number(-1.5e-7f), "-1.5e-07");
     EXPECT_EQ(number(std::nanf("")), "NaN");
     EXPECT_EQ(number(-INFINITY), "-inf");
-    EXPECT_EQ(rounded(0.000867605), "0.000868");
-    EXPECT_EQ(rounded(-86.420044), "-86.4");
+    EXPECT_EQ(rounded(0.000867605), "0.0008676");
+    EXPECT_EQ(rounded(-86.420044), "-86.42");
+    EXPECT_EQ(rounded(123456.0), "1.235e+05");
+    EXPECT_EQ(rounded(-0.0), "0");
     EXPECT_EQ(coordinate(-0.001), "0.00");
     EXPECT_EQ(tick_text(0.1 + 0.2, 0.1), "0.3");
     EXPECT_EQ(tick_text(-2.0 + 2.0000000000000004, 1), "0");
