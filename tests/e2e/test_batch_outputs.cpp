@@ -5,6 +5,8 @@
 // the longest legal length.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -178,6 +180,11 @@ TEST_P(RenameFailure, LeavesEveryTargetAsItWas) {
 
     const Setting preload("LD_PRELOAD", TORVEX_RENAME_FAULT);
     const Setting failing("TORVEX_FAIL_RENAME", c.failing);
+    // A sanitized build wants its runtime first among the libraries; the
+    // preloaded one comes before it, which is harmless here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const Setting asan_order("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                                 ":verify_asan_link_order=0");
     const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
 
     EXPECT_EQ(run.status, 3) << run.err;
