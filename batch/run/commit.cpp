@@ -113,6 +113,8 @@ std::optional<Target> resolve_target(const std::string& path, std::string& reaso
 }
 
 PendingOutputs::~PendingOutputs() {
+    for (const Pending& p : pending_)
+        if (p.fd >= 0) ::close(p.fd);
     {
         Leftovers& l = leftovers();
         const std::lock_guard<std::mutex> hold(l.mutex);
@@ -163,7 +165,7 @@ std::optional<std::string> PendingOutputs::add(const std::string& target, std::s
     const std::optional<std::string> name = fresh_file(folder_of(target), fd, reason);
     if (!name) return std::nullopt;
     l.paths.push_back(*name);
-    pending_.push_back({*name, target, Step::Written, {}});
+    pending_.push_back({*name, target, fd, Step::Written, {}});
     // mkstemp makes the file private; the output gets the permissions a new
     // file would get, or those of the file it replaces.
     struct stat existing {};
@@ -176,8 +178,13 @@ std::optional<std::string> PendingOutputs::add(const std::string& target, std::s
         mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);
-    ::close(fd);
     return name;
+}
+
+std::string PendingOutputs::handle(const std::string& temporary) const {
+    for (const Pending& p : pending_)
+        if (p.temporary == temporary) return "/proc/self/fd/" + std::to_string(p.fd);
+    return temporary;
 }
 
 namespace {
@@ -274,6 +281,8 @@ bool PendingOutputs::commit(std::string& reason) {
         forget(l.paths, p.temporary);
         forget(l.paths, p.aside);
     }
+    for (const Pending& p : pending_)
+        if (p.fd >= 0) ::close(p.fd);
     pending_.clear();
     l.committed = true;
     return true;

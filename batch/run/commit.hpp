@@ -49,6 +49,12 @@ public:
     // its path; nullopt with the reason when it cannot be created.
     std::optional<std::string> add(const std::string& target, std::string& reason);
 
+    // The name under which writers open a temporary file: its descriptor,
+    // held open by the set, in /proc/self/fd.  Opening it never creates a
+    // file, so a writer that opens it after a signal removed the temporary
+    // file cannot leave a new one behind.
+    std::string handle(const std::string& temporary) const;
+
     // Puts every temporary file in place of its target.  False with the
     // reason when a target cannot be replaced; every target is then as it
     // was before.
@@ -58,6 +64,7 @@ private:
     enum class Step { Written, Created, Exchanged, MovedAside };
     struct Pending {
         std::string temporary, target;
+        int fd = -1;  // the temporary file, held open while it is written
         Step step = Step::Written;
         std::string aside;  // MovedAside: where the replaced file is kept
     };

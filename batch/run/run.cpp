@@ -287,7 +287,7 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
         }
         const std::optional<std::string> temporary = pending.add(a.target.path, a.reason);
         if (!temporary) return refuse_output(outputs[i], a.reason);
-        a.path = *temporary;
+        a.path = pending.handle(*temporary);
     }
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
