@@ -11,7 +11,7 @@
 //   a          discrimination                  slope, disc, discrimination, alpha, a1
 //   b          difficulty                      difficulty, threshold, beta, loc, location
 //   c          lower asymptote                 g, guess, guessing, asymptote, lower
-//   va         variance of a                   var_a, vara, var(a)
+//   va         variance of a                   var_a, vara, var(a), var_a1, var(a1)
 //   vb         variance of b                   var_b, varb, var(b)
 //   vc         variance of c                   var_c, varc, var(c), var_g, var(g)
 //   cab        covariance of a and b           cov_ab, cov_ba, covab, cov(a,b), cov(b,a)
@@ -19,7 +19,7 @@
 //                                              cov_ag, cov(a,g)
 //   cbc        covariance of b and c           cov_bc, cov_cb, covbc, cov(b,c), cov(c,b),
 //                                              cov_bg, cov(b,g)
-//   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope
+//   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope, se_a1, se(a1)
 //   se_b       standard error of b (gives vb)  seb, b_se, se(b), se_difficulty
 //   se_c       standard error of c (gives vc)  sec, c_se, se(c), se_g, g_se, se(g)
 //   u          upper asymptote (must be 1)     upper, upper_asymptote
