@@ -65,16 +65,16 @@ int main(int argc, char** argv) {
     if (!matching.faults.empty()) return 2;
     // The focal items in the reference group's order.
     GroupParameters g2;
-    g2.resize(matching.focal_of_reference.size());
-    for (std::size_t i = 0; i < matching.focal_of_reference.size(); ++i)
-        g2.set_item(i, focal.item(static_cast<std::size_t>(matching.focal_of_reference[i])));
+    g2.resize(matching.focal_rows.size());
+    for (std::size_t i = 0; i < matching.focal_rows.size(); ++i)
+        g2.set_item(i, focal.item(static_cast<std::size_t>(matching.focal_rows[i])));
 
     RunSettings run;
     run.model = ModelKind::ThreeParameterFreeC;
     run.VARCOV = true;
     run.D = 1.7f;
     run.equating = {1.1f, -0.2f};
-    const std::size_t n = matching.focal_of_reference.size();
+    const std::size_t n = matching.focal_rows.size();
 
     std::vector<ItemResult> alone(n), shared(n);
     compute(run, g1, g2, 0, 1, alone);

@@ -26,6 +26,7 @@ const char* reason(Status s) {
         case Status::NotForModel: return "not for this model";
         case Status::NotANumber: return "not a number";
         case Status::ImpossibleStatistic: return "impossible statistic: no p-value";
+        case Status::MissingInput: return "missing input";
     }
     return "?";
 }

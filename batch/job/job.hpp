@@ -61,6 +61,9 @@ struct GroupFile {
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or
                                // lines before the header row (tables)
+    char delimiter = ',';      // tables: the CSV field separator
+    char decimal = '.';        // tables: the decimal mark
+    std::string encoding = "utf-8";  // tables: "utf-8", "utf-16" or "latin-1"
     bool operator==(const GroupFile&) const = default;
 };
 
@@ -88,6 +91,8 @@ struct Job {
     GroupFile focal;             // group 2
     Outputs outputs;
     linking::Settings linking;
+    std::string match;           // "label", "position", "common"; empty: by the labels found
+    bool zero_covariances = false;  // model.covariances = "zero"
 
     // Where each value came from, by dotted key: the job file's line and
     // column, or the --set that gave it; and each anchor's, in the order

@@ -19,12 +19,22 @@ using linking::METHOD_WORDS;
 using linking::STATISTIC_WORDS;
 using linking::WEIGHT_WORDS;
 
+constexpr const char* MATCH_WORDS[] = {"label", "position", "common"};
+constexpr const char* COVARIANCE_WORDS[] = {"given", "zero"};
+constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
+constexpr const char* DECIMAL_WORDS[] = {".", ","};
+constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
+
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
 
 // The whole vocabulary of a job file.
 constexpr KeySpec KEYS[] = {
     {"title", Type::Text, NO_WORDS, ANY, "", "\"\"", "the title of the report"},
+    {"match", Type::Text, MATCH_WORDS, ANY, "", "",
+     "how table items are paired: by \"label\", by \"position\", or only the \"common\" "
+     "labels; when left out, by label when both tables have labels and by position when "
+     "neither has"},
     {"model", Type::Table, NO_WORDS, ANY, "", "", "the model of both groups' parameters"},
     {"model.parameters", Type::Parameters, PARAMETER_WORDS, ANY, "", "",
      "the number of parameters of the model, 1, 2 or 3"},
@@ -35,6 +45,9 @@ constexpr KeySpec KEYS[] = {
     {"model.d", Type::Number, NO_WORDS, ANY, "", "", "the scaling constant D, instead of a metric"},
     {"model.matrices", Type::Flag, NO_WORDS, ANY, "", "false",
      "the files carry variances and covariances"},
+    {"model.covariances", Type::Text, COVARIANCE_WORDS, ANY, "", "\"given\"",
+     "with matrices, whether tables give the covariances or they are taken as \"zero\" "
+     "(tables with standard errors only)"},
     {"model.items", Type::Whole, NO_WORDS, 1, "items", "",
      "the number of items, which files read under a record format need"},
     {"reference", Type::Table, NO_WORDS, ANY, "", "", "group 1's parameter file"},
@@ -45,6 +58,12 @@ constexpr KeySpec KEYS[] = {
      "\"(2F10.4)\", or \"csv\" or \"table\""},
     {"reference.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
      "records (tables: lines) before the items (the header row)"},
+    {"reference.delimiter", Type::Text, DELIMITER_WORDS, ANY, "", "\",\"",
+     "a CSV table's field separator: \",\", \";\" or \"tab\""},
+    {"reference.decimal", Type::Text, DECIMAL_WORDS, ANY, "", "\".\"",
+     "a table's decimal mark: \".\", or \",\" with delimiter = \";\""},
+    {"reference.encoding", Type::Text, ENCODING_WORDS, ANY, "", "\"utf-8\"",
+     "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
     {"focal", Type::Table, NO_WORDS, ANY, "", "", "group 2's parameter file"},
     {"focal.file", Type::Text, NO_WORDS, ANY, "", "",
      "the focal group's (group 2's) parameter file"},
@@ -53,6 +72,12 @@ constexpr KeySpec KEYS[] = {
      "\"(2F10.4)\", or \"csv\" or \"table\""},
     {"focal.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
      "records (tables: lines) before the items (the header row)"},
+    {"focal.delimiter", Type::Text, DELIMITER_WORDS, ANY, "", "\",\"",
+     "a CSV table's field separator: \",\", \";\" or \"tab\""},
+    {"focal.decimal", Type::Text, DECIMAL_WORDS, ANY, "", "\".\"",
+     "a table's decimal mark: \".\", or \",\" with delimiter = \";\""},
+    {"focal.encoding", Type::Text, ENCODING_WORDS, ANY, "", "\"utf-8\"",
+     "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
     {"equating", Type::Table, NO_WORDS, ANY, "", "", "the given equating constants"},
     {"equating.a", Type::Number, NO_WORDS, ANY, "", "1.0", "the slope A: a/A"},
     {"equating.k", Type::Number, NO_WORDS, ANY, "", "0.0", "the intercept K: A*b + K"},

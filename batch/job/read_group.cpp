@@ -49,6 +49,17 @@ void read_group(Values& values, std::string_view group, bool model_known,
     }
 
     if (const auto skip = values.count(name + ".skip")) file.skip = *skip;
+
+    // How a table's text is written: separator, decimal mark, encoding.
+    constexpr char DELIMITERS[] = {',', ';', '\t'};
+    constexpr char DECIMALS[] = {'.', ','};
+    constexpr const char* ENCODINGS[] = {"utf-8", "utf-16", "latin-1"};
+    if (const auto d = values.word(name + ".delimiter")) file.delimiter = DELIMITERS[*d];
+    if (const auto d = values.word(name + ".decimal")) file.decimal = DECIMALS[*d];
+    if (const auto e = values.word(name + ".encoding")) file.encoding = ENCODINGS[*e];
+    if (file.decimal == ',' && file.delimiter == ',' && file.form == FileForm::Csv)
+        values.fault(name + ".decimal", "a decimal comma needs another field separator: set " +
+                                            name + ".delimiter = \";\" as well");
 }
 
 }  // namespace torvex::job

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "job/keys.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
 
@@ -48,6 +49,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         for (const std::string& setting : overrides) values.apply_setting(setting);
         check_keys(values);
         if (const std::optional<std::string> title = values.text("title")) job.title = *title;
+        if (const auto match = values.word("match")) job.match = key_spec("match").words[*match];
         const bool model_known = read_model(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);

@@ -69,6 +69,8 @@ bool read_model(Values& values, Job& job) {
     }
 
     if (const auto items = values.count("model.items")) job.items = *items;
+    if (const auto covariances = values.word("model.covariances"))
+        job.zero_covariances = *covariances == 1;
     return npar.has_value();
 }
 

@@ -35,6 +35,7 @@ ordered_json model(const Outcome& o) {
     j["parameters"] = model_info(o.run.model).NPAR;
     j["fixed_c"] = model_info(o.run.model).FIXC;
     j["matrices"] = o.run.VARCOV;
+    j["covariances"] = o.job.covariances;
     return j;
 }
 
@@ -163,6 +164,9 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["A"] = number(o.run.equating.A);
     head["K"] = number(o.run.equating.K);
     head["interval"] = {number(o.run.THETA1), number(o.run.THETA2)};
+    head["match"] = {{"by", o.job.match},
+                     {"reference_only", o.job.reference_only},
+                     {"focal_only", o.job.focal_only}};
     head["linking"] = linking_record(o);
     head["alpha"] = o.alpha;
     head["adjustment"] = linking::adjustment_word(o.adjust);

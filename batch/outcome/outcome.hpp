@@ -63,6 +63,10 @@ struct JobEcho {
     std::optional<std::int32_t> items;
     InputEcho reference, focal;
     std::optional<std::string> report, csv, json, html;
+    std::string match;        // how items were paired: "label", "position" or "common"
+    std::string covariances;  // "given", or "zero" (model.covariances)
+    // match = "common": the labels of items in one table only, left out.
+    std::vector<std::string> reference_only, focal_only;
 };
 
 struct Outcome {

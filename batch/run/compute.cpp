@@ -35,12 +35,48 @@ std::string item_name(const Groups& groups, std::size_t i) {
 // The warnings of one item: a statistic not computed for want of a positive
 // matrix, a p-value the gamma function could not give, and each fault of an
 // elementary function the kernels met (they went on with its substitute).
+// The parameters an item misses, as a warning names them: "b in the focal
+// group", "a and va in the reference group".
+std::string missing_words(std::uint32_t missing) {
+    std::string text;
+    for (int g = 0; g < 2; ++g) {
+        std::string names;
+        for (Parameter p : RECORD_ORDER) {
+            if ((missing >> (16 * g + static_cast<int>(p)) & 1u) == 0) continue;
+            names += (names.empty() ? "" : ", ") + std::string(parameter_name(p));
+        }
+        if (names.empty()) continue;
+        if (!text.empty()) text += "; ";
+        text += names + (g == 0 ? " in the reference group" : " in the focal group");
+    }
+    return text;
+}
+
+// Whether a statistic needs a parameter the item misses.
+bool misses_input(std::uint32_t missing, Statistic s) {
+    constexpr std::uint32_t VALUES = (1u << static_cast<int>(Parameter::A)) |
+                                     (1u << static_cast<int>(Parameter::B)) |
+                                     (1u << static_cast<int>(Parameter::C));
+    const std::uint32_t values = VALUES | (VALUES << 16);
+    if ((missing & values) != 0) return true;
+    return missing != 0 && s != Statistic::CSA && s != Statistic::CUA;
+}
+
 std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
                           const Trace& trace, std::size_t i) {
     std::string text;
     auto line = [&](const std::string& what) {
         text += "torvex: " + item_name(groups, i) + ": " + what + "\n";
     };
+    if (!groups.missing.empty() && groups.missing[i] != 0) {
+        std::string which;
+        for (Statistic st : ALL_STATISTICS) {
+            if (s[static_cast<int>(st)] != Status::MissingInput) continue;
+            which += (which.empty() ? "" : ", ") + std::string(statistic_name(st));
+        }
+        line("missing input (" + missing_words(groups.missing[i]) + "): " +
+             (which.empty() ? std::string("no statistic needs it") : which + " not computed"));
+    }
     if (s[static_cast<int>(Statistic::CHI)] == Status::BadDeterminant)
         line("Lord's chi-square not computed: the summed variance-covariance matrix is not "
              "positive (bad determinant)");
@@ -105,6 +141,22 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
             const ItemParameters g2 = groups.focal.item(i);
             std::vector<Status>& s = out.status[i];
             Trace trace;
+            const std::uint32_t missing = groups.missing.empty() ? 0 : groups.missing[i];
+            if (missing != 0) {
+                // The kernels see only items with every value they need.
+                for (Statistic st : ALL_STATISTICS)
+                    if (run.has(st) && misses_input(missing, st))
+                        s[static_cast<int>(st)] = Status::MissingInput;
+                if (!misses_input(missing, Statistic::CSA)) {
+                    const ClosedAreas c = closed_areas(run, g1, g2, &trace);
+                    r.CSA[i] = c.CSA;
+                    r.CUA[i] = c.CUA;
+                    s[static_cast<int>(Statistic::CSA)] = c.csa;
+                    s[static_cast<int>(Statistic::CUA)] = c.cua;
+                }
+                item_text[i] = item_warnings(groups, s, trace, i);
+                continue;
+            }
             if (run.has(Statistic::CHI)) {
                 const LordChiSquare chi = lord_chi_square(run, g1, g2, &trace);
                 r.CHI[i] = chi.CHI;

@@ -2,6 +2,7 @@
 // core's kernels, on every core, and each statistic's status.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,10 @@ namespace torvex::batch {
 struct Groups {
     GroupParameters reference, focal;
     std::vector<std::string> labels;
+    // Per item, the parameters a table left missing ("NA", "." or an empty
+    // cell): bit p for the reference group, bit 16 + p for the focal group.
+    // Empty when no item misses any.
+    std::vector<std::uint32_t> missing;
     std::size_t items() const { return reference.items(); }
 };
 
@@ -29,7 +34,10 @@ using ProgressCallback = std::function<void(std::size_t done, std::size_t total)
 // statuses and p-value families by the kernels over all items.  Items whose
 // statistic has no p-value (the gamma function could not take it) or was not
 // computed for a bad determinant get a warning line each on `warnings`, as
-// does every fault of an elementary function an item met.
+// does every fault of an elementary function an item met.  A statistic that
+// needs a parameter an item misses gets the status missing_input (and the
+// item a warning): a, b and c are needed by every statistic, variances and
+// covariances by those with variances (all but the closed areas).
 void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress = {});
 

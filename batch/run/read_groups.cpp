@@ -1,5 +1,8 @@
 #include "run/read_groups.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 
@@ -82,11 +85,23 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
-    tables::TableReading reading = tables::read_table(source.file.path, form, source.file.skip);
+    tables::TableOptions options;
+    options.delimiter = source.file.delimiter;
+    options.decimal = source.file.decimal;
+    options.encoding = source.file.encoding == "utf-16"    ? tables::Encoding::Utf16
+                       : source.file.encoding == "latin-1" ? tables::Encoding::Latin1
+                                                           : tables::Encoding::Utf8;
+    options.model = job.run.model;
+    options.VARCOV = job.run.VARCOV;
+    options.D = job.run.D;
+    options.zero_covariances = job.zero_covariances;
+    options.group = source.which;
+    tables::TableReading reading =
+        tables::read_table(source.file.path, form, source.file.skip, options);
     add_table_faults(reading.faults, faults);
     if (reading.faults.empty()) {
-        add_table_faults(tables::check_columns(reading.table, source.file.path,
-                                               job.run.model, job.run.VARCOV),
+        add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
+                                               job.run.VARCOV, job.zero_covariances),
                          faults);
     }
     return std::move(reading.table);
@@ -97,7 +112,7 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagno
     if (!model_info(job.run.model).FIXC) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
-        if (c1 == c2) continue;
+        if (c1 == c2 || std::isnan(c1) || std::isnan(c2)) continue;
         faults.push_back({Place::in_file(job.focal.path),
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
                               " in the reference group and " + shortest_text(c2) +
@@ -106,15 +121,65 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagno
     }
 }
 
-// The focal parameters in the reference group's item order.
-GroupParameters reordered(const GroupParameters& focal, const std::vector<int>& focal_of_reference) {
+// A group's parameters in the order of the matched rows.
+GroupParameters reordered(const GroupParameters& group, const std::vector<int>& rows) {
     GroupParameters out;
     for (Parameter p : ALL_PARAMETERS) {
         std::vector<float>& to = out[p];
-        to.reserve(focal_of_reference.size());
-        for (int row : focal_of_reference) to.push_back(focal[p][static_cast<std::size_t>(row)]);
+        to.reserve(rows.size());
+        for (int row : rows) to.push_back(group[p][static_cast<std::size_t>(row)]);
     }
     return out;
+}
+
+// Values no item can have, each refused with its item and place: a not
+// above 0, c outside [0, 1), an infinite value (a missing one, NaN, is the
+// item's missing input).
+void check_values(const job::Job& job, const char* which, const job::GroupFile& file,
+                  const tables::Table& table, const GroupParameters& g,
+                  std::vector<Diagnostic>& faults) {
+    const RunSettings& run = job.run;
+    for (std::size_t i = 0; i < g.items(); ++i) {
+        const Place place = i < table.lines.size()
+                                ? Place::in_file(file.path, table.lines[i])
+                                : Place::in_file(file.path);
+        const std::string item = "item " + std::to_string(i + 1) +
+                                 (i < table.labels.size() ? " (\"" + table.labels[i] + "\")" : "");
+        auto refuse = [&](Parameter p, const std::string& why) {
+            faults.push_back({place, std::string(which) + " " + item + ": " + parameter_name(p) +
+                                         " is " + shortest_text(g[p][i]) + "; " + why});
+        };
+        for (Parameter p : RECORD_ORDER) {
+            if (!run.has(p)) continue;
+            const float v = g[p][i];
+            if (std::isnan(v)) continue;
+            if (!std::isfinite(v)) {
+                refuse(p, "every value must be a finite number");
+            } else if (p == Parameter::A && !(v > 0.0f)) {
+                refuse(p, "a discrimination must be above 0");
+            } else if (p == Parameter::C && !(v >= 0.0f && v < 1.0f)) {
+                refuse(p, "a lower asymptote must be at least 0 and below 1");
+            }
+        }
+    }
+}
+
+// Per item, the parameters it misses in either group (see Groups::missing);
+// empty when none misses any.
+std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& groups,
+                                          std::size_t& items_missing) {
+    std::vector<std::uint32_t> missing(groups.items(), 0);
+    items_missing = 0;
+    for (std::size_t i = 0; i < groups.items(); ++i) {
+        for (Parameter p : ALL_PARAMETERS) {
+            if (!run.has(p)) continue;
+            if (std::isnan(groups.reference[p][i])) missing[i] |= 1u << static_cast<int>(p);
+            if (std::isnan(groups.focal[p][i])) missing[i] |= 1u << (16 + static_cast<int>(p));
+        }
+        if (missing[i] != 0) ++items_missing;
+    }
+    if (items_missing == 0) missing.clear();
+    return missing;
 }
 
 }  // namespace
@@ -148,32 +213,46 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
         read_group(0);
         read_group(1);
     }
+    for (int g = 0; g < 2; ++g) {
+        if (faults[g].empty()) {
+            read[g].columns.resize(std::max(read[g].columns.items(), tables::rows(read[g])));
+            check_values(job, sources[g].which, sources[g].file, read[g], read[g].columns,
+                         faults[g]);
+        }
+    }
     for (const std::vector<Diagnostic>& f : faults)
         reading.faults.insert(reading.faults.end(), f.begin(), f.end());
     if (!reading.faults.empty()) return reading;
 
-    // Items by label when both files have labels, else by position.
+    // Items by the job's match, or by label when both files have labels and
+    // by position when neither has.
+    const tables::MatchMode mode = job.match == "label"      ? tables::MatchMode::Label
+                                   : job.match == "position" ? tables::MatchMode::Position
+                                   : job.match == "common"   ? tables::MatchMode::Common
+                                                             : tables::MatchMode::Auto;
     const tables::Matching matching =
-        tables::match_items(read[0], job.reference.path, read[1], job.focal.path);
+        tables::match_items(read[0], job.reference.path, read[1], job.focal.path, mode);
     add_table_faults(matching.faults, reading.faults);
     if (!reading.faults.empty()) return reading;
-    reading.by_label = !read[0].labels.empty() && !read[1].labels.empty();
+    reading.by_label = matching.by_label;
+    reading.reference_only = matching.reference_only;
+    reading.focal_only = matching.focal_only;
 
-    const std::size_t n = matching.focal_of_reference.size();
+    const std::size_t n = matching.reference_rows.size();
     Groups& groups = reading.groups;
-    groups.reference = std::move(read[0].columns);
-    groups.reference.resize(n);
-    read[1].columns.resize(tables::rows(read[1]));
-    groups.focal = reordered(read[1].columns, matching.focal_of_reference);
+    groups.reference = reordered(read[0].columns, matching.reference_rows);
+    groups.focal = reordered(read[1].columns, matching.focal_rows);
     // The reference file's labels, else the focal file's, else none.
     groups.labels.assign(n, std::string());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto row = static_cast<std::size_t>(matching.focal_of_reference[i]);
-        if (i < read[0].labels.size())
-            groups.labels[i] = read[0].labels[i];
-        else if (row < read[1].labels.size())
-            groups.labels[i] = read[1].labels[row];
+        const auto row0 = static_cast<std::size_t>(matching.reference_rows[i]);
+        const auto row1 = static_cast<std::size_t>(matching.focal_rows[i]);
+        if (row0 < read[0].labels.size())
+            groups.labels[i] = read[0].labels[row0];
+        else if (row1 < read[1].labels.size())
+            groups.labels[i] = read[1].labels[row1];
     }
+    groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);
     return reading;
 }

@@ -17,12 +17,17 @@ struct GroupsReading {
     Groups groups;
     std::vector<Diagnostic> faults;
     bool by_label = false;  // items matched between the groups by label
+    // match = "common": the labels of items in one group's table only,
+    // which the run leaves out.
+    std::vector<std::string> reference_only, focal_only;
+    std::size_t items_missing = 0;  // items with a missing input
 };
 
 // Reads the reference and the focal file of the job.  A record-format file
 // is read by `records` (the dialogue's reader) under its format, `items`
 // records after its skip; a table by the table reader.  Under a fixed c the two groups'
-// c must be equal for every item.
+// c must be equal for every item.  Values no item can have are refused with
+// the item: a <= 0, c outside [0, 1), a value that is not finite.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
 }  // namespace torvex::batch

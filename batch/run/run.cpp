@@ -148,6 +148,17 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
     out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
 }
 
+// match = "common": the items of one table only, which the run leaves out.
+std::string left_out_line(const GroupsReading& reading) {
+    auto list = [](const std::vector<std::string>& labels) {
+        std::string text;
+        for (const std::string& label : labels) text += " " + label;
+        return labels.empty() ? std::string(" none") : text;
+    };
+    return "left out (match = \"common\"): reference only:" + list(reading.reference_only) +
+           "; focal only:" + list(reading.focal_only);
+}
+
 // What `check` says the run would do.
 void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
               std::ostream& out) {
@@ -157,7 +168,14 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
         << ", D = " << shortest_text(job.run.D)
         << (job.run.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
     out << "items: " << reading.groups.items()
-        << (reading.by_label ? ", matched by label" : ", matched by position") << "\n";
+        << (reading.by_label ? ", matched by label" : ", matched by position");
+    if (reading.items_missing > 0)
+        out << ", " << reading.items_missing
+            << (reading.items_missing == 1 ? " item" : " items") << " with missing input";
+    out << "\n";
+    if (!reading.reference_only.empty() || !reading.focal_only.empty())
+        out << left_out_line(reading) << "\n";
+    if (job.zero_covariances) out << "covariances: taken as zero (model.covariances)\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
@@ -361,9 +379,16 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
         return EXIT_DONE;
     }
 
+    if (!reading.reference_only.empty() || !reading.focal_only.empty())
+        err << "torvex: " << left_out_line(reading) << "\n";
+
     outcome::Outcome o;
     o.version = TORVEX_VERSION;
     o.job = job_echo(job);
+    o.job.match = job.match.empty() ? (reading.by_label ? "label" : "position") : job.match;
+    o.job.covariances = job.zero_covariances ? "zero" : "given";
+    o.job.reference_only = reading.reference_only;
+    o.job.focal_only = reading.focal_only;
     o.title = job.title;
     o.alpha = job.linking.purify.alpha;
     o.adjust = job.linking.adjust;

@@ -64,8 +64,22 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-CellValue parameter_value(std::string_view cell, bool standard_error) {
-    const std::optional<std::string_view> text = number_text(cell);
+bool missing_cell(std::string_view cell) {
+    cell = trimmed(cell);
+    return cell.empty() || cell == "NA" || cell == ".";
+}
+
+CellValue parameter_value(std::string_view cell, bool standard_error, char decimal) {
+    std::string pointed;
+    if (decimal != '.') {
+        pointed.assign(cell);
+        for (char& ch : pointed) {
+            if (ch == '.') return {NAN, "not a number with the decimal comma: " + in_quotes(cell)};
+            if (ch == decimal) ch = '.';
+        }
+    }
+    const std::optional<std::string_view> text =
+        number_text(decimal != '.' ? std::string_view(pointed) : cell);
     if (!text) return {NAN, "not a number: " + in_quotes(cell)};
     if (standard_error && to_double(*text) < 0.0)
         return {NAN, "a standard error cannot be negative: " + in_quotes(cell)};

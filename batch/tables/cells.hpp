@@ -2,7 +2,8 @@
 //
 // A number is an optional sign, digits with an optional decimal point, and
 // an optional exponent (1, -0.2, .5, 1e-3, 2.5E+01), within single
-// precision; blanks around it are allowed.  A standard error stands in for
+// precision; blanks around it are allowed; a decimal comma where the
+// group's decimal mark is one.  A standard error stands in for
 // its variance: it is squared in double precision, then stored in single
 // precision.
 #pragma once
@@ -24,6 +25,11 @@ struct CellValue {
     std::string fault;
 };
 
-CellValue parameter_value(std::string_view cell, bool standard_error);
+// A decimal comma (decimal = ',') reads as a point.
+CellValue parameter_value(std::string_view cell, bool standard_error, char decimal = '.');
+
+// Whether a cell holds no value, as R ("NA"), SAS and Stata (".") and
+// spreadsheets (an empty cell) write one.
+bool missing_cell(std::string_view cell);
 
 }  // namespace torvex::tables

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "numeric/single.hpp"
 #include "tables/cells.hpp"
 #include "tables/faults.hpp"
 
@@ -12,10 +13,10 @@ const std::vector<ColumnName>& column_names() {
     using P = Parameter;
     static const std::vector<ColumnName> names = {
         {"label", "the item's label", {"item", "name", "id", "item_id", "itemid", "item_name"}, {}},
-        {"a", "discrimination", {"slope", "disc", "discrimination", "alpha", "a1"}, P::A},
+        {"a", "discrimination", {"slope", "disc", "discrimination", "alpha", "a1", "z1"}, P::A},
         {"b", "difficulty", {"difficulty", "threshold", "beta", "loc", "location"}, P::B},
         {"c", "lower asymptote", {"g", "guess", "guessing", "asymptote", "lower"}, P::C},
-        {"va", "variance of a", {"var_a", "vara", "var(a)"}, P::VA},
+        {"va", "variance of a", {"var_a", "vara", "var(a)", "var_a1", "var(a1)"}, P::VA},
         {"vb", "variance of b", {"var_b", "varb", "var(b)"}, P::VB},
         {"vc", "variance of c", {"var_c", "varc", "var(c)", "var_g", "var(g)"}, P::VC},
         {"cab", "covariance of a and b", {"cov_ab", "cov_ba", "covab", "cov(a,b)", "cov(b,a)"},
@@ -24,10 +25,22 @@ const std::vector<ColumnName>& column_names() {
          {"cov_ac", "cov_ca", "covac", "cov(a,c)", "cov(c,a)", "cov_ag", "cov(a,g)"}, P::CAC},
         {"cbc", "covariance of b and c",
          {"cov_bc", "cov_cb", "covbc", "cov(b,c)", "cov(c,b)", "cov_bg", "cov(b,g)"}, P::CBC},
-        {"se_a", "standard error of a", {"sea", "a_se", "se(a)", "se_slope"}, P::VA, true},
+        {"se_a", "standard error of a", {"sea", "a_se", "se(a)", "se_slope", "se_a1", "se(a1)"},
+         P::VA, true},
         {"se_b", "standard error of b", {"seb", "b_se", "se(b)", "se_difficulty"}, P::VB, true},
         {"se_c", "standard error of c", {"sec", "c_se", "se(c)", "se_g", "g_se", "se(g)"}, P::VC,
          true},
+        {"d", "intercept", {"intercept", "(intercept)"}, {}, false, Extra::Intercept},
+        {"vd", "variance of d", {"var_d", "var(d)", "var_intercept"}, {}, false,
+         Extra::VarIntercept},
+        {"se_d", "standard error of d", {"sed", "d_se", "se(d)", "se_intercept"}, {}, true,
+         Extra::VarIntercept},
+        {"cad", "covariance of a1 and d",
+         {"cov_ad", "cov_da", "cov_a1d", "cov(a1,d)", "cov(d,a1)", "cov(a,d)", "cov(d,a)"}, {},
+         false, Extra::CovSlopeIntercept},
+        {"cdc", "covariance of d and c", {"cov_dc", "cov_cd", "cov(d,c)", "cov(c,d)", "cov(d,g)"},
+         {}, false, Extra::CovInterceptC},
+        {"u", "upper asymptote", {"upper", "upper_asymptote"}, {}, false, Extra::Upper},
     };
     return names;
 }
@@ -52,13 +65,6 @@ bool has(const Table& table, const ColumnName& column) {
            table.present.end();
 }
 
-// The parameters a model reads, in the order the messages name them.
-std::vector<Parameter> needed(ModelKind model, bool VARCOV) {
-    std::vector<Parameter> list;
-    for (Parameter p : RECORD_ORDER)
-        if (model_has(model, VARCOV, p)) list.push_back(p);
-    return list;
-}
 
 // "the two-parameter model", "the three-parameter model with fixed c".
 std::string model_name(ModelKind kind) {
@@ -77,6 +83,66 @@ std::string listed(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::vector<Parameter> needed(ModelKind model, bool VARCOV) {
+    std::vector<Parameter> list;
+    for (Parameter p : RECORD_ORDER)
+        if (model_has(model, VARCOV, p)) list.push_back(p);
+    return list;
+}
+
+const ColumnName& column_of(Extra e) {
+    for (const ColumnName& column : column_names())
+        if (!column.standard_error && column.extra == e) return column;
+    return label_column();  // not reached: every extra value has its column
+}
+
+void slope_intercept(Table& table, double D, bool zero_covariances) {
+    using P = Parameter;
+    const auto extra = [&table](Extra e) -> std::vector<float>& {
+        return table.extra[static_cast<std::size_t>(e) - 1];
+    };
+    const std::vector<float>& d = extra(Extra::Intercept);
+    if (d.empty()) return;
+    const std::size_t n = d.size();
+    auto& cols = table.columns;
+    const bool slope = cols[P::A].size() == n;
+    const bool var_a1 = cols[P::VA].size() == n, var_d = extra(Extra::VarIntercept).size() == n;
+    const bool cov_ad = extra(Extra::CovSlopeIntercept).size() == n;
+    const bool cov_ac = cols[P::CAC].size() == n, cov_dc = extra(Extra::CovInterceptC).size() == n;
+    std::vector<float> a(n), b(n), va(n), vb(n), cab(n), cac(n), cbc(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a1 = slope ? cols[P::A][i] : 1.0, di = d[i];
+        const double v11 = var_a1 ? cols[P::VA][i] : 0.0;
+        const double v22 = var_d ? extra(Extra::VarIntercept)[i] : 0.0;
+        const double v12 = cov_ad ? extra(Extra::CovSlopeIntercept)[i] : 0.0;
+        const double v13 = cov_ac ? cols[P::CAC][i] : 0.0;
+        const double v23 = cov_dc ? extra(Extra::CovInterceptC)[i] : 0.0;
+        // Gradients: a = a1 / D gives (1/D, 0); b = -d / a1 gives (d/a1^2, -1/a1).
+        const double ga = 1.0 / D, gb1 = di / (a1 * a1), gb2 = -1.0 / a1;
+        a[i] = to_single(a1 / D);
+        b[i] = to_single(-di / a1);
+        va[i] = to_single(ga * ga * v11);
+        vb[i] = to_single(gb1 * gb1 * v11 + gb2 * gb2 * v22 + 2.0 * gb1 * gb2 * v12);
+        cab[i] = to_single(ga * (gb1 * v11 + gb2 * v12));
+        cac[i] = to_single(ga * v13);
+        cbc[i] = to_single(gb1 * v13 + gb2 * v23);
+    }
+    auto fill = [&table](P p, std::vector<float>& values) {
+        table.columns[p] = std::move(values);
+        const std::string name(column_of(p).canonical);
+        if (std::find(table.present.begin(), table.present.end(), name) == table.present.end())
+            table.present.push_back(name);
+    };
+    if (slope) fill(P::A, a);
+    fill(P::B, b);
+    if (var_a1) fill(P::VA, va);
+    if (var_d) fill(P::VB, vb);
+    // A covariance the table lacks counts as zero only when the job says so.
+    if (cov_ad || (zero_covariances && var_a1)) fill(P::CAB, cab);
+    if (cov_ac) fill(P::CAC, cac);
+    if (cov_dc || (zero_covariances && cov_ac)) fill(P::CBC, cbc);
+}
 
 const ColumnName* column_named(std::string_view header) {
     const std::string name = lower_trimmed(header);
@@ -98,7 +164,7 @@ const ColumnName& column_of(Parameter p) {
 const ColumnName& label_column() { return column_names().front(); }
 
 std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
-                                      bool VARCOV) {
+                                      bool VARCOV, bool zero_covariances) {
     const std::vector<Parameter> parameters = needed(model, VARCOV);
     std::vector<std::string> names;
     for (Parameter p : parameters) names.emplace_back(column_of(p).canonical);
@@ -108,6 +174,8 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     for (Parameter p : parameters) {
         const ColumnName& column = column_of(p);
         if (has(table, column)) continue;
+        const bool covariance = p == Parameter::CAB || p == Parameter::CAC || p == Parameter::CBC;
+        if (covariance && zero_covariances) continue;
         std::string names_it = in_quotes(column.canonical);
         for (std::string_view alias : column.aliases) names_it += ", " + in_quotes(alias);
         if (const ColumnName* se = standard_error_of(p))
@@ -116,7 +184,10 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
             Place::in_file(path), column.canonical,
             "no column gives the " + std::string(column.meaning) + ": " + model_name(model) +
                 (VARCOV ? " with matrices" : "") + " needs " + listed(names) +
-                "; name the column " + names_it + " (the table's columns are " + found + ")"));
+                "; name the column " + names_it + " (the table's columns are " + found + ")" +
+                (covariance ? "; or, when the table has standard errors only, set model"
+                                  ".covariances = \"zero\" to take the covariances as zero"
+                            : std::string())));
     }
     return faults;
 }

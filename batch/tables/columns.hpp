@@ -11,7 +11,7 @@
 //   a          discrimination                  slope, disc, discrimination, alpha, a1
 //   b          difficulty                      difficulty, threshold, beta, loc, location
 //   c          lower asymptote                 g, guess, guessing, asymptote, lower
-//   va         variance of a                   var_a, vara, var(a)
+//   va         variance of a                   var_a, vara, var(a), var_a1, var(a1)
 //   vb         variance of b                   var_b, varb, var(b)
 //   vc         variance of c                   var_c, varc, var(c), var_g, var(g)
 //   cab        covariance of a and b           cov_ab, cov_ba, covab, cov(a,b), cov(b,a)
@@ -19,9 +19,19 @@
 //                                              cov_ag, cov(a,g)
 //   cbc        covariance of b and c           cov_bc, cov_cb, covbc, cov(b,c), cov(c,b),
 //                                              cov_bg, cov(b,g)
-//   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope
+//   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope, se_a1, se(a1)
 //   se_b       standard error of b (gives vb)  seb, b_se, se(b), se_difficulty
 //   se_c       standard error of c (gives vc)  sec, c_se, se(c), se_g, g_se, se(g)
+//   u          upper asymptote (must be 1)     upper, upper_asymptote
+//
+// Slope-intercept tables (mirt, ltm) give the logit a1*theta + d: the slope
+// a1 in the a column (a1, z1, slope, ...) and the intercept in
+//   d          intercept                       intercept, (intercept)
+//   vd         variance of d                   var_d, var(d), var_intercept
+//   se_d       standard error of d (gives vd)  sed, d_se, se(d), se_intercept
+//   cad        covariance of a1 and d          cov_ad, cov_da, cov_a1d, cov(a1,d), cov(a,d)
+//   cdc        covariance of d and c           cov_dc, cov_cd, cov(d,c), cov(d,g)
+// and are turned into a = a1 / D and b = -d / a1 (see slope_intercept).
 #pragma once
 
 #include <optional>
@@ -36,12 +46,17 @@
 
 namespace torvex::tables {
 
+// Columns that fill no parameter of their own: the slope-intercept form's
+// intercept and its (co)variances, and the upper asymptote.
+enum class Extra { None, Intercept, VarIntercept, CovSlopeIntercept, CovInterceptC, Upper };
+
 struct ColumnName {
     std::string_view canonical;
     std::string_view meaning;
     std::vector<std::string_view> aliases;
     std::optional<Parameter> parameter;  // the parameter it fills; none for the label
     bool standard_error = false;         // its square fills the parameter (a variance)
+    Extra extra = Extra::None;           // what it fills when no parameter
 };
 
 // The column a header name names, if any.
@@ -57,8 +72,24 @@ const ColumnName& label_column();
 // fixed c too), and with matrices the variances and covariances of the
 // parameters that carry them (b; a and b; a and b under a fixed c; a, b and
 // c otherwise).  One fault per missing column, naming what the model needs.
+// With `zero_covariances` the covariances may be left out (they are
+// taken as zero); a fault for them says which key allows that.
 std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
-                                      bool VARCOV);
+                                      bool VARCOV, bool zero_covariances = false);
+
+// The column that holds an extra value itself (not its standard error).
+const ColumnName& column_of(Extra e);
+
+// A slope-intercept table turned into a and b: a = a1 / D, b = -d / a1,
+// and with matrices their variances and covariances by the delta method
+// (the gradient of (a, b, c) in (a1, d, c)); a covariance the table lacks
+// is taken as zero only with `zero_covariances`.  Before, the a columns
+// hold a1's values; after, a's, and the b columns are filled.
+void slope_intercept(Table& table, double D, bool zero_covariances);
+
+// The parameters the model reads (with matrices, their variances and
+// covariances), in the order messages name them.
+std::vector<Parameter> needed(ModelKind model, bool VARCOV);
 
 // The group's columns as the model reads them: every column as long as the
 // table, those the model does not read filled with zeros, as the record

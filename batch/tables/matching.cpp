@@ -8,11 +8,32 @@
 namespace torvex::tables {
 
 Matching match_items(const Table& reference, const std::string& reference_path,
-                     const Table& focal, const std::string& focal_path) {
+                     const Table& focal, const std::string& focal_path, MatchMode mode) {
     Matching m;
     const std::size_t n_reference = rows(reference);
     const std::size_t n_focal = rows(focal);
-    const bool by_label = !reference.labels.empty() && !focal.labels.empty();
+    const bool has_reference = !reference.labels.empty(), has_focal = !focal.labels.empty();
+    if (mode != MatchMode::Position && has_reference != has_focal) {
+        const std::string& with = has_reference ? reference_path : focal_path;
+        const std::string& without = has_reference ? focal_path : reference_path;
+        m.faults.push_back(
+            {Place::in_file(without),
+             std::string("the ") + (has_reference ? "reference" : "focal") + " table " + with +
+                 " has item labels and this " + (has_reference ? "focal" : "reference") +
+                 " table has none, so its items could be matched only by position; give it a "
+                 "label column (a header cell \"label\", or an empty first header cell above "
+                 "the labels), or set match = \"position\" if its rows are in the same order"});
+        return m;
+    }
+    if ((mode == MatchMode::Label || mode == MatchMode::Common) && !has_reference) {
+        m.faults.push_back({Place::in_file(reference_path),
+                            std::string("match = \"") +
+                                (mode == MatchMode::Label ? "label" : "common") +
+                                "\" needs item labels in both tables, and neither has a label "
+                                "column; give them one, or set match = \"position\""});
+        return m;
+    }
+    const bool by_label = mode != MatchMode::Position && has_reference;
     if (!by_label) {
         if (n_reference != n_focal) {
             m.faults.push_back(
@@ -24,10 +45,13 @@ Matching match_items(const Table& reference, const std::string& reference_path,
                      "counts must agree"});
             return m;
         }
-        m.focal_of_reference.resize(n_reference);
-        for (std::size_t i = 0; i < n_reference; ++i) m.focal_of_reference[i] = static_cast<int>(i);
+        for (std::size_t i = 0; i < n_reference; ++i) {
+            m.reference_rows.push_back(static_cast<int>(i));
+            m.focal_rows.push_back(static_cast<int>(i));
+        }
         return m;
     }
+    m.by_label = true;
 
     // Rows by label, and the labels found twice.
     auto index = [&m](const Table& table, const std::string& path) {
@@ -48,30 +72,46 @@ Matching match_items(const Table& reference, const std::string& reference_path,
     const std::unordered_map<std::string, int> reference_rows = index(reference, reference_path);
     const std::unordered_map<std::string, int> focal_rows = index(focal, focal_path);
 
-    std::vector<std::string> reference_only, focal_only;
-    m.focal_of_reference.assign(reference.labels.size(), -1);
+    std::vector<std::string>& reference_only = m.reference_only;
+    std::vector<std::string>& focal_only = m.focal_only;
     for (std::size_t i = 0; i < reference.labels.size(); ++i) {
         auto found = focal_rows.find(reference.labels[i]);
         if (found == focal_rows.end()) {
             reference_only.push_back(reference.labels[i]);
         } else {
-            m.focal_of_reference[i] = found->second;
+            m.reference_rows.push_back(static_cast<int>(i));
+            m.focal_rows.push_back(found->second);
         }
     }
     for (const std::string& label : focal.labels) {
         if (reference_rows.count(label) == 0) focal_only.push_back(label);
     }
+    if (mode == MatchMode::Common) {
+        if (m.reference_rows.empty() && m.faults.empty())
+            m.faults.push_back({Place::in_file(focal_path),
+                                "the two tables have no item label in common; match = "
+                                "\"common\" compares the items both tables have"});
+        if (!m.faults.empty()) {
+            m.reference_rows.clear();
+            m.focal_rows.clear();
+        }
+        return m;
+    }
+    const std::string hint = "; set match = \"common\" to compare only the items both tables have";
     if (!reference_only.empty()) {
         m.faults.push_back(column_fault(Place::in_file(reference_path), label_column().canonical,
                                         "labels found in the reference group only: " +
-                                            some_quoted(reference_only)));
+                                            some_quoted(reference_only) + hint));
     }
     if (!focal_only.empty()) {
         m.faults.push_back(column_fault(Place::in_file(focal_path), label_column().canonical,
                                         "labels found in the focal group only: " +
-                                            some_quoted(focal_only)));
+                                            some_quoted(focal_only) + hint));
     }
-    if (!m.faults.empty()) m.focal_of_reference.clear();
+    if (!m.faults.empty()) {
+        m.reference_rows.clear();
+        m.focal_rows.clear();
+    }
     return m;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +29,10 @@ constexpr std::size_t MAX_CELL_FAULTS = 20;
 
 class TableReader {
 public:
-    TableReader(const std::string& path, TableReading& reading) : path_(path), r_(reading) {}
+    TableReader(const std::string& path, const TableOptions& options, TableReading& reading)
+        : path_(path), options_(options), r_(reading) {
+        for (Parameter p : needed(options.model, options.VARCOV)) needed_[static_cast<int>(p)] = true;
+    }
 
     void run(TableForm form, int skip);
 
@@ -43,10 +48,31 @@ private:
                                              r_.table.header[i], message));
     }
     bool read_header(const Record& header);
+    void label_first_field();
     void read_row(const Record& row);
+    bool decoded(const std::string& bytes, std::string& text);
+    void check_header_split(const Record& header);
+    // Whether the run reads the values of a column (a slope-intercept table's
+    // d and its matrix entries give b's, the upper asymptote is checked).
+    bool used(const ColumnName& column) const {
+        if (column.parameter) return needed_[static_cast<int>(*column.parameter)];
+        switch (column.extra) {
+            case Extra::Intercept: return true;
+            case Extra::VarIntercept: return needed_[static_cast<int>(Parameter::VB)];
+            case Extra::CovSlopeIntercept: return needed_[static_cast<int>(Parameter::CAB)];
+            case Extra::CovInterceptC: return needed_[static_cast<int>(Parameter::CBC)];
+            case Extra::Upper:
+            case Extra::None: return false;
+        }
+        return false;
+    }
+    std::string key(const char* name) const { return options_.group + "." + name; }
 
     const std::string& path_;
+    const TableOptions& options_;
     TableReading& r_;
+    bool needed_[PARAMETER_COUNT] = {};
+    bool first_row_ = true;
     // Per field of the header: the column it fills, if any.
     std::vector<const ColumnName*> columns_;
     std::size_t cell_faults_ = 0;
@@ -55,7 +81,115 @@ private:
 // The column whose values a column gives: a standard error gives its
 // variance's.
 const ColumnName& filled_by(const ColumnName& column) {
-    return column.parameter ? column_of(*column.parameter) : label_column();
+    if (column.parameter) return column_of(*column.parameter);
+    if (column.extra != Extra::None) return column_of(column.extra);
+    return label_column();
+}
+
+// The UTF-8 text of a Latin-1 one: every byte is its code point.
+std::string from_latin1(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u < 0x80) {
+            text += ch;
+        } else {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return text;
+}
+
+void append_utf8(std::string& text, std::uint32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-8 text of UTF-16 bytes: big-endian after FE FF, else
+// little-endian (after FF FE, or without a mark, as Windows writes it).
+// False when the bytes are not UTF-16 (an odd count, a lone surrogate).
+bool from_utf16(std::string_view bytes, std::string& text) {
+    bool big = false;
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFE && b1 == 0xFF) {
+            big = true;
+            bytes.remove_prefix(2);
+        } else if (b0 == 0xFF && b1 == 0xFE) {
+            bytes.remove_prefix(2);
+        }
+    }
+    if (bytes.size() % 2 != 0) return false;
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        const auto hi = static_cast<unsigned char>(bytes[big ? i : i + 1]);
+        const auto lo = static_cast<unsigned char>(bytes[big ? i + 1 : i]);
+        return (static_cast<std::uint32_t>(hi) << 8) | lo;
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00) {
+            if (i + 2 >= bytes.size()) return false;
+            const std::uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low >= 0xE000) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            return false;
+        }
+        append_utf8(text, c);
+    }
+    return true;
+}
+
+// Whether the bytes are valid UTF-8.
+bool valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        std::size_t follow = 0;
+        std::uint32_t c = 0;
+        if (u < 0x80) {
+            ++i;
+            continue;
+        } else if (u >= 0xC2 && u < 0xE0) {
+            follow = 1;
+            c = u & 0x1F;
+        } else if (u >= 0xE0 && u < 0xF0) {
+            follow = 2;
+            c = u & 0x0F;
+        } else if (u >= 0xF0 && u < 0xF5) {
+            follow = 3;
+            c = u & 0x07;
+        } else {
+            return false;
+        }
+        if (i + follow >= bytes.size()) return false;
+        for (std::size_t k = 1; k <= follow; ++k) {
+            const auto f = static_cast<unsigned char>(bytes[i + k]);
+            if ((f & 0xC0) != 0x80) return false;
+            c = (c << 6) | (f & 0x3F);
+        }
+        if ((follow == 2 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) ||
+            (follow == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += follow + 1;
+    }
+    return true;
 }
 
 bool TableReader::read_header(const Record& header) {
@@ -66,10 +200,16 @@ bool TableReader::read_header(const Record& header) {
         return false;
     }
     std::map<const ColumnName*, std::size_t> filled;  // the field that fills each column
+    // An empty first header cell, as R's write.csv writes above row names,
+    // names the label column unless another column does.
+    bool named_label = false;
+    for (const std::string& name : header.fields)
+        named_label = named_label || column_named(name) == &label_column();
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string& name = header.fields[i];
         table.header.push_back(name);
         const ColumnName* column = column_named(name);
+        if (i == 0 && trimmed(name).empty() && !named_label) column = &label_column();
         if (column) {
             const ColumnName& target = filled_by(*column);
             const auto [earlier, first] = filled.emplace(&target, i);
@@ -88,7 +228,37 @@ bool TableReader::read_header(const Record& header) {
     if (filled.count(&label_column())) table.present.emplace_back(label_column().canonical);
     for (Parameter p : ALL_PARAMETERS)
         if (filled.count(&column_of(p))) table.present.emplace_back(column_of(p).canonical);
+    if (filled.count(&column_of(Extra::Intercept)) && filled.count(&column_of(Parameter::B))) {
+        fault(at(header.line), "the columns " + in_quotes(header.fields[filled[&column_of(Parameter::B)]]) +
+                                   " and " +
+                                   in_quotes(header.fields[filled[&column_of(Extra::Intercept)]]) +
+                                   " both give the difficulty (b, or the intercept d of a "
+                                   "slope-intercept table); keep one of them");
+        return false;
+    }
     return true;
+}
+
+// R's write.table writes row names without a header cell of their own: a
+// header one field shorter than the rows means the first field of every
+// row is the item's label.
+void TableReader::label_first_field() {
+    Table& table = r_.table;
+    columns_.insert(columns_.begin(), &label_column());
+    table.header.insert(table.header.begin(), "row names");
+    if (table.present.empty() || table.present.front() != label_column().canonical)
+        table.present.insert(table.present.begin(), std::string(label_column().canonical));
+}
+
+// A CSV header that is one field holding semicolons was written with
+// semicolons between the fields (as spreadsheets with decimal commas do).
+void TableReader::check_header_split(const Record& header) {
+    if (options_.delimiter != ',' || header.fields.size() != 1) return;
+    if (header.fields[0].find(';') == std::string::npos) return;
+    fault(at(header.line),
+          "the header row is split by semicolons (';'), not commas: the file looks like a "
+          "spreadsheet's semicolon-separated export; set " + key("delimiter") +
+              " = \";\" (and " + key("decimal") + " = \",\" when its numbers have decimal commas)");
 }
 
 void TableReader::read_row(const Record& row) {
@@ -96,6 +266,9 @@ void TableReader::read_row(const Record& row) {
         fault(at(row.line, row.fault_field), row.fault);
         return;
     }
+    const bool labelled = std::count(columns_.begin(), columns_.end(), &label_column()) > 0;
+    if (first_row_ && !labelled && row.fields.size() == columns_.size() + 1) label_first_field();
+    first_row_ = false;
     if (row.fields.size() != columns_.size()) {
         fault(at(row.line), "the row has " + std::to_string(row.fields.size()) +
                                 " fields, but the header names " +
@@ -103,20 +276,73 @@ void TableReader::read_row(const Record& row) {
         return;
     }
     Table& table = r_.table;
+    table.lines.push_back(row.line);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const ColumnName* column = columns_[i];
         if (column == nullptr) continue;
         const std::string& cell = row.fields[i];
-        if (!column->parameter) {
+        if (column == &label_column()) {
             std::string label(trimmed(cell));
             if (label.empty()) cell_fault(row.line, i, "the item's label is empty");
             table.labels.push_back(std::move(label));
             continue;
         }
-        const CellValue value = parameter_value(cell, column->standard_error);
-        if (!value.fault.empty()) cell_fault(row.line, i, value.fault);
-        table.columns[*column->parameter].push_back(value.value);
+        std::vector<float>& to = column->parameter
+                                     ? table.columns[*column->parameter]
+                                     : table.extra[static_cast<std::size_t>(column->extra) - 1];
+        // A missing value is NaN: passed over in a column the run does not
+        // read, the item's missing input in one it reads.
+        if (missing_cell(cell)) {
+            to.push_back(NAN);
+            continue;
+        }
+        const CellValue value = parameter_value(cell, column->standard_error, options_.decimal);
+        if (!value.fault.empty()) {
+            cell_fault(row.line, i, value.fault);
+        } else if (column->extra == Extra::Upper && value.value != 1.0f) {
+            cell_fault(row.line, i,
+                       "the upper asymptote is " + in_quotes(trimmed(cell)) +
+                           "; the models compared here have an upper asymptote of 1, so an item "
+                           "with another one (a four-parameter item) cannot be compared");
+        }
+        to.push_back(used(*column) || column->extra == Extra::Upper ? value.value : NAN);
     }
+}
+
+// The file's text as UTF-8, by the group's encoding; false, with a fault
+// that says what the file seems to be and which key reads it, when the
+// bytes are not in that encoding.
+bool TableReader::decoded(const std::string& bytes, std::string& text) {
+    const std::string_view view(bytes);
+    const bool utf16_mark = view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF";
+    switch (options_.encoding) {
+        case Encoding::Utf16:
+            if (from_utf16(view, text)) return true;
+            fault(at(0), "the table cannot be read as UTF-16 text (" + key("encoding") +
+                             " = \"utf-16\"): it has an odd number of bytes or a broken "
+                             "surrogate pair");
+            return false;
+        case Encoding::Latin1:
+            text = from_latin1(view);
+            return true;
+        case Encoding::Utf8: break;
+    }
+    if (utf16_mark || view.find('\0') != std::string_view::npos) {
+        fault(at(0), std::string("the table is UTF-16 text (") +
+                         (utf16_mark ? "it starts with a UTF-16 byte-order mark"
+                                     : "it holds NUL bytes") +
+                         "), as Windows programs often save it, not UTF-8: set " +
+                         key("encoding") + " = \"utf-16\", or save it as UTF-8");
+        return false;
+    }
+    if (!valid_utf8(view)) {
+        fault(at(0), "the table is not UTF-8 text (it holds bytes that UTF-8 does not allow); "
+                     "it looks like Latin-1 (ISO 8859-1 or Windows-1252), as older spreadsheets "
+                     "save it: set " + key("encoding") + " = \"latin-1\", or save it as UTF-8");
+        return false;
+    }
+    text = bytes;
+    return true;
 }
 
 void TableReader::run(TableForm form, int skip) {
@@ -132,9 +358,10 @@ void TableReader::run(TableForm form, int skip) {
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const std::string text = std::move(bytes).str();
+    std::string text;
+    if (!decoded(std::move(bytes).str(), text)) return;
 
-    Splitter splitter(without_byte_order_mark(text), form);
+    Splitter splitter(without_byte_order_mark(text), form, options_.delimiter);
     splitter.skip_lines(std::max(skip, 0));
     Record record;
     if (!splitter.next(record)) {
@@ -144,6 +371,8 @@ void TableReader::run(TableForm form, int skip) {
         return;
     }
     const int header_line = record.line;
+    if (form == TableForm::Csv) check_header_split(record);
+    if (!r_.faults.empty()) return;
     if (!read_header(record)) return;
     std::size_t rows_read = 0;
     while (splitter.next(record)) {
@@ -155,13 +384,16 @@ void TableReader::run(TableForm form, int skip) {
                          " more cells that cannot be read");
     }
     if (rows_read == 0) fault(at(header_line), "the table has no item rows after its header row");
+    if (r_.faults.empty())
+        slope_intercept(r_.table, options_.D, options_.zero_covariances);
 }
 
 }  // namespace
 
-TableReading read_table(const std::string& path, TableForm form, int skip) {
+TableReading read_table(const std::string& path, TableForm form, int skip,
+                        const TableOptions& options) {
     TableReading reading;
-    TableReader(path, reading).run(form, skip);
+    TableReader(path, options, reading).run(form, skip);
     return reading;
 }
 

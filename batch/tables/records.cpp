@@ -109,19 +109,19 @@ void Splitter::csv_record(Record& record) {
                 fault(record, "a quoted field is not closed before the end of the file");
                 return;
             }
-            if (!at_line_end() && text_[pos_] != ',') {
+            if (!at_line_end() && text_[pos_] != delimiter_) {
                 text_after_quote(record);
                 return;
             }
         } else {
-            while (!at_line_end() && text_[pos_] != ',') field += text_[pos_++];
+            while (!at_line_end() && text_[pos_] != delimiter_) field += text_[pos_++];
         }
         record.fields.push_back(std::move(field));
         if (at_line_end()) {
             end_line();
             return;
         }
-        ++pos_;  // the comma
+        ++pos_;  // the delimiter
     }
 }
 

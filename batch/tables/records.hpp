@@ -35,7 +35,10 @@ std::string_view without_byte_order_mark(std::string_view text);
 // Splits the text into records of either form, line by line.
 class Splitter {
 public:
-    Splitter(std::string_view text, TableForm form) : text_(text), form_(form) {}
+    // CSV fields are separated by `delimiter` (a comma, or a semicolon as
+    // spreadsheets with decimal commas write them).
+    Splitter(std::string_view text, TableForm form, char delimiter = ',')
+        : text_(text), form_(form), delimiter_(delimiter) {}
 
     // Passes over `count` lines, whatever they hold.
     void skip_lines(int count);
@@ -56,6 +59,7 @@ private:
 
     std::string_view text_;
     TableForm form_;
+    char delimiter_;
     std::size_t pos_ = 0;
     int line_ = 1;
 };

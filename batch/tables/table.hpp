@@ -4,10 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "common/model.hpp"
 #include "common/parameters.hpp"
 
 namespace torvex::tables {
@@ -21,6 +23,27 @@ struct Table {
     std::vector<std::string> present;  // canonical names of the columns found:
                                        // label a b c va vb vc cab cac cbc
     std::vector<std::string> header;   // the header row's names as written
+    std::vector<int> lines;            // the line (from 1) each item row starts on
+    // The slope-intercept form's d, vd, cad, cdc and the upper asymptote u,
+    // in that order; empty when the file has no such column.
+    std::array<std::vector<float>, 5> extra;
+};
+
+// How a table's text is read, beyond its form: the CSV field delimiter, the
+// decimal mark, the text encoding; the model the run reads (cells of other
+// columns may be missing) and D (slope-intercept columns are turned into a
+// and b with it); the group's key ("reference", "focal") that messages name.
+enum class Encoding { Utf8, Latin1, Utf16 };
+
+struct TableOptions {
+    char delimiter = ',';
+    char decimal = '.';
+    Encoding encoding = Encoding::Utf8;
+    ModelKind model = ModelKind::ThreeParameterFreeC;
+    bool VARCOV = true;
+    double D = 1.0;
+    bool zero_covariances = false;
+    std::string group = "reference";
 };
 
 // The number of items (rows) of a table: the length of its longest column.

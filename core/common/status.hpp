@@ -11,6 +11,8 @@ enum class Status {
     NotANumber,            // computed, but the value or its p-value is not a number
     ImpossibleStatistic,   // the p-value routine met a statistic it cannot take (a
                            // pause in the dialogue); the p-value is not reported
+    MissingInput,          // a parameter the statistic needs is missing from a group's
+                           // table (NA, "." or an empty cell); nothing is computed
 };
 
 // The names the outputs give statuses.
@@ -22,6 +24,7 @@ inline const char* status_name(Status status) {
         case Status::NotForModel: return "not_for_model";
         case Status::NotANumber: return "not_a_number";
         case Status::ImpossibleStatistic: return "impossible_statistic";
+        case Status::MissingInput: return "missing_input";
     }
     return "unknown";
 }

@@ -149,9 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.5\n"}},
                {"linking: mean-sigma linking needs anchors whose difficulties differ, in each "
                 "group; in the focal group they are all equal"}},
-        BadJob{"slope that is not positive", linked_table_job("parameters = 2", "method = \"mean-mean\""),
+        // Negative discriminations are refused before they can give linking
+        // a negative slope.
+        BadJob{"discriminations that are not positive", linked_table_job("parameters = 2", "method = \"mean-mean\""),
                {{"g1.csv", "a,b\n1.0,0.5\n1.2,-0.1\n"}, {"g2.csv", "a,b\n-1.0,0.5\n-1.2,0.1\n"}},
-               {"linking: mean-mean linking gives the slope A = -1; it must be a positive number"}},
+               {"g2.csv:2: focal item 1: a is -1; a discrimination must be above 0",
+                "g2.csv:3: focal item 2: a is -1.2; a discrimination must be above 0"}},
         BadJob{"purification by a statistic the model lacks",
                linked_table_job("parameters = 1\nmatrices = true",
                                 "method = \"mean-mean\"\n[linking.purify]\nenabled = true\n"

@@ -99,15 +99,22 @@ TEST(Numbers, AcceptedAndRefusedForms) {
         {"1.0000000596046447753906251", true, 1.00000011920928955078125f},
         {"three", false, 0},       {"1,5", false, 0},       {"inf", false, 0},
         {"nan", false, 0},         {"0x1p3", false, 0},     {"1e", false, 0},
-        {"", false, 0},            {"--1", false, 0},       {"1.2.3", false, 0},
+        {"--1", false, 0},       {"1.2.3", false, 0},
         {"+-1", false, 0},         {"1e39", false, 0},      {"1 2", false, 0},
+        // A missing value is NaN, not a fault: the run decides what it means.
+        {"", true, NAN},           {"NA", true, NAN},       {" . ", true, NAN},
+        {"na", false, 0},
     };
     for (const Case& c : cases) {
         const std::string path = scratch.put("n.csv", std::string("b\n\"") + c.cell + "\"\n");
         const TableReading r = read_table(path, TableForm::Csv, 0);
         if (c.accepted) {
             ASSERT_TRUE(r.faults.empty()) << c.cell << ": " << listed(r.faults);
-            EXPECT_EQ(r.table.columns[Parameter::B].at(0), c.value) << c.cell;
+            const float read = r.table.columns[Parameter::B].at(0);
+            if (std::isnan(c.value))
+                EXPECT_TRUE(std::isnan(read)) << c.cell;
+            else
+                EXPECT_EQ(read, c.value) << c.cell;
         } else {
             ASSERT_EQ(r.faults.size(), 1u) << c.cell;
             EXPECT_EQ(r.faults[0].place.line, 2) << c.cell;
@@ -279,19 +286,40 @@ TEST(Matching, ByLabelInAnyOrder) {
     const Matching m = match_items(labelled({"Q1", "Q2", "Q3"}), "r.csv",
                                    labelled({"Q3", "Q1", "Q2"}), "f.csv");
     ASSERT_TRUE(m.faults.empty()) << listed(m.faults);
-    EXPECT_EQ(m.focal_of_reference, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(m.focal_rows, (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(m.by_label);
 }
 
-TEST(Matching, ByPositionUnlessBothHaveLabels) {
+TEST(Matching, ByPositionWhenNeitherHasLabelsOrWhenAsked) {
+    // Labels in one table only are refused unless the job asks for position.
     Matching m = match_items(labelled({"Q1", "Q2"}), "r.csv", unlabelled(2), "f.csv");
+    ASSERT_EQ(m.faults.size(), 1u);
+    EXPECT_EQ(m.faults[0].place.file, "f.csv");
+    EXPECT_NE(m.faults[0].message.find("set match = \"position\""), std::string::npos);
+    m = match_items(labelled({"Q1", "Q2"}), "r.csv", unlabelled(2), "f.csv",
+                    MatchMode::Position);
     ASSERT_TRUE(m.faults.empty());
-    EXPECT_EQ(m.focal_of_reference, (std::vector<int>{0, 1}));
+    EXPECT_EQ(m.focal_rows, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(m.by_label);
     m = match_items(unlabelled(3), "r.csv", unlabelled(2), "f.csv");
     ASSERT_EQ(m.faults.size(), 1u);
     EXPECT_NE(m.faults[0].message.find("the focal table has 2 items and the reference table "
                                        "r.csv has 3"),
               std::string::npos);
-    EXPECT_TRUE(m.focal_of_reference.empty());
+    EXPECT_TRUE(m.focal_rows.empty());
+}
+
+TEST(Matching, CommonComparesTheSharedLabelsAndListsTheOthers) {
+    const Matching m = match_items(labelled({"Q1", "Q2", "Q3", "Q4"}), "r.csv",
+                                   labelled({"Q9", "Q4", "Q2"}), "f.csv", MatchMode::Common);
+    ASSERT_TRUE(m.faults.empty()) << listed(m.faults);
+    EXPECT_EQ(m.reference_rows, (std::vector<int>{1, 3}));
+    EXPECT_EQ(m.focal_rows, (std::vector<int>{2, 1}));
+    EXPECT_EQ(m.reference_only, (std::vector<std::string>{"Q1", "Q3"}));
+    EXPECT_EQ(m.focal_only, (std::vector<std::string>{"Q9"}));
+    EXPECT_FALSE(match_items(labelled({"Q1"}), "r.csv", labelled({"Q2"}), "f.csv",
+                             MatchMode::Common)
+                     .faults.empty());
 }
 
 TEST(Matching, LabelsInOneGroupOnlyAndTwiceAreListed) {
@@ -302,10 +330,12 @@ TEST(Matching, LabelsInOneGroupOnlyAndTwiceAreListed) {
               "r.csv: column \"label\": labels found more than once: \"Q2\"; every item needs "
               "its own label");
     EXPECT_EQ(m.faults[1].text(),
-              "r.csv: column \"label\": labels found in the reference group only: \"Q4\"");
+              "r.csv: column \"label\": labels found in the reference group only: \"Q4\"; set "
+              "match = \"common\" to compare only the items both tables have");
     EXPECT_EQ(m.faults[2].text(),
-              "f.csv: column \"label\": labels found in the focal group only: \"Q5\", \"Q6\"");
-    EXPECT_TRUE(m.focal_of_reference.empty());
+              "f.csv: column \"label\": labels found in the focal group only: \"Q5\", \"Q6\"; "
+              "set match = \"common\" to compare only the items both tables have");
+    EXPECT_TRUE(m.focal_rows.empty());
 }
 
 // An example's record-format file, with a header row put before its items,
