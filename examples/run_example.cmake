@@ -1,6 +1,8 @@
-# Runs one example analysis: copies the example's folder to a scratch folder,
-# pipes its answers file into torvex there and prints the report it wrote.
-# Called by the run-example target with TORVEX, SOURCE and WORK set.
+# Runs one example analysis as a batch run: copies the example's folder to a
+# scratch folder, runs its job there with all four outputs (the fixed-width
+# report, CSV, JSON and the HTML page), prints the report and says where the
+# outputs are.  Called by the run-example target with TORVEX, SOURCE and
+# WORK set.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(GLOB inputs "${SOURCE}/*")
@@ -11,15 +13,16 @@ foreach(f IN LISTS inputs)
   endif()
 endforeach()
 execute_process(
-  COMMAND "${TORVEX}"
+  COMMAND "${TORVEX}" run job.toml --report report.out --csv items.csv --json run.json
+          --html page.html
   WORKING_DIRECTORY "${WORK}"
-  INPUT_FILE "${WORK}/answers.txt"
-  OUTPUT_FILE "${WORK}/console.txt"
   RESULT_VARIABLE status)
-message(STATUS "torvex ended with exit status ${status}; console transcript in ${WORK}/console.txt")
-if(EXISTS "${WORK}/report.out")
-  file(READ "${WORK}/report.out" report)
-  message("${report}")
-else()
-  message(FATAL_ERROR "no report was written")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "torvex run ended with exit status ${status}")
 endif()
+file(READ "${WORK}/report.out" report)
+message("${report}")
+message(STATUS "torvex run job.toml wrote, in ${WORK}:")
+foreach(output report.out items.csv run.json page.html)
+  message(STATUS "  ${output}")
+endforeach()
