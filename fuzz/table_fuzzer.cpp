@@ -86,11 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Matching matching = match_items(reference.table, reference_path, focal.table, focal_path);
     if (matching.faults.empty()) {
-        // Every reference item has a focal row, and no row serves two items.
-        std::vector<bool> used(rows(focal.table), false);
-        for (const int row : matching.focal_of_reference) {
-            if (row < 0 || static_cast<std::size_t>(row) >= used.size() || used[row]) std::abort();
-            used[row] = true;
+        // The matched rows pair up, each a row of its table, and no row
+        // serves two items.
+        if (matching.reference_rows.size() != matching.focal_rows.size()) std::abort();
+        const struct {
+            const std::vector<int>& matched;
+            std::size_t rows;
+        } sides[] = {{matching.reference_rows, rows(reference.table)},
+                     {matching.focal_rows, rows(focal.table)}};
+        for (const auto& side : sides) {
+            std::vector<bool> used(side.rows, false);
+            for (const int row : side.matched) {
+                if (row < 0 || static_cast<std::size_t>(row) >= used.size() || used[row])
+                    std::abort();
+                used[row] = true;
+            }
         }
     }
     return 0;
