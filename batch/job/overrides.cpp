@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "job/keys.hpp"
+#include "job/nesting.hpp"
 #include "job/toml_text.hpp"
 #include "job/values.hpp"
 
@@ -73,6 +75,10 @@ bool Values::apply_setting(const std::string& text) {
     }
     const std::string key = trimmed(std::string_view(text).substr(0, equals));
     const std::string value = trimmed(std::string_view(text).substr(equals + 1));
+    if (document_nesting(key + " = " + value, MAX_NESTING).depth > MAX_NESTING) {
+        fault_at(here, nesting_message());
+        return false;
+    }
 
     // The key on its own, to learn its dotted path.
     const std::optional<toml::table> alone = parsed_or_none(key + " = 0", source);

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "job/bounds.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
 
@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The job file's bytes; nothing, with the fault, when it cannot be read.
+// The job file's bytes; nothing, with the fault, when it cannot be read or
+// is larger than a job file can be (read no further than that).
 std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagnostic>& faults) {
     std::error_code error;
     const bool folder = fs::is_directory(path, error);
@@ -28,9 +29,16 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
         faults.push_back({Place::in_file(path), "cannot open the job file: " + reason});
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes(MAX_JOB_BYTES + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > MAX_JOB_BYTES) {
+        faults.push_back({Place::in_file(path), "the job file is larger than " +
+                                                    std::to_string(MAX_JOB_BYTES) +
+                                                    " bytes, more than any job needs"});
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace

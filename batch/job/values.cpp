@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "job/keys.hpp"
+#include "job/nesting.hpp"
 
 namespace torvex::job {
 
@@ -15,6 +17,13 @@ Values::Values(std::string job_path)
     : path_(std::move(job_path)), folder_(fs::path(path_).parent_path().string()) {}
 
 bool Values::load(std::string_view bytes) {
+    // A byte-order mark is not part of the document; columns on the first
+    // line count from after it, as an editor that hides it shows them.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (const Nesting deep = document_nesting(bytes, MAX_NESTING); deep.depth > MAX_NESTING) {
+        fault_at(Place::in_file(path_, deep.line, deep.column), nesting_message());
+        return false;
+    }
     ascii_ = ascii_document(bytes);
     if (ascii_.bad_line != 0) {
         fault_at(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
@@ -93,6 +102,11 @@ std::vector<Diagnostic> Values::sorted_faults() const {
         return a.place.column < b.place.column;
     });
     return faults;
+}
+
+std::string nesting_message() {
+    return "tables, arrays and dotted keys nest more than " + std::to_string(MAX_NESTING) +
+           " levels deep; a job needs 4";
 }
 
 std::string shown_number(double value) {
