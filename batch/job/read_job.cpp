@@ -44,7 +44,7 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
 }  // namespace
 
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
-                 const batch::RecordFiles& records) {
+                 const batch::RecordFiles& records, const std::vector<PathSetting>& paths) {
     Reading reading;
     Job& job = reading.job;
     job.path = path;
@@ -54,6 +54,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
     Values values(path);
     if (values.load(*bytes)) {
         for (const std::string& setting : overrides) values.apply_setting(setting);
+        for (const PathSetting& p : paths) values.apply_path(p.key, p.option, p.path);
         check_keys(values);
         if (const std::optional<std::string> title = values.text("title")) job.title = *title;
         const bool model_known = read_model(values, job);

@@ -57,7 +57,7 @@ const toml::node* Values::find(std::string_view dotted) const {
 Place Values::place(const toml::node* node) const {
     if (node == nullptr || !node->source().path) return Place::in_file(path_);
     const auto setting = settings_.find(*node->source().path);
-    if (setting != settings_.end()) return Place::from_setting("--set " + setting->second);
+    if (setting != settings_.end()) return Place::from_setting(setting->second);
     const auto line = static_cast<std::int32_t>(node->source().begin.line);
     const int column = static_cast<int>(node->source().begin.column);
     return Place::in_file(path_, line, ascii_.original_column(line, column));

@@ -32,6 +32,12 @@ public:
     // false, with the fault, when it cannot be read.
     bool apply_setting(const std::string& setting);
 
+    // Sets a text key (an output) to a path given by a command-line option
+    // ("--csv", the path as it is, never read as TOML); its faults are
+    // placed at "--csv PATH".  False, with the fault, when the path is not
+    // UTF-8, which a job's texts must be.
+    bool apply_path(std::string_view key, std::string_view option, const std::string& path);
+
     const std::string& job_path() const { return path_; }
     const toml::table& document() const { return doc_; }
 
@@ -82,7 +88,7 @@ private:
     std::string folder_;
     AsciiDocument ascii_;  // the job file as toml++ reads it
     toml::table doc_;
-    std::map<std::string, std::string> settings_;  // source name -> the --set text
+    std::map<std::string, std::string> settings_;  // source name -> the setting as shown
     std::vector<Diagnostic> faults_;
 };
 
