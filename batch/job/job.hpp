@@ -61,6 +61,9 @@ struct GroupFile {
     std::string format;        // the record format (Record form only)
     std::int32_t skip = 0;     // leading records before the items (Record form) or
                                // lines before the header row (tables)
+    bool readable = false;     // the file opens and everything its reading needs was
+                               // read without a fault (its keys, the model, model.items
+                               // for a record format), even when the job has other faults
     bool operator==(const GroupFile&) const = default;
 };
 

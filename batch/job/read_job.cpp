@@ -69,6 +69,19 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         read_linking(values, job);
         check_paths(values, job);
         keep_places(values, job);
+        // The parameter files are read even when the job has other faults,
+        // so that their faults are listed with the job's.
+        const bool model_readable = model_known && !values.has_fault("model.parameters") &&
+                                    !values.has_fault("model.fixed_c") &&
+                                    !values.has_fault("model.matrices");
+        for (const auto& [name, file] : {std::pair{"reference", &job.reference},
+                                         std::pair{"focal", &job.focal}}) {
+            file->readable = model_readable && !file->path.empty() &&
+                             values.given(std::string(name) + ".format") &&
+                             !values.has_fault(name) &&
+                             (file->form != FileForm::Record ||
+                              (job.items && !values.has_fault("model.items")));
+        }
     }
     reading.faults = values.sorted_faults();
     return reading;

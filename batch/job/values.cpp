@@ -75,6 +75,14 @@ void Values::fault(std::string_view key, const std::string& message) {
     fault(find(key), std::string(key) + ": " + message);
 }
 
+bool Values::has_fault(std::string_view key) const {
+    return std::any_of(faults_.begin(), faults_.end(), [&](const Diagnostic& d) {
+        const std::string_view m = d.message;
+        return m.starts_with(key) && m.size() > key.size() &&
+               (m[key.size()] == ':' || m[key.size()] == '.');
+    });
+}
+
 void Values::missing(std::string_view key, std::string_view what) {
     const std::string_view table = parent_part(key);
     const toml::node* at = table.empty() ? nullptr : find(table);

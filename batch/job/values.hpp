@@ -55,6 +55,10 @@ public:
     }
     // A fault about a key's value: "model.items: message".
     void fault(std::string_view key, const std::string& message);
+    // Whether a fault was found in the value of a key or of a key of its
+    // table ("reference" for "reference.file: ..."), by its message.
+    bool has_fault(std::string_view key) const;
+
     // A key that is needed and not given, at the table it belongs in when
     // the job has it; `what` says what it holds (by default its doc).
     void missing(std::string_view key, std::string_view what);

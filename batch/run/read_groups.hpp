@@ -17,12 +17,15 @@ struct GroupsReading {
     Groups groups;
     std::vector<Diagnostic> faults;
     bool by_label = false;  // items matched between the groups by label
+    bool complete = false;  // both files read and matched without a fault: `groups` holds them
 };
 
 // Reads the reference and the focal file of the job.  A record-format file
 // is read by `records` (the dialogue's reader) under its format, `items`
 // records after its skip; a table by the table reader.  Under a fixed c the two groups'
-// c must be equal for every item.
+// c must be equal for every item.  Only the files the job could read
+// (GroupFile::readable) are read; the two are matched when both are read
+// without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
 }  // namespace torvex::batch
