@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/printable.hpp"
 #include "job/bounds.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
@@ -56,7 +57,12 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         for (const std::string& setting : overrides) values.apply_setting(setting);
         for (const PathSetting& p : paths) values.apply_path(p.key, p.option, p.path);
         check_keys(values);
-        if (const std::optional<std::string> title = values.text("title")) job.title = *title;
+        if (const std::optional<std::string> title = values.text("title")) {
+            if (const auto why = unprintable(*title))
+                values.fault("title", *why);
+            else
+                job.title = *title;
+        }
         const bool model_known = read_model(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
