@@ -3,7 +3,8 @@
 //
 //     run\njob.toml\n--csv\nout.csv\n#JOB#\n<job file>
 //
-// torvex's own main runs them in a scratch folder that holds two record
+// torvex's own main runs them in a scratch folder (the current folder
+// while the input runs) that holds two record
 // files (g1.par, g2.par) and two CSV tables (t1.csv, t2.csv) for the job
 // to name.  Inputs that could reach outside the folder (any '/' or
 // backslash, which TOML texts could turn into one), that would run the
@@ -24,6 +25,7 @@
 namespace {
 
 std::string folder;
+std::filesystem::path started_in;  // the fuzzer's own folder, for its corpus
 
 void write_file(const std::string& name, std::string_view contents) {
     std::ofstream f(folder + "/" + name, std::ios::binary | std::ios::trunc);
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    if (chdir(folder.c_str()) != 0) std::abort();
+    started_in = std::filesystem::current_path();
     write_file("g1.par", "    1.0000    0.5000\n    1.2000   -0.1000\n");
     write_file("g2.par", "    0.9000    0.6000\n    1.1000    0.2000\n");
     write_file("t1.csv", "label,a,b,c\nQ1,1.0,0.5,0.2\nQ2,1.2,-0.1,0.1\n");
@@ -81,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The command runs in the scratch folder; the fuzzer writes its corpus
+    // from its own once the input is done.
+    std::filesystem::current_path(folder);
     const int status = torvex::cli::main(static_cast<int>(arguments.size()), argv.data());
+    std::filesystem::current_path(started_in);
     // A batch command ends with one of its statuses, never anything else.
     if (status != 0 && status != 2 && status != 3) std::abort();
     return 0;
