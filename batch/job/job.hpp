@@ -64,6 +64,9 @@ struct GroupFile {
     char delimiter = ',';      // tables: the CSV field separator
     char decimal = '.';        // tables: the decimal mark
     std::string encoding = "utf-8";  // tables: "utf-8", "utf-16" or "latin-1"
+    bool readable = false;     // the file opens and everything its reading needs was
+                               // read without a fault (its keys, the model, model.items
+                               // for a record format), even when the job has other faults
     bool operator==(const GroupFile&) const = default;
 };
 

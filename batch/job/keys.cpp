@@ -6,6 +6,7 @@
 #include "common/model.hpp"
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "linking/settings.hpp"
 
 namespace torvex::job {
@@ -49,7 +50,7 @@ constexpr KeySpec KEYS[] = {
      "with matrices, whether tables give the covariances or they are taken as \"zero\" "
      "(tables with standard errors only)"},
     {"model.items", Type::Whole, NO_WORDS, 1, "items", "",
-     "the number of items, which files read under a record format need"},
+     "the number of items, which files read under a record format need", MAX_ITEMS},
     {"reference", Type::Table, NO_WORDS, ANY, "", "", "group 1's parameter file"},
     {"reference.file", Type::Text, NO_WORDS, ANY, "", "",
      "the reference group's (group 1's) parameter file"},

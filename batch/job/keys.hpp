@@ -36,6 +36,7 @@ struct KeySpec {
     std::string_view fallback;           // the TOML value of a job without the key;
                                          // empty when there is none
     std::string_view doc;                // what the key holds
+    std::optional<std::int64_t> most{};  // a Whole key's largest value, when it has one
 };
 
 // Every key, tables before their keys.

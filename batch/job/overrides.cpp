@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "job/keys.hpp"
+#include "job/nesting.hpp"
 #include "job/toml_text.hpp"
 #include "job/values.hpp"
 
@@ -64,7 +66,7 @@ std::string single_path(const toml::table& table) {
 
 bool Values::apply_setting(const std::string& text) {
     const std::string source = "command line: " + text;
-    settings_[source] = text;
+    settings_[source] = "--set " + text;
     const Place here = Place::from_setting("--set " + text);
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) {
@@ -73,6 +75,10 @@ bool Values::apply_setting(const std::string& text) {
     }
     const std::string key = trimmed(std::string_view(text).substr(0, equals));
     const std::string value = trimmed(std::string_view(text).substr(equals + 1));
+    if (document_nesting(key + " = " + value, MAX_NESTING).depth > MAX_NESTING) {
+        fault_at(here, nesting_message());
+        return false;
+    }
 
     // The key on its own, to learn its dotted path.
     const std::optional<toml::table> alone = parsed_or_none(key + " = 0", source);
@@ -103,6 +109,20 @@ bool Values::apply_setting(const std::string& text) {
         }
     }
     merge(doc_, *parsed);
+    return true;
+}
+
+bool Values::apply_path(std::string_view key, std::string_view option, const std::string& path) {
+    const std::string shown = std::string(option) + " " + path;
+    const std::string source = "command line: " + shown;
+    settings_[source] = shown;
+    if (!is_utf8(path)) {
+        fault_at(Place::from_setting(shown), "a path on the command line must be UTF-8 text");
+        return false;
+    }
+    // The path as a TOML text of its own: it is never read as TOML.
+    toml::table parsed = parse_ascii(std::string(key) + " = " + toml_string(path), source);
+    merge(doc_, parsed);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the closed interval, as the run stores them (single precision).
 #include <cmath>
 
+#include "job/bounds.hpp"
 #include "job/sections.hpp"
 #include "numeric/single.hpp"
 
@@ -17,6 +18,13 @@ void read_equating(Values& values, Job& job) {
             values.fault("interval.theta",
                          "both ends must be finite numbers within single precision, not [" +
                              shown_number(theta->first) + ", " + shown_number(theta->second) + "]");
+        } else if (std::fabs(THETA1) > MAX_THETA || std::fabs(THETA2) > MAX_THETA) {
+            values.fault("interval.theta",
+                         "both ends must lie within [-" + shown_number(MAX_THETA) + ", " +
+                             shown_number(MAX_THETA) +
+                             "]: over a wider interval the closed areas lose their accuracy; "
+                             "not [" + shown_number(theta->first) + ", " +
+                             shown_number(theta->second) + "]");
         } else {
             job.run.THETA1 = THETA1;
             job.run.THETA2 = THETA2;

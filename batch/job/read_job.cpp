@@ -8,9 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "job/keys.hpp"
+#include "common/printable.hpp"
+#include "job/bounds.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
 
@@ -19,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The job file's bytes; nothing, with the fault, when it cannot be read.
+// The job file's bytes; nothing, with the fault, when it cannot be read or
+// is larger than a job file can be (read no further than that).
 std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagnostic>& faults) {
     std::error_code error;
     const bool folder = fs::is_directory(path, error);
@@ -29,15 +31,22 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
         faults.push_back({Place::in_file(path), "cannot open the job file: " + reason});
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes(MAX_JOB_BYTES + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > MAX_JOB_BYTES) {
+        faults.push_back({Place::in_file(path), "the job file is larger than " +
+                                                    std::to_string(MAX_JOB_BYTES) +
+                                                    " bytes, more than any job needs"});
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
 
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
-                 const batch::RecordFiles& records) {
+                 const batch::RecordFiles& records, const std::vector<PathSetting>& paths) {
     Reading reading;
     Job& job = reading.job;
     job.path = path;
@@ -47,8 +56,14 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
     Values values(path);
     if (values.load(*bytes)) {
         for (const std::string& setting : overrides) values.apply_setting(setting);
+        for (const PathSetting& p : paths) values.apply_path(p.key, p.option, p.path);
         check_keys(values);
-        if (const std::optional<std::string> title = values.text("title")) job.title = *title;
+        if (const std::optional<std::string> title = values.text("title")) {
+            if (const auto why = unprintable(*title))
+                values.fault("title", *why);
+            else
+                job.title = *title;
+        }
         if (const auto match = values.word("match")) job.match = key_spec("match").words[*match];
         const bool model_known = read_model(values, job);
         bool record_form = false;
@@ -62,6 +77,19 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         read_linking(values, job);
         check_paths(values, job);
         keep_places(values, job);
+        // The parameter files are read even when the job has other faults,
+        // so that their faults are listed with the job's.
+        const bool model_readable = model_known && !values.has_fault("model.parameters") &&
+                                    !values.has_fault("model.fixed_c") &&
+                                    !values.has_fault("model.matrices");
+        for (const auto& [name, file] : {std::pair{"reference", &job.reference},
+                                         std::pair{"focal", &job.focal}}) {
+            file->readable = model_readable && !file->path.empty() &&
+                             values.given(std::string(name) + ".format") &&
+                             !values.has_fault(name) &&
+                             (file->form != FileForm::Record ||
+                              (job.items && !values.has_fault("model.items")));
+        }
     }
     reading.faults = values.sorted_faults();
     return reading;

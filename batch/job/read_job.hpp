@@ -40,7 +40,15 @@ struct Reading {
 // The tables' contents
 // are read and checked by tables::read_table; model.items, when given for
 // tables, is not compared with their rows here.
+//
+// `paths` are outputs given by command-line options after the overrides:
+// each sets its key to the path as it is (see Values::apply_path).
+struct PathSetting {
+    std::string key;     // "outputs.csv"
+    std::string option;  // "--csv"
+    std::string path;
+};
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
-                 const batch::RecordFiles& records);
+                 const batch::RecordFiles& records, const std::vector<PathSetting>& paths = {});
 
 }  // namespace torvex::job

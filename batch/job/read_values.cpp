@@ -97,11 +97,14 @@ std::optional<std::int32_t> Values::count(std::string_view key) {
     if (!value) return std::nullopt;
     const KeySpec& spec = key_spec(key);
     const std::int64_t least = spec.least.value_or(INT32_MIN);
-    if (*value < least || *value > INT32_MAX) {
+    const std::int64_t most = spec.most.value_or(INT32_MAX);
+    if (*value < least || *value > most) {
         const std::string counted = "a whole number of " + std::string(spec.counts);
-        fault(key, "must be " + counted +
-                       (spec.least ? " of at least " + std::to_string(least) : " within 32 bits") +
-                       ", not " + std::to_string(*value));
+        const std::string range =
+            spec.least && spec.most ? " from " + std::to_string(least) + " to " + std::to_string(most)
+            : spec.least            ? " of at least " + std::to_string(least)
+                                    : " within 32 bits";
+        fault(key, "must be " + counted + range + ", not " + std::to_string(*value));
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);

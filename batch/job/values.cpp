@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "job/keys.hpp"
+#include "job/nesting.hpp"
 
 namespace torvex::job {
 
@@ -15,6 +17,13 @@ Values::Values(std::string job_path)
     : path_(std::move(job_path)), folder_(fs::path(path_).parent_path().string()) {}
 
 bool Values::load(std::string_view bytes) {
+    // A byte-order mark is not part of the document; columns on the first
+    // line count from after it, as an editor that hides it shows them.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (const Nesting deep = document_nesting(bytes, MAX_NESTING); deep.depth > MAX_NESTING) {
+        fault_at(Place::in_file(path_, deep.line, deep.column), nesting_message());
+        return false;
+    }
     ascii_ = ascii_document(bytes);
     if (ascii_.bad_line != 0) {
         fault_at(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
@@ -48,7 +57,7 @@ const toml::node* Values::find(std::string_view dotted) const {
 Place Values::place(const toml::node* node) const {
     if (node == nullptr || !node->source().path) return Place::in_file(path_);
     const auto setting = settings_.find(*node->source().path);
-    if (setting != settings_.end()) return Place::from_setting("--set " + setting->second);
+    if (setting != settings_.end()) return Place::from_setting(setting->second);
     const auto line = static_cast<std::int32_t>(node->source().begin.line);
     const int column = static_cast<int>(node->source().begin.column);
     return Place::in_file(path_, line, ascii_.original_column(line, column));
@@ -64,6 +73,14 @@ void Values::fault_at(Place place, std::string message) {
 
 void Values::fault(std::string_view key, const std::string& message) {
     fault(find(key), std::string(key) + ": " + message);
+}
+
+bool Values::has_fault(std::string_view key) const {
+    return std::any_of(faults_.begin(), faults_.end(), [&](const Diagnostic& d) {
+        const std::string_view m = d.message;
+        return m.starts_with(key) && m.size() > key.size() &&
+               (m[key.size()] == ':' || m[key.size()] == '.');
+    });
 }
 
 void Values::missing(std::string_view key, std::string_view what) {
@@ -93,6 +110,11 @@ std::vector<Diagnostic> Values::sorted_faults() const {
         return a.place.column < b.place.column;
     });
     return faults;
+}
+
+std::string nesting_message() {
+    return "tables, arrays and dotted keys nest more than " + std::to_string(MAX_NESTING) +
+           " levels deep; a job needs 4";
 }
 
 std::string shown_number(double value) {

@@ -32,6 +32,12 @@ public:
     // false, with the fault, when it cannot be read.
     bool apply_setting(const std::string& setting);
 
+    // Sets a text key (an output) to a path given by a command-line option
+    // ("--csv", the path as it is, never read as TOML); its faults are
+    // placed at "--csv PATH".  False, with the fault, when the path is not
+    // UTF-8, which a job's texts must be.
+    bool apply_path(std::string_view key, std::string_view option, const std::string& path);
+
     const std::string& job_path() const { return path_; }
     const toml::table& document() const { return doc_; }
 
@@ -49,6 +55,10 @@ public:
     }
     // A fault about a key's value: "model.items: message".
     void fault(std::string_view key, const std::string& message);
+    // Whether a fault was found in the value of a key or of a key of its
+    // table ("reference" for "reference.file: ..."), by its message.
+    bool has_fault(std::string_view key) const;
+
     // A key that is needed and not given, at the table it belongs in when
     // the job has it; `what` says what it holds (by default its doc).
     void missing(std::string_view key, std::string_view what);
@@ -82,7 +92,7 @@ private:
     std::string folder_;
     AsciiDocument ascii_;  // the job file as toml++ reads it
     toml::table doc_;
-    std::map<std::string, std::string> settings_;  // source name -> the --set text
+    std::map<std::string, std::string> settings_;  // source name -> the setting as shown
     std::vector<Diagnostic> faults_;
 };
 
@@ -95,6 +105,9 @@ std::string trimmed(std::string_view text);
 // A word as the reader compares it: without the blanks around it, in
 // lower case.
 std::string plain_word(std::string_view text);
+
+// The fault of a document that nests deeper than a job file may.
+std::string nesting_message();
 
 // A number as messages show it: the shortest form that reads back the same.
 std::string shown_number(double value);

@@ -195,6 +195,7 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     // this thread.
     auto read_group = [&](int g) {
         const GroupSource& source = sources[g];
+        if (!source.file.readable) return;
         if (source.file.form == job::FileForm::Record) {
             read_record_group(job, records, source, read[g].columns, faults[g]);
             return;
@@ -222,7 +223,7 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     }
     for (const std::vector<Diagnostic>& f : faults)
         reading.faults.insert(reading.faults.end(), f.begin(), f.end());
-    if (!reading.faults.empty()) return reading;
+    if (!reading.faults.empty() || !job.reference.readable || !job.focal.readable) return reading;
 
     // Items by the job's match, or by label when both files have labels and
     // by position when neither has.
@@ -254,6 +255,7 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     }
     groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);
+    reading.complete = reading.faults.empty();
     return reading;
 }
 

@@ -21,13 +21,16 @@ struct GroupsReading {
     // which the run leaves out.
     std::vector<std::string> reference_only, focal_only;
     std::size_t items_missing = 0;  // items with a missing input
+    bool complete = false;  // both files read and matched without a fault: `groups` holds them
 };
 
 // Reads the reference and the focal file of the job.  A record-format file
 // is read by `records` (the dialogue's reader) under its format, `items`
 // records after its skip; a table by the table reader.  Under a fixed c the two groups'
 // c must be equal for every item.  Values no item can have are refused with
-// the item: a <= 0, c outside [0, 1), a value that is not finite.
+// the item: a <= 0, c outside [0, 1), a value that is not finite.  Only the
+// files the job could read (GroupFile::readable) are read; the two are
+// matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
 }  // namespace torvex::batch

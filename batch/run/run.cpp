@@ -353,20 +353,21 @@ int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err) {
+    // The files are read whenever they can be, so that a job's faults and
+    // its files' come out together; what needs both groups waits for them.
     std::vector<Diagnostic> faults = job_faults;
-    GroupsReading reading;
-    if (faults.empty()) {
-        reading = read_groups(job, facilities.records);
-        faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
-    }
-    if (faults.empty() && job.outputs.report) {
+    const GroupsReading reading = read_groups(job, facilities.records);
+    faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
+    if (job.outputs.report) {
+        // Its names and title are checked without the files; its number of
+        // items once both are read.
         if (const auto why = report_refusal(report_header(job), reading.groups.items()))
             faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
     RunSettings run = job.run;
     const bool linked = job.linking.method != linking::Method::Given;
     std::vector<int> anchors;
-    if (faults.empty() && linked) {
+    if (reading.complete && linked) {
         try {
             anchors = checked_anchors(job.linking, run, reading.groups);
         } catch (const linking::Error& error) {
@@ -376,6 +377,12 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
         describe(job, reading, anchors, out);
+        out.flush();
+        if (!out) {
+            err << "torvex: what the run would do cannot be written to standard output: "
+                << std::strerror(errno) << "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
         return EXIT_DONE;
     }
 

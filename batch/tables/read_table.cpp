@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/printable.hpp"
 #include "tables/cells.hpp"
 #include "tables/columns.hpp"
 #include "tables/faults.hpp"
@@ -284,6 +285,7 @@ void TableReader::read_row(const Record& row) {
         if (column == &label_column()) {
             std::string label(trimmed(cell));
             if (label.empty()) cell_fault(row.line, i, "the item's label is empty");
+            if (const auto why = unprintable(label)) cell_fault(row.line, i, "the item's label " + *why);
             table.labels.push_back(std::move(label));
             continue;
         }

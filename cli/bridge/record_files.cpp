@@ -1,5 +1,7 @@
 #include "bridge/record_files.hpp"
 
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
 
 #include "bridge/quiet_run.hpp"
@@ -29,6 +31,19 @@ GroupParameters moved(GroupColumns&& g) {
     return out;
 }
 
+// The items to read of a file that asks for `items`: a regular file of n
+// bytes holds at most n records and every item takes at least one, so a
+// reader asked for more than n + 1 items runs out of records at the same
+// record, item and message as with n + 1.  The columns are then sized by
+// the file rather than by the job's model.items.
+std::int32_t items_to_read(const std::string& path, std::int32_t items) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return items;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error || bytes >= static_cast<std::uintmax_t>(items)) return items;
+    return static_cast<std::int32_t>(bytes) + 1;
+}
+
 }  // namespace
 
 std::optional<FormatFault> DialogueRecordFiles::check_format(std::string_view format,
@@ -48,9 +63,10 @@ std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& fi
     try {
         QuietRun quiet(diagnostics);
         GroupColumns columns;
-        const bool read = read_record_file(unit, file.path, file.skip, file.format, layout,
-                                           file.items, columns, progress);
-        if (read) {
+        const std::int32_t items = items_to_read(file.path, file.items);
+        const bool read = read_record_file(unit, file.path, file.skip, file.format, layout, items,
+                                           columns, progress);
+        if (read && items == file.items) {
             out = moved(std::move(columns));
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "command/command_line.hpp"
 
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "run/commit.hpp"
 #include "run/run.hpp"
 #include "convert/convert.hpp"
+#include "job/bounds.hpp"
 #include "job/read_job.hpp"
 
 #ifndef TORVEX_VERSION
@@ -27,7 +29,8 @@ struct JobOptions {
     std::string job;
     std::vector<std::string> sets;
     std::string report, csv, json, html;
-    int threads = 0;
+    std::int64_t threads = 0;
+    const CLI::Option* threads_option = nullptr;  // given when its count is not 0
 };
 
 void add_job_options(CLI::App& command, JobOptions& o) {
@@ -43,24 +46,25 @@ void add_job_options(CLI::App& command, JobOptions& o) {
         ->type_name("PATH");
     command.add_option("--html", o.html, "write the HTML page here (outputs.html)")
         ->type_name("PATH");
-    command.add_option("--threads", o.threads,
-                       "threads that compute the items (default: all cores)")
-        ->check(CLI::PositiveNumber);
+    o.threads_option = command.add_option("--threads", o.threads,
+                       "threads that compute the items, 1 to " +
+                           std::to_string(job::MAX_THREADS) + " (default: all cores)");
 }
 
-// The overrides of the job: --set in order, then the output options, so
-// that an output option wins over a --set of the same key.
-std::vector<std::string> overrides(const JobOptions& o) {
-    std::vector<std::string> list = o.sets;
+// The output options, applied after every --set, so that an output option
+// wins over a --set of the same key.  Their values are paths as they are.
+std::vector<job::PathSetting> output_paths(const JobOptions& o) {
     const struct {
         const char* key;
+        const char* option;
         const std::string& path;
-    } outputs[] = {{"outputs.report", o.report},
-                   {"outputs.csv", o.csv},
-                   {"outputs.json", o.json},
-                   {"outputs.html", o.html}};
+    } outputs[] = {{"outputs.report", "--report", o.report},
+                   {"outputs.csv", "--csv", o.csv},
+                   {"outputs.json", "--json", o.json},
+                   {"outputs.html", "--html", o.html}};
+    std::vector<job::PathSetting> list;
     for (const auto& output : outputs) {
-        if (!output.path.empty()) list.push_back(std::string(output.key) + "=" + output.path);
+        if (!output.path.empty()) list.push_back({output.key, output.option, output.path});
     }
     return list;
 }
@@ -69,10 +73,20 @@ int run_job(const JobOptions& o, batch::Mode mode) {
     // Before any other thread starts, so that every thread leaves SIGINT
     // and SIGTERM to the watcher, which removes the temporary files.
     batch::watch_signals();
-    if (o.threads > 0) omp_set_num_threads(o.threads);
+    const bool threads_given = o.threads_option->count() > 0;
+    if (threads_given && (o.threads < 1 || o.threads > job::MAX_THREADS)) {
+        std::cerr << "torvex: --threads takes from 1 to " << job::MAX_THREADS
+                  << " threads, not " << o.threads << "\n";
+        return batch::EXIT_JOB_REFUSED;
+    }
+    // OMP_NUM_THREADS is bounded as --threads is.
+    if (threads_given)
+        omp_set_num_threads(static_cast<int>(o.threads));
+    else if (omp_get_max_threads() > job::MAX_THREADS)
+        omp_set_num_threads(job::MAX_THREADS);
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
-    const job::Reading reading = job::read_job(o.job, overrides(o), records);
+    const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
     return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
                           std::cerr);
 }

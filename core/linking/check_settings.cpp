@@ -15,6 +15,14 @@ std::string shown(double value) {
     return std::string(buffer, end);
 }
 
+// The sum of the criterion's weights before they are scaled to 1, as the
+// quadrature takes them.
+double weights_sum(const Criterion& criterion) {
+    double sum = 0.0;
+    for (int i = 0; i < criterion.points; ++i) sum += criterion_weight(criterion, i);
+    return sum;
+}
+
 bool is_area(FlagStatistic s) { return s == FlagStatistic::Cua || s == FlagStatistic::Eua; }
 
 // Whether the model has the statistic at all: a free c leaves the exact
@@ -77,16 +85,22 @@ const char* statistic_name(FlagStatistic s) {
 
 std::vector<SettingFault> check_criterion(const Criterion& criterion) {
     std::vector<SettingFault> faults;
-    if (criterion.points < 2) {
+    if (criterion.points < 2 || criterion.points > MAX_CRITERION_POINTS) {
         faults.push_back({"linking.criterion.points",
-                          "the criterion needs at least 2 ability points, not " +
-                              std::to_string(criterion.points)});
+                          "the criterion needs from 2 to " + std::to_string(MAX_CRITERION_POINTS) +
+                              " ability points, not " + std::to_string(criterion.points)});
     }
     if (!std::isfinite(criterion.lo) || !std::isfinite(criterion.hi) ||
         !(criterion.lo < criterion.hi)) {
         faults.push_back({"linking.criterion.range",
                           "the criterion's range must be two finite numbers, the lower first, "
                           "not [" + shown(criterion.lo) + ", " + shown(criterion.hi) + "]"});
+    } else if (criterion.normal_weights && criterion.points >= 2 &&
+               criterion.points <= MAX_CRITERION_POINTS && !(weights_sum(criterion) > 0.0)) {
+        faults.push_back({"linking.criterion.weights",
+                          "the normal weights of the ability points are all zero over [" +
+                              shown(criterion.lo) + ", " + shown(criterion.hi) +
+                              "]; give a range nearer 0 or equal weights"});
     }
     return faults;
 }
@@ -95,9 +109,10 @@ SettingsCheck check_settings(const Settings& settings, ModelKind model, bool mat
     SettingsCheck check;
     check.faults = check_criterion(settings.criterion);
     const Purification& purify = settings.purify;
-    if (purify.max_rounds < 1) {
+    if (purify.max_rounds < 1 || purify.max_rounds > MAX_PURIFICATION_ROUNDS) {
         check.faults.push_back({"linking.purify.max_rounds",
-                                "purification needs at least 1 round, not " +
+                                "purification takes from 1 to " +
+                                    std::to_string(MAX_PURIFICATION_ROUNDS) + " rounds, not " +
                                     std::to_string(purify.max_rounds)});
     }
     // Alpha also sets the flags of the outputs, so it is checked with

@@ -69,17 +69,11 @@ Quadrature quadrature(const Criterion& criterion) {
     const std::vector<SettingFault> faults = check_criterion(criterion);
     if (!faults.empty()) throw Error(Fault::BadSetting, faults.front().message);
     Quadrature q;
-    const int n = criterion.points;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double theta = criterion.lo + (criterion.hi - criterion.lo) * i / (n - 1);
-        const double w = criterion.normal_weights ? std::exp(-0.5 * theta * theta) : 1.0;
-        q.theta.push_back(theta);
-        q.weight.push_back(w);
-        sum += w;
-    }
-    if (!(sum > 0.0)) {
-        throw Error(Fault::BadSetting, "the normal weights of the ability points are all zero");
+    for (int i = 0; i < criterion.points; ++i) {
+        q.theta.push_back(criterion_point(criterion, i));
+        q.weight.push_back(criterion_weight(criterion, i));
+        sum += q.weight.back();
     }
     for (double& w : q.weight) w /= sum;
     return q;

@@ -4,6 +4,7 @@
 // the anchor set, and how p-values are adjusted for testing many items.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -14,6 +15,14 @@ namespace torvex::linking {
 
 enum class Method { Given, MeanMean, MeanSigma, Haebara, StockingLord };
 
+// The most ability points a criterion takes: each evaluation of the
+// criterion visits every point for every anchor.
+inline constexpr int MAX_CRITERION_POINTS = 1000;
+
+// The most rounds of purification: each round computes every index of
+// every item again.
+inline constexpr int MAX_PURIFICATION_ROUNDS = 100;
+
 // The ability points and weights of the Haebara and Stocking-Lord criteria.
 struct Criterion {
     int points = 40;          // equally spaced from lo to hi
@@ -23,6 +32,17 @@ struct Criterion {
     bool symmetric = false;       // the criterion added on the focal scale too
     bool operator==(const Criterion&) const = default;
 };
+
+// Ability point i (from 0) of the criterion, and its weight before the
+// weights are scaled to sum to 1.
+inline double criterion_point(const Criterion& c, int i) {
+    return c.lo + (c.hi - c.lo) * i / (c.points - 1);
+}
+inline double criterion_weight(const Criterion& c, int i) {
+    if (!c.normal_weights) return 1.0;
+    const double theta = criterion_point(c, i);
+    return std::exp(-0.5 * theta * theta);
+}
 
 // The statistic that flags an item for DIF in purification.
 enum class FlagStatistic { LordChiSquare, ZEsa, ZH, Cua, Eua };

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"items needed by a record format", with(BASE, "items = 3\n", ""), 2, 1,
                "missing key \"model.items\""},
         BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9,
-               "model.items: must be a whole number of items of at least 1, not 0"},
+               "model.items: must be a whole number of items from 1 to 10000000, not 0"},
         BadJob{"negative skip", with(BASE, "skip = 1", "skip = -1"), 12, 8,
                "focal.skip: must be a whole number of lines of at least 0, not -1"},
         BadJob{"missing file", with(BASE, "file = \"g4.par\"\n", ""), 6, 1,

@@ -37,20 +37,20 @@ std::string column_named_in(const std::string& message) {
 TEST(Csv, QuotingLineEndsMarkAndAliases) {
     ScratchDir scratch;
     // A byte-order mark, CR LF and LF line ends, quoted labels holding a
-    // comma, a doubled quote and a line end, an empty line, aliases in any
-    // case, a column that is passed over, standard errors for variances,
-    // and no line end after the last row.
+    // comma and a doubled quote, a quoted line end in a column that is
+    // passed over, an empty line, aliases in any case, standard errors for
+    // variances, and no line end after the last row.
     const std::string path = scratch.put(
         "t.csv",
         "\xEF\xBB\xBF" "Item,Slope,DIFFICULTY,Guess,infit,SE_A,var(b),cov_ab\r\n"
         "\"Q1, part 1\",1.25,-0.5,0.2,0.98,0.1,0.04,0.002\r\n"
         "\n"
         "\"say \"\"hi\"\"\",.5,1e-3,0,x, 0.3 ,+0.01,-0.002\n"
-        "\"two\nlines\",2,3,0.25,,0,1,0");
+        "two,2,3,0.25,\"two\nlines\",0,1,0");
     const TableReading r = read_table(path, TableForm::Csv, 0);
     ASSERT_TRUE(r.faults.empty()) << listed(r.faults);
     const Table& t = r.table;
-    EXPECT_EQ(t.labels, (std::vector<std::string>{"Q1, part 1", "say \"hi\"", "two\nlines"}));
+    EXPECT_EQ(t.labels, (std::vector<std::string>{"Q1, part 1", "say \"hi\"", "two"}));
     EXPECT_EQ(t.present, (std::vector<std::string>{"label", "a", "b", "c", "va", "vb", "cab"}));
     EXPECT_EQ(t.header.size(), 8u);
     EXPECT_EQ(t.columns[Parameter::A], (std::vector<float>{1.25f, 0.5f, 2.0f}));
