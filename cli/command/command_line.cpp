@@ -16,6 +16,8 @@
 #include "convert/convert.hpp"
 #include "job/bounds.hpp"
 #include "job/read_job.hpp"
+#include "common/nearest.hpp"
+#include "common/quoted.hpp"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -34,7 +36,7 @@ struct JobOptions {
 };
 
 void add_job_options(CLI::App& command, JobOptions& o) {
-    command.add_option("JOB", o.job, "the job file (TOML)")->required();
+    command.add_option("JOB", o.job, "the job file (TOML)");
     command.add_option("--set", o.sets,
                        "override a key of the job: KEY=VALUE in TOML, e.g. "
                        "interval.theta=[-3,3] (repeatable)")
@@ -91,6 +93,38 @@ int run_job(const JobOptions& o, batch::Mode mode) {
                           std::cerr);
 }
 
+// The names of a command's options ("--set", "-h"), for suggesting the
+// nearest one to a misspelt option.
+std::vector<std::string> option_names(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
+
+// An argument no option or positional of `command` took: an unknown option
+// (named with the nearest known one), an unknown subcommand (before any
+// subcommand), or one argument too many.
+std::string unexpected(const CLI::App& app, const CLI::App& command, const std::string& argument) {
+    const bool is_option = argument.size() > 1 && argument[0] == '-';
+    if (is_option) {
+        const std::string name = argument.substr(0, argument.find('='));
+        return "unknown option " + in_quotes(name) + "; did you mean " +
+               in_quotes(nearest_name(name, option_names(command))) + "?";
+    }
+    if (&command == &app) {
+        std::vector<std::string> names;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            names.push_back(sub->get_name());
+        return "unknown subcommand " + in_quotes(argument) + "; did you mean " +
+               in_quotes(nearest_name(argument, names)) + "? (the subcommands are run, check "
+               "and convert)";
+    }
+    return command.get_name() + ": unexpected argument " + in_quotes(argument);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,12 +132,22 @@ int main(int argc, char** argv) {
         "torvex: indices of differential item functioning from two groups' item parameters.\n"
         "Without arguments torvex asks for the run in a dialogue on the console.",
         "torvex"};
-    app.set_version_flag("--version", std::string("torvex ") + TORVEX_VERSION);
-    app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("torvex ") + TORVEX_VERSION);
+    // Arguments nothing takes are kept rather than refused, so that the
+    // refusal can name them and the nearest known word.
+    app.allow_extras();
     app.footer(
-        "Exit statuses: 0 done; 2 the job or the command line is refused (nothing written); "
-        "3 an output cannot be written (no file written or changed); 130 and 143 stopped by "
-        "SIGINT and SIGTERM (temporary files removed).");
+        "Exit statuses:\n"
+        "  0    done: the dialogue's report, or a batch run's outputs, written (check: the job "
+        "is sound)\n"
+        "  1    the dialogue aborted after reading (TORVEX ABORTED!): no report written\n"
+        "  2    the job, its files or the command line refused: every fault on standard error; "
+        "nothing written\n"
+        "  3    an output could not be written: no output file written or changed\n"
+        "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
+        "  143  stopped by SIGTERM: the same\n"
+        "  255  a run-time failure of the dialogue: a diagnostic on standard error says what "
+        "and where");
 
     JobOptions run_options, check_options;
     CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
@@ -115,8 +159,9 @@ int main(int argc, char** argv) {
     std::string answers;
     CLI::App* convert = app.add_subcommand(
         "convert", "print the job that a dialogue answers file describes (the confirmed pass, "
-                   "with the same report name)");
-    convert->add_option("ANSWERS", answers, "the answers file of a dialogue run")->required();
+                   "with the same report name), or refuse answers whose report no job gives");
+    convert->add_option("ANSWERS", answers, "the answers file of a dialogue run");
+    for (CLI::App* sub : {run, check, convert}) sub->allow_extras();
 
     try {
         app.parse(argc, argv);
@@ -125,9 +170,24 @@ int main(int argc, char** argv) {
         return status == 0 ? 0 : batch::EXIT_JOB_REFUSED;
     }
 
+    auto refuse = [](const std::string& message) {
+        std::cerr << "torvex: " << message << "\nRun with --help for more information.\n";
+        return batch::EXIT_JOB_REFUSED;
+    };
+    for (const CLI::App* command : std::vector<const CLI::App*>{&app, run, check, convert}) {
+        const std::vector<std::string> extras = command->remaining();
+        if (!extras.empty()) return refuse(unexpected(app, *command, extras.front()));
+    }
+    if (run->parsed() && run_options.job.empty()) return refuse("run: the job file JOB is required");
+    if (check->parsed() && check_options.job.empty())
+        return refuse("check: the job file JOB is required");
+    if (convert->parsed() && answers.empty())
+        return refuse("convert: the answers file ANSWERS is required");
+
     if (run->parsed()) return run_job(run_options, batch::Mode::Run);
     if (convert->parsed()) return convert::convert_answers(answers, std::cout, std::cerr);
-    return run_job(check_options, batch::Mode::Check);
+    if (check->parsed()) return run_job(check_options, batch::Mode::Check);
+    return refuse("a subcommand is required: run, check or convert");
 }
 
 }  // namespace torvex::cli

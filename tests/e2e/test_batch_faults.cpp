@@ -282,21 +282,39 @@ TEST(Check, SaysWhatTheRunWouldDoAndWritesNothing) {
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {
     ScratchDir work;
-    RunResult run = run_torvex_with(work.path(), {"--version"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "torvex 1.0\n");
+    for (const char* flag : {"--version", "-V"}) {
+        const RunResult run = run_torvex_with(work.path(), {flag});
+        EXPECT_EQ(run.status, 0) << flag;
+        EXPECT_EQ(run.out, "torvex 1.0\n") << flag;
+    }
 
-    run = run_torvex_with(work.path(), {"--help"});
-    EXPECT_EQ(run.status, 0);
-    for (const char* word : {"run", "check", "--version", "Exit statuses"})
-        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    const RunResult help = run_torvex_with(work.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"run", "check", "convert", "-V,--version", "Exit statuses", "  0 ",
+                             "  1 ", "  2 ", "  3 ", "  130 ", "  143 ", "  255 "})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
-    for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{"frobnicate"}, {"run"}, {"run", "job.toml", "--bogus"},
-          {"run", "job.toml", "--threads", "0"}}) {
-        run = run_torvex_with(work.path(), wrong);
-        EXPECT_EQ(run.status, 2) << wrong.front();
-        EXPECT_NE(run.err, "");
+    // Each usage error exits 2 and names what was wrong, with the nearest
+    // known word for a misspelt one.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } wrong[] = {
+        {{"frobnicate"}, "unknown subcommand \"frobnicate\"; did you mean \""},
+        {{"chek", "job.toml"}, "unknown subcommand \"chek\"; did you mean \"check\"?"},
+        {{"--versoin"}, "unknown option \"--versoin\"; did you mean \"--version\"?"},
+        {{"run", "job.toml", "--bogus=1"}, "unknown option \"--bogus\"; did you mean \""},
+        {{"check", "--thread", "2", "job.toml"},
+         "unknown option \"--thread\"; did you mean \"--threads\"?"},
+        {{"run"}, "the job file JOB is required"},
+        {{"convert"}, "the answers file ANSWERS is required"},
+        {{"run", "a.toml", "b.toml"}, "unexpected argument \"b.toml\""},
+        {{"run", "job.toml", "--threads", "0"}, "--threads takes from 1 to"},
+    };
+    for (const auto& [arguments, message] : wrong) {
+        const RunResult run = run_torvex_with(work.path(), arguments);
+        EXPECT_EQ(run.status, 2) << arguments.front();
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
     EXPECT_TRUE(fs::is_empty(work.path()));
 }
