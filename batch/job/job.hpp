@@ -59,8 +59,9 @@ struct GroupFile {
     std::string written;       // as written in the job or on the command line, any length
     FileForm form = FileForm::Record;
     std::string format;        // the record format (Record form only)
-    std::int32_t skip = 0;     // leading records before the items (Record form) or
-                               // lines before the header row (tables)
+    std::int32_t skip = 0;     // leading records before the items (Record form; below 0
+                               // none, the count kept for the report) or lines before
+                               // the header row (tables, 0 or more)
     char delimiter = ',';      // tables: the CSV field separator
     char decimal = '.';        // tables: the decimal mark
     std::string encoding = "utf-8";  // tables: "utf-8", "utf-16" or "latin-1"

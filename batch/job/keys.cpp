@@ -57,8 +57,9 @@ constexpr KeySpec KEYS[] = {
     {"reference.format", Type::Text, NO_WORDS, ANY, "", "",
      "how the reference group's (group 1's) file is laid out: a record format such as "
      "\"(2F10.4)\", or \"csv\" or \"table\""},
-    {"reference.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
-     "records (tables: lines) before the items (the header row)"},
+    {"reference.skip", Type::Whole, NO_WORDS, ANY, "lines", "0",
+     "records (tables: lines) before the items (the header row); below 0, for a record "
+     "format only, no records skipped and the report showing the count"},
     {"reference.delimiter", Type::Text, DELIMITER_WORDS, ANY, "", "\",\"",
      "a CSV table's field separator: \",\", \";\" or \"tab\""},
     {"reference.decimal", Type::Text, DECIMAL_WORDS, ANY, "", "\".\"",
@@ -71,8 +72,9 @@ constexpr KeySpec KEYS[] = {
     {"focal.format", Type::Text, NO_WORDS, ANY, "", "",
      "how the focal group's (group 2's) file is laid out: a record format such as "
      "\"(2F10.4)\", or \"csv\" or \"table\""},
-    {"focal.skip", Type::Whole, NO_WORDS, 0, "lines", "0",
-     "records (tables: lines) before the items (the header row)"},
+    {"focal.skip", Type::Whole, NO_WORDS, ANY, "lines", "0",
+     "records (tables: lines) before the items (the header row); below 0, for a record "
+     "format only, no records skipped and the report showing the count"},
     {"focal.delimiter", Type::Text, DELIMITER_WORDS, ANY, "", "\",\"",
      "a CSV table's field separator: \",\", \";\" or \"tab\""},
     {"focal.decimal", Type::Text, DECIMAL_WORDS, ANY, "", "\".\"",

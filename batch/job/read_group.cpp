@@ -48,7 +48,16 @@ void read_group(Values& values, std::string_view group, bool model_known,
         values.missing(name + ".format");
     }
 
-    if (const auto skip = values.count(name + ".skip")) file.skip = *skip;
+    // A record format's count below 0 skips nothing, as the dialogue's does,
+    // and is kept for the report's echo; a table has no such count.
+    if (const auto skip = values.count(name + ".skip")) {
+        if (*skip < 0 && file.form != FileForm::Record)
+            values.fault(name + ".skip", "a table's count of lines before the header must be 0 "
+                                         "or more, not " + std::to_string(*skip) +
+                                         " (below 0 is for record formats only)");
+        else
+            file.skip = *skip;
+    }
 
     // How a table's text is written: separator, decimal mark, encoding.
     constexpr char DELIMITERS[] = {',', ';', '\t'};

@@ -50,7 +50,8 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
                               "the file ends after record " + std::to_string(fault->records) +
                                   ", before " + what + " is read in full; the job asks for " +
                                   std::to_string(items) + " items after " +
-                                  std::to_string(source.file.skip) + " skipped records"});
+                                  std::to_string(std::max(source.file.skip, 0)) +
+                                  " skipped records"});
             return;
         }
         case RecordFault::Kind::CannotOpen:

@@ -1,5 +1,6 @@
 #include "run/run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -99,7 +100,8 @@ std::string model_words(ModelKind kind) {
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
     out << which << file.path << " (";
     if (file.form == job::FileForm::Record)
-        out << "record format " << file.format << ", " << file.skip << " records skipped";
+        out << "record format " << file.format << ", " << std::max(file.skip, 0)
+            << " records skipped";
     else
         out << form_word(file.form) << ", " << file.skip << " lines before the header";
     out << ")\n";

@@ -251,8 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                "missing key \"model.items\""},
         BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9,
                "model.items: must be a whole number of items from 1 to 10000000, not 0"},
-        BadJob{"negative skip", with(BASE, "skip = 1", "skip = -1"), 12, 8,
-               "focal.skip: must be a whole number of lines of at least 0, not -1"},
+        BadJob{"negative skip of a table",
+               with(BASE, "format = \"(2F10.4)\"\nskip = 1", "format = \"csv\"\nskip = -1"),
+               12, 8,
+               "focal.skip: a table's count of lines before the header must be 0 or more, "
+               "not -1"},
         BadJob{"missing file", with(BASE, "file = \"g4.par\"\n", ""), 6, 1,
                "missing key \"reference.file\""},
         BadJob{"file that cannot be opened", with(BASE, "g5.par", "g6.par"), 10, 8,
