@@ -2,10 +2,16 @@
 // it confirms is written out as a job.
 #include "convert/convert.hpp"
 
-#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <vector>
+
+#include "common/model.hpp"
+#include "common/printable.hpp"
+#include "common/quoted.hpp"
+#include "job/bounds.hpp"
 
 #include "param/param.hpp"
 #include "driver/tables.hpp"
@@ -49,9 +55,66 @@ std::string group_lines(const char* table, const char* comment, const std::strin
     std::string text = "\n[" + std::string(table) + "]" + comment + "\n";
     text += "file = " + job::toml_string(file) + "\n";
     text += "format = " + job::toml_string(FMT.trimmed()) + "\n";
-    // The dialogue skips nothing for a count of zero or less.
-    text += "skip = " + std::to_string(std::max<std::int32_t>(NSKIP, 0)) + "\n";
+    // A count below 0 skips nothing in a job as in the dialogue, and the
+    // report echoes it as it is.
+    text += "skip = " + std::to_string(NSKIP) + "\n";
+    if (NSKIP < 0) text += "# below 0: no records skipped, the count shown in the report\n";
     return text;
+}
+
+// Why no job gives the report the dialogue writes on these answers: each
+// answer a batch run refuses, or would compute or echo otherwise.  Empty
+// when the job's run writes the dialogue's report byte for byte.
+std::vector<std::string> inexpressible(const RunSpec& r) {
+    std::vector<std::string> reasons;
+    const std::pair<const char*, const Text64*> names[] = {
+        {"the 1ST file's name", &r.FILE1}, {"the 2ND file's name", &r.FILE2},
+        {"the output file's name", &r.OUTFIL}};
+    const int units[] = {recio::FIRST_FILE_UNIT, recio::SECOND_FILE_UNIT, recio::REPORT_UNIT};
+    for (int i = 0; i < 3; ++i) {
+        // The dialogue opens fort27, fort26 or fort25 for a blank name but
+        // echoes the blank; a job echoes the name of the file it opens.
+        if (names[i].second->trimmed().empty())
+            reasons.push_back(std::string(names[i].first) + " is blank: the dialogue uses " +
+                              recio::file_name(units[i], *names[i].second) +
+                              " and its report shows a blank name, which a job cannot show; "
+                              "answer " + recio::file_name(units[i], *names[i].second) +
+                              " to name that file");
+    }
+    if (r.OUTFIL.trimmed() == "-")
+        reasons.push_back("the output file's name is \"-\", which in a job means standard output");
+    const int per_item = values_per_record(model_kind(r.NPAR, r.FIXC), r.VARCOV);
+    const std::pair<const char*, const Text64*> formats[] = {{"the 1ST file's format", &r.FMT1},
+                                                             {"the 2ND file's format", &r.FMT2}};
+    for (const auto& [what, FMT] : formats) {
+        // A batch run checks a record format before reading; the dialogue
+        // stops with error 3 when it reads the file.  "csv" and "table"
+        // name tables in a job.
+        recio::FormatError error;
+        if (!recio::check_read_format(FMT->trimmed(), per_item, error))
+            reasons.push_back(std::string(what) + " " + in_quotes(FMT->trimmed()) +
+                              " cannot be used: at column " + std::to_string(error.column) +
+                              " of the format, " + error.reason);
+    }
+    if (const auto why = unprintable(r.TITLE.trimmed()))
+        reasons.push_back("the title " + *why + ", which a batch run refuses in its outputs");
+    if (!std::isfinite(r.A) || !(r.A > 0.0f))
+        reasons.push_back("A is " + job::toml_float(r.A) +
+                          ": a batch run takes only a finite A above 0");
+    if (!std::isfinite(r.K))
+        reasons.push_back("K is " + job::toml_float(r.K) + ": a batch run takes only a finite K");
+    if (r.NPAR == 1 && std::isfinite(r.A) && r.A > 0.0f && r.A != 1.0f)
+        reasons.push_back("A is " + job::toml_float(r.A) +
+                          " under the one-parameter model: the dialogue's closed-interval "
+                          "areas take b + K for group 2, a batch run A*b + K");
+    if (!std::isfinite(r.THETA1) || !std::isfinite(r.THETA2) ||
+        std::fabs(r.THETA1) > job::MAX_THETA || std::fabs(r.THETA2) > job::MAX_THETA)
+        reasons.push_back("the interval [" + job::toml_float(r.THETA1) + ", " +
+                          job::toml_float(r.THETA2) + "] reaches beyond [-" +
+                          job::toml_float(static_cast<float>(job::MAX_THETA)) + ", " +
+                          job::toml_float(static_cast<float>(job::MAX_THETA)) +
+                          "], which a batch run refuses");
+    return reasons;
 }
 
 }  // namespace
@@ -98,6 +161,12 @@ int convert_answers(const std::string& answers_path, std::ostream& out, std::ost
                 << "\" is not UTF-8 text, which a job file must be\n";
             return 2;
         }
+    }
+    if (const std::vector<std::string> reasons = inexpressible(r); !reasons.empty()) {
+        err << "torvex convert: no job gives the report of the answers in \"" << answers_path
+            << "\":\n";
+        for (const std::string& reason : reasons) err << "  " << reason << "\n";
+        return 2;
     }
 
     std::string job = "# The run that a dialogue answers file describes";

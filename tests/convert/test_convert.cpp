@@ -1,7 +1,8 @@
 // Converting dialogue answers into jobs: every example's job reads back to
-// the run record its dialogue confirms, the dialogue's own rules (restarts,
-// refusals, "/" answers, default names) carry over, and answers the
-// dialogue cannot finish are refused.
+// the run record its dialogue confirms and its run writes the dialogue's
+// report byte for byte, the dialogue's own rules (restarts, refusals, "/"
+// answers, negative skips) carry over, and answers the dialogue cannot
+// finish, or whose report no job gives, are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,10 +69,10 @@ void expect_same_run(const job::Job& job, const RunSpec& r, const fs::path& fold
     EXPECT_EQ(job.reference.path, (folder / job.reference.written).string());
     EXPECT_EQ(job.reference.form, job::FileForm::Record);
     EXPECT_EQ(job.reference.format, r.FMT1.trimmed());
-    EXPECT_EQ(job.reference.skip, std::max(r.NSKIP1, 0));
+    EXPECT_EQ(job.reference.skip, r.NSKIP1);
     EXPECT_EQ(job.focal.written, recio::file_name(recio::SECOND_FILE_UNIT, r.FILE2));
     EXPECT_EQ(job.focal.format, r.FMT2.trimmed());
-    EXPECT_EQ(job.focal.skip, std::max(r.NSKIP2, 0));
+    EXPECT_EQ(job.focal.skip, r.NSKIP2);
     EXPECT_EQ(job.run.equating.A, r.A);
     EXPECT_EQ(job.run.equating.K, r.K);
     EXPECT_EQ(job.run.THETA1, r.THETA1);
@@ -101,6 +102,104 @@ TEST(Convert, EveryExampleReadsBackAsItsDialoguesRun) {
     EXPECT_GT(seen, 0);
 }
 
+// The dialogue run on `answers` in one copy of the example's inputs and the
+// converted job run in another write the same report.
+void expect_same_report(const fs::path& example, const std::string& answers,
+                        const std::string& report) {
+    ScratchDir dialogue, batch;
+    testing::copy_inputs(example, dialogue.path());
+    testing::copy_inputs(example, batch.path());
+    dialogue.put("answers.txt", answers);
+    const testing::RunResult asked = testing::run_torvex(dialogue.path());
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    const Converted c = convert(batch.put("answers.txt", answers));
+    ASSERT_EQ(c.status, 0) << c.err;
+    batch.put("job.toml", c.job);
+    const testing::RunResult ran = testing::run_torvex_with(batch.path(), {"run", "job.toml"});
+    ASSERT_EQ(ran.status, 0) << ran.err << c.job;
+    EXPECT_TRUE(dialogue.read(report) == batch.read(report)) << c.job;
+}
+
+// An example's answers with some of them replaced, by their line (0 the
+// title) in the order of a one- or two-parameter dialogue.
+std::string changed(const fs::path& example, const std::vector<std::pair<int, std::string>>& changes) {
+    std::vector<std::string> answers;
+    std::istringstream in(testing::read_bytes(example / "answers.txt"));
+    for (std::string line; std::getline(in, line);) answers.push_back(line);
+    for (const auto& [line, answer] : changes) answers.at(static_cast<std::size_t>(line)) = answer;
+    std::string text;
+    for (const std::string& answer : answers) text += answer + "\n";
+    return text;
+}
+
+enum Line { TITLE, NPAR, METRIC, NITEM, VARCOV, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2, A, K,
+            THETA1, THETA2, OUTFIL };
+
+const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
+const fs::path TWOPL = EXAMPLES / "twopl_normal";
+const fs::path ONEPL = EXAMPLES / "onepl_varcov";
+
+TEST(Convert, JobsWriteTheDialoguesReport) {
+    for (const fs::directory_entry& example : fs::directory_iterator(EXAMPLES)) {
+        if (!fs::exists(example.path() / "answers.txt")) continue;
+        SCOPED_TRACE(example.path().filename().string());
+        expect_same_report(example.path(), testing::read_bytes(example.path() / "answers.txt"),
+                           "report.out");
+    }
+    const struct {
+        const char* description;
+        fs::path example;
+        std::vector<std::pair<int, std::string>> changes;
+    } cases[] = {
+        {"negative skips, shown in the echo", TWOPL, {{NSKIP1, "-3"}, {NSKIP2, "-12345"}}},
+        {"a title with a tab and quotes", TWOPL, {{TITLE, "a \"quoted\"\ttitle \\"}}},
+        {"the one-parameter model with A = 1 and a K", ONEPL, {{A, "1"}, {K, "-0.4"}}},
+        {"the interval at its bounds", TWOPL, {{THETA1, "-20"}, {THETA2, "20"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        expect_same_report(c.example, changed(c.example, c.changes), "report.out");
+    }
+}
+
+TEST(Convert, AnswersWhoseReportNoJobGivesAreRefused) {
+    const struct {
+        const char* description;
+        fs::path example;
+        std::vector<std::pair<int, std::string>> changes;
+        const char* message;
+    } cases[] = {
+        {"a blank 1ST file name", TWOPL, {{FILE1, ""}},
+         "the 1ST file's name is blank: the dialogue uses fort27"},
+        {"a blank 2ND file name", TWOPL, {{FILE2, "   "}},
+         "the 2ND file's name is blank: the dialogue uses fort26"},
+        {"a blank report name", TWOPL, {{OUTFIL, ""}},
+         "the output file's name is blank: the dialogue uses fort25"},
+        {"a report named -", TWOPL, {{OUTFIL, "-"}}, "in a job means standard output"},
+        {"A of zero", TWOPL, {{A, "0"}}, "A is 0.0: a batch run takes only a finite A above 0"},
+        {"A below zero", TWOPL, {{A, "-1.1"}}, "A is -1.1: a batch run takes only"},
+        {"A other than 1 under the one-parameter model", ONEPL, {{A, "1.1"}},
+         "under the one-parameter model"},
+        {"an interval beyond the bound", TWOPL, {{THETA2, "25"}}, "reaches beyond [-20.0, 20.0]"},
+        {"a control character in the title", TWOPL, {{TITLE, "T\x1b[31m"}},
+         "the title holds the control character U+001B"},
+        {"a table word for a format", TWOPL, {{FMT1, "csv"}},
+         "the 1ST file's format \"csv\" cannot be used"},
+        {"two reasons at once", TWOPL, {{A, "0"}, {FILE2, ""}}, "2ND file's name is blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        ScratchDir scratch;
+        const Converted converted =
+            convert(scratch.put("answers.txt", changed(c.example, c.changes)));
+        EXPECT_EQ(converted.status, 2);
+        EXPECT_EQ(converted.job, "");
+        EXPECT_NE(converted.err.find("no job gives the report of the answers"), std::string::npos)
+            << converted.err;
+        EXPECT_NE(converted.err.find(c.message), std::string::npos) << converted.err;
+    }
+}
+
 // Answers in the dialogue's order from the number of items on.
 const std::vector<std::string> REST = {"3", "N", "g1.dat", "0", "(2F10.4)", "g2.dat",
                                        "0", "(2F10.4)", "1.1", "-0.2", "-3", "3",
@@ -125,12 +224,12 @@ TEST(Convert, DialogueRulesCarryOver) {
         {"a restart keeps only the confirmed pass",
          lines({"FIRST", "3", "Y", "N"}, REST, {"N"}) + lines({"SECOND", "2", "L"})},
         {"slashes keep the previous pass's numbers",
-         lines({"T", "1", "L"}, REST, {"N"}) +
+         lines({"T", "2", "L"}, REST, {"N"}) +
              lines({"T2", "/", "L", "/", "N", "g1.dat", "/", "(2F10.4)", "g2.dat", "/",
                     "(2F10.4)", "/", "/", "/", "/", "out.txt"}, {}, {"Y"})},
-        {"blank names become the default names, a negative skip skips nothing",
-         lines({"", "2", "N", "3", "Y", "", "-5", "(5F10.4)", "", "-1", "(5F10.4)", "2",
-                "0.5", "-4", "4", ""}, {}, {"Y"})},
+        {"a negative skip kept as it is",
+         lines({"T", "2", "N", "3", "Y", "g1.dat", "-5", "(5F10.4)", "g2.dat", "-1", "(5F10.4)",
+                "2", "0.5", "-4", "4", "out.txt"}, {}, {"Y"})},
         {"quotes, backslashes and control characters in a title",
          lines({"a \"quoted\" \\ title\ttab", "2", "L"})},
     };
