@@ -236,7 +236,7 @@ TEST(Convert, DialogueRulesCarryOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         ScratchDir scratch;
-        for (const char* name : {"g1.dat", "g2.dat", "fort27", "fort26"}) scratch.put(name, "");
+        for (const char* name : {"g1.dat", "g2.dat"}) scratch.put(name, "");
         const std::string answers = scratch.put("answers.txt", c.answers);
         const Converted converted = convert(answers);
         ASSERT_EQ(converted.status, 0) << converted.err;
