@@ -1,6 +1,7 @@
 #include "run/run.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -110,6 +111,25 @@ std::string item_words(const Groups& groups, int item) {
     return label.empty() ? std::to_string(item) : label;
 }
 
+// A level as the job gives it: the shortest form that reads back the same.
+std::string shown_level(double alpha) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, alpha).ptr);
+}
+
+// The given constants of the job file that a linking method set on the
+// command line sets aside.
+std::string unused_constants(const job::Job& job) {
+    return "[equating] of the job (A = " + shortest_text(job.run.equating.A) +
+           ", K = " + shortest_text(job.run.equating.K) +
+           ") not used: linking.method is set on the command line";
+}
+
+// The outputs' flags: the level of their adjusted p-values.
+std::string flag_words(const linking::Settings& l) {
+    return "flags of the outputs: adjusted p below " + shown_level(l.alpha);
+}
+
 // What linking would do: the method, the anchors, purification and the
 // adjustment of p-values.
 void describe_linking(const job::Job& job, const Groups& groups, const std::vector<int>& anchors,
@@ -128,6 +148,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
             for (int item : anchors) out << " " << item_words(groups, item);
         }
         out << "\n";
+        if (job.given_constants_unused) out << unused_constants(job) << "\n";
         if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
             const linking::Criterion& c = l.criterion;
             out << "criterion: " << c.points << " points from " << c.lo << " to " << c.hi
@@ -141,11 +162,15 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
                 << linking::statistic_word(s);
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
                 out << " above " << *l.purify.threshold << "\n";
+            else if (l.purify.adjust == linking::Adjustment::None)
+                out << " with p below " << shown_level(l.purify.alpha) << " (unadjusted)\n";
             else
-                out << " with adjusted p below " << l.purify.alpha << "\n";
+                out << " with adjusted p below " << shown_level(l.purify.alpha)
+                    << " (adjustment " << linking::adjustment_word(l.purify.adjust) << ")\n";
         }
     }
     out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
+    out << flag_words(l) << "\n";
 }
 
 // match = "common": the items of one table only, which the run leaves out.
@@ -397,11 +422,11 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     o.job.reference_only = reading.reference_only;
     o.job.focal_only = reading.focal_only;
     o.title = job.title;
-    o.alpha = job.linking.purify.alpha;
+    o.alpha = job.linking.alpha;
     o.adjust = job.linking.adjust;
     if (linked) {
         try {
-            o.linking = link_run(job.linking, run, reading.groups, anchors, o);
+            o.linking = link_run(job.linking, run, reading.groups, anchors);
         } catch (const linking::Error& error) {
             return refuse({job::linking_fault(job, error)}, err);
         }
