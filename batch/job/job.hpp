@@ -97,6 +97,10 @@ struct Job {
     linking::Settings linking;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
+    // [equating] given in the job file and a linking method set on the
+    // command line (--set linking.method=...): the command line wins, and
+    // the given A and K are not used.
+    bool given_constants_unused = false;
 
     // Where each value came from, by dotted key: the job file's line and
     // column, or the --set that gave it; and each anchor's, in the order

@@ -98,7 +98,10 @@ constexpr KeySpec KEYS[] = {
     {"linking.anchors", Type::Anchors, NO_WORDS, ANY, "", "",
      "labels or item numbers of the anchor items; all items when left out"},
     {"linking.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",
-     "the adjustment of p-values for many items"},
+     "the adjustment of the outputs' p-values for many items"},
+    {"linking.alpha", Type::Number, NO_WORDS, ANY, "", "0.05",
+     "the level of the outputs' flags (an adjusted p-value below it); when left out, "
+     "linking.purify.alpha if the job gives it, else 0.05"},
     {"linking.criterion", Type::Table, NO_WORDS, ANY, "", "",
      "the criterion of \"haebara\" and \"stocking-lord\""},
     {"linking.criterion.points", Type::Whole, NO_WORDS, ANY, "points", "40",
@@ -116,7 +119,10 @@ constexpr KeySpec KEYS[] = {
     {"linking.purify.statistic", Type::Text, STATISTIC_WORDS, ANY, "", "",
      "what flags an item; \"chi-square\" with matrices when left out"},
     {"linking.purify.alpha", Type::Number, NO_WORDS, ANY, "", "0.05",
-     "the level of the adjusted p-values, for purification and the flags"},
+     "the level below which purification's p-values (adjusted by linking.purify.adjust) flag "
+     "an item"},
+    {"linking.purify.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",
+     "the adjustment of the p-values purification compares with its alpha"},
     {"linking.purify.threshold", Type::Number, NO_WORDS, ANY, "", "",
      "the area above which \"cua\" or \"eua\" flags"},
     {"linking.purify.max_rounds", Type::Whole, NO_WORDS, ANY, "rounds", "10",

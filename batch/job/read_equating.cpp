@@ -25,6 +25,13 @@ void read_equating(Values& values, Job& job) {
                              "]: over a wider interval the closed areas lose their accuracy; "
                              "not [" + shown_number(theta->first) + ", " +
                              shown_number(theta->second) + "]");
+        } else if (!(THETA1 < THETA2)) {
+            // A reversed interval flips the sign of CSA and an empty one
+            // leaves the closed areas nothing to integrate over.
+            values.fault("interval.theta",
+                         "the lower end comes first and the ends differ (THETA1 < THETA2), "
+                         "not [" + shown_number(theta->first) + ", " +
+                             shown_number(theta->second) + "]");
         } else {
             job.run.THETA1 = THETA1;
             job.run.THETA2 = THETA2;

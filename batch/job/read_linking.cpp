@@ -3,11 +3,13 @@
 // model just read, so that `check` refuses what the run could not do.
 #include <algorithm>
 
+#include "common/model.hpp"
 #include "common/quoted.hpp"
 #include "job/keys.hpp"
 #include "job/linking_faults.hpp"
 #include "job/sections.hpp"
 #include "linking/check_settings.hpp"
+#include "numeric/shortest.hpp"
 
 namespace torvex::job {
 namespace {
@@ -51,6 +53,11 @@ void read_anchors(Values& values, Job& job) {
     }
     if (settings.method == linking::Method::Given) {
         values.fault(KEY, "anchor items are used only by a linking method; set linking.method too");
+    }
+    // An empty list would be read as all items, which the job did not say.
+    if (array->empty()) {
+        values.fault(KEY, "an empty list names no anchor; leave the key out to link from all "
+                          "items");
     }
     for (const toml::node& anchor : *array) {
         std::optional<linking::AnchorName> name = anchor_name(values, anchor);
@@ -99,6 +106,9 @@ void read_purification(Values& values, linking::Purification& purify) {
         purify.statistic = static_cast<linking::FlagStatistic>(*statistic);
     }
     if (const auto alpha = values.number("linking.purify.alpha")) purify.alpha = *alpha;
+    if (const auto adjust = values.word("linking.purify.adjust")) {
+        purify.adjust = static_cast<linking::Adjustment>(*adjust);
+    }
     if (const auto threshold = values.number("linking.purify.threshold")) {
         purify.threshold = *threshold;
     }
@@ -112,13 +122,28 @@ void read_linking(Values& values, Job& job) {
     if (const auto method = values.word("linking.method")) {
         settings.method = static_cast<linking::Method>(*method);
     }
+    const bool method_set = values.from_setting(values.find("linking.method"));
     if (settings.method != linking::Method::Given) {
         for (const char* key : {"equating.a", "equating.k"}) {
-            if (values.given(key)) {
+            const toml::node* given = values.find(key);
+            if (given == nullptr) continue;
+            // A method set on the command line wins over constants of the
+            // job file; within one source the two contradict each other.
+            if (method_set && !values.from_setting(given)) {
+                job.given_constants_unused = true;
+            } else {
                 values.fault(key, "the linking method computes the equating constants; leave "
                                   "out [equating] or set linking.method = \"given\"");
             }
         }
+    } else if (job.run.model == ModelKind::OneParameter && values.given("equating.a") &&
+               job.run.equating.A != 1.0f) {
+        // The one-parameter model has one discrimination for both groups:
+        // a slope A would rescale difficulties while the curves keep their
+        // common slope, so the indices would contradict each other.
+        values.fault("equating.a", "the one-parameter model takes A = 1 (only K moves the focal "
+                                   "group's difficulties), not " +
+                                       shortest_text(job.run.equating.A));
     }
     read_anchors(values, job);
     if (const auto adjust = values.word("linking.adjust")) {
@@ -126,6 +151,13 @@ void read_linking(Values& values, Job& job) {
     }
     read_criterion(values, settings);
     read_purification(values, settings.purify);
+    // Before the outputs' level had a key of its own, linking.purify.alpha
+    // set it too: such a job keeps its flags.
+    if (const auto alpha = values.number("linking.alpha"))
+        settings.alpha = *alpha;
+    else if (values.given("linking.purify.alpha") && settings.purify.alpha > 0.0 &&
+             settings.purify.alpha < 1.0)
+        settings.alpha = settings.purify.alpha;
 
     const linking::SettingsCheck check =
         linking::check_settings(settings, job.run.model, job.run.VARCOV);

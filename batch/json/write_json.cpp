@@ -74,11 +74,15 @@ ordered_json linking_record(const Outcome& o) {
         j["criterion"] = nullptr;
     }
     j["anchors"] = o.linking->rounds.front().anchors;
+    // The outputs' level and adjustment, beside purification's own.
+    j["alpha"] = settings.alpha;
+    j["adjust"] = linking::adjustment_word(settings.adjust);
     if (settings.purify.enabled) {
         const linking::Purification& p = settings.purify;
         j["purify"] = {{"statistic", p.statistic ? ordered_json(linking::statistic_word(*p.statistic))
                                                  : ordered_json(nullptr)},
                        {"alpha", p.alpha},
+                       {"adjust", linking::adjustment_word(p.adjust)},
                        {"threshold", p.threshold ? ordered_json(*p.threshold) : ordered_json(nullptr)},
                        {"max_rounds", p.max_rounds}};
     } else {

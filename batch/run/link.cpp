@@ -57,8 +57,7 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
 }
 
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors,
-                         const outcome::Outcome& model) {
+                         const Groups& groups, const std::vector<int>& anchors) {
     const ModelKind kind = run.model;
     linking::FlagItems flag;
     if (settings.purify.enabled) {
@@ -69,8 +68,10 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
             RunSettings round = run;
             round.equating = {A, K};
             outcome::Outcome o;
-            o.alpha = model.alpha;
-            o.adjust = model.adjust;
+            // Flagged at purification's own level and adjustment, not the
+            // outputs'.
+            o.alpha = settings.purify.alpha;
+            o.adjust = settings.purify.adjust;
             // A round's warnings would repeat those of the run with the
             // final constants, so they are dropped.
             std::ostringstream dropped;

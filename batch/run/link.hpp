@@ -21,14 +21,14 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
 
 // Links by the settings (method not Given) from `anchors`: each round's
 // constants are stored in single precision and every index computed with
-// them by compute(), whose adjusted p-values (the outcome's adjustment and
-// alpha, as in `model`) or areas flag the items for purification.  Stores
+// them by compute(), whose p-values adjusted by purification's adjustment
+// and compared with its alpha (not the outputs') or areas flag the items
+// for purification.  Stores
 // the last round's constants as run.equating and returns the record.
 // Throws linking::Error.  The rounds' warnings are not shown: the run with
 // the final constants gives them.
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors,
-                         const outcome::Outcome& model);
+                         const Groups& groups, const std::vector<int>& anchors);
 
 // The items an outcome flags by a purification statistic: an adjusted
 // p-value below alpha, or an area above the threshold, among the items

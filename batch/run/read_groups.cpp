@@ -216,6 +216,17 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
         read_group(1);
     }
     for (int g = 0; g < 2; ++g) {
+        // A table counts its own items; model.items, which a record format
+        // needs, must agree with it when the job gives it.
+        const job::GroupFile& file = sources[g].file;
+        if (faults[g].empty() && file.readable && file.form != job::FileForm::Record &&
+            job.items && static_cast<std::size_t>(*job.items) != tables::rows(read[g])) {
+            faults[g].push_back({job.place_of("model.items"),
+                                 "model.items: the job says " + std::to_string(*job.items) +
+                                     " items, but the " + sources[g].which + " table \"" +
+                                     file.written + "\" has " +
+                                     std::to_string(tables::rows(read[g]))});
+        }
         if (faults[g].empty()) {
             read[g].columns.resize(std::max(read[g].columns.items(), tables::rows(read[g])));
             check_values(job, sources[g].which, sources[g].file, read[g], read[g].columns,

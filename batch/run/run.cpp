@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include "run/link.hpp"
 #include "run/paths.hpp"
 #include "run/read_groups.hpp"
+#include "run/summary.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
 #include "job/linking_faults.hpp"
@@ -92,11 +94,6 @@ outcome::JobEcho job_echo(const job::Job& job) {
     return echo;
 }
 
-// "2PL", "3PL with a fixed c".
-std::string model_words(ModelKind kind) {
-    return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
-}
-
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
     out << which << file.path << " (";
     if (file.form == job::FileForm::Record)
@@ -110,6 +107,11 @@ void describe_file(std::ostream& out, const char* which, const job::GroupFile& f
 std::string item_words(const Groups& groups, int item) {
     const std::string& label = groups.labels[static_cast<std::size_t>(item - 1)];
     return label.empty() ? std::to_string(item) : label;
+}
+
+// The outputs' flags: the level of their adjusted p-values.
+std::string flag_words(const linking::Settings& l) {
+    return "flags of the outputs: adjusted p below " + shown_double(l.alpha);
 }
 
 // What linking would do: the method, the anchors, purification and the
@@ -130,6 +132,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
             for (int item : anchors) out << " " << item_words(groups, item);
         }
         out << "\n";
+        if (job.given_constants_unused) out << unused_constants(job) << "\n";
         if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
             const linking::Criterion& c = l.criterion;
             out << "criterion: " << c.points << " points from " << c.lo << " to " << c.hi
@@ -143,11 +146,15 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
                 << linking::statistic_word(s);
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
                 out << " above " << *l.purify.threshold << "\n";
+            else if (l.purify.adjust == linking::Adjustment::None)
+                out << " with p below " << shown_double(l.purify.alpha) << " (unadjusted)\n";
             else
-                out << " with adjusted p below " << l.purify.alpha << "\n";
+                out << " with adjusted p below " << shown_double(l.purify.alpha)
+                    << " (adjustment " << linking::adjustment_word(l.purify.adjust) << ")\n";
         }
     }
     out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
+    out << flag_words(l) << "\n";
 }
 
 // match = "common": the items of one table only, which the run leaves out.
@@ -166,15 +173,8 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
               std::ostream& out) {
     out << "job: " << job.path << "\n";
     out << "title: " << job.title << "\n";
-    out << "model: " << model_words(job.run.model)
-        << ", D = " << shortest_text(job.run.D)
-        << (job.run.VARCOV ? ", with variance-covariance matrices" : ", without matrices") << "\n";
-    out << "items: " << reading.groups.items()
-        << (reading.by_label ? ", matched by label" : ", matched by position");
-    if (reading.items_missing > 0)
-        out << ", " << reading.items_missing
-            << (reading.items_missing == 1 ? " item" : " items") << " with missing input";
-    out << "\n";
+    out << model_line(job.run) << "\n";
+    out << items_line(reading) << "\n";
     if (!reading.reference_only.empty() || !reading.focal_only.empty())
         out << left_out_line(reading) << "\n";
     if (job.zero_covariances) out << "covariances: taken as zero (model.covariances)\n";
@@ -354,7 +354,7 @@ int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
 }  // namespace
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
-            const Facilities& facilities, std::ostream& out, std::ostream& err) {
+            const Facilities& facilities, std::ostream& out, std::ostream& err, bool quiet) {
     // The files are read whenever they can be, so that a job's faults and
     // its files' come out together; what needs both groups waits for them.
     std::vector<Diagnostic> faults = job_faults;
@@ -399,18 +399,39 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     o.job.reference_only = reading.reference_only;
     o.job.focal_only = reading.focal_only;
     o.title = job.title;
-    o.alpha = job.linking.purify.alpha;
+    o.alpha = job.linking.alpha;
     o.adjust = job.linking.adjust;
     if (linked) {
         try {
-            o.linking = link_run(job.linking, run, reading.groups, anchors, o);
+            o.linking = link_run(job.linking, run, reading.groups, anchors);
         } catch (const linking::Error& error) {
             return refuse({job::linking_fault(job, error)}, err);
         }
     }
-    ProgressLine progress(err);
-    compute(run, reading.groups, o, err, std::ref(progress));
-    return write_outputs(job, o, facilities.report, err);
+    // The items' warnings are gathered so that the summary can count them;
+    // compute gives them all at its end, so they come out as soon as before.
+    std::ostringstream warnings;
+    {
+        ProgressLine progress(err);
+        compute(run, reading.groups, o, warnings, std::ref(progress));
+    }
+    const std::string warning_text = warnings.str();
+    err << warning_text;
+    const int status = write_outputs(job, o, facilities.report, err);
+    if (status != EXIT_DONE || quiet) return status;
+    // An output on standard output keeps it to itself: the summary goes
+    // to standard error then.
+    const bool stdout_taken = std::any_of(
+        std::begin(job::OUTPUT_KEYS), std::end(job::OUTPUT_KEYS),
+        [&](const job::OutputKey& k) { return job.outputs.*k.path == std::string("-"); });
+    std::ostream& said = stdout_taken ? err : out;
+    const auto lines = static_cast<std::size_t>(
+        std::count(warning_text.begin(), warning_text.end(), '\n'));
+    write_summary(job, reading, o, lines + (reading.reference_only.empty() &&
+                                                    reading.focal_only.empty() ? 0 : 1),
+                  said);
+    said.flush();
+    return EXIT_DONE;
 }
 
 }  // namespace torvex::batch

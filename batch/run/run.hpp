@@ -28,8 +28,11 @@ enum class Mode {
 // every fault is listed on `err` ("place: message", one a line)
 // and nothing is written.  `out` gets what `check` says; `err` also gets
 // warnings and the progress line.  Record-format files are read and the
-// fixed-width report written by the facilities the caller hands in.
+// fixed-width report written by the facilities the caller hands in.  A run
+// whose outputs were written says what it did on `out` (on `err` when an
+// output is standard output), unless `quiet`.
 int execute(const job::Job& job, const std::vector<Diagnostic>& faults, Mode mode,
-            const Facilities& facilities, std::ostream& out, std::ostream& err);
+            const Facilities& facilities, std::ostream& out, std::ostream& err,
+            bool quiet = false);
 
 }  // namespace torvex::batch

@@ -33,6 +33,7 @@ struct JobOptions {
     std::string report, csv, json, html;
     std::int64_t threads = 0;
     const CLI::Option* threads_option = nullptr;  // given when its count is not 0
+    bool quiet = false;  // run: no summary on standard output
 };
 
 void add_job_options(CLI::App& command, JobOptions& o) {
@@ -90,7 +91,7 @@ int run_job(const JobOptions& o, batch::Mode mode) {
     const bridge::DialogueReportWriter report;
     const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
     return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
-                          std::cerr);
+                          std::cerr, o.quiet);
 }
 
 // The names of a command's options ("--set", "-h"), for suggesting the
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
     JobOptions run_options, check_options;
     CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
     add_job_options(*run, run_options);
+    run->add_flag("--quiet", run_options.quiet,
+                  "leave out the summary of the run on standard output");
     CLI::App* check = app.add_subcommand(
         "check", "read and check the job and both parameter files, say what the run would do; "
                  "compute and write nothing");

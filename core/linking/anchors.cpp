@@ -1,20 +1,12 @@
 #include "linking/anchors.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "linking/error.hpp"
 
 namespace torvex::linking {
 
 namespace {
-
-// The item number a name written as digits gives, or 0 when it is no number.
-int as_number(const std::string& s) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return ec == std::errc() && end == s.data() + s.size() ? n : 0;
-}
 
 std::string shown(const AnchorName& name) {
     return name.label.empty() ? "number " + std::to_string(name.number) : "\"" + name.label + "\"";
@@ -67,9 +59,16 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
                 }
                 item = static_cast<int>(first - labels.begin()) + 1;
             } else {
-                // A label written as digits names the item of that number
-                // when no item carries it as its label.
-                item = as_number(name.label);
+                // A text names a label only: "5" is not item 5, which is
+                // written as the number 5.
+                const bool labelled = std::any_of(labels.begin(), labels.end(),
+                                                  [](const std::string& l) { return !l.empty(); });
+                throw Error(Fault::UnknownAnchor,
+                            "anchor " + shown(name) + " is no item's label (" +
+                                (labelled ? "labels are compared exactly"
+                                          : "the files give the items no labels") +
+                                "; an item number is written without quotes)",
+                            index);
             }
         }
         if (item < 1 || item > count) {

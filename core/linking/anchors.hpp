@@ -13,7 +13,8 @@ namespace torvex::linking {
 
 // Item numbers (from 1) of the anchors the user named, ascending and without
 // repeats.  An empty list names every item.  A name matches an item by its
-// number (1..labels.size()) or by its label, exactly; a name that matches
+// number (1..labels.size()) or a text by its label, exactly (a text of
+// digits is a label, never an item number); a name that matches
 // no item, or a label shared by several items, is an Error (UnknownAnchor)
 // that gives the index of the name in `names`.
 std::vector<int> resolve_anchors(std::span<const std::string> labels,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "linking/error.hpp"
 
@@ -115,12 +116,14 @@ SettingsCheck check_settings(const Settings& settings, ModelKind model, bool mat
                                     std::to_string(MAX_PURIFICATION_ROUNDS) + " rounds, not " +
                                     std::to_string(purify.max_rounds)});
     }
-    // Alpha also sets the flags of the outputs, so it is checked with
-    // purification off too.
-    if (!(purify.alpha > 0.0 && purify.alpha < 1.0)) {
-        check.faults.push_back({"linking.purify.alpha",
-                                "the level alpha must be a number between 0 and 1, not " +
-                                    shown(purify.alpha)});
+    // The outputs' level sets their flags, so it is checked with linking
+    // off too.
+    for (const auto& [key, alpha] : {std::pair{"linking.alpha", settings.alpha},
+                                     std::pair{"linking.purify.alpha", purify.alpha}}) {
+        if (!(alpha > 0.0 && alpha < 1.0)) {
+            check.faults.push_back({key, "the level alpha must be a number between 0 and 1, not " +
+                                             shown(alpha)});
+        }
     }
     if (purify.threshold && !(std::isfinite(*purify.threshold) && *purify.threshold > 0.0)) {
         check.faults.push_back({"linking.purify.threshold",

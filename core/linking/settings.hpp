@@ -44,6 +44,8 @@ inline double criterion_weight(const Criterion& c, int i) {
     return std::exp(-0.5 * theta * theta);
 }
 
+enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
+
 // The statistic that flags an item for DIF in purification.
 enum class FlagStatistic { LordChiSquare, ZEsa, ZH, Cua, Eua };
 
@@ -54,11 +56,10 @@ struct Purification {
     // statistic then needs a threshold).
     std::optional<FlagStatistic> statistic;
     double alpha = 0.05;                // for the p-value statistics
+    Adjustment adjust = Adjustment::None;  // of the p-values purification compares with alpha
     std::optional<double> threshold;    // for CUA and EUA
     bool operator==(const Purification&) const = default;
 };
-
-enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
 
 // An anchor as the user named it: a label, or an item number from 1.
 struct AnchorName {
@@ -72,6 +73,9 @@ struct Settings {
     Criterion criterion;
     std::vector<AnchorName> anchors;  // empty: all items
     Purification purify;
+    // The outputs' flags: an adjusted p-value (by `adjust`) below `alpha`.
+    // Purification has its own level and adjustment (Purification).
+    double alpha = 0.05;
     Adjustment adjust = Adjustment::None;
     bool operator==(const Settings&) const = default;
 };

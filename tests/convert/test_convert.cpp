@@ -205,6 +205,11 @@ const std::vector<std::string> REST = {"3", "N", "g1.dat", "0", "(2F10.4)", "g2.
                                        "0", "(2F10.4)", "1.1", "-0.2", "-3", "3",
                                        "out.txt"};
 
+// The same under the one-parameter model, which a job gives A = 1.
+const std::vector<std::string> REST_A1 = {"3", "N", "g1.dat", "0", "(2F10.4)", "g2.dat",
+                                          "0", "(2F10.4)", "1.0", "-0.2", "-3", "3",
+                                          "out.txt"};
+
 std::string lines(std::vector<std::string> head, const std::vector<std::string>& tail = REST,
                   const std::vector<std::string>& end = {"Y"}) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -224,7 +229,7 @@ TEST(Convert, DialogueRulesCarryOver) {
         {"a restart keeps only the confirmed pass",
          lines({"FIRST", "3", "Y", "N"}, REST, {"N"}) + lines({"SECOND", "2", "L"})},
         {"slashes keep the previous pass's numbers",
-         lines({"T", "2", "L"}, REST, {"N"}) +
+         lines({"T", "1", "L"}, REST_A1, {"N"}) +
              lines({"T2", "/", "L", "/", "N", "g1.dat", "/", "(2F10.4)", "g2.dat", "/",
                     "(2F10.4)", "/", "/", "/", "/", "out.txt"}, {}, {"Y"})},
         {"a negative skip kept as it is",

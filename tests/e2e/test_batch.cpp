@@ -123,7 +123,8 @@ TEST_P(ExampleJob, GivesTheDialoguesReportAndItsFiguresInCsvAndJson) {
     copy_inputs(source, work.path());
 
     const RunResult run =
-        run_torvex_with(work.path(), {"run", "job.toml", "--csv", "items.csv", "--json", "run.json"});
+        run_torvex_with(work.path(), {"run", "job.toml", "--quiet", "--csv", "items.csv",
+                                      "--json", "run.json"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     const std::string report = work.read("report.out");

@@ -261,5 +261,37 @@ TEST(Purification, FlagsTheItemsWithDifAndRecoversTheScale) {
     EXPECT_TRUE(single.at("linking").at("purify").is_null());
 }
 
+// Purification flags at its own level and adjustment: here unadjusted
+// p-values below 5e-9 take the three items out of the anchors, while the
+// outputs' Benjamini-Hochberg p-values (above 1e-8 for the three) flag
+// none at the same level.  The JSON records both.
+TEST(Purification, HasItsOwnLevelApartFromTheOutputs) {
+    ScratchDir work;
+    write_dif_forms(work.path());
+    work.put("job.toml",
+             "[model]\nparameters = 2\nd = 1.7\nmatrices = true\n"
+             "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n"
+             "[focal]\nfile = \"focal.csv\"\nformat = \"csv\"\n"
+             "[linking]\nmethod = \"stocking-lord\"\nadjust = \"bh\"\nalpha = 5e-9\n"
+             "[linking.purify]\nenabled = true\nalpha = 5e-9\n"
+             "[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n");
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
+    const nlohmann::json& linking = json.at("linking");
+    EXPECT_EQ(linking.at("rounds").back().at("flagged").get<std::vector<int>>(), DIF_ITEMS);
+    EXPECT_EQ(linking.at("alpha"), 5e-9);
+    EXPECT_EQ(linking.at("adjust"), "bh");
+    EXPECT_EQ(linking.at("purify").at("alpha"), 5e-9);
+    EXPECT_EQ(linking.at("purify").at("adjust"), "none");
+    EXPECT_EQ(json.at("alpha"), 5e-9);
+    EXPECT_EQ(json.at("adjustment"), "bh");
+    const std::vector<std::string>& flags = csv_columns(work.read("items.csv")).at("flag_chi");
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), "1"), 0);
+    EXPECT_NE(run.out.find("flagged (adjusted p below 5e-09, adjustment bh): Lord's chi-square 0 "),
+              std::string::npos)
+        << run.out;
+}
+
 }  // namespace
 }  // namespace torvex::e2e

@@ -79,6 +79,7 @@ json = "run.json"
 method = "stocking-lord"
 anchors = ["Q1", 7]
 adjust = "holm"
+alpha = 0.1
 [linking.criterion]
 points = 21
 range = [-3, 3]
@@ -88,6 +89,7 @@ symmetric = true
 enabled = true
 statistic = "z-esa"
 alpha = 0.01
+adjust = "bh"
 max_rounds = 4
 )job");
     ASSERT_TRUE(r.faults.empty()) << listed(r);
@@ -125,7 +127,52 @@ max_rounds = 4
     EXPECT_TRUE(l.purify.enabled);
     EXPECT_EQ(l.purify.statistic, linking::FlagStatistic::ZEsa);
     EXPECT_EQ(l.purify.alpha, 0.01);
+    EXPECT_EQ(l.purify.adjust, linking::Adjustment::BenjaminiHochberg);
+    EXPECT_EQ(l.alpha, 0.1);
     EXPECT_EQ(l.purify.max_rounds, 4);
+}
+
+// The outputs' level and purification's are apart; a job that gives only
+// linking.purify.alpha, which once set both, keeps its flags at that level.
+// Purification's p-values are unadjusted unless it names an adjustment.
+TEST_F(JobFile, LevelsOfTheOutputsAndOfPurification) {
+    const struct {
+        const char* linking;
+        double alpha, purify_alpha;
+        linking::Adjustment adjust, purify_adjust;
+    } cases[] = {
+        {"", 0.05, 0.05, linking::Adjustment::None, linking::Adjustment::None},
+        {"[linking.purify]\nalpha = 0.01\n", 0.01, 0.01, linking::Adjustment::None,
+         linking::Adjustment::None},
+        {"[linking]\nalpha = 0.1\nadjust = \"holm\"\n[linking.purify]\nalpha = 0.01\n", 0.1,
+         0.01, linking::Adjustment::Holm, linking::Adjustment::None},
+        {"[linking.purify]\nadjust = \"bonferroni\"\n", 0.05, 0.05, linking::Adjustment::None,
+         linking::Adjustment::Bonferroni},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linking);
+        const Reading r = read(BASE + c.linking);
+        ASSERT_TRUE(r.faults.empty()) << listed(r);
+        const linking::Settings& l = r.job.linking;
+        EXPECT_EQ(l.alpha, c.alpha);
+        EXPECT_EQ(l.purify.alpha, c.purify_alpha);
+        EXPECT_EQ(l.adjust, c.adjust);
+        EXPECT_EQ(l.purify.adjust, c.purify_adjust);
+    }
+}
+
+// A linking method on the command line wins over the job file's [equating];
+// within the job file, or on the command line alone, the two contradict.
+TEST_F(JobFile, MethodOnTheCommandLineSetsTheGivenConstantsAside) {
+    const std::string given = BASE + "[equating]\na = 1.1\nk = -0.2\n";
+    const Reading set = read(given, {"linking.method=haebara"});
+    ASSERT_TRUE(set.faults.empty()) << listed(set);
+    EXPECT_TRUE(set.job.given_constants_unused);
+    EXPECT_EQ(set.job.linking.method, linking::Method::Haebara);
+    EXPECT_FALSE(read(given).job.given_constants_unused);
+    const Reading both = read(BASE, {"equating.a=1.1", "linking.method=haebara"});
+    ASSERT_EQ(both.faults.size(), 1u) << listed(both);
+    EXPECT_NE(both.faults[0].message.find("computes the equating constants"), std::string::npos);
 }
 
 TEST_F(JobFile, DefaultsAndStoredSinglePrecision) {
@@ -316,6 +363,18 @@ INSTANTIATE_TEST_SUITE_P(
                BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
                       "statistic = \"eua\"\n",
                17, 1, "missing key \"linking.purify.threshold\""},
+        BadJob{"reversed interval", BASE + "[interval]\ntheta = [3, -3]\n", 16, 9,
+               "the lower end comes first and the ends differ (THETA1 < THETA2), not [3, -3]"},
+        BadJob{"empty interval", BASE + "[interval]\ntheta = [1, 1.0]\n", 16, 9,
+               "not [1, 1]"},
+        BadJob{"A under the one-parameter model",
+               with(BASE, "parameters = 2", "parameters = 1") + "[equating]\na = 1.1\n", 16, 5,
+               "equating.a: the one-parameter model takes A = 1 (only K moves the focal group's "
+               "difficulties), not 1.1"},
+        BadJob{"empty anchor list", BASE + "[linking]\nmethod = \"mean-mean\"\nanchors = []\n",
+               17, 11, "linking.anchors: an empty list names no anchor"},
+        BadJob{"outputs' alpha out of range", BASE + "[linking]\nalpha = 0\n", 16, 9,
+               "between 0 and 1, not 0"},
         BadJob{"alpha out of range",
                BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nalpha = 1.5\n", 18, 9,
                "between 0 and 1"}),

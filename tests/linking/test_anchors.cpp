@@ -26,7 +26,6 @@ TEST(Anchors, Resolve) {
         {"labels, ascending", {label("item9"), label("item3")}, {1, 4}},
         {"numbers", {number(5), number(2)}, {2, 5}},
         {"a label made of digits is a label first", {label("7")}, {3}},
-        {"digits that are no label are a number", {label("2")}, {2}},
         {"repeats once", {label("item6"), number(2), label("item6")}, {2}},
     };
     for (const Case& c : cases) {
@@ -45,7 +44,8 @@ TEST(Anchors, NamesThatMatchNoItem) {
                           Case{LABELS, label("Item3"), "\"Item3\""},
                           Case{LABELS, number(0), "number 0"},
                           Case{LABELS, number(6), "number 6"},
-                          Case{LABELS, label("6"), "\"6\""},
+                          Case{LABELS, label("2"), "\"2\" is no item's label"},
+                          Case{{"", "", ""}, label("2"), "the files give the items no labels"},
                           Case{shared, label("a"), "\"a\""}}) {
         try {
             resolve_anchors(c.labels, std::vector<AnchorName>{c.name});

@@ -1,0 +1,127 @@
+#include "run/summary.hpp"
+
+#include <charconv>
+
+#include "linking/settings.hpp"
+#include "numeric/shortest.hpp"
+
+namespace torvex::batch {
+namespace {
+
+// Where A and K came from: given, left to their defaults, or linked.
+void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream& out) {
+    out << "equating: A = " << shortest_text(o.run.equating.A)
+        << ", K = " << shortest_text(o.run.equating.K) << ": ";
+    if (!o.linking) {
+        const bool given = job.places.count("equating.a") > 0 ||
+                           job.places.count("equating.k") > 0;
+        out << (given ? "given in [equating]" : "no [equating] or [linking] given") << "\n";
+        return;
+    }
+    const linking::Record& record = *o.linking;
+    const std::size_t anchors = record.rounds.front().anchors.size();
+    out << "linked by " << linking::method_word(record.settings.method) << " from " << anchors
+        << (anchors == 1 ? " anchor" : " anchors")
+        << (anchors == o.labels.size() ? " (all items)" : "") << ", " << record.rounds.size()
+        << (record.rounds.size() == 1 ? " round" : " rounds");
+    if (record.settings.purify.enabled) out << (record.settled ? ", settled" : ", not settled");
+    out << "\n";
+    if (job.given_constants_unused) out << unused_constants(job) << "\n";
+    const bool criterion = record.settings.method == linking::Method::Haebara ||
+                           record.settings.method == linking::Method::StockingLord;
+    for (std::size_t r = 0; r < record.rounds.size(); ++r) {
+        const linking::Round& round = record.rounds[r];
+        out << "round " << r + 1 << ": A = " << shown_double(round.A)
+            << ", K = " << shown_double(round.K) << ", " << round.anchors.size()
+            << (round.anchors.size() == 1 ? " anchor" : " anchors");
+        if (criterion)
+            out << ", criterion " << shown_double(round.criterion) << " after "
+                << round.iterations << " evaluations";
+        if (record.settings.purify.enabled) out << ", " << round.flagged.size() << " flagged";
+        out << "\n";
+    }
+}
+
+// The items each test flagged in the outputs, of the items it tested.
+void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& out) {
+    const struct {
+        Statistic statistic;
+        const outcome::PFamily outcome::Outcome::*family;
+    } tests[] = {{Statistic::CHI, &outcome::Outcome::chi},
+                 {Statistic::ESA, &outcome::Outcome::esa},
+                 {Statistic::H, &outcome::Outcome::h}};
+    if (!o.run.VARCOV) {
+        out << "flagged: no test without matrices (model.matrices = false)\n";
+        return;
+    }
+    out << "flagged (adjusted p below " << shown_double(job.linking.alpha) << ", adjustment "
+        << linking::adjustment_word(job.linking.adjust) << "):";
+    const char* separator = " ";
+    for (const auto& test : tests) {
+        if (!model_has(o.run.model, o.run.VARCOV, test.statistic)) continue;
+        std::size_t tested = 0, flagged = 0;
+        for (std::size_t i = 0; i < o.status.size(); ++i) {
+            tested += o.status[i][static_cast<int>(test.statistic)] == Status::Computed ? 1 : 0;
+            flagged += (o.*test.family).flagged[i] ? 1 : 0;
+        }
+        out << separator << (test.statistic == Statistic::CHI ? "Lord's chi-square"
+                             : test.statistic == Statistic::ESA ? "Z(ESA)"
+                                                                : "Z(H)")
+            << " " << flagged << " of " << tested;
+        separator = ", ";
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+std::string model_words(ModelKind kind) {
+    return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
+}
+
+std::string model_line(const RunSettings& run) {
+    return "model: " + model_words(run.model) + ", D = " + shortest_text(run.D) +
+           (run.VARCOV ? ", with variance-covariance matrices" : ", without matrices");
+}
+
+std::string items_line(const GroupsReading& reading) {
+    std::string line = "items: " + std::to_string(reading.groups.items()) +
+                       (reading.by_label ? ", matched by label" : ", matched by position");
+    if (reading.items_missing > 0)
+        line += ", " + std::to_string(reading.items_missing) +
+                (reading.items_missing == 1 ? " item" : " items") + " with missing input";
+    return line;
+}
+
+std::string shown_double(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string unused_constants(const job::Job& job) {
+    return "[equating] of the job (A = " + shortest_text(job.run.equating.A) +
+           ", K = " + shortest_text(job.run.equating.K) +
+           ") not used: linking.method is set on the command line";
+}
+
+void write_summary(const job::Job& job, const GroupsReading& reading, const outcome::Outcome& o,
+                   std::size_t warnings, std::ostream& out) {
+    out << "job: " << job.path << "\n";
+    out << model_line(o.run) << "\n";
+    out << items_line(reading) << "\n";
+    equating_lines(job, o, out);
+    flagged_line(job, o, out);
+    out << "warnings: ";
+    if (warnings == 0)
+        out << "none\n";
+    else
+        out << warnings << " (on standard error)\n";
+    for (const auto& [key, path] : job::OUTPUT_KEYS) {
+        if (!(job.outputs.*path)) continue;
+        const std::string& target = *(job.outputs.*path);
+        out << "written: " << (target == "-" ? "standard output" : target) << " (" << key
+            << ")\n";
+    }
+}
+
+}  // namespace torvex::batch

@@ -1,0 +1,38 @@
+// What a batch run says on standard output once its outputs are in place:
+// the model, the items and how they were paired, A and K and where they
+// came from (with the rounds of linking), the items each test flagged, the
+// number of warnings and the files written.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include "job/job.hpp"
+#include "outcome/outcome.hpp"
+#include "run/read_groups.hpp"
+
+namespace torvex::batch {
+
+void write_summary(const job::Job& job, const GroupsReading& reading, const outcome::Outcome& o,
+                   std::size_t warnings, std::ostream& out);
+
+// "2PL", "3PL with a fixed c".
+std::string model_words(ModelKind kind);
+
+// The model line that `check` and the summary share: the model, D and
+// whether matrices are given.
+std::string model_line(const RunSettings& run);
+
+// The items line: how many, how they were paired, how many miss an input.
+std::string items_line(const GroupsReading& reading);
+
+// A number as the job gives it (a level, a double-precision constant): the
+// shortest form that reads back the same.
+std::string shown_double(double value);
+
+// The note of [equating] constants set aside by a method on the command
+// line.
+std::string unused_constants(const job::Job& job);
+
+}  // namespace torvex::batch
