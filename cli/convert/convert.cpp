@@ -114,6 +114,10 @@ std::vector<std::string> inexpressible(const RunSpec& r) {
                           job::toml_float(static_cast<float>(job::MAX_THETA)) + ", " +
                           job::toml_float(static_cast<float>(job::MAX_THETA)) +
                           "], which a batch run refuses");
+    else if (!(r.THETA1 < r.THETA2))
+        reasons.push_back("the interval [" + job::toml_float(r.THETA1) + ", " +
+                          job::toml_float(r.THETA2) +
+                          "] does not run upwards: a batch run takes THETA1 below THETA2");
     return reasons;
 }
 

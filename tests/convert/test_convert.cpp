@@ -181,6 +181,7 @@ TEST(Convert, AnswersWhoseReportNoJobGivesAreRefused) {
         {"A other than 1 under the one-parameter model", ONEPL, {{A, "1.1"}},
          "under the one-parameter model"},
         {"an interval beyond the bound", TWOPL, {{THETA2, "25"}}, "reaches beyond [-20.0, 20.0]"},
+        {"a reversed interval", TWOPL, {{THETA1, "3"}, {THETA2, "-3"}}, "does not run upwards"},
         {"a control character in the title", TWOPL, {{TITLE, "T\x1b[31m"}},
          "the title holds the control character U+001B"},
         {"a table word for a format", TWOPL, {{FMT1, "csv"}},
