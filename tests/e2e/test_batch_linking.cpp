@@ -224,16 +224,19 @@ void write_dif_forms(const fs::path& folder) {
     }
 }
 
+// The job of the forms write_dif_forms writes, with the linking given.
+std::string dif_job(const std::string& linking) {
+    return "[model]\nparameters = 2\nd = 1.7\nmatrices = true\n"
+           "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n"
+           "[focal]\nfile = \"focal.csv\"\nformat = \"csv\"\n" +
+           linking + "[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n";
+}
+
 TEST(Purification, FlagsTheItemsWithDifAndRecoversTheScale) {
     ScratchDir work;
     write_dif_forms(work.path());
-    work.put("job.toml",
-             "[model]\nparameters = 2\nd = 1.7\nmatrices = true\n"
-             "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n"
-             "[focal]\nfile = \"focal.csv\"\nformat = \"csv\"\n"
-             "[linking]\nmethod = \"stocking-lord\"\nadjust = \"holm\"\n"
-             "[linking.purify]\nenabled = true\n"
-             "[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n");
+    work.put("job.toml", dif_job("[linking]\nmethod = \"stocking-lord\"\nadjust = \"holm\"\n"
+                                 "[linking.purify]\nenabled = true\n"));
     RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
@@ -269,12 +272,8 @@ TEST(Purification, HasItsOwnLevelApartFromTheOutputs) {
     ScratchDir work;
     write_dif_forms(work.path());
     work.put("job.toml",
-             "[model]\nparameters = 2\nd = 1.7\nmatrices = true\n"
-             "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n"
-             "[focal]\nfile = \"focal.csv\"\nformat = \"csv\"\n"
-             "[linking]\nmethod = \"stocking-lord\"\nadjust = \"bh\"\nalpha = 5e-9\n"
-             "[linking.purify]\nenabled = true\nalpha = 5e-9\n"
-             "[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n");
+             dif_job("[linking]\nmethod = \"stocking-lord\"\nadjust = \"bh\"\nalpha = 5e-9\n"
+                     "[linking.purify]\nenabled = true\nalpha = 5e-9\n"));
     const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
     ASSERT_EQ(run.status, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(work.read("run.json"));
