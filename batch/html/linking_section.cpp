@@ -130,7 +130,11 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
         out << " Purification took out the anchors flagged by "
             << flag_statistic_name(p.statistic.value_or(linking::FlagStatistic::LordChiSquare));
         if (p.threshold) out << " above " << number(*p.threshold);
-        else out << " at \u03b1 = " << number(p.alpha);
+        else {
+            out << " at \u03b1 = " << number(p.alpha);
+            if (p.adjust != linking::Adjustment::None)
+                out << " (p-values adjusted by " << linking::adjustment_word(p.adjust) << ")";
+        }
         out << ", in at most " << p.max_rounds << " rounds; it "
             << (l.settled ? "settled" : "did not settle") << " after " << l.rounds.size()
             << (l.rounds.size() == 1 ? " round." : " rounds.");
