@@ -285,7 +285,8 @@ TEST(Purification, HasItsOwnLevelApartFromTheOutputs) {
     EXPECT_EQ(linking.at("purify").at("adjust"), "none");
     EXPECT_EQ(json.at("alpha"), 5e-9);
     EXPECT_EQ(json.at("adjustment"), "bh");
-    const std::vector<std::string>& flags = csv_columns(work.read("items.csv")).at("flag_chi");
+    const auto columns = csv_columns(work.read("items.csv"));
+    const std::vector<std::string>& flags = columns.at("flag_chi");
     EXPECT_EQ(std::count(flags.begin(), flags.end(), "1"), 0);
     EXPECT_NE(run.out.find("flagged (adjusted p below 5e-09, adjustment bh): Lord's chi-square 0 "),
               std::string::npos)
