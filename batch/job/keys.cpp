@@ -17,6 +17,7 @@ constexpr const char* METRIC_WORDS[] = {LOGISTIC.name, NORMAL.name};
 
 using linking::ADJUSTMENT_WORDS;
 using linking::METHOD_WORDS;
+using linking::RULE_WORDS;
 using linking::STATISTIC_WORDS;
 using linking::WEIGHT_WORDS;
 
@@ -104,12 +105,15 @@ constexpr KeySpec KEYS[] = {
      "linking.purify.alpha if the job gives it, else 0.05"},
     {"linking.criterion", Type::Table, NO_WORDS, ANY, "", "",
      "the criterion of \"haebara\" and \"stocking-lord\""},
+    {"linking.criterion.quadrature", Type::Text, RULE_WORDS, ANY, "", "\"grid\"",
+     "the ability points: equally spaced over the range (\"grid\"), or the Gauss-Hermite "
+     "rule for a standard normal ability, which takes no range and no weights"},
     {"linking.criterion.points", Type::Whole, NO_WORDS, ANY, "points", "40",
-     "the number of ability points, equally spaced over the range"},
+     "the number of ability points"},
     {"linking.criterion.range", Type::Pair, NO_WORDS, ANY, "", "[-4.0, 4.0]",
-     "the range of the ability points"},
+     "the range of the grid's ability points"},
     {"linking.criterion.weights", Type::Text, WEIGHT_WORDS, ANY, "", "\"equal\"",
-     "the weight of each point: equal, or the standard normal density"},
+     "the weight of each grid point: equal, or the standard normal density"},
     {"linking.criterion.symmetric", Type::Flag, NO_WORDS, ANY, "", "false",
      "the criterion added on the focal scale as well"},
     {"linking.purify", Type::Table, NO_WORDS, ANY, "", "",

@@ -87,6 +87,9 @@ void read_criterion(Values& values, linking::Settings& settings) {
                                           "\"stocking-lord\" methods only");
     }
     linking::Criterion& criterion = settings.criterion;
+    if (const auto rule = values.word("linking.criterion.quadrature")) {
+        criterion.rule = static_cast<linking::Rule>(*rule);
+    }
     if (const auto points = values.count("linking.criterion.points")) criterion.points = *points;
     if (const auto range = values.pair("linking.criterion.range")) {
         criterion.lo = range->first;

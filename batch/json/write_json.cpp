@@ -66,9 +66,14 @@ ordered_json linking_record(const Outcome& o) {
                         settings.method == linking::Method::StockingLord;
     if (curves) {
         const linking::Criterion& c = settings.criterion;
-        j["criterion"] = {{"points", c.points},
-                          {"range", {c.lo, c.hi}},
-                          {"weights", c.normal_weights ? "normal" : "equal"},
+        // Gauss-Hermite fixes its own points and weights: no range, no
+        // weights word.
+        const bool grid = c.rule == linking::Rule::Grid;
+        j["criterion"] = {{"quadrature", linking::rule_word(c.rule)},
+                          {"points", c.points},
+                          {"range", grid ? ordered_json{c.lo, c.hi} : ordered_json(nullptr)},
+                          {"weights", grid ? ordered_json(c.normal_weights ? "normal" : "equal")
+                                           : ordered_json(nullptr)},
                           {"symmetric", c.symmetric}};
     } else {
         j["criterion"] = nullptr;

@@ -135,9 +135,13 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         if (job.given_constants_unused) out << unused_constants(job) << "\n";
         if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
             const linking::Criterion& c = l.criterion;
-            out << "criterion: " << c.points << " points from " << c.lo << " to " << c.hi
-                << ", " << (c.normal_weights ? "normal" : "equal") << " weights"
-                << (c.symmetric ? ", symmetric" : "") << "\n";
+            if (c.rule == linking::Rule::GaussHermite)
+                out << "criterion: " << c.points << " Gauss-Hermite points for a standard "
+                                                    "normal ability";
+            else
+                out << "criterion: " << c.points << " points from " << c.lo << " to " << c.hi
+                    << ", " << (c.normal_weights ? "normal" : "equal") << " weights";
+            out << (c.symmetric ? ", symmetric" : "") << "\n";
         }
         if (l.purify.enabled) {
             const linking::FlagStatistic s = linking::purification_statistic(

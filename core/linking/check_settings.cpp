@@ -91,6 +91,25 @@ std::vector<SettingFault> check_criterion(const Criterion& criterion) {
                           "the criterion needs from 2 to " + std::to_string(MAX_CRITERION_POINTS) +
                               " ability points, not " + std::to_string(criterion.points)});
     }
+    if (criterion.rule == Rule::GaussHermite) {
+        // The rule fixes its own points and weights for a standard normal
+        // ability: a range or weights other than the grid's defaults would
+        // be silently ignored, so they are refused.
+        const Criterion grid;
+        if (criterion.lo != grid.lo || criterion.hi != grid.hi) {
+            faults.push_back({"linking.criterion.range",
+                              "the Gauss-Hermite rule places its points for a standard normal "
+                              "ability and takes no range; leave out linking.criterion.range or "
+                              "set linking.criterion.quadrature = \"grid\""});
+        }
+        if (criterion.normal_weights != grid.normal_weights) {
+            faults.push_back({"linking.criterion.weights",
+                              "the Gauss-Hermite rule has its own weights; leave out "
+                              "linking.criterion.weights or set linking.criterion.quadrature = "
+                              "\"grid\""});
+        }
+        return faults;
+    }
     if (!std::isfinite(criterion.lo) || !std::isfinite(criterion.hi) ||
         !(criterion.lo < criterion.hi)) {
         faults.push_back({"linking.criterion.range",

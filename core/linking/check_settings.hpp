@@ -1,5 +1,5 @@
 // The one check of the linking settings, which `check` and `run` share: the
-// criterion's points and range, and purification's method, rounds, level,
+// criterion's rule, points and range, and purification's method, rounds, level,
 // threshold and statistic against the run's model and whether it has
 // variance-covariance matrices.  The job reader calls it once the settings
 // are read, so `check` refuses what the run could not do; the computing
@@ -37,8 +37,10 @@ struct SettingsCheck {
 // Z(H) under the one-parameter model, or an exact area under a free c.
 SettingsCheck check_settings(const Settings& settings, ModelKind model, bool matrices);
 
-// The faults of the criterion alone (at least 2 points, a finite range with
-// the lower end first), for the steps that compute it.
+// The faults of the criterion alone, for the steps that compute it: 2 to
+// MAX_CRITERION_POINTS points; for the grid a finite range with the lower
+// end first and weights not all zero; for Gauss-Hermite no range and no
+// weights other than the grid's defaults.
 std::vector<SettingFault> check_criterion(const Criterion& criterion);
 
 // The statistic purification uses; throws an Error (BadSetting) with the

@@ -23,18 +23,24 @@ inline constexpr int MAX_CRITERION_POINTS = 1000;
 // every item again.
 inline constexpr int MAX_PURIFICATION_ROUNDS = 100;
 
+// Where the criterion's ability points lie: equally spaced over a range
+// (with equal or normal weights), or the nodes of the Gauss-Hermite rule for
+// a standard normal ability, which fixes both the points and their weights.
+enum class Rule { Grid, GaussHermite };
+
 // The ability points and weights of the Haebara and Stocking-Lord criteria.
 struct Criterion {
-    int points = 40;          // equally spaced from lo to hi
-    double lo = -4.0;
+    int points = 40;
+    double lo = -4.0;             // the grid's range; not used by Gauss-Hermite
     double hi = 4.0;
-    bool normal_weights = false;  // weights from the normal density instead of equal ones
+    bool normal_weights = false;  // grid weights from the normal density instead of equal ones
     bool symmetric = false;       // the criterion added on the focal scale too
+    Rule rule = Rule::Grid;
     bool operator==(const Criterion&) const = default;
 };
 
-// Ability point i (from 0) of the criterion, and its weight before the
-// weights are scaled to sum to 1.
+// Ability point i (from 0) of the equally spaced grid, and its weight
+// before the weights are scaled to sum to 1.
 inline double criterion_point(const Criterion& c, int i) {
     return c.lo + (c.hi - c.lo) * i / (c.points - 1);
 }
@@ -87,12 +93,16 @@ inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma
 inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua"};
 inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
 inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
+inline constexpr const char* RULE_WORDS[] = {"grid", "gauss-hermite"};
 static_assert(std::size(METHOD_WORDS) == static_cast<std::size_t>(Method::StockingLord) + 1);
+static_assert(std::size(RULE_WORDS) == static_cast<std::size_t>(Rule::GaussHermite) + 1);
 static_assert(std::size(STATISTIC_WORDS) == static_cast<std::size_t>(FlagStatistic::Eua) + 1);
 static_assert(std::size(ADJUSTMENT_WORDS) ==
               static_cast<std::size_t>(Adjustment::BenjaminiHochberg) + 1);
 
 inline const char* method_word(Method method) { return METHOD_WORDS[static_cast<int>(method)]; }
+
+inline const char* rule_word(Rule rule) { return RULE_WORDS[static_cast<int>(rule)]; }
 
 inline const char* statistic_word(FlagStatistic statistic) {
     return STATISTIC_WORDS[static_cast<int>(statistic)];

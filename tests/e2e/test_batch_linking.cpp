@@ -1,5 +1,6 @@
 // Batch runs that link, end to end: the published constants of Kolen and
-// Brennan's forms from each method, a linked run that prints what a run
+// Brennan's forms from each method and of the est2pl forms by mean-mean and
+// by Haebara over Gauss-Hermite points, a linked run that prints what a run
 // given its stored constants prints, purification finding the items made
 // to show DIF, and adjusted p-values in the CSV and JSON outputs.
 #include <gtest/gtest.h>
@@ -291,6 +292,80 @@ TEST(Purification, HasItsOwnLevelApartFromTheOutputs) {
     EXPECT_NE(run.out.find("flagged (adjusted p below 5e-09, adjustment bh): Lord's chi-square 0 "),
               std::string::npos)
         << run.out;
+}
+
+// The est2pl forms (Battauz 2015): form 1 onto the scale of form 5 over the
+// ten common items.  Mean-mean and Haebara with 30 Gauss-Hermite points for
+// a standard normal ability give the published constants to their five
+// decimals; every job of the example writes its CSV and JSON.
+TEST(Est2pl, EachJobRunsAndThePublishedConstantsComeOut) {
+    const struct {
+        const char* job;
+        const char* method;
+        bool published;
+        double A, K;
+    } jobs[] = {{"job_mean_mean", "mean-mean", true, 0.96497, -0.47418},
+                {"job_haebara", "haebara", true, 0.97152, -0.47511},
+                {"job_mean_sigma", "mean-sigma", false, 0, 0},
+                {"job_stocking_lord", "stocking-lord", false, 0, 0}};
+    const auto five_places = [](double x) { return std::round(x * 1e5) / 1e5; };
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        ScratchDir work;
+        copy_inputs(EXAMPLES / "est2pl", work.path());
+        const std::string stem = std::string(j.job).substr(4);
+        const RunResult run = run_torvex_with(work.path(), {"run", std::string(j.job) + ".toml"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json json = nlohmann::json::parse(work.read("run_" + stem + ".json"));
+        const nlohmann::json& linking = json.at("linking");
+        EXPECT_EQ(linking.at("method"), j.method);
+        EXPECT_EQ(linking.at("anchors").size(), 10u);
+        EXPECT_EQ(csv_columns(work.read("items_" + stem + ".csv")).at("label").front(), "I31");
+        const nlohmann::json& round = linking.at("rounds").at(0);
+        if (j.published) {
+            EXPECT_EQ(five_places(round.at("A")), j.A);
+            EXPECT_EQ(five_places(round.at("K")), j.K);
+        }
+        if (!linking.at("criterion").is_null()) {
+            const nlohmann::json& criterion = linking.at("criterion");
+            EXPECT_EQ(criterion.at("quadrature"), "gauss-hermite");
+            EXPECT_EQ(criterion.at("points"), 30);
+            EXPECT_TRUE(criterion.at("range").is_null());
+            EXPECT_TRUE(criterion.at("weights").is_null());
+        }
+    }
+}
+
+// Gauss-Hermite fixes its own points and weights: check says so, and a
+// range or weights beside it are refused at their place, by check and run.
+TEST(Est2pl, GaussHermiteTakesNoRangeOrWeights) {
+    ScratchDir work;
+    copy_inputs(EXAMPLES / "est2pl", work.path());
+    const RunResult checked = run_torvex_with(work.path(), {"check", "job_haebara.toml"});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_NE(checked.out.find("criterion: 30 Gauss-Hermite points for a standard normal "
+                               "ability\n"),
+              std::string::npos)
+        << checked.out;
+    const struct {
+        const char* setting;
+        const char* message;
+    } refused[] = {
+        {"linking.criterion.range=[-3,3]",
+         "linking.criterion.range=[-3,3]: linking: the Gauss-Hermite rule places its points"},
+        {"linking.criterion.weights=normal",
+         "linking.criterion.weights=normal: linking: the Gauss-Hermite rule has its own weights"},
+    };
+    for (const auto& r : refused) {
+        for (const char* command : {"check", "run"}) {
+            SCOPED_TRACE(std::string(command) + " " + r.setting);
+            const RunResult run =
+                run_torvex_with(work.path(), {command, "job_haebara.toml", "--set", r.setting});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(work.path() / "run_haebara.json"));
+        }
+    }
 }
 
 }  // namespace

@@ -143,6 +143,58 @@ TEST(Linking, Quadrature) {
     EXPECT_NEAR(normal.weight[1], 1.0 / (1.0 + 2.0 * e), 1e-15);
 }
 
+// The Gauss-Hermite rule against a standard normal ability: exact for the
+// even moments up to degree 2n - 1 ((2k - 1)!!), the mean of cos(theta)
+// (exp(-1/2)) to double precision once n is large, and for the largest rule
+// no overflow in the outer weights.
+TEST(Linking, GaussHermiteRule) {
+    Criterion criterion;
+    criterion.rule = Rule::GaussHermite;
+    criterion.points = 3;
+    const Quadrature three = quadrature(criterion);
+    ASSERT_EQ(three.theta.size(), 3u);
+    EXPECT_NEAR(three.theta[2], std::sqrt(3.0), 1e-14);
+    EXPECT_EQ(three.theta[1], 0.0);
+    EXPECT_EQ(three.theta[0], -three.theta[2]);
+    EXPECT_NEAR(three.weight[0], 1.0 / 6.0, 1e-15);
+    EXPECT_NEAR(three.weight[1], 2.0 / 3.0, 1e-15);
+
+    for (int n : {2, 3, 30, 31, 1000}) {
+        SCOPED_TRACE(n);
+        criterion.points = n;
+        const Quadrature q = quadrature(criterion);
+        ASSERT_EQ(q.theta.size(), static_cast<std::size_t>(n));
+        ASSERT_EQ(q.weight.size(), static_cast<std::size_t>(n));
+        double sum = 0.0, m1 = 0.0, m2 = 0.0, m4 = 0.0, m10 = 0.0, cosine = 0.0;
+        for (std::size_t i = 0; i < q.theta.size(); ++i) {
+            const double t = q.theta[i], w = q.weight[i];
+            EXPECT_TRUE(std::isfinite(w) && w >= 0.0) << i;
+            if (i > 0) {
+                EXPECT_LT(q.theta[i - 1], t) << i;
+            }
+            EXPECT_EQ(q.theta[q.theta.size() - 1 - i], -t) << i;
+            sum += w;
+            m1 += w * t;
+            m2 += w * t * t;
+            m4 += w * std::pow(t, 4);
+            m10 += w * std::pow(t, 10);
+            cosine += w * std::cos(t);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-14);
+        EXPECT_NEAR(m1, 0.0, 1e-14);
+        EXPECT_NEAR(m2, 1.0, 1e-13);
+        if (n >= 3) {
+            EXPECT_NEAR(m4, 3.0, 1e-12);
+        }
+        if (n >= 6) {
+            EXPECT_NEAR(m10, 945.0, 1e-9);
+        }
+        if (n >= 30) {
+            EXPECT_NEAR(cosine, std::exp(-0.5), 1e-14);
+        }
+    }
+}
+
 // Every way the anchors or the settings cannot give constants is an Error
 // of its own kind, with a message.
 TEST(Linking, Errors) {

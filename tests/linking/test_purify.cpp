@@ -174,6 +174,19 @@ TEST(CheckSettings, DomainsOfTheValues) {
         {"linking.purify.max_rounds", [](Settings& s) { s.purify.max_rounds = 0; }},
         {"linking.criterion.points", [](Settings& s) { s.criterion.points = 1; }},
         {"linking.criterion.range", [](Settings& s) { s.criterion.lo = s.criterion.hi; }},
+        // Gauss-Hermite places its own points and weights.
+        {"linking.criterion.range", [](Settings& s) {
+             s.criterion.rule = Rule::GaussHermite;
+             s.criterion.hi = 3.0;
+         }},
+        {"linking.criterion.weights", [](Settings& s) {
+             s.criterion.rule = Rule::GaussHermite;
+             s.criterion.normal_weights = true;
+         }},
+        {"linking.criterion.points", [](Settings& s) {
+             s.criterion.rule = Rule::GaussHermite;
+             s.criterion.points = MAX_CRITERION_POINTS + 1;
+         }},
         {"linking.purify.enabled", [](Settings& s) {
              s.method = Method::Given;
              s.purify.enabled = true;
