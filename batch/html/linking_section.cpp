@@ -120,9 +120,13 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
     if (l.settings.method == linking::Method::Haebara ||
         l.settings.method == linking::Method::StockingLord) {
         const linking::Criterion& c = l.settings.criterion;
-        out << ", over " << c.points << " abilities from " << number(c.lo) << " to " << number(c.hi)
-            << " with " << (c.normal_weights ? "normal" : "equal") << " weights"
-            << (c.symmetric ? ", on both scales" : "");
+        if (c.rule == linking::Rule::GaussHermite)
+            out << ", over " << c.points << " Gauss-Hermite points for a standard normal ability";
+        else
+            out << ", over " << c.points << " abilities from " << number(c.lo) << " to "
+                << number(c.hi) << " with " << (c.normal_weights ? "normal" : "equal")
+                << " weights";
+        out << (c.symmetric ? ", on both scales" : "");
     }
     out << ".";
     if (l.settings.purify.enabled) {

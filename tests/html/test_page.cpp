@@ -312,6 +312,8 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     o.linking->settings.method = linking::Method::StockingLord;
     o.linking->settings.purify.enabled = true;
     o.linking->settings.purify.adjust = linking::Adjustment::Holm;
+    o.linking->settings.criterion.rule = linking::Rule::GaussHermite;
+    o.linking->settings.criterion.points = 30;
     o.linking->rounds = {{1.05, 0.25, 0.0123, 7, {1, 2, 3}, {2}},
                          {1.1, 0.2, 0.0045, 6, {1, 3}, {2}}};
     const std::string page = page_of(o);
@@ -319,6 +321,9 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     ASSERT_NE(at, std::string::npos);
     const std::string section = page.substr(at, page.find("</section>", at) - at);
     EXPECT_NE(section.find("the Stocking-Lord criterion"), std::string::npos);
+    EXPECT_NE(section.find("over 30 Gauss-Hermite points for a standard normal ability"),
+              std::string::npos)
+        << section;
     EXPECT_NE(section.find("settled after 2 rounds"), std::string::npos);
     EXPECT_NE(section.find("(p-values adjusted by holm)"), std::string::npos) << section;
     // Both scatters: two anchors kept, item 2 taken out, with identity lines.
