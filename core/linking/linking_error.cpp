@@ -217,10 +217,13 @@ LinkingJacobian curve_jacobian(Method method, ModelKind model, double D,
 
     // Parameters the model does not estimate move nothing.
     const ModelInfo& info = model_info(model);
+    const auto column = [n](Group g, std::size_t j, Parameter par) {
+        return static_cast<Eigen::Index>(parameter_index(n, g, j, par));
+    };
     for (std::size_t j = 0; j < n; ++j) {
         for (Group g : {Group::Reference, Group::Focal}) {
-            if (!info.has_a) M.col(static_cast<Eigen::Index>(parameter_index(n, g, j, Parameter::A))).setZero();
-            if (!info.free_c) M.col(static_cast<Eigen::Index>(parameter_index(n, g, j, Parameter::C))).setZero();
+            if (!info.has_a) M.col(column(g, j, Parameter::A)).setZero();
+            if (!info.free_c) M.col(column(g, j, Parameter::C)).setZero();
         }
     }
 
@@ -233,7 +236,9 @@ LinkingJacobian curve_jacobian(Method method, ModelKind model, double D,
     if (model == ModelKind::OneParameter) {
         // A is fixed at 1: the gradient in K alone is zero at the minimum.
         if (!(H(1, 1) > 0.0)) throw Error(Fault::NoConvergence, no_minimum);
-        for (Eigen::Index i = 0; i < size; ++i) J.dK[static_cast<std::size_t>(i)] = -M(1, i) / H(1, 1);
+        for (Eigen::Index i = 0; i < size; ++i) {
+            J.dK[static_cast<std::size_t>(i)] = -M(1, i) / H(1, 1);
+        }
         return J;
     }
     const Eigen::LLT<Eigen::Matrix2d> llt(H);
@@ -262,7 +267,8 @@ LinkingJacobian linking_jacobian(Method method, ModelKind model, double D,
     throw Error(Fault::BadSetting, "given constants have no linking error");
 }
 
-LinkingError linking_error(const LinkingJacobian& jacobian, const ParameterCovariance& covariance) {
+LinkingError linking_error(const LinkingJacobian& jacobian,
+                           const ParameterCovariance& covariance) {
     // Only the entries with a derivative count: J S J' over those.
     std::vector<std::size_t> used;
     for (std::size_t i = 0; i < jacobian.dA.size(); ++i) {
@@ -275,7 +281,9 @@ LinkingError linking_error(const LinkingJacobian& jacobian, const ParameterCovar
         const std::size_t i = used[static_cast<std::size_t>(r)];
         J(0, r) = jacobian.dA[i];
         J(1, r) = jacobian.dK[i];
-        for (Eigen::Index s = 0; s < m; ++s) S(r, s) = covariance(i, used[static_cast<std::size_t>(s)]);
+        for (Eigen::Index s = 0; s < m; ++s) {
+            S(r, s) = covariance(i, used[static_cast<std::size_t>(s)]);
+        }
     }
     const Eigen::Matrix2d V = J * S * J.transpose();
     LinkingError e;
@@ -302,7 +310,8 @@ ParameterCovariance own_blocks(std::span<const ItemCovariance> reference,
         // Entries i and j are of one item (of one group) when they share i / 3.
         if (i / 3 != j / 3 || i / 3 >= items.size()) return 0.0;
         const ItemCovariance& c = items[i / 3];
-        const double block[3][3] = {{c.va, c.cab, c.cac}, {c.cab, c.vb, c.cbc}, {c.cac, c.cbc, c.vc}};
+        const double block[3][3] = {
+            {c.va, c.cab, c.cac}, {c.cab, c.vb, c.cbc}, {c.cac, c.cbc, c.vc}};
         return block[i % 3][j % 3];
     };
 }

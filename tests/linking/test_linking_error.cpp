@@ -108,7 +108,8 @@ struct Est2pl {
         std::vector<ItemCovariance> out;
         for (const auto& l : labels) {
             const auto a = f.at(l, Parameter::A), b = f.at(l, Parameter::B);
-            out.push_back({f.covariance(a, a), f.covariance(b, b), 0.0, f.covariance(a, b), 0.0, 0.0});
+            out.push_back(
+                {f.covariance(a, a), f.covariance(b, b), 0.0, f.covariance(a, b), 0.0, 0.0});
         }
         return out;
     }
@@ -242,7 +243,8 @@ TEST(LinkingError, JacobianMatchesDifferencesOfTheLinking) {
                 for (Parameter par : {Parameter::A, Parameter::B, Parameter::C}) {
                     const std::size_t i = parameter_index(n, g, j, par);
                     SCOPED_TRACE(i);
-                    if ((par == Parameter::A && !info.has_a) || (par == Parameter::C && !info.free_c)) {
+                    if ((par == Parameter::A && !info.has_a) ||
+                        (par == Parameter::C && !info.free_c)) {
                         EXPECT_EQ(J.dA[i], 0.0);
                         EXPECT_EQ(J.dK[i], 0.0);
                         continue;
@@ -300,8 +302,10 @@ TEST(LinkingError, StandardErrorsMatchTheSpreadOfDrawnLinkings) {
             const std::size_t j = static_cast<std::size_t>(r) / 2;
             const bool ref = g == Group::Reference;
             d.mean(r) = r % 2 == 0 ? (ref ? p.aY : p.aX)[j] : (ref ? p.bY : p.bX)[j];
-            for (Eigen::Index s = 0; s < m; ++s)
-                S(r, s) = full(d.index[static_cast<std::size_t>(r)], d.index[static_cast<std::size_t>(s)]);
+            for (Eigen::Index s = 0; s < m; ++s) {
+                S(r, s) = full(d.index[static_cast<std::size_t>(r)],
+                               d.index[static_cast<std::size_t>(s)]);
+            }
         }
         const Eigen::LLT<Eigen::MatrixXd> llt(S);
         ASSERT_EQ(llt.info(), Eigen::Success);
@@ -327,7 +331,8 @@ TEST(LinkingError, StandardErrorsMatchTheSpreadOfDrawnLinkings) {
         drawn.push_back(q);
     }
 
-    for (Method method : {Method::MeanMean, Method::MeanSigma, Method::Haebara, Method::StockingLord}) {
+    for (Method method :
+         {Method::MeanMean, Method::MeanSigma, Method::Haebara, Method::StockingLord}) {
         SCOPED_TRACE(method_word(method));
         const Constants at = link(method, ModelKind::TwoParameter, 1.0, p, {});
         const LinkingError e = linking_error(method, ModelKind::TwoParameter, 1.0, p, at.A, at.K,
