@@ -1,0 +1,378 @@
+// The covariance of the linking constants: the published est2pl figures,
+// every method's Jacobian against differences of the linking itself, and
+// the standard errors against the spread of A and K over linkings of
+// parameter sets drawn from the covariance matrices.
+#include <gtest/gtest.h>
+
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kolen_brennan.hpp"
+#include "linking/criterion.hpp"
+#include "linking/error.hpp"
+#include "linking/linking_error.hpp"
+#include "linking/methods.hpp"
+
+namespace torvex::linking {
+namespace {
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string f;
+    while (std::getline(in, f, ',')) {
+        if (f.size() >= 2 && f.front() == '"') f = f.substr(1, f.size() - 2);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// One calibrated form of est2pl: a and b by label, and the covariance of
+// any two of its parameters named as R names them (Dscrmn.LABEL for a,
+// Dffclt.LABEL for b).
+struct Form {
+    std::map<std::string, double> a, b;
+    std::map<std::string, std::size_t> position;
+    Eigen::MatrixXd covariance;
+
+    explicit Form(const std::string& stem) {
+        const std::string folder = TORVEX_SOURCE_DIR "/tests/linking/est2pl/";
+        std::ifstream table(folder + stem + "_a_b.csv");
+        EXPECT_TRUE(table) << stem;
+        std::string line;
+        std::getline(table, line);  // "","a","b"
+        while (std::getline(table, line)) {
+            const auto f = fields(line);
+            a[f[0]] = std::stod(f[1]);
+            b[f[0]] = std::stod(f[2]);
+        }
+        std::ifstream matrix(folder + stem + "_a_b_vcov.csv");
+        EXPECT_TRUE(matrix) << stem;
+        std::getline(matrix, line);
+        const auto names = fields(line);
+        for (std::size_t i = 1; i < names.size(); ++i) position[names[i]] = i - 1;
+        const auto n = static_cast<Eigen::Index>(position.size());
+        covariance.resize(n, n);
+        for (Eigen::Index r = 0; r < n; ++r) {
+            std::getline(matrix, line);
+            const auto f = fields(line);
+            EXPECT_EQ(position.at(f[0]), static_cast<std::size_t>(r));
+            for (Eigen::Index c = 0; c < n; ++c) covariance(r, c) = std::stod(f[c + 1]);
+        }
+    }
+    Eigen::Index at(const std::string& label, Parameter p) const {
+        return static_cast<Eigen::Index>(
+            position.at((p == Parameter::A ? "Dscrmn." : "Dffclt.") + label));
+    }
+};
+
+// Form 1 (focal, X) linked onto form 5 (reference, Y) over I31-I40, D = 1.
+struct Est2pl {
+    Form reference{"form5"}, focal{"form1"};
+    std::vector<std::string> labels{"I31", "I32", "I33", "I34", "I35",
+                                    "I36", "I37", "I38", "I39", "I40"};
+    AnchorParameters anchors(ModelKind model = ModelKind::TwoParameter) const {
+        GroupValues y, x;
+        for (const auto& l : labels) {
+            y.a.push_back(reference.a.at(l));
+            y.b.push_back(reference.b.at(l));
+            x.a.push_back(focal.a.at(l));
+            x.b.push_back(focal.b.at(l));
+        }
+        return anchor_parameters(model, y, x);
+    }
+    const Form& form(Group g) const { return g == Group::Reference ? reference : focal; }
+    // The full matrices, block-diagonal across the groups; c has none.
+    ParameterCovariance full() const {
+        return [this](std::size_t i, std::size_t j) {
+            const std::size_t n = labels.size();
+            const Group gi = i / 3 < n ? Group::Reference : Group::Focal;
+            const Group gj = j / 3 < n ? Group::Reference : Group::Focal;
+            const auto pi = static_cast<Parameter>(i % 3), pj = static_cast<Parameter>(j % 3);
+            if (gi != gj || pi == Parameter::C || pj == Parameter::C) return 0.0;
+            const Form& f = form(gi);
+            return f.covariance(f.at(labels[(i / 3) % n], pi), f.at(labels[(j / 3) % n], pj));
+        };
+    }
+    std::vector<ItemCovariance> blocks(Group g) const {
+        const Form& f = form(g);
+        std::vector<ItemCovariance> out;
+        for (const auto& l : labels) {
+            const auto a = f.at(l, Parameter::A), b = f.at(l, Parameter::B);
+            out.push_back(
+                {f.covariance(a, a), f.covariance(b, b), 0.0, f.covariance(a, b), 0.0, 0.0});
+        }
+        return out;
+    }
+};
+
+// The n-point Gauss-Hermite rule for a standard normal ability, by the
+// eigenvalues of the Jacobi matrix of the Hermite polynomials He_k.
+Quadrature gauss_hermite(int n) {
+    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(n, n);
+    for (int k = 1; k < n; ++k) J(k, k - 1) = J(k - 1, k) = std::sqrt(static_cast<double>(k));
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(J);
+    Quadrature q;
+    for (int i = 0; i < n; ++i) {
+        q.theta.push_back(eigen.eigenvalues()(i));
+        q.weight.push_back(eigen.eigenvectors()(0, i) * eigen.eigenvectors()(0, i));
+    }
+    return q;
+}
+
+// The criterion's minimum over any quadrature, by Newton steps on its
+// analytic gradient (its Jacobian by central differences), from mean-mean.
+Constants minimum(CurveCriterion kind, double D, const AnchorParameters& p, const Quadrature& q) {
+    Constants c = mean_mean(ModelKind::TwoParameter, p);
+    for (int step = 0; step < 50; ++step) {
+        const CriterionValue g = criterion_value(kind, false, D, p, q, c.A, c.K);
+        const double h = 1e-6;
+        const CriterionValue ga = criterion_value(kind, false, D, p, q, c.A + h, c.K);
+        const CriterionValue gA = criterion_value(kind, false, D, p, q, c.A - h, c.K);
+        const CriterionValue gk = criterion_value(kind, false, D, p, q, c.A, c.K + h);
+        const CriterionValue gK = criterion_value(kind, false, D, p, q, c.A, c.K - h);
+        const Eigen::Matrix2d H{{(ga.dA - gA.dA) / (2 * h), (gk.dA - gK.dA) / (2 * h)},
+                                {(ga.dK - gA.dK) / (2 * h), (gk.dK - gK.dK) / (2 * h)}};
+        const Eigen::Vector2d dx = H.lu().solve(Eigen::Vector2d(g.dA, g.dK));
+        c.A -= dx(0);
+        c.K -= dx(1);
+        if (dx.cwiseAbs().maxCoeff() < 1e-14) break;
+    }
+    return c;
+}
+
+double se(double variance) { return std::sqrt(variance); }
+
+TEST(LinkingError, Est2plPublishedFigures) {
+    const Est2pl data;
+    const AnchorParameters p = data.anchors();
+
+    const Constants mm = mean_mean(ModelKind::TwoParameter, p);
+    const LinkingError full = linking_error(Method::MeanMean, ModelKind::TwoParameter, 1.0, p,
+                                            mm.A, mm.K, {}, false, data.full());
+    EXPECT_NEAR(mm.A, 0.96497, 5e-6);
+    EXPECT_NEAR(mm.K, -0.47418, 5e-6);
+    EXPECT_NEAR(se(full.var_A), 0.021313, 5e-7);
+    EXPECT_NEAR(se(full.var_K), 0.024224, 5e-7);
+
+    // Without the cross-item covariances the errors are much smaller.
+    const auto y = data.blocks(Group::Reference), x = data.blocks(Group::Focal);
+    const LinkingError own = linking_error(Method::MeanMean, ModelKind::TwoParameter, 1.0, p,
+                                           mm.A, mm.K, {}, false, own_blocks(y, x));
+    EXPECT_NEAR(se(own.var_A), 0.0169, 5e-5);
+    EXPECT_NEAR(se(own.var_K), 0.0147, 5e-5);
+
+    const Quadrature gh = gauss_hermite(30);
+    const Constants hb = minimum(CurveCriterion::Haebara, 1.0, p, gh);
+    const LinkingError haebara = linking_error(Method::Haebara, ModelKind::TwoParameter, 1.0, p,
+                                               hb.A, hb.K, gh, false, data.full());
+    EXPECT_NEAR(hb.A, 0.97152, 5e-6);
+    EXPECT_NEAR(hb.K, -0.47511, 5e-6);
+    EXPECT_NEAR(se(haebara.var_A), 0.021344, 5e-7);
+    EXPECT_NEAR(se(haebara.var_K), 0.023886, 5e-7);
+    std::cout << "mean-mean A " << mm.A << " (" << se(full.var_A) << "), K " << mm.K << " ("
+              << se(full.var_K) << "); own blocks " << se(own.var_A) << ", " << se(own.var_K)
+              << "\nhaebara A " << hb.A << " (" << se(haebara.var_A) << "), K " << hb.K << " ("
+              << se(haebara.var_K) << ")\n";
+}
+
+// Every entry of every method's Jacobian against central differences of
+// the linking itself; a parameter the model does not estimate has none.
+TEST(LinkingError, JacobianMatchesDifferencesOfTheLinking) {
+    const Est2pl est2pl;
+    const testing::KolenBrennan kb;
+    std::vector<int> all;
+    for (int i = 1; i <= static_cast<int>(kb.reference.labels.size()); ++i) all.push_back(i);
+    const auto kolen_brennan = [&](ModelKind model) {
+        return anchor_parameters(model, testing::columns(kb.reference), testing::columns(kb.focal),
+                                 all);
+    };
+    Criterion normal;
+    normal.normal_weights = true;
+    Criterion symmetric;
+    symmetric.symmetric = true;
+
+    struct Case {
+        const char* name;
+        Method method;
+        ModelKind model;
+        double D;
+        AnchorParameters anchors;
+        Criterion criterion;
+    };
+    const ModelKind two = ModelKind::TwoParameter, free_c = ModelKind::ThreeParameterFreeC;
+    const std::vector<Case> cases = {
+        {"mean-mean 2PL", Method::MeanMean, two, 1.0, est2pl.anchors(), {}},
+        {"mean-sigma 2PL", Method::MeanSigma, two, 1.0, est2pl.anchors(), {}},
+        {"haebara 2PL", Method::Haebara, two, 1.0, est2pl.anchors(), normal},
+        {"stocking-lord 2PL", Method::StockingLord, two, 1.0, est2pl.anchors(), normal},
+        {"mean-mean 3PL", Method::MeanMean, free_c, 1.7, kolen_brennan(free_c), {}},
+        {"mean-sigma 3PL", Method::MeanSigma, free_c, 1.7, kolen_brennan(free_c), {}},
+        {"haebara 3PL", Method::Haebara, free_c, 1.7, kolen_brennan(free_c), {}},
+        {"stocking-lord 3PL", Method::StockingLord, free_c, 1.7, kolen_brennan(free_c), {}},
+        {"haebara 3PL symmetric", Method::Haebara, free_c, 1.7, kolen_brennan(free_c), symmetric},
+        {"stocking-lord 3PL symmetric", Method::StockingLord, free_c, 1.7, kolen_brennan(free_c),
+         symmetric},
+        {"haebara 3PL fixed c", Method::Haebara, ModelKind::ThreeParameterFixedC, 1.7,
+         kolen_brennan(ModelKind::ThreeParameterFixedC), {}},
+        {"mean-sigma 1PL", Method::MeanSigma, ModelKind::OneParameter, 1.0,
+         est2pl.anchors(ModelKind::OneParameter), {}},
+        {"stocking-lord 1PL", Method::StockingLord, ModelKind::OneParameter, 1.0,
+         est2pl.anchors(ModelKind::OneParameter), symmetric},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Constants at = link(c.method, c.model, c.D, c.anchors, c.criterion);
+        const LinkingJacobian J = linking_jacobian(c.method, c.model, c.D, c.anchors, at.A, at.K,
+                                                   quadrature(c.criterion), c.criterion.symmetric);
+        const std::size_t n = c.anchors.size();
+        ASSERT_EQ(J.dA.size(), parameter_count(n));
+        ASSERT_EQ(J.dK.size(), parameter_count(n));
+        const ModelInfo& info = model_info(c.model);
+        for (Group g : {Group::Reference, Group::Focal}) {
+            for (std::size_t j = 0; j < n; ++j) {
+                for (Parameter par : {Parameter::A, Parameter::B, Parameter::C}) {
+                    const std::size_t i = parameter_index(n, g, j, par);
+                    SCOPED_TRACE(i);
+                    if ((par == Parameter::A && !info.has_a) ||
+                        (par == Parameter::C && !info.free_c)) {
+                        EXPECT_EQ(J.dA[i], 0.0);
+                        EXPECT_EQ(J.dK[i], 0.0);
+                        continue;
+                    }
+                    const bool ref = g == Group::Reference;
+                    auto column = [&](AnchorParameters& p) -> double& {
+                        auto& v = par == Parameter::A ? (ref ? p.aY : p.aX)
+                                  : par == Parameter::B ? (ref ? p.bY : p.bX)
+                                                        : (ref ? p.cY : p.cX);
+                        return v[j];
+                    };
+                    const double h = 1e-5;
+                    AnchorParameters up = c.anchors, down = c.anchors;
+                    column(up) += h;
+                    column(down) -= h;
+                    const Constants u = link(c.method, c.model, c.D, up, c.criterion);
+                    const Constants d = link(c.method, c.model, c.D, down, c.criterion);
+                    EXPECT_NEAR(J.dA[i], (u.A - d.A) / (2 * h), 1e-6);
+                    EXPECT_NEAR(J.dK[i], (u.K - d.K) / (2 * h), 1e-6);
+                }
+            }
+        }
+        if (c.model == ModelKind::OneParameter) {
+            for (double d : J.dA) EXPECT_EQ(d, 0.0);
+        }
+    }
+}
+
+// The delta method's standard errors and covariance against the spread of
+// A and K over 10,000 parameter sets drawn from the full matrices (about
+// 4 s: the curve methods link 10,000 times each).
+TEST(LinkingError, StandardErrorsMatchTheSpreadOfDrawnLinkings) {
+    const Est2pl data;
+    const AnchorParameters p = data.anchors();
+    const std::size_t n = p.size();
+    const ParameterCovariance full = data.full();
+
+    // Each group's a and b of the anchors: 2n values, drawn as mean + L z.
+    struct Draws {
+        Eigen::VectorXd mean;
+        Eigen::MatrixXd L;
+        std::vector<std::size_t> index;  // into the parameter vector
+    };
+    std::vector<Draws> groups;
+    for (Group g : {Group::Reference, Group::Focal}) {
+        Draws d;
+        for (std::size_t j = 0; j < n; ++j) {
+            d.index.push_back(parameter_index(n, g, j, Parameter::A));
+            d.index.push_back(parameter_index(n, g, j, Parameter::B));
+        }
+        const auto m = static_cast<Eigen::Index>(d.index.size());
+        Eigen::MatrixXd S(m, m);
+        d.mean.resize(m);
+        for (Eigen::Index r = 0; r < m; ++r) {
+            const std::size_t j = static_cast<std::size_t>(r) / 2;
+            const bool ref = g == Group::Reference;
+            d.mean(r) = r % 2 == 0 ? (ref ? p.aY : p.aX)[j] : (ref ? p.bY : p.bX)[j];
+            for (Eigen::Index s = 0; s < m; ++s) {
+                S(r, s) = full(d.index[static_cast<std::size_t>(r)],
+                               d.index[static_cast<std::size_t>(s)]);
+            }
+        }
+        const Eigen::LLT<Eigen::MatrixXd> llt(S);
+        ASSERT_EQ(llt.info(), Eigen::Success);
+        d.L = llt.matrixL();
+        groups.push_back(d);
+    }
+
+    const int draws = 10000;
+    std::mt19937_64 random(20260101);
+    std::normal_distribution<double> normal;
+    std::vector<AnchorParameters> drawn;
+    for (int k = 0; k < draws; ++k) {
+        AnchorParameters q = p;
+        for (std::size_t g = 0; g < 2; ++g) {
+            Eigen::VectorXd z(groups[g].mean.size());
+            for (Eigen::Index r = 0; r < z.size(); ++r) z(r) = normal(random);
+            const Eigen::VectorXd v = groups[g].mean + groups[g].L * z;
+            for (std::size_t j = 0; j < n; ++j) {
+                (g == 0 ? q.aY : q.aX)[j] = v(static_cast<Eigen::Index>(2 * j));
+                (g == 0 ? q.bY : q.bX)[j] = v(static_cast<Eigen::Index>(2 * j + 1));
+            }
+        }
+        drawn.push_back(q);
+    }
+
+    for (Method method :
+         {Method::MeanMean, Method::MeanSigma, Method::Haebara, Method::StockingLord}) {
+        SCOPED_TRACE(method_word(method));
+        const Constants at = link(method, ModelKind::TwoParameter, 1.0, p, {});
+        const LinkingError e = linking_error(method, ModelKind::TwoParameter, 1.0, p, at.A, at.K,
+                                             quadrature({}), false, full);
+        double sA = 0, sK = 0, sAA = 0, sKK = 0, sAK = 0;
+        for (const AnchorParameters& q : drawn) {
+            const Constants c = link(method, ModelKind::TwoParameter, 1.0, q, {});
+            sA += c.A;
+            sK += c.K;
+            sAA += c.A * c.A;
+            sKK += c.K * c.K;
+            sAK += c.A * c.K;
+        }
+        const double N = draws;
+        const double vA = (sAA - sA * sA / N) / (N - 1), vK = (sKK - sK * sK / N) / (N - 1);
+        const double cAK = (sAK - sA * sK / N) / (N - 1);
+        // The standard deviation of a sample's standard deviation is about
+        // sd / sqrt(2N), 0.7 % at 10,000 draws; its correlation's about
+        // (1 - rho^2) / sqrt(N).  Four of each.
+        const double rel = 4.0 / std::sqrt(2.0 * N);
+        EXPECT_NEAR(std::sqrt(vA) / se(e.var_A), 1.0, rel);
+        EXPECT_NEAR(std::sqrt(vK) / se(e.var_K), 1.0, rel);
+        const double rho = e.cov_AK / std::sqrt(e.var_A * e.var_K);
+        EXPECT_NEAR(cAK / std::sqrt(vA * vK), rho, 4.0 * (1.0 - rho * rho) / std::sqrt(N));
+        std::cout << method_word(method) << ": SE(A) " << se(e.var_A) << " vs " << std::sqrt(vA)
+                  << ", SE(K) " << se(e.var_K) << " vs " << std::sqrt(vK) << ", corr " << rho
+                  << " vs " << cAK / std::sqrt(vA * vK) << "\n";
+    }
+}
+
+TEST(LinkingError, GivenConstantsHaveNone) {
+    const Est2pl data;
+    try {
+        linking_jacobian(Method::Given, ModelKind::TwoParameter, 1.0, data.anchors(), 1.0, 0.0, {},
+                         false);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.fault(), Fault::BadSetting);
+    }
+}
+
+}  // namespace
+}  // namespace torvex::linking
