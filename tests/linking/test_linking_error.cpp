@@ -115,41 +115,6 @@ struct Est2pl {
     }
 };
 
-// The n-point Gauss-Hermite rule for a standard normal ability, by the
-// eigenvalues of the Jacobi matrix of the Hermite polynomials He_k.
-Quadrature gauss_hermite(int n) {
-    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(n, n);
-    for (int k = 1; k < n; ++k) J(k, k - 1) = J(k - 1, k) = std::sqrt(static_cast<double>(k));
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(J);
-    Quadrature q;
-    for (int i = 0; i < n; ++i) {
-        q.theta.push_back(eigen.eigenvalues()(i));
-        q.weight.push_back(eigen.eigenvectors()(0, i) * eigen.eigenvectors()(0, i));
-    }
-    return q;
-}
-
-// The criterion's minimum over any quadrature, by Newton steps on its
-// analytic gradient (its Jacobian by central differences), from mean-mean.
-Constants minimum(CurveCriterion kind, double D, const AnchorParameters& p, const Quadrature& q) {
-    Constants c = mean_mean(ModelKind::TwoParameter, p);
-    for (int step = 0; step < 50; ++step) {
-        const CriterionValue g = criterion_value(kind, false, D, p, q, c.A, c.K);
-        const double h = 1e-6;
-        const CriterionValue ga = criterion_value(kind, false, D, p, q, c.A + h, c.K);
-        const CriterionValue gA = criterion_value(kind, false, D, p, q, c.A - h, c.K);
-        const CriterionValue gk = criterion_value(kind, false, D, p, q, c.A, c.K + h);
-        const CriterionValue gK = criterion_value(kind, false, D, p, q, c.A, c.K - h);
-        const Eigen::Matrix2d H{{(ga.dA - gA.dA) / (2 * h), (gk.dA - gK.dA) / (2 * h)},
-                                {(ga.dK - gA.dK) / (2 * h), (gk.dK - gK.dK) / (2 * h)}};
-        const Eigen::Vector2d dx = H.lu().solve(Eigen::Vector2d(g.dA, g.dK));
-        c.A -= dx(0);
-        c.K -= dx(1);
-        if (dx.cwiseAbs().maxCoeff() < 1e-14) break;
-    }
-    return c;
-}
-
 double se(double variance) { return std::sqrt(variance); }
 
 TEST(LinkingError, Est2plPublishedFigures) {
@@ -171,8 +136,13 @@ TEST(LinkingError, Est2plPublishedFigures) {
     EXPECT_NEAR(se(own.var_A), 0.0169, 5e-5);
     EXPECT_NEAR(se(own.var_K), 0.0147, 5e-5);
 
-    const Quadrature gh = gauss_hermite(30);
-    const Constants hb = minimum(CurveCriterion::Haebara, 1.0, p, gh);
+    // Haebara over 30 Gauss-Hermite points for a standard normal ability.
+    Criterion criterion;
+    criterion.rule = Rule::GaussHermite;
+    criterion.points = 30;
+    const Quadrature gh = quadrature(criterion);
+    const Constants hb =
+        characteristic_curve(Method::Haebara, ModelKind::TwoParameter, 1.0, p, criterion);
     const LinkingError haebara = linking_error(Method::Haebara, ModelKind::TwoParameter, 1.0, p,
                                                hb.A, hb.K, gh, false, data.full());
     EXPECT_NEAR(hb.A, 0.97152, 5e-6);
