@@ -1,7 +1,8 @@
-// The files of a job: both parameter files open for reading, every output
-// in a folder that exists (or standard output, "-"), and no output that is
-// an input, the job file or another output, compared by the files their
-// paths resolve to, whether those exist yet or not.  Nothing is created or written.
+// The files of a job: both parameter files and any covariance files open
+// for reading, every output in a folder that exists (or standard output,
+// "-"), and no output that is an input, the job file or another output,
+// compared by the files their paths resolve to, whether those exist yet or
+// not.  Nothing is created or written.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,29 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
         }
         std::fclose(opened);
         inputs.emplace_back(key, file->path);
+    }
+    // The covariance files, read like the parameter files (their names were
+    // checked when read: not empty).
+    for (const auto& [key, file] : {std::pair{"reference.covariance", &job.reference},
+                                    std::pair{"focal.covariance", &job.focal}}) {
+        if (file->covariance.empty()) continue;
+        if (file->covariance_written.find('\0') != std::string::npos) {
+            values.fault(key, "a file name cannot hold a NUL character");
+            continue;
+        }
+        std::error_code error;
+        if (fs::is_directory(file->covariance, error)) {
+            values.fault(key, in_quotes(file->covariance) + " is a folder, not a file");
+            continue;
+        }
+        std::FILE* opened = std::fopen(file->covariance.c_str(), "rb");
+        if (opened == nullptr) {
+            values.fault(key, "cannot open " + in_quotes(file->covariance) + ": " +
+                                  std::strerror(errno));
+            continue;
+        }
+        std::fclose(opened);
+        inputs.emplace_back(key, file->covariance);
     }
     return inputs;
 }

@@ -180,6 +180,10 @@ TEST(CovarianceFiles, AFileIsRefusedWithTheRowAndColumnOfItsFault) {
          "not positive semi-definite: the LDLT pivot of row \"", TABLE},
         {"both columns and file", GOOD,
          "focal.covariance: the table \"foc.csv\" has the column \"va\"", TABLE_WITH_COLUMNS},
+        {"a table without labels", GOOD,
+         "focal.covariance: the covariance file names items by label, and the table \"foc.csv\" "
+         "has no labels",
+         "a,b\n1.0,0.0\n1.2,-0.5\n"},
         {"without matrices", GOOD, "a covariance file gives variances and covariances, which the "
                                    "run reads only with model.matrices = true",
          TABLE, "matrices = false"},
@@ -196,6 +200,26 @@ TEST(CovarianceFiles, AFileIsRefusedWithTheRowAndColumnOfItsFault) {
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
         EXPECT_FALSE(scratch.exists("out.csv"));
     }
+}
+
+TEST(CovarianceFiles, TheFileIsAnInputThatMustOpenAndIsNeverWritten) {
+    ScratchDir scratch;
+    scratch.put("ref.csv", TABLE_WITH_COLUMNS);
+    scratch.put("foc.csv", TABLE);
+    scratch.put("job.toml", job_text("", "covariance = \"absent.csv\""));
+    const testing::RunResult absent = run_torvex_with(scratch.path(), {"check", "job.toml"});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_NE(absent.err.find("focal.covariance: cannot open"), std::string::npos) << absent.err;
+
+    scratch.put("foc_vcov.csv", GOOD);
+    scratch.put("job.toml", job_text("", "covariance = \"foc_vcov.csv\"") +
+                                "report = \"foc_vcov.csv\"\n");
+    const testing::RunResult clash = run_torvex_with(scratch.path(), {"run", "job.toml"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("is the file of focal.covariance; inputs are never written"),
+              std::string::npos)
+        << clash.err;
+    EXPECT_EQ(scratch.read("foc_vcov.csv"), GOOD);
 }
 
 }  // namespace
