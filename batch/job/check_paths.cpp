@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/quoted.hpp"
 #include "job/resolved_path.hpp"
@@ -30,6 +31,17 @@ bool same_file(const std::string& a, const std::string& b) {
 
 using Named = std::pair<std::string, std::string>;  // key, path
 
+// Why an input file cannot be read (a folder, or it does not open); none
+// when it opens.
+std::optional<std::string> unreadable(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return in_quotes(path) + " is a folder, not a file";
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    if (opened == nullptr) return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
+    std::fclose(opened);
+    return std::nullopt;
+}
+
 // The parameter files that open, with the job file, as the inputs no
 // output may be.
 std::vector<Named> readable_inputs(Values& values, const Job& job) {
@@ -46,17 +58,10 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
             values.fault(key, "a file name cannot hold a NUL character");
             continue;
         }
-        std::error_code error;
-        if (fs::is_directory(file->path, error)) {
-            values.fault(key, in_quotes(file->path) + " is a folder, not a file");
+        if (const std::optional<std::string> why = unreadable(file->path)) {
+            values.fault(key, *why);
             continue;
         }
-        std::FILE* opened = std::fopen(file->path.c_str(), "rb");
-        if (opened == nullptr) {
-            values.fault(key, "cannot open " + in_quotes(file->path) + ": " + std::strerror(errno));
-            continue;
-        }
-        std::fclose(opened);
         inputs.emplace_back(key, file->path);
     }
     // The covariance files, read like the parameter files (their names were
@@ -68,18 +73,10 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
             values.fault(key, "a file name cannot hold a NUL character");
             continue;
         }
-        std::error_code error;
-        if (fs::is_directory(file->covariance, error)) {
-            values.fault(key, in_quotes(file->covariance) + " is a folder, not a file");
+        if (const std::optional<std::string> why = unreadable(file->covariance)) {
+            values.fault(key, *why);
             continue;
         }
-        std::FILE* opened = std::fopen(file->covariance.c_str(), "rb");
-        if (opened == nullptr) {
-            values.fault(key, "cannot open " + in_quotes(file->covariance) + ": " +
-                                  std::strerror(errno));
-            continue;
-        }
-        std::fclose(opened);
         inputs.emplace_back(key, file->covariance);
     }
     return inputs;

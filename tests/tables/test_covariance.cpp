@@ -14,12 +14,6 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string listed(const std::vector<Diagnostic>& faults) {
-    std::string text;
-    for (const Diagnostic& f : faults) text += f.text() + "\n";
-    return text;
-}
-
 TEST(CovarianceFile, KeepsTheAnalysedItemsInTheRunsOrder) {
     ScratchDir scratch;
     // Items Q1..Q3 of a 3PL calibration, rows in another order than the
@@ -37,7 +31,7 @@ TEST(CovarianceFile, KeepsTheAnalysedItemsInTheRunsOrder) {
         "\"Dffclt.Q1\",0.1,0.4,0,0.01,0.04,1\n");
     const CovarianceReading r = read_covariance(path, {"Q3", "Q1"}, {"Q1", "Q2", "Q3"},
                                                 ModelKind::TwoParameter, "focal.covariance");
-    ASSERT_TRUE(r.faults.empty()) << listed(r.faults);
+    ASSERT_TRUE(r.faults.empty()) << r.faults.front().text();
     const std::vector<CovarianceEntry> entries = {
         {0, Parameter::A}, {0, Parameter::B}, {1, Parameter::A}, {1, Parameter::B}};
     EXPECT_EQ(r.matrix.entries, entries);
