@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -49,13 +48,6 @@ Parameter covariance_of(Parameter p, Parameter q) {
     if (p == Parameter::A) return q == Parameter::B ? Parameter::CAB : Parameter::CAC;
     return Parameter::CBC;
 }
-
-// What one name of the file stands for: an entry of the kept matrix (its
-// index there), one passed over, or a fault.
-struct Resolved {
-    std::optional<std::size_t> index;  // into the kept matrix
-    std::string fault;                 // empty when the name resolves
-};
 
 class Reader {
 public:
