@@ -1,11 +1,13 @@
-// The files of a job: both parameter files open for reading, every output
-// in a folder that exists (or standard output, "-"), and no output that is
-// an input, the job file or another output, compared by the files their
-// paths resolve to, whether those exist yet or not.  Nothing is created or written.
+// The files of a job: both parameter files and any covariance files open
+// for reading, every output in a folder that exists (or standard output,
+// "-"), and no output that is an input, the job file or another output,
+// compared by the files their paths resolve to, whether those exist yet or
+// not.  Nothing is created or written.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "common/quoted.hpp"
 #include "job/resolved_path.hpp"
@@ -29,6 +31,17 @@ bool same_file(const std::string& a, const std::string& b) {
 
 using Named = std::pair<std::string, std::string>;  // key, path
 
+// Why an input file cannot be read (a folder, or it does not open); none
+// when it opens.
+std::optional<std::string> unreadable(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return in_quotes(path) + " is a folder, not a file";
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    if (opened == nullptr) return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
+    std::fclose(opened);
+    return std::nullopt;
+}
+
 // The parameter files that open, with the job file, as the inputs no
 // output may be.
 std::vector<Named> readable_inputs(Values& values, const Job& job) {
@@ -45,18 +58,26 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
             values.fault(key, "a file name cannot hold a NUL character");
             continue;
         }
-        std::error_code error;
-        if (fs::is_directory(file->path, error)) {
-            values.fault(key, in_quotes(file->path) + " is a folder, not a file");
+        if (const std::optional<std::string> why = unreadable(file->path)) {
+            values.fault(key, *why);
             continue;
         }
-        std::FILE* opened = std::fopen(file->path.c_str(), "rb");
-        if (opened == nullptr) {
-            values.fault(key, "cannot open " + in_quotes(file->path) + ": " + std::strerror(errno));
-            continue;
-        }
-        std::fclose(opened);
         inputs.emplace_back(key, file->path);
+    }
+    // The covariance files, read like the parameter files (their names were
+    // checked when read: not empty).
+    for (const auto& [key, file] : {std::pair{"reference.covariance", &job.reference},
+                                    std::pair{"focal.covariance", &job.focal}}) {
+        if (file->covariance.empty()) continue;
+        if (file->covariance_written.find('\0') != std::string::npos) {
+            values.fault(key, "a file name cannot hold a NUL character");
+            continue;
+        }
+        if (const std::optional<std::string> why = unreadable(file->covariance)) {
+            values.fault(key, *why);
+            continue;
+        }
+        inputs.emplace_back(key, file->covariance);
     }
     return inputs;
 }

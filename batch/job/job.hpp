@@ -65,6 +65,9 @@ struct GroupFile {
     char delimiter = ',';      // tables: the CSV field separator
     char decimal = '.';        // tables: the decimal mark
     std::string encoding = "utf-8";  // tables: "utf-8", "utf-16" or "latin-1"
+    std::string covariance;    // tables with matrices: the full covariance file to open
+                               // (resolved as `path`); empty when the job gives none
+    std::string covariance_written;  // as written in the job
     bool readable = false;     // the file opens and everything its reading needs was
                                // read without a fault (its keys, the model, model.items
                                // for a record format), even when the job has other faults

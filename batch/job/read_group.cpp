@@ -59,6 +59,26 @@ void read_group(Values& values, std::string_view group, bool model_known,
             file.skip = *skip;
     }
 
+    // The full covariance matrix of a table's items, which gives each
+    // item's variances and covariances instead of the table's columns.
+    if (const std::optional<std::string> covariance = values.text(name + ".covariance")) {
+        if (covariance->empty()) {
+            values.fault(name + ".covariance", "is empty: give the name of the covariance file");
+        } else if (!job.run.VARCOV) {
+            values.fault(name + ".covariance",
+                         "a covariance file gives variances and covariances, which the run "
+                         "reads only with model.matrices = true");
+        } else if (file.form == FileForm::Record && values.given(name + ".format")) {
+            values.fault(name + ".covariance",
+                         "a covariance file goes with a table (format = \"csv\" or "
+                         "\"table\"), whose labels name its rows and columns; a record format "
+                         "carries the variances itself");
+        } else {
+            file.covariance_written = *covariance;
+            file.covariance = values.resolved(name + ".covariance", *covariance);
+        }
+    }
+
     // How a table's text is written: separator, decimal mark, encoding.
     constexpr char DELIMITERS[] = {',', ';', '\t'};
     constexpr char DECIMALS[] = {'.', ','};

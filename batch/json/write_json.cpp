@@ -26,6 +26,7 @@ ordered_json input(const outcome::InputEcho& file) {
     j["form"] = file.form;
     if (file.form == "record") j["format"] = file.format;
     j["skip"] = file.skip;
+    if (!file.covariance.empty()) j["covariance"] = file.covariance;
     return j;
 }
 

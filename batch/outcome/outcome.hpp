@@ -54,6 +54,7 @@ struct InputEcho {
     std::string form;        // "record", "csv" or "table"
     std::string format;      // the record format (record form only)
     std::int32_t skip = 0;
+    std::string covariance;  // the covariance file that gave the items' blocks; empty: none
 };
 
 // The job as read, with the command line's overrides applied: what the
@@ -64,7 +65,8 @@ struct JobEcho {
     InputEcho reference, focal;
     std::optional<std::string> report, csv, json, html;
     std::string match;        // how items were paired: "label", "position" or "common"
-    std::string covariances;  // "given", or "zero" (model.covariances)
+    std::string covariances;  // "given", "zero" (model.covariances), or "file" (a group's
+                              // covariance file gave the items' blocks)
     // match = "common": the labels of items in one table only, left out.
     std::vector<std::string> reference_only, focal_only;
 };

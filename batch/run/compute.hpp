@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "outcome/outcome.hpp"
+#include "tables/covariance.hpp"
 
 namespace torvex::batch {
 
@@ -24,6 +26,13 @@ struct Groups {
     // cell): bit p for the reference group, bit 16 + p for the focal group.
     // Empty when no item misses any.
     std::vector<std::uint32_t> missing;
+    // A group's full sampling covariance matrix over the analysed items, in
+    // this item order (entry I - 1 of the matrix's items is item I), when
+    // the job gives its covariance file ([reference] / [focal] covariance);
+    // none otherwise.  Each item's own block is in the group's VA, VB, VC,
+    // CAB, CAC, CBC columns as well; the cross-item covariances are here
+    // only.  See tables/covariance.hpp for its rows and layout.
+    std::optional<tables::CovarianceMatrix> reference_covariance, focal_covariance;
     std::size_t items() const { return reference.items(); }
 };
 

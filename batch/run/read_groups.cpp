@@ -8,6 +8,7 @@
 
 #include "numeric/shortest.hpp"
 #include "tables/columns.hpp"
+#include "tables/covariance.hpp"
 #include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
@@ -80,6 +81,24 @@ void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Diagnosti
     for (const Diagnostic& d : from) to.push_back({Place::in_file(d.place.file, d.place.line), d.message});
 }
 
+// The header name of the first column of a table that holds a variance or
+// covariance the model reads with matrices (a standard error too); empty
+// when the table has none.
+std::string matrix_column(const tables::Table& table, ModelKind model) {
+    for (std::size_t k = 0; k < table.header.size(); ++k) {
+        const tables::ColumnName* column = tables::column_named(table.header[k]);
+        if (column == nullptr) continue;
+        const bool variance =
+            column->parameter ? model_has(model, true, *column->parameter) &&
+                                    !model_has(model, false, *column->parameter)
+                              : column->extra == tables::Extra::VarIntercept ||
+                                    column->extra == tables::Extra::CovSlopeIntercept ||
+                                    column->extra == tables::Extra::CovInterceptC;
+        if (variance) return table.header[k];
+    }
+    return {};
+}
+
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
                                std::vector<Diagnostic>& faults) {
@@ -92,8 +111,11 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     options.encoding = source.file.encoding == "utf-16"    ? tables::Encoding::Utf16
                        : source.file.encoding == "latin-1" ? tables::Encoding::Latin1
                                                            : tables::Encoding::Utf8;
+    // A covariance file gives the variances and covariances: the table's
+    // own are then not read.
+    const bool from_file = !source.file.covariance.empty();
     options.model = job.run.model;
-    options.VARCOV = job.run.VARCOV;
+    options.VARCOV = job.run.VARCOV && !from_file;
     options.D = job.run.D;
     options.zero_covariances = job.zero_covariances;
     options.group = source.which;
@@ -102,8 +124,23 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     add_table_faults(reading.faults, faults);
     if (reading.faults.empty()) {
         add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
-                                               job.run.VARCOV, job.zero_covariances),
+                                               options.VARCOV, job.zero_covariances),
                          faults);
+    }
+    if (reading.faults.empty() && from_file) {
+        const std::string key = std::string(source.which) + ".covariance";
+        if (const std::string column = matrix_column(reading.table, job.run.model);
+            !column.empty()) {
+            faults.push_back({job.place_of(key),
+                              key + ": the table \"" + source.file.written +
+                                  "\" has the column \"" + column +
+                                  "\" of variances or covariances, and the covariance file "
+                                  "gives them too: give one or the other"});
+        } else if (reading.table.labels.empty()) {
+            faults.push_back({job.place_of(key),
+                              key + ": the covariance file names items by label, and the "
+                                    "table \"" + source.file.written + "\" has no labels"});
+        }
     }
     return std::move(reading.table);
 }
@@ -183,6 +220,36 @@ std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& 
     return missing;
 }
 
+// Each group's covariance file, when the job gives one, over the analysed
+// items in the run's order: the full matrix is kept, and each item's own
+// block fills the group's variance and covariance columns.
+void read_covariances(const job::Job& job, const tables::Table (&read)[2],
+                      const tables::Matching& matching, Groups& groups,
+                      std::vector<Diagnostic>& faults) {
+    const std::pair<const job::GroupFile*, const char*> files[] = {{&job.reference, "reference"},
+                                                                   {&job.focal, "focal"}};
+    for (int g = 0; g < 2; ++g) {
+        const job::GroupFile& file = *files[g].first;
+        if (file.covariance.empty()) continue;
+        GroupParameters& columns = g == 0 ? groups.reference : groups.focal;
+        // The group's own labels of the analysed items (matched by position
+        // they may differ from the other group's).
+        const std::vector<int>& rows = g == 0 ? matching.reference_rows : matching.focal_rows;
+        std::vector<std::string> labels;
+        labels.reserve(rows.size());
+        for (int row : rows) labels.push_back(read[g].labels[static_cast<std::size_t>(row)]);
+        tables::CovarianceReading reading =
+            tables::read_covariance(file.covariance, labels, read[g].labels,
+                                    job.run.model, std::string(files[g].second) + ".covariance");
+        faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
+        if (!reading.faults.empty()) continue;
+        for (Parameter p : ALL_PARAMETERS)
+            if (!reading.blocks[p].empty()) columns[p] = std::move(reading.blocks[p]);
+        (g == 0 ? groups.reference_covariance : groups.focal_covariance) =
+            std::move(reading.matrix);
+    }
+}
+
 }  // namespace
 
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
@@ -203,7 +270,8 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
         }
         read[g] = read_table_group(job, source, faults[g]);
         if (faults[g].empty())
-            read[g].columns = tables::model_columns(read[g], job.run.model, job.run.VARCOV);
+            read[g].columns = tables::model_columns(read[g], job.run.model,
+                                                    job.run.VARCOV && source.file.covariance.empty());
     };
     const bool both_tables = job.reference.form != job::FileForm::Record &&
                              job.focal.form != job::FileForm::Record;
@@ -265,6 +333,8 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
         else if (row1 < read[1].labels.size())
             groups.labels[i] = read[1].labels[row1];
     }
+    read_covariances(job, read, matching, groups, reading.faults);
+    if (!reading.faults.empty()) return reading;
     groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);
     reading.complete = reading.faults.empty();

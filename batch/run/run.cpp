@@ -78,7 +78,8 @@ ReportHeader report_header(const job::Job& job) {
 
 outcome::InputEcho input_echo(const job::GroupFile& file) {
     return {file.path, form_word(file.form),
-            file.form == job::FileForm::Record ? file.format : std::string(), file.skip};
+            file.form == job::FileForm::Record ? file.format : std::string(), file.skip,
+            file.covariance};
 }
 
 outcome::JobEcho job_echo(const job::Job& job) {
@@ -182,6 +183,10 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     if (!reading.reference_only.empty() || !reading.focal_only.empty())
         out << left_out_line(reading) << "\n";
     if (job.zero_covariances) out << "covariances: taken as zero (model.covariances)\n";
+    for (const job::GroupFile* file : {&job.reference, &job.focal})
+        if (!file->covariance.empty())
+            out << "covariances: " << (file == &job.reference ? "reference" : "focal")
+                << " items' blocks from " << file->covariance << "\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
@@ -399,7 +404,10 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     o.version = TORVEX_VERSION;
     o.job = job_echo(job);
     o.job.match = job.match.empty() ? (reading.by_label ? "label" : "position") : job.match;
-    o.job.covariances = job.zero_covariances ? "zero" : "given";
+    o.job.covariances = !job.reference.covariance.empty() || !job.focal.covariance.empty()
+                            ? "file"
+                            : job.zero_covariances ? "zero"
+                                                   : "given";
     o.job.reference_only = reading.reference_only;
     o.job.focal_only = reading.focal_only;
     o.title = job.title;

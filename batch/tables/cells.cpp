@@ -64,6 +64,12 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::optional<double> number_value(std::string_view cell) {
+    const std::optional<std::string_view> text = number_text(cell);
+    if (!text) return std::nullopt;
+    return to_double(*text);
+}
+
 bool missing_cell(std::string_view cell) {
     cell = trimmed(cell);
     return cell.empty() || cell == "NA" || cell == ".";

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ struct CellValue {
 
 // A decimal comma (decimal = ',') reads as a point.
 CellValue parameter_value(std::string_view cell, bool standard_error, char decimal = '.');
+
+// A cell's number in double precision (a point as the decimal mark);
+// none when the cell is not a number.  Beyond the range of double an
+// infinity of its sign.
+std::optional<double> number_value(std::string_view cell);
 
 // Whether a cell holds no value, as R ("NA"), SAS and Stata (".") and
 // spreadsheets (an empty cell) write one.

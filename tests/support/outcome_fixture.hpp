@@ -25,8 +25,8 @@ inline outcome::Outcome two_item_outcome() {
     o.run.THETA2 = 3.0f;
     o.job.path = "/jobs/job.toml";
     o.job.items = 2;
-    o.job.reference = {"/jobs/g1.csv", "csv", "", 0};
-    o.job.focal = {"/jobs/g2.par", "record", "(5F10.4)", 1};
+    o.job.reference = {"/jobs/g1.csv", "csv", "", 0, ""};
+    o.job.focal = {"/jobs/g2.par", "record", "(5F10.4)", 1, ""};
     o.job.csv = "items.csv";
     o.labels = {"Q1, part \"a\"", "Q2"};
     auto group = [](float a1, float a2) {

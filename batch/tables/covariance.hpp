@@ -1,0 +1,101 @@
+// A group's full sampling covariance matrix, read from a square CSV file
+// with row and column names, as R writes a matrix (write.csv of vcov()):
+//
+//   "","Dffclt.I31","Dscrmn.I31","Dffclt.I32",...
+//   "Dffclt.I31",0.0011,-0.0002,0.0001,...
+//
+// The first header cell is passed over, the other header cells name the
+// columns, and each row starts with its name.  A name is PREFIX.LABEL: the
+// prefix (compared without regard to case) names the parameter, the label
+// an item of the group's table (compared exactly, as items are matched):
+//
+//   parameter  prefixes
+//   b          Dffclt, b, difficulty
+//   a          Dscrmn, a, discrimination
+//   c          Gussng, c, g, guessing
+//
+// Rows and columns may come in any order, each in its own.  Names of items
+// the run does not analyse (match = "common" leaves them out) and of
+// parameters whose variance the model does not read are passed over, and
+// so are their cells.  Refused, each with the file, line and column of the
+// cell or name: a file that is not square (as many rows as columns, every
+// row as long as the header), a name without a known prefix or whose label
+// is no item of the table, a name given twice, a row or column missing for
+// a parameter the model reads, a missing ("NA", "." or empty) or
+// non-numeric or non-finite cell among those kept, two cells (i, j) and
+// (j, i) that differ by more than SYMMETRY_TOLERANCE times the larger of
+// the diagonal cells (i, i) and (j, j), and a kept matrix that is not
+// positive semi-definite (a pivot of its LDLT factorisation below
+// -PSD_TOLERANCE times the largest diagonal cell).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+#include "common/model.hpp"
+#include "common/parameters.hpp"
+
+namespace torvex::tables {
+
+inline constexpr double SYMMETRY_TOLERANCE = 1e-8;
+inline constexpr double PSD_TOLERANCE = 1e-8;
+
+// One row (and the same column) of a kept matrix: item `item` (from 0, in
+// the order of the items the reader was given) and one of its parameters
+// (A, B or C).
+struct CovarianceEntry {
+    std::size_t item = 0;
+    Parameter parameter = Parameter::B;
+    bool operator==(const CovarianceEntry&) const = default;
+};
+
+// The sampling covariance matrix of the parameters the model estimates,
+// over the analysed items: rows item by item in the items' order, within an
+// item a, b, c as far as the model reads their variances (b alone under the
+// one-parameter model; a and b under two parameters and a fixed c).
+// `values` holds size() * size() doubles by rows, symmetric: each pair of
+// cells (i, j), (j, i) the mean of the two read.  Free of any linear-algebra
+// library; Eigen::Map<const Eigen::MatrixXd>(values.data(), n, n) views it.
+struct CovarianceMatrix {
+    std::vector<CovarianceEntry> entries;
+    std::vector<double> values;
+
+    std::size_t size() const { return entries.size(); }
+    double operator()(std::size_t row, std::size_t column) const {
+        return values[row * entries.size() + column];
+    }
+    // The row of an item's parameter; none when the matrix does not hold it.
+    std::optional<std::size_t> row(std::size_t item, Parameter p) const {
+        for (std::size_t r = 0; r < entries.size(); ++r)
+            if (entries[r].item == item && entries[r].parameter == p) return r;
+        return std::nullopt;
+    }
+};
+
+// The parameters whose variances a model reads, in the matrix's order
+// within an item.
+std::vector<Parameter> matrix_parameters(ModelKind model);
+
+struct CovarianceReading {
+    CovarianceMatrix matrix;
+    // Each item's own block as a table's columns give it: VA, VB, VC, CAB,
+    // CAC, CBC (those the model reads; the others empty), one entry per item,
+    // each rounded once from its cell's text (a covariance from the cell in
+    // the row of the first parameter of a, b, c and the column of the second).
+    GroupParameters blocks;
+    std::vector<Diagnostic> faults;
+};
+
+// Reads the covariance file at `path` for the analysed items, whose labels
+// `items` gives in the run's order; `table_labels` are all the labels of the
+// group's table (names of its other items are passed over).  `key` is the
+// job key that gave the file, which messages name.  Usable only without
+// faults.
+CovarianceReading read_covariance(const std::string& path, const std::vector<std::string>& items,
+                                  const std::vector<std::string>& table_labels, ModelKind model,
+                                  const std::string& key);
+
+}  // namespace torvex::tables
