@@ -143,6 +143,11 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
             << (l.settled ? "settled" : "did not settle") << " after " << l.rounds.size()
             << (l.rounds.size() == 1 ? " round." : " rounds.");
     }
+    if (l.error) {
+        out << " Standard errors of the final constants (delta method, from the "
+            << (l.error->full_matrices ? "covariance files" : "items' own blocks")
+            << "): A " << rounded(l.error->se_A) << ", K " << rounded(l.error->se_K) << ".";
+    }
     out << "</p>\n";
 
     if (!l.rounds.empty()) {

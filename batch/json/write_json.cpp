@@ -105,6 +105,16 @@ ordered_json linking_record(const Outcome& o) {
     }
     j["rounds"] = rounds;
     j["settled"] = o.linking->settled;
+    // The final constants' standard errors by the delta method, with
+    // matrices only.
+    if (const auto& e = o.linking->error) {
+        j["standard_errors"] = {{"A", e->se_A},
+                                {"K", e->se_K},
+                                {"cov_AK", e->cov_AK},
+                                {"from", e->full_matrices ? "covariance files" : "items' blocks"}};
+    } else {
+        j["standard_errors"] = nullptr;
+    }
     return j;
 }
 

@@ -26,6 +26,11 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
         << (record.rounds.size() == 1 ? " round" : " rounds");
     if (record.settings.purify.enabled) out << (record.settled ? ", settled" : ", not settled");
     out << "\n";
+    if (const auto& e = record.error) {
+        out << "standard errors: A " << shown_double(e->se_A) << ", K " << shown_double(e->se_K)
+            << ", covariance " << shown_double(e->cov_AK) << " (delta method, from the "
+            << (e->full_matrices ? "covariance files" : "items' own blocks") << ")\n";
+    }
     if (job.given_constants_unused) out << unused_constants(job) << "\n";
     const bool criterion = record.settings.method == linking::Method::Haebara ||
                            record.settings.method == linking::Method::StockingLord;

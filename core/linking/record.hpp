@@ -2,6 +2,7 @@
 // as the outcome of a batch run records them.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "linking/settings.hpp"
@@ -17,10 +18,19 @@ struct Round {
     std::vector<int> flagged;      // item numbers flagged with these constants
 };
 
+// The standard errors of the final constants and their covariance, by the
+// delta method (linking_error.hpp), and the covariance of the anchors'
+// parameters they come from.
+struct ConstantsError {
+    double se_A = 0.0, se_K = 0.0, cov_AK = 0.0;
+    bool full_matrices = false;  // the groups' covariance files; else each item's own block
+};
+
 struct Record {
     Settings settings;
     std::vector<Round> rounds;  // one without purification
     bool settled = true;        // the flagged set repeated before the last round
+    std::optional<ConstantsError> error;  // with sampling variances only
 };
 
 }  // namespace torvex::linking

@@ -336,6 +336,39 @@ TEST(Est2pl, EachJobRunsAndThePublishedConstantsComeOut) {
     }
 }
 
+// With the forms' full covariance matrices the outputs give the standard
+// errors of the constants by the delta method: the published ones of
+// mean-mean and of Haebara over 30 Gauss-Hermite points.
+TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
+    const struct {
+        const char* job;
+        double se_A, se_K;
+    } jobs[] = {{"job_mean_mean", 0.021313, 0.024224}, {"job_haebara", 0.021344, 0.023886}};
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        ScratchDir work;
+        copy_inputs(EXAMPLES / "est2pl", work.path());
+        const RunResult run = run_torvex_with(
+            work.path(), {"run", std::string(j.job) + ".toml", "--set", "model.matrices=true",
+                          "--set", "reference.covariance=form5_a_b_vcov.csv", "--set",
+                          "focal.covariance=form1_a_b_vcov.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string stem = std::string(j.job).substr(4);
+        const nlohmann::json json = nlohmann::json::parse(work.read("run_" + stem + ".json"));
+        const nlohmann::json& se = json.at("linking").at("standard_errors");
+        EXPECT_NEAR(se.at("A").get<double>(), j.se_A, 5e-7);
+        EXPECT_NEAR(se.at("K").get<double>(), j.se_K, 5e-7);
+        EXPECT_EQ(se.at("from"), "covariance files");
+        EXPECT_NE(run.out.find("standard errors: A 0.0213"), std::string::npos) << run.out;
+    }
+    // Without matrices there are none.
+    ScratchDir work;
+    copy_inputs(EXAMPLES / "est2pl", work.path());
+    ASSERT_EQ(run_torvex_with(work.path(), {"run", "job_mean_mean.toml"}).status, 0);
+    const nlohmann::json json = nlohmann::json::parse(work.read("run_mean_mean.json"));
+    EXPECT_TRUE(json.at("linking").at("standard_errors").is_null());
+}
+
 // Gauss-Hermite fixes its own points and weights: check says so, and a
 // range or weights beside it are refused at their place, by check and run.
 TEST(Est2pl, GaussHermiteTakesNoRangeOrWeights) {

@@ -314,6 +314,7 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     o.linking->settings.purify.adjust = linking::Adjustment::Holm;
     o.linking->settings.criterion.rule = linking::Rule::GaussHermite;
     o.linking->settings.criterion.points = 30;
+    o.linking->error = linking::ConstantsError{0.0213128, 0.0242244, -0.000134, true};
     o.linking->rounds = {{1.05, 0.25, 0.0123, 7, {1, 2, 3}, {2}},
                          {1.1, 0.2, 0.0045, 6, {1, 3}, {2}}};
     const std::string page = page_of(o);
@@ -322,6 +323,9 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     const std::string section = page.substr(at, page.find("</section>", at) - at);
     EXPECT_NE(section.find("the Stocking-Lord criterion"), std::string::npos);
     EXPECT_NE(section.find("over 30 Gauss-Hermite points for a standard normal ability"),
+              std::string::npos)
+        << section;
+    EXPECT_NE(section.find("(delta method, from the covariance files): A 0.02131, K 0.02422"),
               std::string::npos)
         << section;
     EXPECT_NE(section.find("settled after 2 rounds"), std::string::npos);
