@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "job/bounds.hpp"
+#include "numeric/shortest.hpp"
 #include "job/sections.hpp"
 #include "numeric/single.hpp"
 
@@ -17,21 +18,21 @@ void read_equating(Values& values, Job& job) {
         if (!std::isfinite(THETA1) || !std::isfinite(THETA2)) {
             values.fault("interval.theta",
                          "both ends must be finite numbers within single precision, not [" +
-                             shown_number(theta->first) + ", " + shown_number(theta->second) + "]");
+                             shortest_text(theta->first) + ", " + shortest_text(theta->second) + "]");
         } else if (std::fabs(THETA1) > MAX_THETA || std::fabs(THETA2) > MAX_THETA) {
             values.fault("interval.theta",
-                         "both ends must lie within [-" + shown_number(MAX_THETA) + ", " +
-                             shown_number(MAX_THETA) +
+                         "both ends must lie within [-" + shortest_text(MAX_THETA) + ", " +
+                             shortest_text(MAX_THETA) +
                              "]: over a wider interval the closed areas lose their accuracy; "
-                             "not [" + shown_number(theta->first) + ", " +
-                             shown_number(theta->second) + "]");
+                             "not [" + shortest_text(theta->first) + ", " +
+                             shortest_text(theta->second) + "]");
         } else if (!(THETA1 < THETA2)) {
             // A reversed interval flips the sign of CSA and an empty one
             // leaves the closed areas nothing to integrate over.
             values.fault("interval.theta",
                          "the lower end comes first and the ends differ (THETA1 < THETA2), "
-                         "not [" + shown_number(theta->first) + ", " +
-                             shown_number(theta->second) + "]");
+                         "not [" + shortest_text(theta->first) + ", " +
+                             shortest_text(theta->second) + "]");
         } else {
             job.run.THETA1 = THETA1;
             job.run.THETA2 = THETA2;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/quoted.hpp"
+#include "numeric/shortest.hpp"
 #include "job/keys.hpp"
 #include "job/values.hpp"
 #include "numeric/single.hpp"
@@ -116,7 +117,7 @@ std::optional<float> Values::single(std::string_view key, bool positive) {
     const float stored = to_single(*value);
     if (!std::isfinite(stored)) {
         fault(key, "must be a finite number within single precision (at most about 3.4e38 "
-                   "in size), not " + shown_number(*value));
+                   "in size), not " + shortest_text(*value));
         return std::nullopt;
     }
     if (positive && !(stored > 0.0f)) {

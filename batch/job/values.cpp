@@ -117,10 +117,4 @@ std::string nesting_message() {
            " levels deep; a job needs 4";
 }
 
-std::string shown_number(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 }  // namespace torvex::job

@@ -109,7 +109,4 @@ std::string plain_word(std::string_view text);
 // The fault of a document that nests deeper than a job file may.
 std::string nesting_message();
 
-// A number as messages show it: the shortest form that reads back the same.
-std::string shown_number(double value);
-
 }  // namespace torvex::job

@@ -1,9 +1,9 @@
 #include "run/compute.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
+#include "common/work.hpp"
 #include "indices/closed_areas.hpp"
 #include "indices/exact_areas.hpp"
 #include "indices/kernel.hpp"
@@ -127,43 +127,33 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
     // as text and written in item order afterwards.
     std::vector<std::string> item_text(n);
     outcome::ResultColumns& r = out.results;
-    // A block whose items cost less than about a millisecond in all (in
-    // curve evaluations of about 10 ns: a few dozen an item, both curves at
-    // every step of the trapezoid sum under a free c) runs on this thread.
-    const double steps = std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / 0.01;
-    const double work_per_item = 60.0 + (run.info().free_c ? 2.0 * steps : 0.0);
+    // A block whose items cost less than about a millisecond in all runs on
+    // this thread.
+    const double work_per_item =
+        LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK + closed_areas_work(run);
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t last = std::min(n, first + BLOCK);
-        const bool parallel = static_cast<double>(last - first) * work_per_item > 100000.0;
+        const bool parallel = static_cast<double>(last - first) * work_per_item > PARALLEL_WORK;
 #pragma omp parallel for schedule(dynamic, 64) if (parallel)
         for (std::size_t i = first; i < last; ++i) {
             const ItemParameters g1 = groups.reference.item(i);
             const ItemParameters g2 = groups.focal.item(i);
             std::vector<Status>& s = out.status[i];
             Trace trace;
+            // An item with a missing value gets missing_input for every
+            // statistic that needs it; the kernels see only items with every
+            // value they need.
             const std::uint32_t missing = groups.missing.empty() ? 0 : groups.missing[i];
-            if (missing != 0) {
-                // The kernels see only items with every value they need.
-                for (Statistic st : ALL_STATISTICS)
-                    if (run.has(st) && misses_input(missing, st))
-                        s[static_cast<int>(st)] = Status::MissingInput;
-                if (!misses_input(missing, Statistic::CSA)) {
-                    const ClosedAreas c = closed_areas(run, g1, g2, &trace);
-                    r.CSA[i] = c.CSA;
-                    r.CUA[i] = c.CUA;
-                    s[static_cast<int>(Statistic::CSA)] = c.csa;
-                    s[static_cast<int>(Statistic::CUA)] = c.cua;
-                }
-                item_text[i] = item_warnings(groups, s, trace, i);
-                continue;
-            }
-            if (run.has(Statistic::CHI)) {
+            for (Statistic st : ALL_STATISTICS)
+                if (run.has(st) && misses_input(missing, st))
+                    s[static_cast<int>(st)] = Status::MissingInput;
+            if (missing == 0 && run.has(Statistic::CHI)) {
                 const LordChiSquare chi = lord_chi_square(run, g1, g2, &trace);
                 r.CHI[i] = chi.CHI;
                 r.PCHI[i] = chi.PCHI;
                 s[static_cast<int>(Statistic::CHI)] = chi.status;
             }
-            if (run.has(Statistic::ESA)) {
+            if (missing == 0 && run.has(Statistic::ESA)) {
                 const ExactAreas e = exact_areas(run, g1, g2, &trace);
                 r.ESA[i] = e.ESA;
                 r.VESA[i] = e.VESA;
@@ -180,11 +170,13 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
                 s[static_cast<int>(Statistic::EUA)] = e.eua;
                 s[static_cast<int>(Statistic::H)] = e.h;
             }
-            const ClosedAreas c = closed_areas(run, g1, g2, &trace);
-            r.CSA[i] = c.CSA;
-            r.CUA[i] = c.CUA;
-            s[static_cast<int>(Statistic::CSA)] = c.csa;
-            s[static_cast<int>(Statistic::CUA)] = c.cua;
+            if (!misses_input(missing, Statistic::CSA)) {
+                const ClosedAreas c = closed_areas(run, g1, g2, &trace);
+                r.CSA[i] = c.CSA;
+                r.CUA[i] = c.CUA;
+                s[static_cast<int>(Statistic::CSA)] = c.csa;
+                s[static_cast<int>(Statistic::CUA)] = c.cua;
+            }
             item_text[i] = item_warnings(groups, s, trace, i);
         }
         if (progress) progress(last, n);

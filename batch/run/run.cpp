@@ -112,7 +112,7 @@ std::string item_words(const Groups& groups, int item) {
 
 // The outputs' flags: the level of their adjusted p-values.
 std::string flag_words(const linking::Settings& l) {
-    return "flags of the outputs: adjusted p below " + shown_double(l.alpha);
+    return "flags of the outputs: adjusted p below " + shortest_text(l.alpha);
 }
 
 // What linking would do: the method, the anchors, purification and the
@@ -152,9 +152,9 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
                 out << " above " << *l.purify.threshold << "\n";
             else if (l.purify.adjust == linking::Adjustment::None)
-                out << " with p below " << shown_double(l.purify.alpha) << " (unadjusted)\n";
+                out << " with p below " << shortest_text(l.purify.alpha) << " (unadjusted)\n";
             else
-                out << " with adjusted p below " << shown_double(l.purify.alpha)
+                out << " with adjusted p below " << shortest_text(l.purify.alpha)
                     << " (adjustment " << linking::adjustment_word(l.purify.adjust) << ")\n";
         }
     }

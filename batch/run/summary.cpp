@@ -27,8 +27,8 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
     if (record.settings.purify.enabled) out << (record.settled ? ", settled" : ", not settled");
     out << "\n";
     if (const auto& e = record.error) {
-        out << "standard errors: A " << shown_double(e->se_A) << ", K " << shown_double(e->se_K)
-            << ", covariance " << shown_double(e->cov_AK) << " (delta method, from the "
+        out << "standard errors: A " << shortest_text(e->se_A) << ", K " << shortest_text(e->se_K)
+            << ", covariance " << shortest_text(e->cov_AK) << " (delta method, from the "
             << (e->full_matrices ? "covariance files" : "items' own blocks") << ")\n";
     }
     if (job.given_constants_unused) out << unused_constants(job) << "\n";
@@ -36,11 +36,11 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
                            record.settings.method == linking::Method::StockingLord;
     for (std::size_t r = 0; r < record.rounds.size(); ++r) {
         const linking::Round& round = record.rounds[r];
-        out << "round " << r + 1 << ": A = " << shown_double(round.A)
-            << ", K = " << shown_double(round.K) << ", " << round.anchors.size()
+        out << "round " << r + 1 << ": A = " << shortest_text(round.A)
+            << ", K = " << shortest_text(round.K) << ", " << round.anchors.size()
             << (round.anchors.size() == 1 ? " anchor" : " anchors");
         if (criterion)
-            out << ", criterion " << shown_double(round.criterion) << " after "
+            out << ", criterion " << shortest_text(round.criterion) << " after "
                 << round.iterations << " evaluations";
         if (record.settings.purify.enabled) out << ", " << round.flagged.size() << " flagged";
         out << "\n";
@@ -59,7 +59,7 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
         out << "flagged: no test without matrices (model.matrices = false)\n";
         return;
     }
-    out << "flagged (adjusted p below " << shown_double(job.linking.alpha) << ", adjustment "
+    out << "flagged (adjusted p below " << shortest_text(job.linking.alpha) << ", adjustment "
         << linking::adjustment_word(job.linking.adjust) << "):";
     const char* separator = " ";
     for (const auto& test : tests) {
@@ -96,11 +96,6 @@ std::string items_line(const GroupsReading& reading) {
         line += ", " + std::to_string(reading.items_missing) +
                 (reading.items_missing == 1 ? " item" : " items") + " with missing input";
     return line;
-}
-
-std::string shown_double(double value) {
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 std::string unused_constants(const job::Job& job) {

@@ -27,10 +27,6 @@ std::string model_line(const RunSettings& run);
 // The items line: how many, how they were paired, how many miss an input.
 std::string items_line(const GroupsReading& reading);
 
-// A number as the job gives it (a level, a double-precision constant): the
-// shortest form that reads back the same.
-std::string shown_double(double value);
-
 // The note of [equating] constants set aside by a method on the command
 // line.
 std::string unused_constants(const job::Job& job);

@@ -73,6 +73,11 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
 
 }  // namespace
 
+double closed_areas_work(const RunSettings& run) {
+    const double steps = std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / STEP;
+    return run.info().free_c ? 2.0 * steps + 10.0 : 10.0;
+}
+
 ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
                          const ItemParameters& g2, Trace* trace) {
     const float THETA1 = run.THETA1, THETA2 = run.THETA2, D = run.D;

@@ -16,6 +16,11 @@ struct ClosedAreas {
     Status cua = Status::Computed;
 };
 
+// One item's cost in curve evaluations (see common/work.hpp): a few for the
+// closed forms, both curves at every step of the trapezoid sum under a free
+// c.
+double closed_areas_work(const RunSettings& run);
+
 // The areas of item parameters `reference` (group 1) and `focal` (group 2
 // on its own scale).  CSA is signed by the order of the interval's ends;
 // CUA does not depend on it.  Reads only the parameters the model has.

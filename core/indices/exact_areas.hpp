@@ -20,6 +20,9 @@ struct ExactAreas {
     Status h = Status::NotForModel;    // H and its test
 };
 
+// One item's cost in curve evaluations (see common/work.hpp).
+inline constexpr double EXACT_AREAS_WORK = 30.0;
+
 // The areas of item parameters `reference` (group 1) and `focal` (group 2 on
 // its own scale; its c is not read, the lower asymptote of group 1 being
 // the common one).  Only a and b carry sampling error; A, K, D and c count

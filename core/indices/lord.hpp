@@ -15,6 +15,9 @@ struct LordChiSquare {
     Status status = Status::NotForModel;
 };
 
+// One item's cost in curve evaluations (see common/work.hpp).
+inline constexpr double LORD_CHI_SQUARE_WORK = 20.0;
+
 // Half the degrees of freedom of Lord's chi-square, the first argument of
 // its p-value's GAMMQ.
 float chi_square_half_df(ModelKind model);

@@ -1,5 +1,7 @@
 #include "linking/check_settings.hpp"
 
+#include "numeric/shortest.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -8,13 +10,6 @@
 
 namespace torvex::linking {
 namespace {
-
-// A number as messages show it: the shortest form that reads back the same.
-std::string shown(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
 
 // The sum of the criterion's weights before they are scaled to 1, as the
 // quadrature takes them.
@@ -114,12 +109,12 @@ std::vector<SettingFault> check_criterion(const Criterion& criterion) {
         !(criterion.lo < criterion.hi)) {
         faults.push_back({"linking.criterion.range",
                           "the criterion's range must be two finite numbers, the lower first, "
-                          "not [" + shown(criterion.lo) + ", " + shown(criterion.hi) + "]"});
+                          "not [" + shortest_text(criterion.lo) + ", " + shortest_text(criterion.hi) + "]"});
     } else if (criterion.normal_weights && criterion.points >= 2 &&
                criterion.points <= MAX_CRITERION_POINTS && !(weights_sum(criterion) > 0.0)) {
         faults.push_back({"linking.criterion.weights",
                           "the normal weights of the ability points are all zero over [" +
-                              shown(criterion.lo) + ", " + shown(criterion.hi) +
+                              shortest_text(criterion.lo) + ", " + shortest_text(criterion.hi) +
                               "]; give a range nearer 0 or equal weights"});
     }
     return faults;
@@ -141,13 +136,13 @@ SettingsCheck check_settings(const Settings& settings, ModelKind model, bool mat
                                      std::pair{"linking.purify.alpha", purify.alpha}}) {
         if (!(alpha > 0.0 && alpha < 1.0)) {
             check.faults.push_back({key, "the level alpha must be a number between 0 and 1, not " +
-                                             shown(alpha)});
+                                             shortest_text(alpha)});
         }
     }
     if (purify.threshold && !(std::isfinite(*purify.threshold) && *purify.threshold > 0.0)) {
         check.faults.push_back({"linking.purify.threshold",
                                 "the area threshold of purification must be a positive finite "
-                                "number, not " + shown(*purify.threshold)});
+                                "number, not " + shortest_text(*purify.threshold)});
     }
     if (!purify.enabled) return check;
     if (settings.method == Method::Given) {

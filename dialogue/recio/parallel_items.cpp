@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/work.hpp"
 #include "recio/channels.hpp"
 #include "recio/console.hpp"
 #include "recio/runtime.hpp"
@@ -57,11 +58,6 @@ void replay(const std::vector<ItemEvent>& events) {
         }
     }
 }
-
-// The work (in curve evaluations, about 10 ns each) below which a loop runs
-// on the calling thread: starting and joining the threads takes about a
-// millisecond.
-constexpr double PARALLEL_WORK = 100000.0;
 
 // Items per share handed to a thread: small enough to balance items of
 // unequal cost, large enough that handing them out costs little.

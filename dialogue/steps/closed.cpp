@@ -1,7 +1,5 @@
 #include "steps/closed.hpp"
 
-#include <cmath>
-
 #include "indices/closed_areas.hpp"
 #include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
@@ -27,10 +25,6 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
     // The dialogue's closed areas take the one-parameter difficulties as
     // b2 + K.
     run.slope_on_one_parameter = false;
-    // An item's cost in curve evaluations: a few for the closed forms, both
-    // curves at every step of the trapezoid sum under a free c.
-    const double steps = std::fabs(static_cast<double>(THETA2) - THETA1) / 0.01;
-    const double work = run.info().free_c ? 2.0 * steps + 10.0 : 10.0;
     using P = Parameter;
     recio::for_each_item(NITEM, [&](std::int32_t I) {
         const ItemParameters g1 =
@@ -42,7 +36,7 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
         CSA(I) = r.CSA;
         CUA(I) = r.CUA;
         recio::replay(trace);
-    }, work);
+    }, closed_areas_work(run));
 }
 
 }  // namespace torvex

@@ -12,9 +12,6 @@ namespace {
 
 constexpr const char* PROGRESS = "(1X,'CALCULATING EXACT AREA MEASURES'/)";
 
-// One item's cost in curve evaluations, for the item loop.
-constexpr double WORK_PER_ITEM = 30.0;
-
 RunSettings exact_run(std::int32_t NPAR, bool FIXC, float D, float A, float K, bool VARCOV) {
     RunSettings run;
     run.model = model_kind(NPAR, FIXC);
@@ -47,7 +44,7 @@ void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
         ESA(I) = r.ESA;
         EUA(I) = r.EUA;
         recio::replay(trace);
-    }, WORK_PER_ITEM);
+    }, EXACT_AREAS_WORK);
 }
 
 // Exact areas with their sampling variances, Z tests, H statistics and the
@@ -88,7 +85,7 @@ void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std
             PH(I) = r.PH;
         }
         recio::replay(trace);
-    }, WORK_PER_ITEM);
+    }, EXACT_AREAS_WORK);
 }
 
 }  // namespace torvex

@@ -9,9 +9,6 @@
 
 namespace torvex {
 
-// One item's cost in curve evaluations, for the item loop.
-constexpr double WORK_PER_ITEM = 20.0;
-
 // Lord's chi-square of every item and its upper-tail probability; an item
 // whose summed matrix is not positive is announced on the console and keeps
 // 0 and 0.
@@ -47,7 +44,7 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
         CHI(I) = chi.CHI;
         PCHI(I) = chi.PCHI;
         recio::replay(trace);
-    }, WORK_PER_ITEM);
+    }, LORD_CHI_SQUARE_WORK);
 }
 
 }  // namespace torvex
