@@ -15,22 +15,6 @@ using batch::RecordFault;
 
 namespace {
 
-// The dialogue's record reader fills its own nine columns; they are moved
-// into the group's parameters.
-GroupParameters moved(GroupColumns&& g) {
-    GroupParameters out;
-    out[Parameter::A] = std::move(g.A);
-    out[Parameter::B] = std::move(g.B);
-    out[Parameter::C] = std::move(g.C);
-    out[Parameter::VA] = std::move(g.VA);
-    out[Parameter::VB] = std::move(g.VB);
-    out[Parameter::VC] = std::move(g.VC);
-    out[Parameter::CAB] = std::move(g.CAB);
-    out[Parameter::CAC] = std::move(g.CAC);
-    out[Parameter::CBC] = std::move(g.CBC);
-    return out;
-}
-
 // The items to read of a file that asks for `items`: a regular file of n
 // bytes holds at most n records and every item takes at least one, so a
 // reader asked for more than n + 1 items runs out of records at the same
@@ -62,14 +46,10 @@ std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& fi
     RecordFault fault;
     try {
         QuietRun quiet(diagnostics);
-        GroupColumns columns;
         const std::int32_t items = items_to_read(file.path, file.items);
         const bool read = read_record_file(unit, file.path, file.skip, file.format, layout, items,
-                                           columns, progress);
-        if (read && items == file.items) {
-            out = moved(std::move(columns));
-            return std::nullopt;
-        }
+                                           out, progress);
+        if (read && items == file.items) return std::nullopt;
     } catch (const RunEnded&) {
         // The record facility ends a run at the end of a file.
         fault.kind = RecordFault::Kind::EndsEarly;

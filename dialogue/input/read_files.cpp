@@ -190,7 +190,7 @@ void read_parameter_files(const RecordLayout& layout, std::int32_t NITEM, const 
 }
 
 bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
-                      const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
+                      const RecordLayout& layout, std::int32_t NITEM, GroupParameters& out,
                       RecordProgress& progress) {
     progress = RecordProgress{};
     const recio::OpenStatus opened = recio::open_old(unit, name);
@@ -200,9 +200,8 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
     }
     progress.opened = true;
     const std::size_t n = NITEM > 0 ? static_cast<std::size_t>(NITEM) : 0;
-    for (std::vector<float>* column : {&out.A, &out.B, &out.C, &out.VA, &out.VB, &out.VC,
-                                       &out.CAB, &out.CAC, &out.CBC})
-        column->assign(n, 0.0f);
+    out = GroupParameters{};
+    out.resize(n);
 
     Text<1> scratch;  // skipped records are read and discarded
     for (std::int32_t s = 1; s <= NSKIP; ++s) {
@@ -212,7 +211,9 @@ bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std
     }
     // Item I is read straight into entry I of the columns, as the dialogue's
     // reader reads it into its tables.
-    const GroupArrays columns{out.A, out.B, out.C, out.VA, out.VB, out.VC, out.CAB, out.CAC, out.CBC};
+    using P = Parameter;
+    const GroupArrays columns{out[P::A],  out[P::B],   out[P::C],   out[P::VA], out[P::VB],
+                              out[P::VC], out[P::CAB], out[P::CAC], out[P::CBC]};
     for (std::int32_t I = 1; progress.status && I <= NITEM; ++I) {
         progress.item = I;
         progress.status = read_item(unit, FMT, layout, columns, I);

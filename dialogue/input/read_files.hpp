@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/columns.hpp"
+#include "common/parameters.hpp"
 #include "common/items.hpp"
 #include "common/model.hpp"
 #include "common/text.hpp"
@@ -69,7 +69,7 @@ struct RecordProgress {
 // Running out of records is a run-time failure of the record facility, as
 // in the dialogue; progress then tells the item and the records read.
 bool read_record_file(int unit, const std::string& name, std::int32_t NSKIP, std::string_view FMT,
-                      const RecordLayout& layout, std::int32_t NITEM, GroupColumns& out,
+                      const RecordLayout& layout, std::int32_t NITEM, GroupParameters& out,
                       RecordProgress& progress);
 
 }  // namespace torvex

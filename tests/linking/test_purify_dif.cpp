@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adjust/adjust.hpp"
-#include "common/columns.hpp"
+#include "support/group_columns.hpp"
 #include "driver/calls.hpp"
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
@@ -27,7 +27,7 @@ const std::vector<int> DIF_ITEMS{12, 47, 83};
 // by A0 and K0 (a = a*A0, b = (b* - K0)/A0), with small differences of
 // estimation, and with uniform DIF in three items.
 struct DifForms {
-    GroupColumns Y, X;
+    testing::GroupColumns Y, X;
     DifForms() {
         std::ifstream in(TORVEX_SOURCE_DIR "/examples/twopl_varcov_100/grade4.par");
         std::string line;
@@ -53,7 +53,7 @@ struct DifForms {
             X.VB.push_back(static_cast<float>(Y.VB[j] / (A0 * A0)));
             X.CAB.push_back(Y.CAB[j]);
         }
-        for (GroupColumns* g : {&Y, &X}) {
+        for (testing::GroupColumns* g : {&Y, &X}) {
             for (auto* column : {&g->C, &g->VC, &g->CAC, &g->CBC}) column->assign(n, 0.0f);
         }
     }

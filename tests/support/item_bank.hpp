@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "common/columns.hpp"
+#include "group_columns.hpp"
 #include "outcome/outcome.hpp"
 
 namespace torvex::testing {

@@ -1,11 +1,11 @@
-// One group's item parameters as columns of any length: item number I is
-// entry I - 1 of every column.  Readers of parameter tables fill them; the
-// computing routines read them as item spans.
+// Test support: one group's item parameters as nine named columns of any
+// length (item number I is entry I - 1 of every column), the shape the
+// dialogue's calling sequences (driver/calls.hpp) take over vectors.
 #pragma once
 
 #include <vector>
 
-namespace torvex {
+namespace torvex::testing {
 
 struct GroupColumns {
     std::vector<float> A;    // discrimination
@@ -19,4 +19,4 @@ struct GroupColumns {
     std::vector<float> CBC;  // covariance of b and c
 };
 
-}  // namespace torvex
+}  // namespace torvex::testing
