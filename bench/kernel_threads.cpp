@@ -58,16 +58,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const unsigned threads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 8u;
-    GroupParameters g1, focal;
+    GroupParameters reference, focal;
     tables::Table t1, t2;
-    if (!read(argv[1], g1, t1) || !read(argv[2], focal, t2)) return 2;
+    if (!read(argv[1], reference, t1) || !read(argv[2], focal, t2)) return 2;
     const tables::Matching matching = tables::match_items(t1, argv[1], t2, argv[2]);
     if (!matching.faults.empty()) return 2;
-    // The focal items in the reference group's order.
-    GroupParameters g2;
-    g2.resize(matching.focal_rows.size());
-    for (std::size_t i = 0; i < matching.focal_rows.size(); ++i)
-        g2.set_item(i, focal.item(static_cast<std::size_t>(matching.focal_rows[i])));
+    // Both groups' items in the matched order.
+    const GroupParameters g1 = reference.rows(matching.reference_rows);
+    const GroupParameters g2 = focal.rows(matching.focal_rows);
 
     RunSettings run;
     run.model = ModelKind::ThreeParameterFreeC;

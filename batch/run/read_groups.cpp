@@ -159,17 +159,6 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagno
     }
 }
 
-// A group's parameters in the order of the matched rows.
-GroupParameters reordered(const GroupParameters& group, const std::vector<int>& rows) {
-    GroupParameters out;
-    for (Parameter p : ALL_PARAMETERS) {
-        std::vector<float>& to = out[p];
-        to.reserve(rows.size());
-        for (int row : rows) to.push_back(group[p][static_cast<std::size_t>(row)]);
-    }
-    return out;
-}
-
 // Values no item can have, each refused with its item and place: a not
 // above 0, c outside [0, 1), an infinite value (a missing one, NaN, is the
 // item's missing input).
@@ -321,8 +310,8 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
 
     const std::size_t n = matching.reference_rows.size();
     Groups& groups = reading.groups;
-    groups.reference = reordered(read[0].columns, matching.reference_rows);
-    groups.focal = reordered(read[1].columns, matching.focal_rows);
+    groups.reference = read[0].columns.rows(matching.reference_rows);
+    groups.focal = read[1].columns.rows(matching.focal_rows);
     // The reference file's labels, else the focal file's, else none.
     groups.labels.assign(n, std::string());
     for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "common/model.hpp"
@@ -45,6 +46,16 @@ struct GroupParameters {
     }
     void set_item(std::size_t i, const ItemParameters& item) {
         for (int p = 0; p < PARAMETER_COUNT; ++p) columns[p][i] = item.values[p];
+    }
+
+    // The items of the given rows (from 0), in that order.
+    GroupParameters rows(std::span<const int> which) const {
+        GroupParameters out;
+        for (int p = 0; p < PARAMETER_COUNT; ++p) {
+            out.columns[p].reserve(which.size());
+            for (int row : which) out.columns[p].push_back(columns[p][static_cast<std::size_t>(row)]);
+        }
+        return out;
     }
 };
 
