@@ -16,19 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::copy_inputs;
+using testing::folder_contents;
 using testing::run_torvex_with;
 using testing::RunResult;
 using testing::ScratchDir;
 
 const fs::path BASE_EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
-
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] = testing::read_bytes(entry.path());
-    return files;
-}
 
 // The example's job with one text replaced.
 std::string edited_job(const std::string& from, const std::string& to) {
@@ -87,7 +80,7 @@ TEST_P(RefusedJob, SaysWhereAndWhatAndWritesNothing) {
     work.put("job.toml", c.job);
     for (const auto& [name, bytes] : c.files) work.put(name, bytes);
     work.put("report.out", "an older report\n");
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
 
     const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
 
@@ -96,7 +89,7 @@ TEST_P(RefusedJob, SaysWhereAndWhatAndWritesNothing) {
         EXPECT_NE(run.err.find(message), std::string::npos) << message << "\nin\n" << run.err;
     EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +215,7 @@ TEST(OutputFailure, LeavesEveryOutputAsItWas) {
     ScratchDir work;
     copy_inputs(BASE_EXAMPLE, work.path());
     work.put("report.out", "an older report\n");
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
 
     const RunResult run =
         run_torvex_with(work.path(), {"run", "job.toml", "--csv", "/proc/torvex-items.csv"});
@@ -231,7 +224,7 @@ TEST(OutputFailure, LeavesEveryOutputAsItWas) {
     EXPECT_NE(run.err.find("outputs.csv \"/proc/torvex-items.csv\" cannot be written"),
               std::string::npos)
         << run.err;
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 // The html key of a job writes the page beside the other outputs, and an
@@ -256,18 +249,18 @@ TEST(HtmlOutput, TheJobKeyWritesThePageWithTheOtherOutputs) {
     EXPECT_EQ(plots, 25u);
     EXPECT_TRUE(fs::exists(work.path() / "report.out"));
 
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
     const RunResult failed =
         run_torvex_with(work.path(), {"run", "job.toml", "--html", "fresh.html", "--csv",
                                       "/proc/torvex-items.csv"});
     EXPECT_EQ(failed.status, 3) << failed.err;
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 TEST(Check, SaysWhatTheRunWouldDoAndWritesNothing) {
     ScratchDir work;
     copy_inputs(BASE_EXAMPLE, work.path());
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
 
     const RunResult run = run_torvex_with(work.path(), {"check", "job.toml", "--json", "run.json"});
 
@@ -277,7 +270,7 @@ TEST(Check, SaysWhatTheRunWouldDoAndWritesNothing) {
                              "equating: A = 1.1, K = -0.2\n", "outputs.json: run.json\n",
                              "nothing was computed or written\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {

@@ -28,23 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::copy_inputs;
+using testing::folder_contents;
 using testing::read_bytes;
 using testing::run_torvex_with;
 using testing::RunResult;
 using testing::ScratchDir;
 
 const fs::path EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
-
-// Every entry of a folder (links as links) with its bytes.
-std::map<std::string, std::string> contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        files[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
-                                         : read_bytes(entry.path());
-    }
-    return files;
-}
 
 bool temporary_left(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
@@ -127,7 +117,7 @@ TEST_P(OneOutputOneFile, IsRefusedAndNothingIsWritten) {
         const std::size_t arrow = c.link.find(" -> ");
         fs::create_symlink(c.link.substr(arrow + 4), work.path() / c.link.substr(0, arrow));
     }
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
     std::vector<std::string> arguments{"run", "job.toml"};
     for (std::string a : c.arguments) {
         if (a.find("$PWD") != std::string::npos) a.replace(a.find("$PWD"), 4, work.path().string());
@@ -139,7 +129,7 @@ TEST_P(OneOutputOneFile, IsRefusedAndNothingIsWritten) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << "\nin\n" << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +166,7 @@ TEST_P(RenameFailure, LeavesEveryTargetAsItWas) {
     ScratchDir work;
     example_with_three_outputs(work);
     for (const auto& [name, bytes] : c.older) work.put(name, bytes);
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
 
     const Setting preload("LD_PRELOAD", TORVEX_RENAME_FAULT);
     const Setting failing("TORVEX_FAIL_RENAME", c.failing);
@@ -191,7 +181,7 @@ TEST_P(RenameFailure, LeavesEveryTargetAsItWas) {
     EXPECT_NE(run.err.find(std::string(c.failing) + "\": Input/output error"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("no output file was written or changed"), std::string::npos) << run.err;
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +282,7 @@ TEST_P(Signals, RemoveTheTemporaryFiles) {
     const ScratchDir& work = *bank_;
     work.put("items.csv", "older table\n");
     work.put("run.json", "{}\n");
-    const auto before = contents(work.path());
+    const auto before = folder_contents(work.path());
 
     const pid_t run = start_torvex(work.path(), {"run", "job.toml"});
     bool seen = false;
@@ -305,7 +295,7 @@ TEST_P(Signals, RemoveTheTemporaryFiles) {
 
     EXPECT_EQ(status_of(run), status);
     EXPECT_FALSE(temporary_left(work.path()));
-    EXPECT_TRUE(contents(work.path()) == before);
+    EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Signals,

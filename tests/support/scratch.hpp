@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,20 @@ inline std::string read_bytes(const std::filesystem::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// Every entry of a folder, by its path below the folder, with its bytes;
+// a symbolic link as "-> " and what it points to, so that a test sees a
+// link replaced by a file.
+inline std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        files[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                         : read_bytes(entry.path());
+    }
+    return files;
 }
 
 // Makes the file hold exactly `bytes`.
