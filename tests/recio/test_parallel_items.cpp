@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "recio/elementary.hpp"
+#include "support/reported.hpp"
 #include "recio/parallel_items.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
@@ -22,7 +22,7 @@ using testing::ConsoleCapture;
 // console record, item 7 pauses; item `failing` (if any) fails.
 void raise_events(std::int32_t I, std::int32_t failing) {
     recio::CallFrame frame("STEP");
-    if (I % 3 == 0) recio::checked_sqrt(-static_cast<double>(I));
+    if (I % 3 == 0) testing::checked_sqrt(-static_cast<double>(I));
     if (I % 4 == 0) recio::write(recio::CONSOLE_OUT, "(1X,'ITEM ',I3)", {I});
     if (I == 7) recio::pause("item 7");
     if (I == failing) recio::runtime_failure(recio::Failure::CannotWrite, "item failing");

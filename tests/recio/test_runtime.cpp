@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "recio/console.hpp"
-#include "recio/elementary.hpp"
+#include "support/reported.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 #include "support/capture.hpp"
@@ -105,25 +105,25 @@ TEST(FunctionFaults, SubstituteResultsAndDiagnostics) {
     const double limit = 88.72283935546875;
     const double tiny = 1e-40;  // below the smallest normal float
     const std::vector<Case> cases = {
-        {"EXP", recio::checked_exp, -100.0, 0.0, true},
-        {"EXP", recio::checked_exp, 100.0, INF, true},
-        {"EXP", recio::checked_exp, limit, INF, true},
-        {"EXP", recio::checked_exp, -limit, 0.0, true},
-        {"EXP", recio::checked_exp, NAN_VALUE, NAN_VALUE, true},
-        {"EXP", recio::checked_exp, 0.0, 1.0, false},
-        {"EXP", recio::checked_exp, tiny, 1.0, false},
-        {"EXP", recio::checked_exp, 1.0, std::exp(1.0), false},
-        {"LOG", recio::checked_log, 0.0, NAN_VALUE, true},
-        {"LOG", recio::checked_log, -1.0, NAN_VALUE, true},
-        {"LOG", recio::checked_log, INF, NAN_VALUE, true},
-        {"LOG", recio::checked_log, NAN_VALUE, NAN_VALUE, true},
-        {"LOG", recio::checked_log, 1.0, 0.0, false},
-        {"SQRT", recio::checked_sqrt, -1.0, NAN_VALUE, true},
-        {"SQRT", recio::checked_sqrt, INF, INF, true},
-        {"SQRT", recio::checked_sqrt, NAN_VALUE, NAN_VALUE, true},
-        {"SQRT", recio::checked_sqrt, -0.0, 0.0, false},
-        {"SQRT", recio::checked_sqrt, tiny, 0.0, false},
-        {"SQRT", recio::checked_sqrt, 4.0, 2.0, false},
+        {"EXP", testing::checked_exp, -100.0, 0.0, true},
+        {"EXP", testing::checked_exp, 100.0, INF, true},
+        {"EXP", testing::checked_exp, limit, INF, true},
+        {"EXP", testing::checked_exp, -limit, 0.0, true},
+        {"EXP", testing::checked_exp, NAN_VALUE, NAN_VALUE, true},
+        {"EXP", testing::checked_exp, 0.0, 1.0, false},
+        {"EXP", testing::checked_exp, tiny, 1.0, false},
+        {"EXP", testing::checked_exp, 1.0, std::exp(1.0), false},
+        {"LOG", testing::checked_log, 0.0, NAN_VALUE, true},
+        {"LOG", testing::checked_log, -1.0, NAN_VALUE, true},
+        {"LOG", testing::checked_log, INF, NAN_VALUE, true},
+        {"LOG", testing::checked_log, NAN_VALUE, NAN_VALUE, true},
+        {"LOG", testing::checked_log, 1.0, 0.0, false},
+        {"SQRT", testing::checked_sqrt, -1.0, NAN_VALUE, true},
+        {"SQRT", testing::checked_sqrt, INF, INF, true},
+        {"SQRT", testing::checked_sqrt, NAN_VALUE, NAN_VALUE, true},
+        {"SQRT", testing::checked_sqrt, -0.0, 0.0, false},
+        {"SQRT", testing::checked_sqrt, tiny, 0.0, false},
+        {"SQRT", testing::checked_sqrt, 4.0, 2.0, false},
     };
     for (const Case& c : cases) {
         ConsoleCapture console;
@@ -146,8 +146,8 @@ TEST(FunctionFaults, SubstituteResultsAndDiagnostics) {
 
 TEST(FunctionFaults, DiagnosticShowsTheArgumentAndTheSubstitute) {
     ConsoleCapture console;
-    recio::checked_sqrt(-1.0);
-    recio::checked_log(-std::numeric_limits<double>::quiet_NaN());
+    testing::checked_sqrt(-1.0);
+    testing::checked_log(-std::numeric_limits<double>::quiet_NaN());
     const std::string err = console.err();
     EXPECT_NE(err.find("  sqrt(-1): the result is NaN\r\n"), std::string::npos) << err;
     EXPECT_NE(err.find("  log(NaN): the result is NaN\r\n"), std::string::npos) << err;
@@ -169,7 +169,7 @@ TEST(FunctionFaults, RoundingToTheNearestWholeNumber) {
     };
     for (const Case& c : cases) {
         ConsoleCapture console;
-        EXPECT_EQ(recio::nearest_int(c.argument), c.result) << c.argument;
+        EXPECT_EQ(testing::nearest_int(c.argument), c.result) << c.argument;
         EXPECT_EQ(console.err().find("Run-time error 6 in NINT") == 0, c.fault)
             << c.argument << ": " << console.err();
     }
