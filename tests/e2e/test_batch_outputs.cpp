@@ -3,6 +3,7 @@
 // links, devices and FIFOs, runs on the same outputs at the same time,
 // SIGINT and SIGTERM while the temporary files are written, and names of
 // the longest legal length.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -285,10 +286,17 @@ TEST_P(Signals, RemoveTheTemporaryFiles) {
     const auto before = folder_contents(work.path());
 
     const pid_t run = start_torvex(work.path(), {"run", "job.toml"});
+    // Wait for the first temporary output by the clock, not by a count of
+    // polls: under the sanitizers on two busy cores reading and computing
+    // the bank takes close to a minute.  A run that ends first is a fault.
     bool seen = false;
-    for (int wait = 0; wait < 60000 && !seen; ++wait) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!seen && std::chrono::steady_clock::now() < limit) {
         seen = temporary_left(work.path());
-        if (!seen) ::usleep(500);
+        if (seen) break;
+        int raw = 0;
+        ASSERT_EQ(::waitpid(run, &raw, WNOHANG), 0) << "the run ended before writing its outputs";
+        ::usleep(500);
     }
     ASSERT_TRUE(seen) << "no temporary file appeared";
     ::kill(run, signal);
