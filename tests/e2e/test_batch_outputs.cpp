@@ -3,9 +3,9 @@
 // links, devices and FIFOs, runs on the same outputs at the same time,
 // SIGINT and SIGTERM while the temporary files are written, and names of
 // the longest legal length.
-#include <chrono>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <csignal>
