@@ -116,7 +116,8 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
     for (const StatisticFields& s : outcome::statistic_fields()) {
         if (s.family == nullptr) continue;
         const Status status = outcome::status_of(o, i, s.statistic);
-        if (status == Status::NotForModel || !o.run.VARCOV) continue;
+        if (status == Status::NotForModel || status == Status::NoLinking || !o.run.VARCOV)
+            continue;
         const char* name = test_name(s.statistic);
         if (!outcome::values_shown(status)) {
             tests.push_back(std::string(name) + ": " + reason(status));

@@ -32,12 +32,33 @@ using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
-// Each line of a CSV text without its last `n` cells.
-std::string without_last_cells(const std::string& csv, int n) {
+// A CSV text (without quoted commas) without the columns only a linked run
+// fills: the linking-aware tests (a "_linked" name) and anchor, purified.
+std::string without_linking_cells(const std::string& csv) {
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out{""};
+        for (char c : line) {
+            if (c == ',') out.emplace_back();
+            else out.back() += c;
+        }
+        return out;
+    };
+    const std::vector<std::string> lines = lines_of(csv);
+    const std::vector<std::string> names = cells(lines.at(0));
     std::string kept;
-    for (std::string line : lines_of(csv)) {
-        for (int k = 0; k < n; ++k) line.erase(line.rfind(','));
-        kept += line + "\n";
+    for (const std::string& line : lines) {
+        const std::vector<std::string> row = cells(line);
+        std::string text;
+        bool first = true;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const std::string& name = names.at(k);
+            if (name.find("_linked") != std::string::npos || name == "anchor" ||
+                name == "purified")
+                continue;
+            text += (first ? "" : ",") + row[k];
+            first = false;
+        }
+        kept += text + "\n";
     }
     return kept;
 }
@@ -135,7 +156,7 @@ TEST(LinkedRun, PrintsWhatTheStoredConstantsGiven) {
     const std::string linked_csv = linked.read("items.csv");
     EXPECT_EQ(lines_of(linked_csv).at(0).substr(lines_of(linked_csv).at(0).rfind(",anchor")),
               ",anchor,purified");
-    EXPECT_TRUE(without_last_cells(linked_csv, 2) == given.read("items.csv"));
+    EXPECT_TRUE(without_linking_cells(linked_csv) == without_linking_cells(given.read("items.csv")));
     const nlohmann::json given_json = nlohmann::json::parse(given.read("run.json"));
     EXPECT_TRUE(given_json.at("linking").is_null());
     EXPECT_EQ(given_json.at("A"), json.at("A"));
