@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "common/settings.hpp"
-#include "common/status.hpp"
 #include "indices/linking_term.hpp"
 #include "linking/item_linking.hpp"
 #include "linking/record.hpp"
@@ -20,15 +19,10 @@ struct LinkedError {
     // where the criterion's second derivatives at its minimum are not
     // positive definite.
     std::optional<linking::ConstantsError> error;
-    linking::LinkingError covariance;  // V and the Jacobian, with `error`
-    std::size_t anchors = 0;
-    // Each group's covariance of an item's estimates with an anchor's.
-    linking::ItemAnchorCovariance reference, focal;
+    linking::ItemsLinking items;  // with `error`
 
     // Item i's LinkingCovariance (only with `error`).
-    LinkingCovariance item(std::size_t i) const {
-        return linking::item_linking(covariance, anchors, i, reference, focal);
-    }
+    LinkingCovariance item(std::size_t i) const { return items.item(i); }
 };
 
 // The error of `round`'s constants (linked by `settings`) over its anchors.

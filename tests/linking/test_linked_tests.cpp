@@ -169,31 +169,40 @@ KernelInputs kernel_inputs(const Bank& bank, std::size_t i, Method method,
                            const Criterion& criterion, const std::vector<std::size_t>& anchors) {
     const AnchorParameters p = anchors_of(bank, bank.values, anchors);
     const Constants c = link(method, bank.model, bank.D, p, criterion);
-    const std::size_t n = anchors.size();
-    // The anchors' covariance and each group's covariance of the item with
-    // the anchors, from the bank's matrix.
-    const auto bank_entry = [&bank, &anchors, n](std::size_t e) {
-        const Group g = e < 3 * n ? Group::Reference : Group::Focal;
-        return bank.at(g, anchors[(e % (3 * n)) / 3], static_cast<Parameter>(e % 3));
+    // Both groups' full matrices as the run holds them, by rows over every
+    // item of the bank.
+    std::vector<double> reference_cells, focal_cells;
+    const auto group = [&](Group g) {
+        GroupCovariance c;
+        c.size = 3 * bank.items;
+        c.rows.resize(bank.items);
+        std::vector<double>& cells = g == Group::Reference ? reference_cells : focal_cells;
+        cells.assign(c.size * c.size, 0.0);
+        for (std::size_t i = 0; i < bank.items; ++i) {
+            for (std::size_t p = 0; p < 3; ++p) c.rows[i][p] = 3 * i + p;
+        }
+        for (std::size_t r = 0; r < c.size; ++r) {
+            for (std::size_t s = 0; s < c.size; ++s) {
+                cells[r * c.size + s] = bank.covariance(
+                    static_cast<Eigen::Index>(bank.at(g, r / 3, static_cast<Parameter>(r % 3))),
+                    static_cast<Eigen::Index>(bank.at(g, s / 3, static_cast<Parameter>(s % 3))));
+            }
+        }
+        c.full = cells;
+        return c;
     };
-    const ParameterCovariance S = [&](std::size_t r, std::size_t s) {
-        return bank.covariance(static_cast<Eigen::Index>(bank_entry(r)),
-                               static_cast<Eigen::Index>(bank_entry(s)));
-    };
-    const LinkingError error = linking_error(method, bank.model, bank.D, p, c.A, c.K,
-                                             quadrature(criterion), criterion.symmetric, S);
-    const auto cross = [&bank, &anchors](Group g) -> ItemAnchorCovariance {
-        return [&bank, &anchors, g](std::size_t item, Parameter p, std::size_t k, Parameter q) {
-            return bank.covariance(static_cast<Eigen::Index>(bank.at(g, item, p)),
-                                   static_cast<Eigen::Index>(bank.at(g, anchors[k], q)));
-        };
-    };
+    std::vector<int> numbers;
+    for (std::size_t k : anchors) numbers.push_back(static_cast<int>(k) + 1);
+    const LinkingJacobian J = linking_jacobian(method, bank.model, bank.D, p, c.A, c.K,
+                                               quadrature(criterion), criterion.symmetric);
+    const ItemsLinking linked =
+        items_linking(J, numbers, group(Group::Reference), group(Group::Focal));
     KernelInputs in;
     in.run.model = bank.model;
     in.run.VARCOV = true;
     in.run.D = to_single(bank.D);
     in.run.equating = {to_single(c.A), to_single(c.K)};
-    in.linking = item_linking(error, n, i, cross(Group::Reference), cross(Group::Focal));
+    in.linking = linked.item(i);
     using P = Parameter;
     for (Group g : {Group::Reference, Group::Focal}) {
         ItemParameters& item = g == Group::Reference ? in.reference : in.focal;
@@ -277,6 +286,56 @@ TEST(LinkedTests, MatchTheDeltaMethodTakenWhole) {
             EXPECT_NEAR(e.VH / V(3, 3), 1.0, 2e-4);
         }
     }
+}
+
+// Without covariances between items a full matrix and the items' own
+// blocks give the same linking error and item covariances.
+TEST(LinkedTests, OwnBlocksAreTheFullMatrixWithoutCrossCovariances) {
+    const Bank bank = kolen_brennan_bank();
+    std::vector<int> anchors{1, 2, 3, 5, 8, 9, 12};
+    const AnchorParameters p = anchors_of(bank, bank.values, {0, 1, 2, 4, 7, 8, 11});
+    const Constants c = link(Method::Haebara, bank.model, bank.D, p, {});
+    const LinkingJacobian J =
+        linking_jacobian(Method::Haebara, bank.model, bank.D, p, c.A, c.K, quadrature({}), false);
+    GroupCovariance full[2], own[2];
+    std::vector<double> cells[2];
+    for (int g = 0; g < 2; ++g) {
+        const Group group = g == 0 ? Group::Reference : Group::Focal;
+        full[g].size = 3 * bank.items;
+        full[g].rows.resize(bank.items);
+        own[g].blocks.resize(bank.items);
+        cells[g].assign(full[g].size * full[g].size, 0.0);
+        for (std::size_t i = 0; i < bank.items; ++i) {
+            for (std::size_t u = 0; u < 3; ++u) {
+                full[g].rows[i][u] = 3 * i + u;
+                for (std::size_t v = 0; v < 3; ++v) {
+                    const double s = bank.covariance(
+                        static_cast<Eigen::Index>(bank.at(group, i, static_cast<Parameter>(u))),
+                        static_cast<Eigen::Index>(bank.at(group, i, static_cast<Parameter>(v))));
+                    own[g].blocks[i][u][v] = s;
+                    cells[g][(3 * i + u) * full[g].size + 3 * i + v] = s;
+                }
+            }
+        }
+        full[g].full = cells[g];
+    }
+    const ItemsLinking a = items_linking(J, anchors, full[0], full[1]);
+    const ItemsLinking b = items_linking(J, anchors, own[0], own[1]);
+    EXPECT_NEAR(a.error.var_A / b.error.var_A, 1.0, 1e-12);
+    EXPECT_NEAR(a.error.var_K / b.error.var_K, 1.0, 1e-12);
+    EXPECT_NEAR(a.error.cov_AK, b.error.cov_AK, 1e-15);
+    for (std::size_t i = 0; i < bank.items; ++i) {
+        const LinkingCovariance x = a.item(i), y = b.item(i);
+        for (int u = 0; u < 3; ++u) {
+            for (int v = 0; v < 2; ++v) {
+                EXPECT_NEAR(x.reference[u][v], y.reference[u][v], 1e-15);
+                EXPECT_NEAR(x.focal[u][v], y.focal[u][v], 1e-15);
+            }
+        }
+    }
+    // A non-anchor has no covariance with A and K here.
+    EXPECT_EQ(b.item(3).reference[1][1], 0.0);
+    EXPECT_NE(b.item(4).reference[1][1], 0.0);
 }
 
 // est2pl, all ten common items the anchors: each item's chi-square with and
