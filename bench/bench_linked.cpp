@@ -231,6 +231,26 @@ void BM_CovarianceLdlt(benchmark::State& state) {
 }
 BENCHMARK(BM_CovarianceLdlt)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Its Cholesky factorisation, by which the reader passes a positive
+// definite matrix before any LDLT.
+void BM_CovarianceLlt(benchmark::State& state) {
+    const Bank& bank = bank_of(static_cast<std::size_t>(state.range(0)));
+    omp_set_num_threads(threads_of(state));
+    const tables::CovarianceMatrix& m = *bank.groups.reference_covariance;
+    const auto size = static_cast<Eigen::Index>(m.size());
+    const Eigen::MatrixXd matrix = Eigen::Map<const Eigen::MatrixXd>(m.values.data(), size, size);
+    for (auto _ : state) {
+        const Eigen::LLT<Eigen::MatrixXd> llt(matrix);
+        if (llt.info() != Eigen::Success) state.SkipWithError("not positive definite");
+        benchmark::DoNotOptimize(llt.matrixLLT().data());
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_CovarianceLlt)
+    ->ArgsProduct({{1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
