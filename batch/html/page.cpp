@@ -58,6 +58,9 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
         const std::size_t rounds = o.linking->rounds.size();
         out << "computed by linking from the anchor items, " << rounds
             << (rounds == 1 ? " round" : " rounds") << " (<a href=\"#linking\">linking</a>)";
+        if (const auto& e = o.linking->error)
+            out << "; standard errors A " << rounded(e->se_A) << ", K " << rounded(e->se_K)
+                << ", carried into the linked tests";
     } else {
         out << "given";
     }
