@@ -39,6 +39,12 @@ constexpr ChartSource SOURCES[] = {
     {FlagStatistic::ZH, "Z(H)", Statistic::H, &outcome::ResultColumns::ZH, &Outcome::h},
     {FlagStatistic::Cua, "CUA", Statistic::CUA, &outcome::ResultColumns::CUA, nullptr},
     {FlagStatistic::Eua, "EUA", Statistic::EUA, &outcome::ResultColumns::EUA, nullptr},
+    {FlagStatistic::LordChiSquareLinked, "Lord's chi-square with the linking error",
+     Statistic::CHI_LINKED, &outcome::ResultColumns::CHI_L, &Outcome::chi_linked},
+    {FlagStatistic::ZEsaLinked, "Z(ESA) with the linking error", Statistic::ESA_LINKED,
+     &outcome::ResultColumns::ZESA_L, &Outcome::esa_linked},
+    {FlagStatistic::ZHLinked, "Z(H) with the linking error", Statistic::H_LINKED,
+     &outcome::ResultColumns::ZH_L, &Outcome::h_linked},
 };
 
 const ChartSource& source_of(FlagStatistic s) {
@@ -84,7 +90,8 @@ StatisticChart statistic_chart(const Outcome& o) {
     const outcome::PFamily* family = source.family ? &(o.*source.family) : nullptr;
 
     // A Z test's p-value is that of Z^2 with half_df 0.5.
-    c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH;
+    c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH ||
+                      s == FlagStatistic::ZEsaLinked || s == FlagStatistic::ZHLinked;
     const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.run.model);
 
     std::size_t tested = 0;

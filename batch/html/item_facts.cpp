@@ -14,6 +14,9 @@ const char* test_name(Statistic s) {
         case Statistic::CHI: return "\u03c7\u00b2";
         case Statistic::ESA: return "Z(ESA)";
         case Statistic::H: return "Z(H)";
+        case Statistic::CHI_LINKED: return "\u03c7\u00b2 linked";
+        case Statistic::ESA_LINKED: return "Z(ESA) linked";
+        case Statistic::H_LINKED: return "Z(H) linked";
         default: return "?";
     }
 }
@@ -27,6 +30,8 @@ const char* reason(Status s) {
         case Status::NotANumber: return "not a number";
         case Status::ImpossibleStatistic: return "impossible statistic: no p-value";
         case Status::MissingInput: return "missing input";
+        case Status::NoLinking: return "A and K given: no linking error";
+        case Status::NoLinkingError: return "A and K have no standard errors";
     }
     return "?";
 }

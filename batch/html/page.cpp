@@ -58,6 +58,9 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
         const std::size_t rounds = o.linking->rounds.size();
         out << "computed by linking from the anchor items, " << rounds
             << (rounds == 1 ? " round" : " rounds") << " (<a href=\"#linking\">linking</a>)";
+        if (const auto& e = o.linking->error)
+            out << "; standard errors A " << rounded(e->se_A) << ", K " << rounded(e->se_K)
+                << ", carried into the linked tests";
     } else {
         out << "given";
     }
@@ -116,7 +119,8 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
     for (const StatisticFields& s : outcome::statistic_fields()) {
         if (s.family == nullptr) continue;
         const Status status = outcome::status_of(o, i, s.statistic);
-        if (status == Status::NotForModel || !o.run.VARCOV) continue;
+        if (status == Status::NotForModel || status == Status::NoLinking || !o.run.VARCOV)
+            continue;
         const char* name = test_name(s.statistic);
         if (!outcome::values_shown(status)) {
             tests.push_back(std::string(name) + ": " + reason(status));

@@ -1,5 +1,6 @@
 #include "html/tables.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ const char* statistic_title(Statistic s) {
         case Statistic::H: return "H statistic";
         case Statistic::CSA: return "Closed signed area";
         case Statistic::CUA: return "Closed unsigned area";
+        case Statistic::CHI_LINKED: return "Lord's chi-square, linking error carried";
+        case Statistic::ESA_LINKED: return "Z(ESA), linking error carried";
+        case Statistic::H_LINKED: return "Z(H), linking error carried";
     }
     return "?";
 }
@@ -33,7 +37,9 @@ std::string heading(const std::string& csv) {
         {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
         {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"e_eua", "E(EUA)"},
         {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
-        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"}};
+        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"},
+        {"chi_linked", "\u03c7\u00b2"}, {"var_esa_linked", "Var(ESA)"},
+        {"z_esa_linked", "Z(ESA)"}, {"var_h_linked", "Var(H)"}, {"z_h_linked", "Z(H)"}};
     for (const auto& [key, name] : names) {
         if (csv == key) return name;
     }
@@ -43,17 +49,25 @@ std::string heading(const std::string& csv) {
 bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
 
 // The statistics the table and the captions show: those computed, or
-// refused with a reason, for at least one item.
+// refused with a reason, for at least one item (the linking-aware tests
+// not when A and K were given), each linking-aware test beside the test it
+// repeats.
 std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
     std::vector<const StatisticFields*> shown;
     for (const StatisticFields& s : outcome::statistic_fields()) {
         for (std::size_t i = 0; i < o.status.size(); ++i) {
-            if (outcome::status_of(o, i, s.statistic) != Status::NotForModel) {
+            const Status status = outcome::status_of(o, i, s.statistic);
+            if (status != Status::NotForModel && status != Status::NoLinking) {
                 shown.push_back(&s);
                 break;
             }
         }
     }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const StatisticFields* a, const StatisticFields* b) {
+                         return outcome::plain_statistic(a->statistic) <
+                                outcome::plain_statistic(b->statistic);
+                     });
     return shown;
 }
 

@@ -127,7 +127,8 @@ constexpr KeySpec KEYS[] = {
     {"linking.purify.enabled", Type::Flag, NO_WORDS, ANY, "", "false",
      "relink without the items flagged for DIF"},
     {"linking.purify.statistic", Type::Text, STATISTIC_WORDS, ANY, "", "",
-     "what flags an item; \"chi-square\" with matrices when left out"},
+     "what flags an item (the *-linked tests carry the linking error of each round's A and K); "
+     "\"chi-square\" with matrices when left out"},
     {"linking.purify.alpha", Type::Number, NO_WORDS, ANY, "", "0.05",
      "the level below which purification's p-values (adjusted by linking.purify.adjust) flag "
      "an item"},

@@ -58,6 +58,15 @@ ordered_json job(const Outcome& o) {
     return j;
 }
 
+// A round's (or the final) standard errors of A and K, null without them.
+ordered_json standard_errors(const std::optional<linking::ConstantsError>& e) {
+    if (!e) return nullptr;
+    return {{"A", e->se_A},
+            {"K", e->se_K},
+            {"cov_AK", e->cov_AK},
+            {"from", e->full_matrices ? "covariance files" : "items' blocks"}};
+}
+
 ordered_json linking_record(const Outcome& o) {
     if (!o.linking) return nullptr;
     const linking::Settings& settings = o.linking->settings;
@@ -101,20 +110,14 @@ ordered_json linking_record(const Outcome& o) {
                           {"criterion", round.criterion},
                           {"iterations", round.iterations},
                           {"anchors", round.anchors},
-                          {"flagged", round.flagged}});
+                          {"flagged", round.flagged},
+                          {"standard_errors", standard_errors(round.error)}});
     }
     j["rounds"] = rounds;
     j["settled"] = o.linking->settled;
     // The final constants' standard errors by the delta method, with
     // matrices only.
-    if (const auto& e = o.linking->error) {
-        j["standard_errors"] = {{"A", e->se_A},
-                                {"K", e->se_K},
-                                {"cov_AK", e->cov_AK},
-                                {"from", e->full_matrices ? "covariance files" : "items' blocks"}};
-    } else {
-        j["standard_errors"] = nullptr;
-    }
+    j["standard_errors"] = standard_errors(o.linking->error);
     return j;
 }
 

@@ -51,6 +51,25 @@ inline const std::vector<StatisticFields>& statistic_fields() {
          &Outcome::h},
         {Statistic::CSA, {{"csa", "value", &R::CSA, false}}},
         {Statistic::CUA, {{"cua", "value", &R::CUA, false}}},
+        // The tests with the linking error of A and K; with A and K given
+        // their status is no_linking and their cells are empty.
+        {Statistic::CHI_LINKED,
+         {{"chi_linked", "value", &R::CHI_L, true}},
+         "chi_linked",
+         &R::PCHI_L,
+         &Outcome::chi_linked},
+        {Statistic::ESA_LINKED,
+         {{"var_esa_linked", "variance", &R::VESA_L, true},
+          {"z_esa_linked", "z", &R::ZESA_L, true}},
+         "esa_linked",
+         &R::PESA_L,
+         &Outcome::esa_linked},
+        {Statistic::H_LINKED,
+         {{"var_h_linked", "variance", &R::VH_L, true},
+          {"z_h_linked", "z", &R::ZH_L, true}},
+         "h_linked",
+         &R::PH_L,
+         &Outcome::h_linked},
     };
     return fields;
 }

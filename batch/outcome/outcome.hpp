@@ -24,6 +24,12 @@ struct ResultColumns {
     std::vector<float> EUA, EEUA, VEUA;
     std::vector<float> H, VH, ZH, PH;
     std::vector<float> CSA, CUA;
+    // The tests again with the linking error of A and K (the *_LINKED
+    // statistics): Lord's chi-square, Var(ESA) and Z(ESA), Var(H) and Z(H),
+    // and their p-values.
+    std::vector<float> CHI_L, PCHI_L;
+    std::vector<float> VESA_L, ZESA_L, PESA_L;
+    std::vector<float> VH_L, ZH_L, PH_L;
 };
 
 // Statuses and statistics are the core's.
@@ -32,6 +38,7 @@ using torvex::Status;
 using torvex::STATISTIC_COUNT;
 using torvex::status_name;
 using torvex::statistic_name;
+using torvex::plain_statistic;
 using torvex::values_shown;
 using torvex::p_shown;
 
@@ -85,6 +92,7 @@ struct Outcome {
     std::vector<std::vector<Status>> status;  // [item][Statistic]
 
     PFamily chi, esa, h;     // p-value families
+    PFamily chi_linked, esa_linked, h_linked;  // of the linking-aware tests
     double alpha = 0.05;
     linking::Adjustment adjust = linking::Adjustment::None;
     std::optional<LinkingRecord> linking;   // absent when A and K were given

@@ -8,6 +8,7 @@
 #include "indices/exact_areas.hpp"
 #include "indices/kernel.hpp"
 #include "indices/lord.hpp"
+#include "run/linked.hpp"
 #include "run/p_families.hpp"
 
 namespace torvex::batch {
@@ -22,6 +23,9 @@ constexpr std::size_t BLOCK = 8192;
 void size_results(std::size_t n, outcome::ResultColumns& r) {
     for (std::vector<float>* c : {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA,
                                   &r.EEUA, &r.VEUA, &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA})
+        c->assign(n, 0.0f);
+    for (std::vector<float>* c : {&r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L, &r.PESA_L, &r.VH_L,
+                                  &r.ZH_L, &r.PH_L})
         c->assign(n, 0.0f);
 }
 
@@ -80,12 +84,19 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
     if (s[static_cast<int>(Statistic::CHI)] == Status::BadDeterminant)
         line("Lord's chi-square not computed: the summed variance-covariance matrix is not "
              "positive (bad determinant)");
+    if (s[static_cast<int>(Statistic::CHI_LINKED)] == Status::BadDeterminant)
+        line("Lord's chi-square with the linking error not computed: the summed "
+             "variance-covariance matrix with the linking term is not positive (bad "
+             "determinant)");
     const struct {
         Statistic statistic;
         const char* what;
     } tested[] = {{Statistic::CHI, "Lord's chi-square"},
                   {Statistic::ESA, "Z(ESA)"},
-                  {Statistic::H, "Z(H)"}};
+                  {Statistic::H, "Z(H)"},
+                  {Statistic::CHI_LINKED, "Lord's chi-square with the linking error"},
+                  {Statistic::ESA_LINKED, "Z(ESA) with the linking error"},
+                  {Statistic::H_LINKED, "Z(H) with the linking error"}};
     for (const auto& t : tested) {
         if (s[static_cast<int>(t.statistic)] == Status::ImpossibleStatistic)
             line(std::string("no p-value for ") + t.what +
@@ -123,14 +134,30 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
     size_results(n, out.results);
     out.status.assign(n, std::vector<Status>(outcome::STATISTIC_COUNT, Status::NotForModel));
 
+    // The linking error of the constants, for the linking-aware tests: the
+    // last round's, which this run's A and K come from.  Without linking
+    // those tests have nothing to carry (no_linking); linked constants
+    // without standard errors leave them no_linking_error.
+    LinkedError linked;
+    Status unlinked = Status::NoLinking;
+    if (out.linking && run.VARCOV) {
+        linking::Round& last = out.linking->rounds.back();
+        linked = linked_error(out.linking->settings, run, groups, last);
+        last.error = linked.error;
+        out.linking->error = linked.error;
+        unlinked = Status::NoLinkingError;
+    }
+    const bool carried = linked.error.has_value();
+
     // Each item is computed on its own, on every core; what it met is kept
     // as text and written in item order afterwards.
     std::vector<std::string> item_text(n);
     outcome::ResultColumns& r = out.results;
     // A block whose items cost less than about a millisecond in all runs on
     // this thread.
-    const double work_per_item =
-        LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK + closed_areas_work(run);
+    const double work_per_item = LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK +
+                                 closed_areas_work(run) +
+                                 (carried ? LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK : 0.0);
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t last = std::min(n, first + BLOCK);
         const bool parallel = static_cast<double>(last - first) * work_per_item > PARALLEL_WORK;
@@ -169,6 +196,35 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
                 s[static_cast<int>(Statistic::ESA)] = e.esa;
                 s[static_cast<int>(Statistic::EUA)] = e.eua;
                 s[static_cast<int>(Statistic::H)] = e.h;
+            }
+            if (missing == 0 && !carried) {
+                for (Statistic st : {Statistic::CHI_LINKED, Statistic::ESA_LINKED,
+                                     Statistic::H_LINKED})
+                    if (run.has(st)) s[static_cast<int>(st)] = unlinked;
+            }
+            if (missing == 0 && carried) {
+                // The plain tests' trace already holds what the same
+                // elementary functions meet here.
+                Trace repeated;
+                const LinkingCovariance item_linking = linked.item(i);
+                if (run.has(Statistic::CHI_LINKED)) {
+                    const LordChiSquare chi = lord_chi_square(run, g1, g2, item_linking, &repeated);
+                    r.CHI_L[i] = chi.CHI;
+                    r.PCHI_L[i] = chi.PCHI;
+                    s[static_cast<int>(Statistic::CHI_LINKED)] = chi.status;
+                }
+                if (run.has(Statistic::ESA_LINKED)) {
+                    const ExactAreas e = exact_areas(run, g1, g2, item_linking, &repeated);
+                    r.VESA_L[i] = e.VESA;
+                    r.ZESA_L[i] = e.ZESA;
+                    r.PESA_L[i] = e.PESA;
+                    r.VH_L[i] = e.VH;
+                    r.ZH_L[i] = e.ZH;
+                    r.PH_L[i] = e.PH;
+                    s[static_cast<int>(Statistic::ESA_LINKED)] = e.esa;
+                    if (run.has(Statistic::H_LINKED))
+                        s[static_cast<int>(Statistic::H_LINKED)] = e.h;
+                }
             }
             if (!misses_input(missing, Statistic::CSA)) {
                 const ClosedAreas c = closed_areas(run, g1, g2, &trace);

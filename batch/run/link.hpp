@@ -24,7 +24,10 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
 // them by compute(), whose p-values adjusted by purification's adjustment
 // and compared with its alpha (not the outputs') or areas flag the items
 // for purification.  Stores
-// the last round's constants as run.equating and returns the record.
+// the last round's constants as run.equating and returns the record.  Each
+// purification round's record holds its standard errors; those of the
+// final constants (and of a single round) are filled in by compute() with
+// the outcome holding the record.
 // Throws linking::Error.  The rounds' warnings are not shown: the run with
 // the final constants gives them.
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,

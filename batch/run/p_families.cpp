@@ -15,7 +15,13 @@ void fill_p_families(outcome::Outcome& out) {
         Statistic statistic;
     } families[] = {{&outcome::Outcome::chi, &outcome::ResultColumns::PCHI, Statistic::CHI},
                     {&outcome::Outcome::esa, &outcome::ResultColumns::PESA, Statistic::ESA},
-                    {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H}};
+                    {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H},
+                    {&outcome::Outcome::chi_linked, &outcome::ResultColumns::PCHI_L,
+                     Statistic::CHI_LINKED},
+                    {&outcome::Outcome::esa_linked, &outcome::ResultColumns::PESA_L,
+                     Statistic::ESA_LINKED},
+                    {&outcome::Outcome::h_linked, &outcome::ResultColumns::PH_L,
+                     Statistic::H_LINKED}};
     for (const auto& f : families) {
         // The family is the items whose test gave a p-value that is a
         // number; Z(ESA) is tested only with matrices.

@@ -134,6 +134,15 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         }
         out << "\n";
         if (job.given_constants_unused) out << unused_constants(job) << "\n";
+        // Where the standard errors of A and K, and with them the
+        // linking-aware tests, will come from.
+        out << "standard errors of A and K: ";
+        if (!job.run.VARCOV)
+            out << "none without matrices (model.matrices = false)\n";
+        else if (groups.reference_covariance && groups.focal_covariance)
+            out << "delta method, from the groups' covariance files\n";
+        else
+            out << "delta method, from each item's own block (no covariance between items)\n";
         if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
             const linking::Criterion& c = l.criterion;
             if (c.rule == linking::Rule::GaussHermite)

@@ -54,7 +54,10 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
         const outcome::PFamily outcome::Outcome::*family;
     } tests[] = {{Statistic::CHI, &outcome::Outcome::chi},
                  {Statistic::ESA, &outcome::Outcome::esa},
-                 {Statistic::H, &outcome::Outcome::h}};
+                 {Statistic::H, &outcome::Outcome::h},
+                 {Statistic::CHI_LINKED, &outcome::Outcome::chi_linked},
+                 {Statistic::ESA_LINKED, &outcome::Outcome::esa_linked},
+                 {Statistic::H_LINKED, &outcome::Outcome::h_linked}};
     if (!o.run.VARCOV) {
         out << "flagged: no test without matrices (model.matrices = false)\n";
         return;
@@ -64,15 +67,20 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
     const char* separator = " ";
     for (const auto& test : tests) {
         if (!model_has(o.run.model, o.run.VARCOV, test.statistic)) continue;
+        // The linking-aware tests only where A and K carry an error.
+        if (test.statistic != outcome::plain_statistic(test.statistic) &&
+            !(o.linking && o.linking->error))
+            continue;
         std::size_t tested = 0, flagged = 0;
         for (std::size_t i = 0; i < o.status.size(); ++i) {
             tested += o.status[i][static_cast<int>(test.statistic)] == Status::Computed ? 1 : 0;
             flagged += (o.*test.family).flagged[i] ? 1 : 0;
         }
-        out << separator << (test.statistic == Statistic::CHI ? "Lord's chi-square"
-                             : test.statistic == Statistic::ESA ? "Z(ESA)"
-                                                                : "Z(H)")
-            << " " << flagged << " of " << tested;
+        const Statistic plain = outcome::plain_statistic(test.statistic);
+        out << separator << (plain == Statistic::CHI ? "Lord's chi-square"
+                             : plain == Statistic::ESA ? "Z(ESA)"
+                                                       : "Z(H)")
+            << (plain != test.statistic ? " linked" : "") << " " << flagged << " of " << tested;
         separator = ", ";
     }
     out << "\n";

@@ -117,16 +117,35 @@ public:
         const std::size_t n = size();
         Eigen::MatrixXd m(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
         std::vector<int> line_of(n), field_of(n);
-        for (const auto& [record, r] : kept_rows) {
+        // The cells are converted a row at a time on every core; a row with
+        // a cell that is no finite number is read again below, in order, so
+        // that its faults are listed as one reading in file order lists them.
+        std::vector<char> faulty(kept_rows.size(), 0);
+        const auto rows_kept = static_cast<std::ptrdiff_t>(kept_rows.size());
+#pragma omp parallel for schedule(dynamic, 8)
+        for (std::ptrdiff_t k = 0; k < rows_kept; ++k) {
+            const auto& [record, r] = kept_rows[static_cast<std::size_t>(k)];
+            for (std::size_t j = 0; j < columns; ++j) {
+                if (!column_of[j]) continue;
+                const std::string& cell = record->fields[j + 1];
+                const std::optional<double> value =
+                    missing_cell(cell) ? std::nullopt : number_value(cell);
+                if (!value || !std::isfinite(*value)) {
+                    faulty[static_cast<std::size_t>(k)] = 1;
+                    continue;
+                }
+                m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(*column_of[j])) = *value;
+            }
+        }
+        for (std::size_t k = 0; k < kept_rows.size(); ++k) {
+            const auto& [record, r] = kept_rows[k];
             line_of[r] = record->line;
             for (std::size_t j = 0; j < columns; ++j) {
                 if (!column_of[j]) continue;
                 const std::size_t c = *column_of[j];
                 field_of[c] = static_cast<int>(j) + 2;
                 const std::string& cell = record->fields[j + 1];
-                const auto value = cell_value(*record, j, cell);
-                if (!value) continue;
-                m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = *value;
+                if (faulty[k] && !cell_value(*record, j, cell)) continue;
                 block_value(r, c, cell);
             }
         }
@@ -243,20 +262,23 @@ private:
 
     std::optional<double> cell_value(const Record& record, std::size_t j, const std::string& cell) {
         const int field = static_cast<int>(j) + 2;
-        const std::string where =
-            "row " + in_quotes(trimmed(record.fields[0])) + ", column " +
-            in_quotes(trimmed(headers_at(j))) + ": ";
+        // The cell's place in words, made only for a fault: a matrix has
+        // millions of cells.
+        const auto where = [&] {
+            return "row " + in_quotes(trimmed(record.fields[0])) + ", column " +
+                   in_quotes(trimmed(headers_at(j))) + ": ";
+        };
         if (missing_cell(cell)) {
-            fault(record.line, field, where + "missing entry " + in_quotes(cell));
+            fault(record.line, field, where() + "missing entry " + in_quotes(cell));
             return std::nullopt;
         }
         const std::optional<double> value = number_value(cell);
         if (!value) {
-            fault(record.line, field, where + "not a number: " + in_quotes(cell));
+            fault(record.line, field, where() + "not a number: " + in_quotes(cell));
             return std::nullopt;
         }
         if (!std::isfinite(*value)) {
-            fault(record.line, field, where + "not a finite number: " + in_quotes(cell));
+            fault(record.line, field, where() + "not a finite number: " + in_quotes(cell));
             return std::nullopt;
         }
         return value;
@@ -275,11 +297,15 @@ private:
         r_.blocks[p][row.item] = parameter_value(cell, false).value;
     }
 
-    // A pivot of the LDLT factorisation below the tolerance names the row
-    // (and column) it belongs to.
+    // A positive definite matrix, the usual case, passes by its Cholesky
+    // factorisation, which Eigen computes by blocks (a 3,000-row matrix in
+    // a fraction of the LDLT's time).  Any other is factorised by LDLT: a
+    // pivot below the tolerance names the row (and column) it belongs to,
+    // and pivots within it pass a semi-definite matrix.
     void check_semi_definite(const Eigen::MatrixXd& m, const std::vector<int>& line_of,
                              const std::vector<int>& field_of) {
         if (m.size() == 0) return;
+        if (Eigen::LLT<Eigen::MatrixXd>(m).info() == Eigen::Success) return;
         const double largest = m.diagonal().cwiseAbs().maxCoeff();
         const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
         const Eigen::Index n = m.rows();

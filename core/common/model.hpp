@@ -42,10 +42,14 @@ inline constexpr std::array<Parameter, PARAMETER_COUNT> RECORD_ORDER{
     Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
 
 // The statistics that carry a status of their own.
-enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
-inline constexpr int STATISTIC_COUNT = 6;
+// The *_LINKED ones are the tests of CHI, ESA and H again with the sampling
+// error of linked constants A and K in the covariance of the equated
+// focal parameters.
+enum class Statistic { CHI, ESA, EUA, H, CSA, CUA, CHI_LINKED, ESA_LINKED, H_LINKED };
+inline constexpr int STATISTIC_COUNT = 9;
 inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
-    Statistic::CHI, Statistic::ESA, Statistic::EUA, Statistic::H, Statistic::CSA, Statistic::CUA};
+    Statistic::CHI, Statistic::ESA, Statistic::EUA, Statistic::H, Statistic::CSA, Statistic::CUA,
+    Statistic::CHI_LINKED, Statistic::ESA_LINKED, Statistic::H_LINKED};
 
 // One row of the model table.
 struct ModelInfo {
@@ -115,8 +119,24 @@ inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
         case Statistic::H: return VARCOV && m.has_a && !m.free_c;
         case Statistic::CSA:
         case Statistic::CUA: return true;
+        // The linking-aware tests need matrices, as the tests they repeat;
+        // Z(ESA) is a test only with matrices.
+        case Statistic::CHI_LINKED: return VARCOV;
+        case Statistic::ESA_LINKED: return VARCOV && !m.free_c;
+        case Statistic::H_LINKED: return model_has(kind, VARCOV, Statistic::H);
     }
     return false;
+}
+
+// The test a linking-aware statistic repeats (CHI for CHI_LINKED); every
+// other statistic is its own.
+inline Statistic plain_statistic(Statistic s) {
+    switch (s) {
+        case Statistic::CHI_LINKED: return Statistic::CHI;
+        case Statistic::ESA_LINKED: return Statistic::ESA;
+        case Statistic::H_LINKED: return Statistic::H;
+        default: return s;
+    }
 }
 
 // The number of values in one item record of a parameter file, in file
@@ -140,7 +160,8 @@ inline const char* parameter_name(Parameter p) {
 
 // The names of a statistic as the outputs show it.
 inline const char* statistic_name(Statistic s) {
-    static constexpr const char* NAMES[] = {"chi", "esa", "eua", "h", "csa", "cua"};
+    static constexpr const char* NAMES[] = {"chi", "esa",        "eua",       "h",       "csa",
+                                            "cua", "chi_linked", "esa_linked", "h_linked"};
     return NAMES[static_cast<int>(s)];
 }
 

@@ -13,6 +13,11 @@ enum class Status {
                            // pause in the dialogue); the p-value is not reported
     MissingInput,          // a parameter the statistic needs is missing from a group's
                            // table (NA, "." or an empty cell); nothing is computed
+    NoLinking,             // a linking-aware test when A and K were given, not linked:
+                           // they have no sampling error to carry
+    NoLinkingError,        // a linking-aware test when the linked A and K have no
+                           // standard errors (the criterion's second derivatives at its
+                           // minimum are not positive definite)
 };
 
 // The names the outputs give statuses.
@@ -25,6 +30,8 @@ inline const char* status_name(Status status) {
         case Status::NotANumber: return "not_a_number";
         case Status::ImpossibleStatistic: return "impossible_statistic";
         case Status::MissingInput: return "missing_input";
+        case Status::NoLinking: return "no_linking";
+        case Status::NoLinkingError: return "no_linking_error";
     }
     return "unknown";
 }

@@ -44,14 +44,23 @@ Slopes h_slopes(const AreaKernel& k, float D, float a1, float a2, float A_square
 }
 
 // Var(H) by the delta method, group 2 entering through its equated
-// parameters; the six terms are added in this order.
+// parameters; the six terms are added in this order.  With `term` the
+// linking's addition to the covariance of the equated parameters is added
+// through the same derivatives (over a1, b1, a2*, b2*).
 float h_variance(const Slopes& s, float A_squared, const ItemParameters& g1,
-                 const ItemParameters& g2) {
+                 const ItemParameters& g2, const EquatedMatrix* term) {
     using P = Parameter;
     const double db1 = s.db1, db2 = s.db2, da1 = s.da1, da2 = s.da2;
-    return to_single(db1 * db1 * g1[P::VB] + db2 * db2 * g2[P::VB] * A_squared +
-                     da1 * da1 * g1[P::VA] + da2 * da2 * g2[P::VA] / A_squared +
-                     2.0 * db1 * da1 * g1[P::CAB] + 2.0 * db2 * da2 * g2[P::CAB]);
+    double v = db1 * db1 * g1[P::VB] + db2 * db2 * g2[P::VB] * A_squared +
+               da1 * da1 * g1[P::VA] + da2 * da2 * g2[P::VA] / A_squared +
+               2.0 * db1 * da1 * g1[P::CAB] + 2.0 * db2 * da2 * g2[P::CAB];
+    if (term) {
+        const int at[] = {0, 1, 3, 4};  // a1, b1, a2*, b2* in the equated vector
+        const double g[] = {da1, db1, da2, db2};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) v += g[i] * (*term)[at[i]][at[j]] * g[j];
+    }
+    return to_single(v);
 }
 
 // A statistic's Z = value / sqrt(variance) and the two-tailed p-value of
@@ -75,10 +84,10 @@ bool any_nan(std::initializer_list<float> values) {
     return false;
 }
 
-}  // namespace
-
-ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
-                       const ItemParameters& g2, Trace* trace) {
+// The areas, with `term` (when given) added to the covariance of the
+// equated parameters the variances come from.
+ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemParameters& g2,
+                 const EquatedMatrix* term, Trace* trace) {
     using P = Parameter;
     ExactAreas r;
     if (!run.has(Statistic::ESA)) return r;
@@ -108,7 +117,9 @@ ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
         const float two_over_pi = to_single(2.0 / PI);
         const float one_minus_two_over_pi = to_single(1.0 - two_over_pi);
         const float A_squared = to_single(static_cast<double>(A) * A);
-        const float Vb = to_single(static_cast<double>(A_squared) * g2[P::VB] + g1[P::VB]);
+        double vb = static_cast<double>(A_squared) * g2[P::VB] + g1[P::VB];
+        if (term) vb += difference_term(*term, 1, 1);
+        const float Vb = to_single(vb);
 
         r.VESA = to_single(one_minus_c * one_minus_c * Vb);
         const ZTest signed_test = z_test(r.ESA, r.VESA, trace);
@@ -127,7 +138,7 @@ ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
                 area_kernel(D, g1[P::A], equated_discrimination(g2[P::A], A), S);
             r.H = k.H;
             const Slopes slopes = h_slopes(k, D, g1[P::A], g2[P::A], A_squared);
-            r.VH = h_variance(slopes, A_squared, g1, g2);
+            r.VH = h_variance(slopes, A_squared, g1, g2, term);
             const ZTest h_test = z_test(r.H, r.VH, trace);
             r.ZH = h_test.Z;
             r.PH = h_test.P;
@@ -161,6 +172,21 @@ ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
     else
         r.h = Status::Computed;
     return r;
+}
+
+}  // namespace
+
+ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
+                       const ItemParameters& g2, Trace* trace) {
+    return areas(run, g1, g2, nullptr, trace);
+}
+
+ExactAreas exact_areas(const RunSettings& run, const ItemParameters& g1,
+                       const ItemParameters& g2, const LinkingCovariance& linking,
+                       Trace* trace) {
+    const EquatedMatrix term =
+        linking_term(linking, run.equating.A, g2[Parameter::A], g2[Parameter::B]);
+    return areas(run, g1, g2, &term, trace);
 }
 
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
+#include "indices/linking_term.hpp"
 #include "numeric/trace.hpp"
 
 namespace torvex {
@@ -31,5 +32,13 @@ inline constexpr double EXACT_AREAS_WORK = 30.0;
 // computed stay 0.
 ExactAreas exact_areas(const RunSettings& run, const ItemParameters& reference,
                        const ItemParameters& focal, Trace* trace = nullptr);
+
+// The same with linked A and K: Var(ESA) and Var(H) from the covariance of
+// the equated parameters with the linking's term added (linking_term.hpp),
+// and their Z tests from those variances; the areas themselves are the
+// same.  Needs matrices.
+ExactAreas exact_areas(const RunSettings& run, const ItemParameters& reference,
+                       const ItemParameters& focal, const LinkingCovariance& linking,
+                       Trace* trace = nullptr);
 
 }  // namespace torvex

@@ -70,8 +70,12 @@ float chi_square_half_df(ModelKind model) {
     return to_single(model_info(model).chi_df / 2.0);
 }
 
-LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
-                              const ItemParameters& g2, Trace* trace) {
+namespace {
+
+// The test, with `term` (when given) added to the covariance of the
+// differences before each sum is stored.
+LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, const EquatedMatrix* term, Trace* trace) {
     LordChiSquare out;
     if (!run.has(Statistic::CHI)) return out;
 
@@ -83,19 +87,24 @@ LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
     const double slope = A;
     using P = Parameter;
 
+    // Entry (i, j) of the summed matrix (0 a, 1 b, 2 c) from its sum with A
+    // and K fixed.
+    const auto summed = [term](double fixed, int i, int j) {
+        return term ? fixed + difference_term(*term, i, j) : fixed;
+    };
     Differences d{};
     d.DIFB = to_single(g1[P::B] - (slope * g2[P::B] + K));
-    d.SVB = to_single(g1[P::VB] + static_cast<double>(A_squared) * g2[P::VB]);
+    d.SVB = to_single(summed(g1[P::VB] + static_cast<double>(A_squared) * g2[P::VB], 1, 1));
     if (!difficulty_only) {
         d.DIFA = to_single(g1[P::A] - g2[P::A] / slope);
-        d.SVA = to_single(g1[P::VA] + g2[P::VA] / static_cast<double>(A_squared));
-        d.SCAB = to_single(static_cast<double>(g1[P::CAB]) + g2[P::CAB]);
+        d.SVA = to_single(summed(g1[P::VA] + g2[P::VA] / static_cast<double>(A_squared), 0, 0));
+        d.SCAB = to_single(summed(static_cast<double>(g1[P::CAB]) + g2[P::CAB], 0, 1));
     }
     if (three_parameters) {
         d.DIFC = to_single(static_cast<double>(g1[P::C]) - g2[P::C]);
-        d.SVC = to_single(static_cast<double>(g1[P::VC]) + g2[P::VC]);
-        d.SCAC = to_single(g1[P::CAC] + g2[P::CAC] / slope);
-        d.SCBC = to_single(g1[P::CBC] + slope * g2[P::CBC]);
+        d.SVC = to_single(summed(static_cast<double>(g1[P::VC]) + g2[P::VC], 2, 2));
+        d.SCAC = to_single(summed(g1[P::CAC] + g2[P::CAC] / slope, 0, 2));
+        d.SCBC = to_single(summed(g1[P::CBC] + slope * g2[P::CBC], 1, 2));
     }
 
     const ChiValue chi = difficulty_only    ? one_parameter(d)
@@ -116,6 +125,21 @@ LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
     else
         out.status = Status::Computed;
     return out;
+}
+
+}  // namespace
+
+LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
+                              const ItemParameters& g2, Trace* trace) {
+    return chi_square(run, g1, g2, nullptr, trace);
+}
+
+LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& g1,
+                              const ItemParameters& g2, const LinkingCovariance& linking,
+                              Trace* trace) {
+    const float A = run.equating.A;
+    const EquatedMatrix term = linking_term(linking, A, g2[Parameter::A], g2[Parameter::B]);
+    return chi_square(run, g1, g2, &term, trace);
 }
 
 }  // namespace torvex

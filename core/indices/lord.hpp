@@ -5,6 +5,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
+#include "indices/linking_term.hpp"
 #include "numeric/trace.hpp"
 
 namespace torvex {
@@ -30,5 +31,12 @@ float chi_square_half_df(ModelKind model);
 // and 0).  Reads only the parameters the model has.
 LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& reference,
                               const ItemParameters& focal, Trace* trace = nullptr);
+
+// The same test with linked A and K: the summed matrix is the covariance of
+// the differences with the linking's term added (linking_term.hpp), the
+// statistic and its p-value computed from it exactly as above.
+LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& reference,
+                              const ItemParameters& focal, const LinkingCovariance& linking,
+                              Trace* trace = nullptr);
 
 }  // namespace torvex

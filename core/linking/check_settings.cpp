@@ -28,10 +28,13 @@ bool model_has(FlagStatistic s, ModelKind model) {
     const bool free_c = model == ModelKind::ThreeParameterFreeC;
     switch (s) {
         case FlagStatistic::LordChiSquare:
+        case FlagStatistic::LordChiSquareLinked:
         case FlagStatistic::Cua: return true;
         case FlagStatistic::ZEsa:
+        case FlagStatistic::ZEsaLinked:
         case FlagStatistic::Eua: return !free_c;
-        case FlagStatistic::ZH: return !free_c && model != ModelKind::OneParameter;
+        case FlagStatistic::ZH:
+        case FlagStatistic::ZHLinked: return !free_c && model != ModelKind::OneParameter;
     }
     return false;
 }
@@ -75,6 +78,9 @@ const char* statistic_name(FlagStatistic s) {
         case FlagStatistic::ZH: return "Z(H)";
         case FlagStatistic::Cua: return "CUA";
         case FlagStatistic::Eua: return "EUA";
+        case FlagStatistic::LordChiSquareLinked: return "Lord's chi-square with the linking error";
+        case FlagStatistic::ZEsaLinked: return "Z(ESA) with the linking error";
+        case FlagStatistic::ZHLinked: return "Z(H) with the linking error";
     }
     return "?";
 }

@@ -44,7 +44,7 @@ Record link_items(const Settings& settings, ModelKind model, double D,
         r.iterations = c.iterations;
         r.anchors = current;
         if (flag) {
-            r.flagged = flag(to_single(c.A), to_single(c.K));
+            r.flagged = flag(to_single(c.A), to_single(c.K), r);
             std::sort(r.flagged.begin(), r.flagged.end());
             r.flagged.erase(std::unique(r.flagged.begin(), r.flagged.end()), r.flagged.end());
         }

@@ -15,9 +15,11 @@
 
 namespace torvex::linking {
 
-// Given the constants as the run stores them (single precision), the item
-// numbers (from 1) flagged for DIF.
-using FlagItems = std::function<std::vector<int>(float A, float K)>;
+// Given the constants as the run stores them (single precision) and the
+// round they come from (its double constants and anchors; the flagging may
+// record the round's standard errors in it), the item numbers (from 1)
+// flagged for DIF.
+using FlagItems = std::function<std::vector<int>(float A, float K, Round& round)>;
 
 // Links by settings.method (not Given) from `anchors` (item numbers from
 // resolve_anchors).  Without purification there is one round, whose flagged

@@ -9,6 +9,14 @@
 
 namespace torvex::linking {
 
+// The standard errors of a round's constants and their covariance, by the
+// delta method (linking_error.hpp), and the covariance of the anchors'
+// parameters they come from.
+struct ConstantsError {
+    double se_A = 0.0, se_K = 0.0, cov_AK = 0.0;
+    bool full_matrices = false;  // the groups' covariance files; else each item's own block
+};
+
 // One round of linking: the constants it gave and the items it flagged.
 struct Round {
     double A = 1.0, K = 0.0;       // in double precision, before storing
@@ -16,14 +24,9 @@ struct Round {
     int iterations = 0;            // evaluations of the criterion
     std::vector<int> anchors;      // item numbers used in this round
     std::vector<int> flagged;      // item numbers flagged with these constants
-};
-
-// The standard errors of the final constants and their covariance, by the
-// delta method (linking_error.hpp), and the covariance of the anchors'
-// parameters they come from.
-struct ConstantsError {
-    double se_A = 0.0, se_K = 0.0, cov_AK = 0.0;
-    bool full_matrices = false;  // the groups' covariance files; else each item's own block
+    // The standard errors of this round's constants: with matrices only,
+    // when the round's items were computed (the flagging filled them).
+    std::optional<ConstantsError> error;
 };
 
 struct Record {

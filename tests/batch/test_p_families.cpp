@@ -14,6 +14,13 @@ namespace {
 using outcome::Status;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
+// An item's statuses: `plain` for the six statistics of given constants,
+// no_linking for the linking-aware tests.
+std::vector<Status> statuses(std::vector<Status> plain) {
+    plain.resize(outcome::STATISTIC_COUNT, Status::NoLinking);
+    return plain;
+}
+
 // p-value families: the raw p-value where the statistic's p-value is shown,
 // flagged below alpha; nothing elsewhere.
 TEST(PFamilies, TakeTheShownPValues) {
@@ -22,10 +29,10 @@ TEST(PFamilies, TakeTheShownPValues) {
     o.results.PCHI = {0.01f, 0.2f, 0.0f};
     o.results.PESA = {0.04f, 0.06f, 0.5f};
     o.results.PH = {0.5f, 0.5f, 0.5f};
-    o.status = {std::vector<Status>(6, Status::Computed),
-                std::vector<Status>(6, Status::Computed),
-                {Status::BadDeterminant, Status::ImpossibleStatistic, Status::Computed,
-                 Status::EqualDiscriminations, Status::Computed, Status::Computed}};
+    o.status = {statuses(std::vector<Status>(6, Status::Computed)),
+                statuses(std::vector<Status>(6, Status::Computed)),
+                statuses({Status::BadDeterminant, Status::ImpossibleStatistic, Status::Computed,
+                          Status::EqualDiscriminations, Status::Computed, Status::Computed})};
     fill_p_families(o);
     EXPECT_EQ(o.chi.flagged, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(o.esa.flagged, (std::vector<bool>{true, false, false}));
@@ -43,8 +50,8 @@ TEST(PFamilies, AdjustOverTheComputedItems) {
     o.adjust = linking::Adjustment::Holm;
     o.results.PCHI = {0.01f, 0.04f, NaN, 0.03f};
     o.results.PESA = o.results.PH = o.results.PCHI;
-    o.status.assign(4, std::vector<Status>(6, Status::Computed));
-    o.status[2] = std::vector<Status>(6, Status::NotANumber);
+    o.status.assign(4, statuses(std::vector<Status>(6, Status::Computed)));
+    o.status[2] = statuses(std::vector<Status>(6, Status::NotANumber));
     fill_p_families(o);
     for (const outcome::PFamily* f : {&o.chi, &o.esa, &o.h}) {
         EXPECT_DOUBLE_EQ(f->adjusted[0], 3 * double(0.01f));

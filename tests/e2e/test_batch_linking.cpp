@@ -32,12 +32,33 @@ using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
-// Each line of a CSV text without its last `n` cells.
-std::string without_last_cells(const std::string& csv, int n) {
+// A CSV text (without quoted commas) without the columns only a linked run
+// fills: the linking-aware tests (a "_linked" name) and anchor, purified.
+std::string without_linking_cells(const std::string& csv) {
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out{""};
+        for (char c : line) {
+            if (c == ',') out.emplace_back();
+            else out.back() += c;
+        }
+        return out;
+    };
+    const std::vector<std::string> lines = lines_of(csv);
+    const std::vector<std::string> names = cells(lines.at(0));
     std::string kept;
-    for (std::string line : lines_of(csv)) {
-        for (int k = 0; k < n; ++k) line.erase(line.rfind(','));
-        kept += line + "\n";
+    for (const std::string& line : lines) {
+        const std::vector<std::string> row = cells(line);
+        std::string text;
+        bool first = true;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const std::string& name = names.at(k);
+            if (name.find("_linked") != std::string::npos || name == "anchor" ||
+                name == "purified")
+                continue;
+            text += (first ? "" : ",") + row[k];
+            first = false;
+        }
+        kept += text + "\n";
     }
     return kept;
 }
@@ -135,7 +156,7 @@ TEST(LinkedRun, PrintsWhatTheStoredConstantsGiven) {
     const std::string linked_csv = linked.read("items.csv");
     EXPECT_EQ(lines_of(linked_csv).at(0).substr(lines_of(linked_csv).at(0).rfind(",anchor")),
               ",anchor,purified");
-    EXPECT_TRUE(without_last_cells(linked_csv, 2) == given.read("items.csv"));
+    EXPECT_TRUE(without_linking_cells(linked_csv) == without_linking_cells(given.read("items.csv")));
     const nlohmann::json given_json = nlohmann::json::parse(given.read("run.json"));
     EXPECT_TRUE(given_json.at("linking").is_null());
     EXPECT_EQ(given_json.at("A"), json.at("A"));
@@ -367,6 +388,70 @@ TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
     ASSERT_EQ(run_torvex_with(work.path(), {"run", "job_mean_mean.toml"}).status, 0);
     const nlohmann::json json = nlohmann::json::parse(work.read("run_mean_mean.json"));
     EXPECT_TRUE(json.at("linking").at("standard_errors").is_null());
+}
+
+// The tests with the linking error beside today's in every output: the
+// CSV's and JSON's *_linked figures (those the core's kernels give for
+// est2pl), purification by one of them with each round's standard errors,
+// check saying where the errors will come from; and with A and K given the
+// linked cells empty with the status no_linking.
+TEST(Est2pl, LinkedTestsInEveryOutput) {
+    ScratchDir work;
+    copy_inputs(EXAMPLES / "est2pl", work.path());
+    const std::vector<std::string> files{"--set", "model.matrices=true", "--set",
+                                         "reference.covariance=form5_a_b_vcov.csv", "--set",
+                                         "focal.covariance=form1_a_b_vcov.csv"};
+    std::vector<std::string> check{"check", "job_mean_mean.toml"};
+    check.insert(check.end(), files.begin(), files.end());
+    const RunResult checked = run_torvex_with(work.path(), check);
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_NE(checked.out.find("standard errors of A and K: delta method, from the groups' "
+                               "covariance files"),
+              std::string::npos)
+        << checked.out;
+
+    std::vector<std::string> args{"run", "job_mean_mean.toml", "--html", "page.html", "--set",
+                                  "linking.purify.enabled=true", "--set",
+                                  "linking.purify.statistic=chi-square-linked"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult run = run_torvex_with(work.path(), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Lord's chi-square linked 0 of 10"), std::string::npos) << run.out;
+
+    const auto csv = csv_columns(work.read("items_mean_mean.csv"));
+    const std::vector<std::string>& labels = csv.at("label");
+    const std::size_t i34 = static_cast<std::size_t>(
+        std::find(labels.begin(), labels.end(), "I34") - labels.begin());
+    ASSERT_LT(i34, labels.size());
+    EXPECT_EQ(csv.at("chi").at(i34), "3.1018202");
+    EXPECT_EQ(csv.at("chi_linked").at(i34), "4.4393525");
+    EXPECT_EQ(csv.at("status_chi_linked").at(i34), "computed");
+    EXPECT_EQ(csv.at("status_h_linked").at(i34), "computed");
+    EXPECT_FALSE(csv.at("p_esa_linked_adjusted").at(i34).empty());
+
+    const nlohmann::json json = nlohmann::json::parse(work.read("run_mean_mean.json"));
+    const nlohmann::json& linking = json.at("linking");
+    EXPECT_EQ(linking.at("purify").at("statistic"), "chi-square-linked");
+    for (const nlohmann::json& round : linking.at("rounds")) {
+        EXPECT_NEAR(round.at("standard_errors").at("A").get<double>(), 0.021313, 5e-7);
+    }
+    const nlohmann::json& item = json.at("items").at(i34);
+    EXPECT_NEAR(item.at("chi_linked").at("value").get<double>(), 4.4393525, 1e-6);
+    EXPECT_EQ(item.at("chi_linked").at("flagged"), false);
+    EXPECT_EQ(item.at("esa_linked").at("status"), "computed");
+    const std::string page = work.read("page.html");
+    EXPECT_NE(page.find("linking error carried"), std::string::npos);
+
+    // Given constants: nothing to carry.
+    ScratchDir given;
+    copy_inputs(EXAMPLES / "twopl_varcov_100", given.path());
+    const RunResult plain =
+        run_torvex_with(given.path(), {"run", "job.toml", "--csv", "items.csv"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto given_csv = csv_columns(given.read("items.csv"));
+    EXPECT_EQ(given_csv.at("status_chi_linked").front(), "no_linking");
+    EXPECT_EQ(given_csv.at("chi_linked").front(), "");
+    EXPECT_EQ(given_csv.at("status_h_linked").front(), "no_linking");
 }
 
 // Gauss-Hermite fixes its own points and weights: check says so, and a

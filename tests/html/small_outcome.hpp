@@ -47,6 +47,8 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
         std::vector<Status> s(outcome::STATISTIC_COUNT, Status::Computed);
         s[static_cast<int>(Statistic::CHI)] = Status::NotForModel;
         s[static_cast<int>(Statistic::H)] = Status::NotForModel;
+        for (Statistic linked : {Statistic::CHI_LINKED, Statistic::ESA_LINKED, Statistic::H_LINKED})
+            s[static_cast<int>(linked)] = Status::NotForModel;
         if (model == ModelKind::ThreeParameterFreeC) {
             s[static_cast<int>(Statistic::ESA)] = Status::NotForModel;
             s[static_cast<int>(Statistic::EUA)] = Status::NotForModel;

@@ -315,8 +315,8 @@ TEST(Page, LinkingSectionShowsAnchorsAndRounds) {
     o.linking->settings.criterion.rule = linking::Rule::GaussHermite;
     o.linking->settings.criterion.points = 30;
     o.linking->error = linking::ConstantsError{0.0213128, 0.0242244, -0.000134, true};
-    o.linking->rounds = {{1.05, 0.25, 0.0123, 7, {1, 2, 3}, {2}},
-                         {1.1, 0.2, 0.0045, 6, {1, 3}, {2}}};
+    o.linking->rounds = {{1.05, 0.25, 0.0123, 7, {1, 2, 3}, {2}, {}},
+                         {1.1, 0.2, 0.0045, 6, {1, 3}, {2}, {}}};
     const std::string page = page_of(o);
     const std::size_t at = page.find("<section id=\"linking\">");
     ASSERT_NE(at, std::string::npos);

@@ -359,6 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
                BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
                       "statistic = \"chi-square\"\n",
                19, 13, "needs the variances and covariances"},
+        BadJob{"linking-aware purification statistic without matrices",
+               BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
+                      "statistic = \"z-h-linked\"\n",
+               19, 13, "purification by Z(H) with the linking error needs the variances"},
         BadJob{"area statistic without a threshold",
                BASE + "[linking]\nmethod = \"haebara\"\n[linking.purify]\nenabled = true\n"
                       "statistic = \"eua\"\n",

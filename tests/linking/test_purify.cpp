@@ -58,7 +58,7 @@ TEST(Purify, Rounds) {
         settings.purify.max_rounds = c.max_rounds;
         std::size_t call = 0;
         std::vector<std::pair<float, float>> seen;
-        const auto flag = [&](float A, float K) {
+        const auto flag = [&](float A, float K, Round&) {
             seen.emplace_back(A, K);
             return c.flags.at(call++);
         };
@@ -104,7 +104,7 @@ TEST(Purify, TooFewAnchorsLeft) {
     const std::vector<int> anchors{2, 5, 6};
     try {
         link_items(settings, ModelKind::TwoParameter, 1.7, items.reference(), items.focal(),
-                   anchors, [](float, float) { return std::vector<int>{5, 6}; });
+                   anchors, [](float, float, Round&) { return std::vector<int>{5, 6}; });
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.fault(), Fault::TooFewAnchors);

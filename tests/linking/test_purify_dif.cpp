@@ -104,7 +104,7 @@ TEST(Purify, FindsTheDifItemsAndRecoversTheScale) {
         all.push_back(i);
         if (std::find(DIF_ITEMS.begin(), DIF_ITEMS.end(), i) == DIF_ITEMS.end()) clean.push_back(i);
     }
-    const FlagItems flag = [&](float A, float K) { return flag_by_lord(forms, A, K); };
+    const FlagItems flag = [&](float A, float K, Round&) { return flag_by_lord(forms, A, K); };
     for (Method method : {Method::MeanMean, Method::MeanSigma, Method::Haebara,
                           Method::StockingLord}) {
         Settings settings;

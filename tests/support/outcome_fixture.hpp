@@ -61,9 +61,13 @@ inline outcome::Outcome two_item_outcome() {
     r.PH = {7.88e-7f, 0.0f};
     r.CSA = {0.1f, -0.3f};
     r.CUA = {0.598f, nan};
-    o.status = {std::vector<Status>(outcome::STATISTIC_COUNT, Status::Computed),
+    // A and K are given: the linking-aware tests have no linking error.
+    o.status = {{Status::Computed, Status::Computed, Status::Computed, Status::Computed,
+                 Status::Computed, Status::Computed, Status::NoLinking, Status::NoLinking,
+                 Status::NoLinking},
                 {Status::BadDeterminant, Status::Computed, Status::Computed,
-                 Status::EqualDiscriminations, Status::Computed, Status::NotANumber}};
+                 Status::EqualDiscriminations, Status::Computed, Status::NotANumber,
+                 Status::NoLinking, Status::NoLinking, Status::NoLinking}};
     const double nan_d = std::numeric_limits<double>::quiet_NaN();
     o.chi = {{0.286505f, nan_d}, {false, false}};
     o.esa = {{0.000407f, 0.0}, {true, true}};

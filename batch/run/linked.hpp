@@ -1,0 +1,32 @@
+// The linking error of a round's constants as the linking-aware tests need
+// it: the covariance of A and K by the delta method, and each item's
+// covariances with them, from the groups' covariance files when both gave
+// one, else from each item's own block.
+#pragma once
+
+#include <optional>
+
+#include "common/settings.hpp"
+#include "indices/linking_term.hpp"
+#include "linking/item_linking.hpp"
+#include "linking/record.hpp"
+#include "run/compute.hpp"
+
+namespace torvex::batch {
+
+struct LinkedError {
+    // The round's standard errors; none without matrices (run.VARCOV), or
+    // where the criterion's second derivatives at its minimum are not
+    // positive definite.
+    std::optional<linking::ConstantsError> error;
+    linking::ItemsLinking items;  // with `error`
+
+    // Item i's LinkingCovariance (only with `error`).
+    LinkingCovariance item(std::size_t i) const { return items.item(i); }
+};
+
+// The error of `round`'s constants (linked by `settings`) over its anchors.
+LinkedError linked_error(const linking::Settings& settings, const RunSettings& run,
+                         const Groups& groups, const linking::Round& round);
+
+}  // namespace torvex::batch
