@@ -29,6 +29,10 @@ struct AbilityPoints {
     std::size_t size() const { return theta.size(); }
 };
 
+// The number of Gauss-Hermite points of the normal distribution unless the
+// job sets another.
+inline constexpr int DFIT_DEFAULT_POINTS = 121;
+
 // A normal distribution of the focal group's ability with mean `mean` and
 // standard deviation `sd` given on the focal scale (the default N(0, 1) is
 // the focal group's standardised scale), carried to the reference scale by
