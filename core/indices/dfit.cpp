@@ -85,32 +85,42 @@ DfitItem dfit_item(const RunSettings& run, const AbilityPoints& points,
     return dfit_item(points, scratch);
 }
 
-// CDIF_i = E_F[d_i * T], T = sum_j d_j over the items taken, and DTF =
-// sum_i CDIF_i = E_F[T^2], summed from the unrounded CDIFs and rounded once.
+void add_differences(std::span<const double> differences, std::span<double> total) {
+    for (std::size_t q = 0; q < total.size(); ++q) total[q] += differences[q];
+}
+
+// CDIF_i = sum_q w_q * d_i(theta_q) * T(theta_q), rounded once.
+float cdif(const AbilityPoints& points, std::span<const double> differences,
+           std::span<const double> total) {
+    double sum = 0.0;
+    for (std::size_t q = 0; q < points.size(); ++q)
+        sum += points.weight[q] * differences[q] * total[q];
+    return to_single(sum);
+}
+
+// DTF = sum_q w_q * T(theta_q)^2, rounded once.
+float dtf(const AbilityPoints& points, std::span<const double> total) {
+    double sum = 0.0;
+    for (std::size_t q = 0; q < points.size(); ++q) sum += points.weight[q] * total[q] * total[q];
+    return to_single(sum);
+}
+
 Compensatory compensatory(const AbilityPoints& points, std::span<const double> differences,
                           std::span<const bool> taken) {
     const std::size_t n = points.size();
     const std::size_t items = taken.size();
     std::vector<double> total(n, 0.0);
-    for (std::size_t i = 0; i < items; ++i) {
-        if (!taken[i]) continue;
-        const double* d = differences.data() + i * n;
-        for (std::size_t q = 0; q < n; ++q) total[q] += d[q];
-    }
+    for (std::size_t i = 0; i < items; ++i)
+        if (taken[i]) add_differences(differences.subspan(i * n, n), total);
     Compensatory r;
     r.CDIF.assign(items, 0.0f);
     r.cdif.assign(items, Status::MissingInput);
-    double dtf = 0.0;
     for (std::size_t i = 0; i < items; ++i) {
         if (!taken[i]) continue;
-        const double* d = differences.data() + i * n;
-        double sum = 0.0;
-        for (std::size_t q = 0; q < n; ++q) sum += points.weight[q] * d[q] * total[q];
-        r.CDIF[i] = to_single(sum);
+        r.CDIF[i] = cdif(points, differences.subspan(i * n, n), total);
         r.cdif[i] = status_of(r.CDIF[i]);
-        dtf += sum;
     }
-    r.DTF = to_single(dtf);
+    r.DTF = dtf(points, total);
     r.dtf = status_of(r.DTF);
     return r;
 }

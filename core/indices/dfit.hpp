@@ -77,11 +77,26 @@ DfitItem dfit_item(const RunSettings& run, const AbilityPoints& points,
                    const ItemParameters& reference, const ItemParameters& focal,
                    std::vector<double>& scratch);
 
-// CDIF_i = E_F[d_i * sum_j d_j] for every item and DTF = sum_i CDIF_i, the
-// sum over the items taken (`taken[i]`, those whose inputs are there).
-// `differences` holds item i's differences at the points in
-// [i * points.size(), (i + 1) * points.size()); an item not taken has CDIF
-// 0 and status MissingInput.  DTF = E_F[(sum_i d_i)^2] >= 0.
+// CDIF_i = E_F[d_i * T] with T(theta) = sum_j d_j(theta), the sum over the
+// items taken (those whose inputs are there), and DTF = sum_i CDIF_i =
+// E_F[T^2] >= 0.  For a caller that cannot hold every item's differences
+// at once (a large bank), the three steps one by one: T as the sum of the
+// items' differences in a fixed order, then each item's CDIF and the DTF.
+
+// total[q] += differences[q] at every point.
+void add_differences(std::span<const double> differences, std::span<double> total);
+
+// CDIF of one item from its differences and T.
+float cdif(const AbilityPoints& points, std::span<const double> differences,
+           std::span<const double> total);
+
+// DTF = E_F[T^2].
+float dtf(const AbilityPoints& points, std::span<const double> total);
+
+// All at once over every item's differences: `differences` holds item i's
+// at the points in [i * points.size(), (i + 1) * points.size()); an item not
+// taken (`taken[i]` false) has CDIF 0 and status MissingInput and adds
+// nothing to T.
 struct Compensatory {
     std::vector<float> CDIF;
     std::vector<Status> cdif;
