@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
@@ -30,8 +31,11 @@ struct AbilityPoints {
 };
 
 // The number of Gauss-Hermite points of the normal distribution unless the
-// job sets another.
-inline constexpr int DFIT_DEFAULT_POINTS = 121;
+// job sets another (AbilitySettings).  With it NCDIF, CDIF, DTF and the
+// signed difference are within 1e-7 of their integrals for items as steep
+// as D*a*sd = 4 on the reference scale; the unsigned difference, whose
+// integrand has a kink where the curves cross, within about 2e-3.
+inline constexpr int DFIT_DEFAULT_POINTS = AbilitySettings{}.points;
 
 // A normal distribution of the focal group's ability with mean `mean` and
 // standard deviation `sd` given on the focal scale (the default N(0, 1) is
@@ -60,6 +64,10 @@ struct DfitItem {
     Status signed_difference = Status::Computed;
     Status unsigned_difference = Status::Computed;
 };
+
+// One item's cost in curve evaluations (see common/work.hpp) per point of
+// the distribution: both curves.
+inline constexpr double DFIT_WORK_PER_POINT = 2.0;
 
 // The item's differences d(theta_q) at every point, written to
 // `differences` (as long as `points`), in double precision: CDIF and DTF
