@@ -77,6 +77,7 @@ struct GroupFile {
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     bool operator==(const Outputs&) const = default;
 };
 

@@ -26,6 +26,7 @@ constexpr const char* MATCH_WORDS[] = {"label", "position", "common"};
 constexpr const char* COVARIANCE_WORDS[] = {"given", "zero"};
 constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
 constexpr const char* DECIMAL_WORDS[] = {".", ","};
+constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
 
 constexpr std::span<const char* const> NO_WORDS;
@@ -100,6 +101,9 @@ constexpr KeySpec KEYS[] = {
     {"outputs.csv", Type::Text, NO_WORDS, ANY, "", "", "one CSV row per item"},
     {"outputs.json", Type::Text, NO_WORDS, ANY, "", "", "the whole run as JSON"},
     {"outputs.html", Type::Text, NO_WORDS, ANY, "", "", "the HTML page with the item plots"},
+    {"outputs.chart", Type::Text, CHART_WORDS, ANY, "", "\"flagging\"",
+     "the HTML page's chart of every item: the statistic that flags (\"flagging\") or "
+     "\"ncdif\""},
     {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
     {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
      "how A and K are obtained"},

@@ -84,6 +84,7 @@ struct JobEcho {
     std::optional<std::int32_t> items;
     InputEcho reference, focal;
     std::optional<std::string> report, csv, json, html;
+    std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     std::string match;        // how items were paired: "label", "position" or "common"
     std::string covariances;  // "given", "zero" (model.covariances), or "file" (a group's
                               // covariance file gave the items' blocks)
