@@ -30,12 +30,8 @@ struct AbilityPoints {
     std::size_t size() const { return theta.size(); }
 };
 
-// The number of Gauss-Hermite points of the normal distribution unless the
-// job sets another (AbilitySettings).  With it NCDIF, CDIF, DTF and the
-// signed difference are within 1e-7 of their integrals for items as steep
-// as D*a*sd = 4 on the reference scale; the unsigned difference, whose
-// integrand has a kink where the curves cross, within about 2e-3.
-inline constexpr int DFIT_DEFAULT_POINTS = AbilitySettings{}.points;
+// DFIT_DEFAULT_POINTS, the normal distribution's points unless the job
+// sets another, is in common/abilities.hpp.
 
 // A normal distribution of the focal group's ability with mean `mean` and
 // standard deviation `sd` given on the focal scale (the default N(0, 1) is
