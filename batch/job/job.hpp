@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/diagnostic.hpp"
 #include "common/settings.hpp"
 #include "linking/settings.hpp"
@@ -76,6 +77,7 @@ struct GroupFile {
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     bool operator==(const Outputs&) const = default;
 };
 
@@ -98,6 +100,7 @@ struct Job {
     GroupFile focal;             // group 2
     Outputs outputs;
     linking::Settings linking;
+    AbilitySettings abilities;   // [dfit]
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
     // [equating] given in the job file and a linking method set on the

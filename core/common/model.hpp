@@ -41,15 +41,24 @@ inline constexpr std::array<Parameter, PARAMETER_COUNT> RECORD_ORDER{
     Parameter::A,  Parameter::B,   Parameter::C,   Parameter::VA, Parameter::CAB,
     Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
 
-// The statistics that carry a status of their own.
-// The *_LINKED ones are the tests of CHI, ESA and H again with the sampling
-// error of linked constants A and K in the covariance of the equated
-// focal parameters.
-enum class Statistic { CHI, ESA, EUA, H, CSA, CUA, CHI_LINKED, ESA_LINKED, H_LINKED };
-inline constexpr int STATISTIC_COUNT = 9;
+// The statistics that carry a status of their own.  After the areas, the
+// tests of CHI, ESA and H again with the sampling error of linked constants
+// A and K in the covariance of the equated focal parameters (*_LINKED);
+// then the indices over the focal group's ability distribution: NCDIF,
+// CDIF, the signed and unsigned expected differences of the curves, and the
+// ETS delta class.
+enum class Statistic {
+    CHI, ESA, EUA, H, CSA, CUA,
+    CHI_LINKED, ESA_LINKED, H_LINKED,
+    NCDIF, CDIF, SIGNED_DIFFERENCE, UNSIGNED_DIFFERENCE, ETS,
+};
+inline constexpr int STATISTIC_COUNT = 14;
 inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
-    Statistic::CHI, Statistic::ESA, Statistic::EUA, Statistic::H, Statistic::CSA, Statistic::CUA,
-    Statistic::CHI_LINKED, Statistic::ESA_LINKED, Statistic::H_LINKED};
+    Statistic::CHI,        Statistic::ESA,        Statistic::EUA,
+    Statistic::H,          Statistic::CSA,        Statistic::CUA,
+    Statistic::CHI_LINKED, Statistic::ESA_LINKED, Statistic::H_LINKED,
+    Statistic::NCDIF,      Statistic::CDIF,       Statistic::SIGNED_DIFFERENCE,
+    Statistic::UNSIGNED_DIFFERENCE, Statistic::ETS};
 
 // One row of the model table.
 struct ModelInfo {
@@ -109,7 +118,8 @@ inline bool model_has(ModelKind kind, bool VARCOV, Parameter p) {
 
 // Whether the run has statistic s at all: Lord's chi-square and H need
 // matrices; the exact areas are infinite under a free c; H needs two
-// discriminations and a finite area.
+// discriminations and a finite area; the ETS delta class is the
+// one-parameter model's.
 inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
     const ModelInfo& m = model_info(kind);
     switch (s) {
@@ -124,6 +134,11 @@ inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
         case Statistic::CHI_LINKED: return VARCOV;
         case Statistic::ESA_LINKED: return VARCOV && !m.free_c;
         case Statistic::H_LINKED: return model_has(kind, VARCOV, Statistic::H);
+        case Statistic::NCDIF:
+        case Statistic::CDIF:
+        case Statistic::SIGNED_DIFFERENCE:
+        case Statistic::UNSIGNED_DIFFERENCE: return true;
+        case Statistic::ETS: return kind == ModelKind::OneParameter;
     }
     return false;
 }
@@ -160,8 +175,11 @@ inline const char* parameter_name(Parameter p) {
 
 // The names of a statistic as the outputs show it.
 inline const char* statistic_name(Statistic s) {
-    static constexpr const char* NAMES[] = {"chi", "esa",        "eua",       "h",       "csa",
-                                            "cua", "chi_linked", "esa_linked", "h_linked"};
+    static constexpr const char* NAMES[] = {"chi",   "esa",  "eua",
+                                            "h",     "csa",  "cua",
+                                            "chi_linked", "esa_linked", "h_linked",
+                                            "ncdif", "cdif", "signed_difference",
+                                            "unsigned_difference", "ets"};
     return NAMES[static_cast<int>(s)];
 }
 

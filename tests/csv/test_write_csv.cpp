@@ -38,7 +38,9 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "var_esa_linked,z_esa_linked,p_esa_linked,p_esa_linked_adjusted,flag_esa_linked,"
               "status_esa_linked,"
               "var_h_linked,z_h_linked,p_h_linked,p_h_linked_adjusted,flag_h_linked,"
-              "status_h_linked");
+              "status_h_linked,"
+              "ncdif,status_ncdif,cdif,status_cdif,signed_difference,status_signed_difference,"
+              "unsigned_difference,status_unsigned_difference,ets_delta,ets_class,status_ets");
     EXPECT_EQ(lines[1],
               "1,\"Q1, part \"\"a\"\"\",1,0.1,0.01,0.001,0.04,2,0.1,0.01,0.001,0.04,"
               "1.8181819,-0.09,"
@@ -47,7 +49,8 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "1.126928,0.182,0.0189,computed,"
               "1.126928,0.0521,4.94,7.88e-07,7.88e-07,1,computed,"
               "0.1,computed,0.598,computed,"
-              ",,,,no_linking,,,,,,no_linking,,,,,,no_linking");
+              ",,,,no_linking,,,,,,no_linking,,,,,,no_linking,"
+              "0.0125,computed,0.0131,computed,0.0625,computed,0.09,computed,,,not_for_model");
     // Item 2: no chi-square and no H, an infinite Z and a CUA that is not a
     // number.
     EXPECT_EQ(lines[2],
@@ -57,7 +60,8 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "0.35,0,0,computed,"
               ",,,,,,equal_discriminations,"
               "-0.3,computed,NaN,not_a_number,"
-              ",,,,no_linking,,,,,,no_linking,,,,,,no_linking");
+              ",,,,no_linking,,,,,,no_linking,,,,,,no_linking,"
+              "0.003,computed,-6e-04,computed,-0.04,computed,0.04,computed,,,not_for_model");
 }
 
 TEST(WriteCsv, LeavesOutTheColumnsTheModelHasNot) {
