@@ -1,0 +1,269 @@
+// The R package's entry points: data frames in, the batch run's outcome out
+// as the columns of its CSV table, with the run's settings and linking.
+// Nothing is written to the console: faults and warnings come back to the R
+// functions, which raise them as R errors and warnings.
+#include <Rcpp.h>
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/record_files.hpp"
+#include "common/status.hpp"
+#include "csv/write_csv.hpp"
+#include "indices/curve.hpp"
+#include "linking/settings.hpp"
+#include "numeric/shortest.hpp"
+#include "run/in_memory.hpp"
+#include "tables/records.hpp"
+
+namespace {
+
+using namespace torvex;
+
+// An R list of columns (numbers or texts) and its row names as a frame;
+// the frame's name places its faults.
+tables::Frame frame_of(const Rcpp::List& columns, const Rcpp::RObject& row_names,
+                       const std::string& name) {
+    tables::Frame frame;
+    frame.name = name;
+    const Rcpp::CharacterVector names = columns.names();
+    for (R_xlen_t k = 0; k < columns.size(); ++k) {
+        tables::FrameColumn column;
+        column.name = Rcpp::as<std::string>(names[k]);
+        const SEXP cells = columns[k];
+        const auto n = static_cast<std::size_t>(Rf_xlength(cells));
+        if (k == 0) frame.rows = n;
+        if (TYPEOF(cells) == STRSXP) {
+            column.text = true;
+            column.texts.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const SEXP cell = STRING_ELT(cells, static_cast<R_xlen_t>(i));
+                column.texts.emplace_back(cell == NA_STRING ? "NA" : Rf_translateCharUTF8(cell));
+            }
+        } else if (TYPEOF(cells) == REALSXP) {
+            const double* v = REAL(cells);
+            column.numbers.assign(v, v + n);
+        } else if (TYPEOF(cells) == INTSXP) {
+            const int* v = INTEGER(cells);
+            column.numbers.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                column.numbers.push_back(v[i] == NA_INTEGER ? NAN : v[i]);
+        } else {
+            Rcpp::stop(name + ": column \"" + column.name + "\" holds neither numbers nor texts");
+        }
+        frame.columns.push_back(std::move(column));
+    }
+    if (!Rf_isNull(row_names)) {
+        const Rcpp::CharacterVector labels(row_names);
+        for (R_xlen_t i = 0; i < labels.size(); ++i)
+            frame.row_names.emplace_back(labels[i] == NA_STRING ? "" : std::string(labels[i]));
+    }
+    return frame;
+}
+
+// A fault as the R error says it: its place (the argument that gave a
+// setting, the frame and row of a cell), then its message.
+std::string fault_text(const Diagnostic& d, const std::vector<std::string>& settings,
+                       const std::vector<std::string>& arguments) {
+    std::string place = d.place.text();
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        if (d.place.setting == "--set " + settings[i]) place = arguments[i];
+    if (d.place.setting.empty() && (d.place.file == "reference" || d.place.file == "focal") &&
+        d.place.line > 0)
+        place = d.place.file + ", row " + std::to_string(d.place.line);
+    return place.empty() ? d.message : place + ": " + d.message;
+}
+
+// The number of a CSV cell: empty is NA, "NaN" and "inf" as written.
+double cell_number(const std::string& cell) {
+    if (cell.empty()) return NA_REAL;
+    if (cell == "NaN") return R_NaN;
+    if (cell == "inf") return R_PosInf;
+    if (cell == "-inf") return R_NegInf;
+    double value = NA_REAL;
+    std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    return value;
+}
+
+// Every status the outputs name, in the core's order: the levels of the
+// status factors.
+std::vector<std::string> status_levels() {
+    std::vector<std::string> names;
+    for (int k = 0;; ++k) {
+        const std::string name = status_name(static_cast<Status>(k));
+        if (name == "unknown") break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The columns of the run's CSV table as R vectors: the writer's own header
+// and cells, so that every column it has (new statistics too) is here.
+// "number" is an integer, "label" a text, a status a factor, a flag (and
+// anchor, purified) a logical; every other column a number, NA where the
+// cell is empty.
+Rcpp::List items_frame(const outcome::Outcome& o) {
+    std::ostringstream text;
+    csv::write_csv(o, text);
+    const std::string csv = text.str();
+    tables::Splitter splitter(csv, tables::TableForm::Csv);
+    tables::Record header;
+    splitter.next(header);
+    const std::size_t n = o.status.size();
+    std::vector<std::vector<std::string>> cells(header.fields.size());
+    for (auto& column : cells) column.reserve(n);
+    tables::Record row;
+    while (splitter.next(row))
+        for (std::size_t k = 0; k < cells.size(); ++k) cells[k].push_back(std::move(row.fields[k]));
+
+    const std::vector<std::string> levels = status_levels();
+    Rcpp::List columns(header.fields.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const std::string& name = header.fields[k];
+        const std::vector<std::string>& c = cells[k];
+        if (name == "number") {
+            Rcpp::IntegerVector v(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i) v[i] = std::stoi(c[i]);
+            columns[k] = v;
+        } else if (name == "label") {
+            Rcpp::CharacterVector v(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i)
+                v[i] = c[i].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c[i], CE_UTF8);
+            columns[k] = v;
+        } else if (name.starts_with("status_")) {
+            Rcpp::IntegerVector v(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                v[i] = NA_INTEGER;
+                for (std::size_t l = 0; l < levels.size(); ++l)
+                    if (c[i] == levels[l]) v[i] = static_cast<int>(l) + 1;
+            }
+            v.attr("levels") = Rcpp::wrap(levels);
+            v.attr("class") = "factor";
+            columns[k] = v;
+        } else if (name.starts_with("flag_") || name == "anchor" || name == "purified") {
+            Rcpp::LogicalVector v(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i)
+                v[i] = c[i].empty() ? NA_LOGICAL : c[i] == "1";
+            columns[k] = v;
+        } else {
+            Rcpp::NumericVector v(c.size());
+            for (std::size_t i = 0; i < c.size(); ++i) v[i] = cell_number(c[i]);
+            columns[k] = v;
+        }
+    }
+    columns.names() = Rcpp::wrap(header.fields);
+    return columns;
+}
+
+// A stored single-precision value as the outputs write it, read back.
+double shown(float value) { return cell_number(shortest_text(value)); }
+
+Rcpp::List settings_of(const outcome::Outcome& o) {
+    const RunSettings& run = o.run;
+    return Rcpp::List::create(
+        Rcpp::Named("model") = std::string(model_info(run.model).name),
+        Rcpp::Named("fixed_c") = model_info(run.model).FIXC,
+        Rcpp::Named("matrices") = run.VARCOV, Rcpp::Named("D") = shown(run.D),
+        Rcpp::Named("A") = shown(run.equating.A), Rcpp::Named("K") = shown(run.equating.K),
+        Rcpp::Named("interval") = Rcpp::NumericVector::create(shown(run.THETA1), shown(run.THETA2)),
+        Rcpp::Named("alpha") = o.alpha,
+        Rcpp::Named("adjust") = std::string(linking::adjustment_word(o.adjust)),
+        Rcpp::Named("match") = o.job.match, Rcpp::Named("covariances") = o.job.covariances,
+        Rcpp::Named("title") = o.title);
+}
+
+// The linking rounds: one row per round with its double-precision
+// constants, the criterion and its evaluations; each round's anchors and
+// flagged items (numbers from 1) as lists.
+Rcpp::RObject linking_of(const outcome::Outcome& o) {
+    if (!o.linking) return R_NilValue;
+    const linking::Record& r = *o.linking;
+    const std::size_t n = r.rounds.size();
+    Rcpp::IntegerVector round(n), iterations(n), anchors(n);
+    Rcpp::NumericVector A(n), K(n), criterion(n);
+    Rcpp::List anchor_items(n), flagged(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const linking::Round& x = r.rounds[i];
+        round[i] = static_cast<int>(i) + 1;
+        A[i] = x.A;
+        K[i] = x.K;
+        criterion[i] = x.criterion;
+        iterations[i] = x.iterations;
+        anchors[i] = static_cast<int>(x.anchors.size());
+        anchor_items[i] = Rcpp::wrap(x.anchors);
+        flagged[i] = Rcpp::wrap(x.flagged);
+    }
+    Rcpp::DataFrame rounds = Rcpp::DataFrame::create(
+        Rcpp::Named("round") = round, Rcpp::Named("A") = A, Rcpp::Named("K") = K,
+        Rcpp::Named("criterion") = criterion, Rcpp::Named("iterations") = iterations,
+        Rcpp::Named("anchors") = anchors);
+    Rcpp::RObject errors = R_NilValue;
+    if (r.error)
+        errors = Rcpp::List::create(Rcpp::Named("A") = r.error->se_A, Rcpp::Named("K") = r.error->se_K,
+                                    Rcpp::Named("cov_AK") = r.error->cov_AK,
+                                    Rcpp::Named("from") = r.error->full_matrices
+                                                              ? "covariance files"
+                                                              : "own blocks");
+    return Rcpp::List::create(
+        Rcpp::Named("method") = std::string(linking::method_word(r.settings.method)),
+        Rcpp::Named("rounds") = rounds, Rcpp::Named("anchors") = anchor_items,
+        Rcpp::Named("flagged") = flagged, Rcpp::Named("settled") = r.settled,
+        Rcpp::Named("standard_errors") = errors);
+}
+
+// What the R functions receive: the faults (empty when the run was done),
+// the warnings, and the outcome's items, settings and linking.
+Rcpp::List result_of(const batch::Computed& c, bool with_items,
+                     const std::vector<std::string>& settings,
+                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> faults;
+    for (const Diagnostic& d : c.faults) faults.push_back(fault_text(d, settings, arguments));
+    std::vector<std::string> warnings;
+    std::istringstream lines(c.warnings);
+    for (std::string line; std::getline(lines, line);) warnings.push_back(line);
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(faults),
+                                        Rcpp::Named("warnings") = Rcpp::wrap(warnings));
+    if (c.outcome) {
+        if (with_items) out["items"] = items_frame(*c.outcome);
+        out["settings"] = settings_of(*c.outcome);
+        out["linking"] = linking_of(*c.outcome);
+    }
+    return out;
+}
+
+// Between blocks of items, on R's thread: Ctrl-C ends the run (the
+// exception unwinds the computation; Rcpp turns it into R's interrupt).
+void check_interrupt(std::size_t, std::size_t) { Rcpp::checkUserInterrupt(); }
+
+}  // namespace
+
+// [[Rcpp::export(.torvex_frames)]]
+Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal,
+                         Rcpp::RObject focal_labels, std::vector<std::string> settings,
+                         std::vector<std::string> arguments, bool link_only) {
+    const tables::Frame r = frame_of(reference, reference_labels, "reference");
+    const tables::Frame f = frame_of(focal, focal_labels, "focal");
+    const batch::Computed c = batch::compute_frames(settings, r, f, link_only, check_interrupt);
+    return result_of(c, !link_only, settings, arguments);
+}
+
+// [[Rcpp::export(.torvex_job)]]
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides) {
+    const bridge::DialogueRecordFiles records;
+    const batch::Computed c = batch::compute_job(path, overrides, records, check_interrupt);
+    return result_of(c, true, {}, {});
+}
+
+// [[Rcpp::export(.torvex_curve)]]
+Rcpp::NumericVector torvex_curve(Rcpp::NumericVector theta, double D, double a, double b,
+                                 double c) {
+    Rcpp::NumericVector p(theta.size());
+    for (R_xlen_t i = 0; i < theta.size(); ++i)
+        p[i] = curve_height(static_cast<float>(theta[i]), static_cast<float>(D),
+                            static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
+    return p;
+}
