@@ -52,3 +52,17 @@ items_of <- function(result) {
   class(items) <- c("torvex", "data.frame")
   items
 }
+
+# Rows (and columns) of a result keep its attributes while the methods'
+# columns are there; otherwise the subset is a plain data frame.
+`[.torvex` <- function(x, ...) {
+  y <- NextMethod()
+  if (!is.data.frame(y)) return(y)
+  if (all(c("number", "label", "reference_b", "focal_b_equated") %in% names(y))) {
+    for (a in c("settings", "A", "K", "linking")) attr(y, a) <- attr(x, a)
+    class(y) <- class(x)
+  } else {
+    class(y) <- setdiff(class(y), "torvex")
+  }
+  y
+}
