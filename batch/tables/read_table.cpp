@@ -59,7 +59,9 @@ private:
     // cell as it reads (a number cell of a frame has no text of its own).
     void store_text(int line, std::size_t i, const std::string& cell);
     void store_label(int line, std::size_t i, std::string label);
-    void store_value(int line, std::size_t i, const CellValue& value, std::string_view shown);
+    // `shown()` gives the cell's text, asked for only when a message needs it.
+    template <class Shown>
+    void store_value(int line, std::size_t i, const CellValue& value, const Shown& shown);
     std::vector<float>& values_of(const ColumnName& column) {
         return column.parameter ? r_.table.columns[*column.parameter]
                                 : r_.table.extra[static_cast<std::size_t>(column.extra) - 1];
@@ -308,7 +310,7 @@ void TableReader::store_text(int line, std::size_t i, const std::string& cell) {
         return;
     }
     store_value(line, i, parameter_value(cell, column->standard_error, options_.decimal),
-                trimmed(cell));
+                [&] { return std::string(trimmed(cell)); });
 }
 
 void TableReader::store_label(int line, std::size_t i, std::string label) {
@@ -317,14 +319,15 @@ void TableReader::store_label(int line, std::size_t i, std::string label) {
     r_.table.labels.push_back(std::move(label));
 }
 
+template <class Shown>
 void TableReader::store_value(int line, std::size_t i, const CellValue& value,
-                              std::string_view shown) {
+                              const Shown& shown) {
     const ColumnName& column = *columns_[i];
     if (!value.fault.empty()) {
         cell_fault(line, i, value.fault);
     } else if (column.extra == Extra::Upper && value.value != 1.0f) {
         cell_fault(line, i,
-                   "the upper asymptote is " + in_quotes(shown) +
+                   "the upper asymptote is " + in_quotes(shown()) +
                        "; the models compared here have an upper asymptote of 1, so an item "
                        "with another one (a four-parameter item) cannot be compared");
     }
@@ -444,8 +447,9 @@ void TableReader::run(const Frame& frame) {
             } else if (std::isnan(cells.numbers[row])) {
                 values_of(*column).push_back(NAN);
             } else {
-                store_value(line, i, parameter_number(cells.numbers[row], column->standard_error),
-                            shortest_text(cells.numbers[row]));
+                const double number = cells.numbers[row];
+                store_value(line, i, parameter_number(number, column->standard_error),
+                            [number] { return shortest_text(number); });
             }
         }
     }
