@@ -24,7 +24,8 @@ test_that("a table of bad inputs gives the command line's faults as R errors", {
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, method = "mean-mean", anchors = 7)),
          "anchors = 7: linking: anchor number 7 names no item (the run has 4 items)"),
     list(quote(torvex_dif(r, unlabelled, model = 2, D = 1.7)),
-         "labels"),
+         paste("focal: the reference table reference has item labels and this focal table",
+               "has none, so its items could be matched only by position")),
     list(quote(torvex_dif(r, low_a, model = 2, D = 1.7)),
          "focal, row 2: focal item 2 (\"Q2\"): a is 0; a discrimination must be above 0"),
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, A = -1)),
@@ -37,9 +38,6 @@ test_that("a table of bad inputs gives the command line's faults as R errors", {
          "focal must be a data frame or a matrix of item parameters"))
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
-  # Labels in one group only: the message of the command line's matching.
-  expect_error(torvex_dif(r, unlabelled, model = 2, D = 1.7),
-               "match = \"position\"", fixed = TRUE)
   u <- r
   u$u[3] <- 0.9
   expect_error(torvex_dif(u, f, model = 2, D = 1.7), "upper asymptote", fixed = TRUE)

@@ -27,7 +27,7 @@ test_that("purification's rounds and the anchors come back as attributes", {
 })
 
 test_that("torvex_run computes a job file as the command line does, writing nothing", {
-  folder <- withr_dir <- tempfile("job")
+  folder <- tempfile("job")
   dir.create(folder)
   file.copy(c(fixture("job.toml"), fixture("reference.csv"), fixture("focal.csv")), folder)
   x <- torvex_run(file.path(folder, "job.toml"))
