@@ -78,15 +78,18 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
     return place.empty() ? d.message : place + ": " + d.message;
 }
 
-// The number of a CSV cell: empty is NA, "NaN" and "inf" as written.
-double cell_number(const std::string& cell) {
-    if (cell.empty()) return NA_REAL;
-    if (cell == "NaN") return R_NaN;
-    if (cell == "inf") return R_PosInf;
-    if (cell == "-inf") return R_NegInf;
-    double value = NA_REAL;
-    std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    return value;
+// The number of a CSV cell: empty is NA, "NaN" and "inf" as written;
+// false when the cell is not a number.
+bool cell_number(const std::string& cell, double& value) {
+    if (cell.empty()) value = NA_REAL;
+    else if (cell == "NaN") value = R_NaN;
+    else if (cell == "inf") value = R_PosInf;
+    else if (cell == "-inf") value = R_NegInf;
+    else {
+        const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+        return error == std::errc{} && end == cell.data() + cell.size();
+    }
+    return true;
 }
 
 // Every status the outputs name, in the core's order: the levels of the
@@ -105,7 +108,7 @@ std::vector<std::string> status_levels() {
 // and cells, so that every column it has (new statistics too) is here.
 // "number" is an integer, "label" a text, a status a factor, a flag (and
 // anchor, purified) a logical; every other column a number, NA where the
-// cell is empty.
+// cell is empty (or a text, should its cells not be numbers).
 Rcpp::List items_frame(const outcome::Outcome& o) {
     std::ostringstream text;
     csv::write_csv(o, text);
@@ -150,9 +153,19 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
                 v[i] = c[i].empty() ? NA_LOGICAL : c[i] == "1";
             columns[k] = v;
         } else {
+            // A column of numbers; one whose cells are not all numbers stays
+            // a column of texts.
             Rcpp::NumericVector v(c.size());
-            for (std::size_t i = 0; i < c.size(); ++i) v[i] = cell_number(c[i]);
-            columns[k] = v;
+            bool numbers = true;
+            for (std::size_t i = 0; i < c.size() && numbers; ++i) numbers = cell_number(c[i], v[i]);
+            if (numbers) {
+                columns[k] = v;
+            } else {
+                Rcpp::CharacterVector t(c.size());
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    t[i] = c[i].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c[i], CE_UTF8);
+                columns[k] = t;
+            }
         }
     }
     columns.names() = Rcpp::wrap(header.fields);
@@ -160,7 +173,11 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
 }
 
 // A stored single-precision value as the outputs write it, read back.
-double shown(float value) { return cell_number(shortest_text(value)); }
+double shown(float value) {
+    double number = NA_REAL;
+    cell_number(shortest_text(value), number);
+    return number;
+}
 
 Rcpp::List settings_of(const outcome::Outcome& o) {
     const RunSettings& run = o.run;
