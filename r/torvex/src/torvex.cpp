@@ -58,9 +58,10 @@ tables::Frame frame_of(const Rcpp::List& columns, const Rcpp::RObject& row_names
         frame.columns.push_back(std::move(column));
     }
     if (!Rf_isNull(row_names)) {
-        const Rcpp::CharacterVector labels(row_names);
-        for (R_xlen_t i = 0; i < labels.size(); ++i)
-            frame.row_names.emplace_back(labels[i] == NA_STRING ? "" : std::string(labels[i]));
+        for (R_xlen_t i = 0; i < Rf_xlength(row_names); ++i) {
+            const SEXP label = STRING_ELT(row_names, i);
+            frame.row_names.emplace_back(label == NA_STRING ? "" : Rf_translateCharUTF8(label));
+        }
     }
     return frame;
 }
@@ -108,7 +109,8 @@ std::vector<std::string> status_levels() {
 // and cells, so that every column it has (new statistics too) is here.
 // "number" is an integer, "label" a text, a status a factor, a flag (and
 // anchor, purified) a logical; every other column a number, NA where the
-// cell is empty (or a text, should its cells not be numbers).
+// cell is empty (or a text, should its cells not be numbers).  Each row's
+// cells go straight into their columns.
 Rcpp::List items_frame(const outcome::Outcome& o) {
     std::ostringstream text;
     csv::write_csv(o, text);
@@ -116,60 +118,70 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
     tables::Splitter splitter(csv, tables::TableForm::Csv);
     tables::Record header;
     splitter.next(header);
-    const std::size_t n = o.status.size();
-    std::vector<std::vector<std::string>> cells(header.fields.size());
-    for (auto& column : cells) column.reserve(n);
-    tables::Record row;
-    while (splitter.next(row))
-        for (std::size_t k = 0; k < cells.size(); ++k) cells[k].push_back(std::move(row.fields[k]));
+    const std::size_t n = o.status.size(), width = header.fields.size();
 
-    const std::vector<std::string> levels = status_levels();
-    Rcpp::List columns(header.fields.size());
-    for (std::size_t k = 0; k < cells.size(); ++k) {
+    enum class Kind { Number, Integer, Text, Status, Flag };
+    std::vector<Kind> kinds(width, Kind::Number);
+    std::vector<SEXP> columns(width);
+    Rcpp::List frame(width);
+    for (std::size_t k = 0; k < width; ++k) {
         const std::string& name = header.fields[k];
-        const std::vector<std::string>& c = cells[k];
-        if (name == "number") {
-            Rcpp::IntegerVector v(c.size());
-            for (std::size_t i = 0; i < c.size(); ++i) v[i] = std::stoi(c[i]);
-            columns[k] = v;
-        } else if (name == "label") {
-            Rcpp::CharacterVector v(c.size());
-            for (std::size_t i = 0; i < c.size(); ++i)
-                v[i] = c[i].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c[i], CE_UTF8);
-            columns[k] = v;
-        } else if (name.starts_with("status_")) {
-            Rcpp::IntegerVector v(c.size());
-            for (std::size_t i = 0; i < c.size(); ++i) {
-                v[i] = NA_INTEGER;
-                for (std::size_t l = 0; l < levels.size(); ++l)
-                    if (c[i] == levels[l]) v[i] = static_cast<int>(l) + 1;
-            }
-            v.attr("levels") = Rcpp::wrap(levels);
-            v.attr("class") = "factor";
-            columns[k] = v;
-        } else if (name.starts_with("flag_") || name == "anchor" || name == "purified") {
-            Rcpp::LogicalVector v(c.size());
-            for (std::size_t i = 0; i < c.size(); ++i)
-                v[i] = c[i].empty() ? NA_LOGICAL : c[i] == "1";
-            columns[k] = v;
-        } else {
-            // A column of numbers; one whose cells are not all numbers stays
-            // a column of texts.
-            Rcpp::NumericVector v(c.size());
-            bool numbers = true;
-            for (std::size_t i = 0; i < c.size() && numbers; ++i) numbers = cell_number(c[i], v[i]);
-            if (numbers) {
-                columns[k] = v;
-            } else {
-                Rcpp::CharacterVector t(c.size());
-                for (std::size_t i = 0; i < c.size(); ++i)
-                    t[i] = c[i].empty() ? Rcpp::String(NA_STRING) : Rcpp::String(c[i], CE_UTF8);
-                columns[k] = t;
+        kinds[k] = name == "number"                  ? Kind::Integer
+                   : name == "label"                 ? Kind::Text
+                   : name.starts_with("status_")     ? Kind::Status
+                   : name.starts_with("flag_") || name == "anchor" || name == "purified"
+                       ? Kind::Flag
+                       : Kind::Number;
+        const SEXPTYPE type = kinds[k] == Kind::Number ? REALSXP
+                              : kinds[k] == Kind::Text ? STRSXP
+                              : kinds[k] == Kind::Flag ? LGLSXP
+                                                       : INTSXP;
+        frame[k] = Rf_allocVector(type, static_cast<R_xlen_t>(n));
+        columns[k] = frame[k];
+    }
+    const std::vector<std::string> levels = status_levels();
+    auto text_of = [](const std::string& cell) {
+        return cell.empty() ? NA_STRING : Rf_mkCharCE(cell.c_str(), CE_UTF8);
+    };
+    std::vector<bool> numbers(width, true);  // every cell of a Number column is one
+    tables::Record row;
+    for (std::size_t i = 0; i < n && splitter.next(row); ++i) {
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::string& cell = row.fields[k];
+            switch (kinds[k]) {
+                case Kind::Number:
+                    if (numbers[k]) numbers[k] = cell_number(cell, REAL(columns[k])[i]);
+                    break;
+                case Kind::Integer: INTEGER(columns[k])[i] = std::stoi(cell); break;
+                case Kind::Text: SET_STRING_ELT(columns[k], i, text_of(cell)); break;
+                case Kind::Flag: LOGICAL(columns[k])[i] = cell.empty() ? NA_LOGICAL : cell == "1"; break;
+                case Kind::Status: {
+                    int& v = INTEGER(columns[k])[i];
+                    v = NA_INTEGER;
+                    for (std::size_t l = 0; l < levels.size(); ++l)
+                        if (cell == levels[l]) v = static_cast<int>(l) + 1;
+                    break;
+                }
             }
         }
     }
-    columns.names() = Rcpp::wrap(header.fields);
-    return columns;
+    for (std::size_t k = 0; k < width; ++k) {
+        if (kinds[k] == Kind::Status) {
+            Rcpp::IntegerVector v(columns[k]);
+            v.attr("levels") = Rcpp::wrap(levels);
+            v.attr("class") = "factor";
+        } else if (kinds[k] == Kind::Number && !numbers[k]) {
+            // Read the column again as texts.
+            Rcpp::CharacterVector t(static_cast<R_xlen_t>(n));
+            tables::Splitter again(csv, tables::TableForm::Csv);
+            again.next(row);
+            for (std::size_t i = 0; i < n && again.next(row); ++i)
+                SET_STRING_ELT(t, i, text_of(row.fields[k]));
+            frame[k] = t;
+        }
+    }
+    frame.names() = Rcpp::wrap(header.fields);
+    return frame;
 }
 
 // A stored single-precision value as the outputs write it, read back.
