@@ -29,6 +29,10 @@ need_command chromium chromium
 need_command clang++ clang
 need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
 need_glob '/usr/lib/llvm-*/lib/libomp.so' libomp-14-dev
+# The R package (r/torvex): R with its headers, Rcpp and testthat.
+need_file /usr/share/R/include/R.h r-base-dev
+need_file /usr/lib/R/site-library/Rcpp/include/Rcpp.h r-cran-rcpp
+need_file /usr/lib/R/site-library/testthat/DESCRIPTION r-cran-testthat
 
 [ "${#missing[@]}" -eq 0 ] && exit 0
 

@@ -9,6 +9,7 @@
 #include "numeric/shortest.hpp"
 #include "tables/columns.hpp"
 #include "tables/covariance.hpp"
+#include "tables/frame.hpp"
 #include "tables/matching.hpp"
 #include "tables/read_table.hpp"
 
@@ -101,7 +102,7 @@ std::string matrix_column(const tables::Table& table, ModelKind model) {
 
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
-                               std::vector<Diagnostic>& faults) {
+                               const tables::Frame* frame, std::vector<Diagnostic>& faults) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
@@ -120,7 +121,8 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     options.zero_covariances = job.zero_covariances;
     options.group = source.which;
     tables::TableReading reading =
-        tables::read_table(source.file.path, form, source.file.skip, options);
+        frame ? tables::read_frame(*frame, options)
+              : tables::read_table(source.file.path, form, source.file.skip, options);
     add_table_faults(reading.faults, faults);
     if (reading.faults.empty()) {
         add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
@@ -239,9 +241,9 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
     }
 }
 
-}  // namespace
-
-GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
+// Both groups from their files, or from the frames when given.
+GroupsReading read_both(const job::Job& job, const RecordFiles* records,
+                        const tables::Frame* const (&frames)[2]) {
     GroupsReading reading;
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
@@ -253,11 +255,11 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     auto read_group = [&](int g) {
         const GroupSource& source = sources[g];
         if (!source.file.readable) return;
-        if (source.file.form == job::FileForm::Record) {
-            read_record_group(job, records, source, read[g].columns, faults[g]);
+        if (source.file.form == job::FileForm::Record && frames[g] == nullptr) {
+            read_record_group(job, *records, source, read[g].columns, faults[g]);
             return;
         }
-        read[g] = read_table_group(job, source, faults[g]);
+        read[g] = read_table_group(job, source, frames[g], faults[g]);
         if (faults[g].empty())
             read[g].columns = tables::model_columns(read[g], job.run.model,
                                                     job.run.VARCOV && source.file.covariance.empty());
@@ -328,6 +330,19 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     check_fixed_c(job, groups, reading.faults);
     reading.complete = reading.faults.empty();
     return reading;
+}
+
+}  // namespace
+
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
+    const tables::Frame* const none[2] = {nullptr, nullptr};
+    return read_both(job, &records, none);
+}
+
+GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
+                                const tables::Frame& focal) {
+    const tables::Frame* const frames[2] = {&reference, &focal};
+    return read_both(job, nullptr, frames);
 }
 
 }  // namespace torvex::batch

@@ -10,6 +10,7 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "services/record_files.hpp"
+#include "tables/frame.hpp"
 
 namespace torvex::batch {
 
@@ -32,5 +33,12 @@ struct GroupsReading {
 // files the job could read (GroupFile::readable) are read; the two are
 // matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
+
+// Reads both groups from frames in memory instead of the job's files, as
+// tables are read: the same columns, checks of values, matching and missing
+// inputs.  The job's groups must be marked readable, with the frames' names
+// as their paths (faults name them).
+GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
+                                const tables::Frame& focal);
 
 }  // namespace torvex::batch

@@ -17,6 +17,7 @@
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
 #include "run/link.hpp"
+#include "run/outcome_of.hpp"
 #include "run/paths.hpp"
 #include "run/read_groups.hpp"
 #include "run/summary.hpp"
@@ -29,10 +30,6 @@
 #include "linking/error.hpp"
 #include "linking/check_settings.hpp"
 #include "numeric/shortest.hpp"
-
-#ifndef TORVEX_VERSION
-#define TORVEX_VERSION "unknown"
-#endif
 
 namespace torvex::batch {
 namespace {
@@ -76,26 +73,6 @@ ReportHeader report_header(const job::Job& job) {
     h.skip2 = job.focal.skip;
     h.outfil = job.outputs.report ? shown_name(job.path, *job.outputs.report) : std::string();
     return h;
-}
-
-outcome::InputEcho input_echo(const job::GroupFile& file) {
-    return {file.path, form_word(file.form),
-            file.form == job::FileForm::Record ? file.format : std::string(), file.skip,
-            file.covariance};
-}
-
-outcome::JobEcho job_echo(const job::Job& job) {
-    outcome::JobEcho echo;
-    echo.path = job.path;
-    echo.items = job.items;
-    echo.reference = input_echo(job.reference);
-    echo.focal = input_echo(job.focal);
-    echo.report = job.outputs.report;
-    echo.csv = job.outputs.csv;
-    echo.json = job.outputs.json;
-    echo.html = job.outputs.html;
-    echo.chart = job.outputs.chart;
-    return echo;
 }
 
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
@@ -172,17 +149,6 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
     }
     out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
     out << flag_words(l) << "\n";
-}
-
-// match = "common": the items of one table only, which the run leaves out.
-std::string left_out_line(const GroupsReading& reading) {
-    auto list = [](const std::vector<std::string>& labels) {
-        std::string text;
-        for (const std::string& label : labels) text += " " + label;
-        return labels.empty() ? std::string(" none") : text;
-    };
-    return "left out (match = \"common\"): reference only:" + list(reading.reference_only) +
-           "; focal only:" + list(reading.focal_only);
 }
 
 // What `check` says the run would do.
@@ -383,28 +349,14 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     const GroupsReading reading = read_groups(job, facilities.records);
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     // The focal examinees' ability estimates of the DFIT indices.
-    tables::AbilitiesReading estimates;
-    if (job.abilities.source == AbilitySource::File && !job.abilities.file.empty()) {
-        estimates = tables::read_abilities(job.abilities.file, job.abilities.column,
-                                           job::MAX_ABILITIES);
-        faults.insert(faults.end(), estimates.faults.begin(), estimates.faults.end());
-    }
+    const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (job.outputs.report) {
         // Its names and title are checked without the files; its number of
         // items once both are read.
         if (const auto why = report_refusal(report_header(job), reading.groups.items()))
             faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
-    RunSettings run = job.run;
-    const bool linked = job.linking.method != linking::Method::Given;
-    std::vector<int> anchors;
-    if (reading.complete && linked) {
-        try {
-            anchors = checked_anchors(job.linking, run, reading.groups);
-        } catch (const linking::Error& error) {
-            faults.push_back(job::linking_fault(job, error));
-        }
-    }
+    const std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
         describe(job, reading, anchors, estimates, out);
@@ -420,35 +372,17 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     if (!reading.reference_only.empty() || !reading.focal_only.empty())
         err << "torvex: " << left_out_line(reading) << "\n";
 
-    outcome::Outcome o;
-    o.version = TORVEX_VERSION;
-    o.job = job_echo(job);
-    o.job.match = job.match.empty() ? (reading.by_label ? "label" : "position") : job.match;
-    o.job.covariances = !job.reference.covariance.empty() || !job.focal.covariance.empty()
-                            ? "file"
-                            : job.zero_covariances ? "zero"
-                                                   : "given";
-    o.job.reference_only = reading.reference_only;
-    o.job.focal_only = reading.focal_only;
-    o.title = job.title;
-    o.alpha = job.linking.alpha;
-    o.adjust = job.linking.adjust;
-    if (linked) {
-        try {
-            o.linking = link_run(job.linking, run, reading.groups, anchors);
-        } catch (const linking::Error& error) {
-            return refuse({job::linking_fault(job, error)}, err);
-        }
-    }
     // The items' warnings are gathered so that the summary can count them;
     // compute gives them all at its end, so they come out as soon as before.
     std::ostringstream warnings;
-    {
+    std::optional<outcome::Outcome> computed;
+    try {
         ProgressLine progress(err);
-        compute(run, reading.groups, job.abilities, estimates.theta, o, warnings,
-                std::ref(progress));
-        o.dfit.missing = estimates.missing;
+        computed = outcome_of(job, reading, estimates, anchors, warnings, std::ref(progress));
+    } catch (const linking::Error& error) {
+        return refuse({job::linking_fault(job, error)}, err);
     }
+    const outcome::Outcome& o = *computed;
     const std::string warning_text = warnings.str();
     err << warning_text;
     const int status = write_outputs(job, o, facilities.report, err);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/quoted.hpp"
+#include "numeric/shortest.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::tables {
@@ -56,6 +57,10 @@ float to_float(std::string_view text) {
     return value;
 }
 
+std::string beyond_single(std::string_view cell) {
+    return "beyond single precision (about 3.4e38): " + in_quotes(cell);
+}
+
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
@@ -98,8 +103,16 @@ CellValue parameter_value(std::string_view cell, bool standard_error, char decim
     } else {
         v.value = to_float(*text);
     }
-    if (!std::isfinite(v.value))
-        v.fault = "beyond single precision (about 3.4e38): " + in_quotes(cell);
+    if (!std::isfinite(v.value)) v.fault = beyond_single(cell);
+    return v;
+}
+
+CellValue parameter_number(double value, bool standard_error) {
+    if (standard_error && value < 0.0)
+        return {NAN, "a standard error cannot be negative: " + in_quotes(shortest_text(value))};
+    CellValue v;
+    v.value = to_single(standard_error ? value * value : value);
+    if (!std::isfinite(v.value)) v.fault = beyond_single(shortest_text(value));
     return v;
 }
 

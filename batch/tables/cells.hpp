@@ -29,6 +29,11 @@ struct CellValue {
 // A decimal comma (decimal = ',') reads as a point.
 CellValue parameter_value(std::string_view cell, bool standard_error, char decimal = '.');
 
+// A number cell held in double precision (a frame's, in memory) as stored:
+// rounded once to single precision, a standard error squared first; the
+// faults are those of parameter_value.
+CellValue parameter_number(double value, bool standard_error);
+
 // A cell's number in double precision (a point as the decimal mark);
 // none when the cell is not a number.  Beyond the range of double an
 // infinity of its sign.

@@ -16,9 +16,11 @@
 #include <utility>
 
 #include "common/printable.hpp"
+#include "numeric/shortest.hpp"
 #include "tables/cells.hpp"
 #include "tables/columns.hpp"
 #include "tables/faults.hpp"
+#include "tables/frame.hpp"
 #include "tables/records.hpp"
 
 namespace torvex::tables {
@@ -36,6 +38,7 @@ public:
     }
 
     void run(TableForm form, int skip);
+    void run(const Frame& frame);
 
 private:
     Place at(int line, int column = 0) const { return Place::in_file(path_, line, column); }
@@ -51,6 +54,18 @@ private:
     bool read_header(const Record& header);
     void label_first_field();
     void read_row(const Record& row);
+    // One cell of a recognised column (field i, from 0, of the row on
+    // `line`): written as text, a label, or a parameter's value with the
+    // cell as it reads (a number cell of a frame has no text of its own).
+    void store_text(int line, std::size_t i, const std::string& cell);
+    void store_label(int line, std::size_t i, std::string label);
+    // `shown()` gives the cell's text, asked for only when a message needs it.
+    template <class Shown>
+    void store_value(int line, std::size_t i, const CellValue& value, const Shown& shown);
+    std::vector<float>& values_of(const ColumnName& column) {
+        return column.parameter ? r_.table.columns[*column.parameter]
+                                : r_.table.extra[static_cast<std::size_t>(column.extra) - 1];
+    }
     bool decoded(const std::string& bytes, std::string& text);
     void check_header_split(const Record& header);
     // Whether the run reads the values of a column (a slope-intercept table's
@@ -276,39 +291,47 @@ void TableReader::read_row(const Record& row) {
                                 std::to_string(columns_.size()) + " columns");
         return;
     }
-    Table& table = r_.table;
-    table.lines.push_back(row.line);
+    r_.table.lines.push_back(row.line);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const ColumnName* column = columns_[i];
-        if (column == nullptr) continue;
-        const std::string& cell = row.fields[i];
-        if (column == &label_column()) {
-            std::string label(trimmed(cell));
-            if (label.empty()) cell_fault(row.line, i, "the item's label is empty");
-            if (const auto why = unprintable(label)) cell_fault(row.line, i, "the item's label " + *why);
-            table.labels.push_back(std::move(label));
-            continue;
-        }
-        std::vector<float>& to = column->parameter
-                                     ? table.columns[*column->parameter]
-                                     : table.extra[static_cast<std::size_t>(column->extra) - 1];
-        // A missing value is NaN: passed over in a column the run does not
-        // read, the item's missing input in one it reads.
-        if (missing_cell(cell)) {
-            to.push_back(NAN);
-            continue;
-        }
-        const CellValue value = parameter_value(cell, column->standard_error, options_.decimal);
-        if (!value.fault.empty()) {
-            cell_fault(row.line, i, value.fault);
-        } else if (column->extra == Extra::Upper && value.value != 1.0f) {
-            cell_fault(row.line, i,
-                       "the upper asymptote is " + in_quotes(trimmed(cell)) +
-                           "; the models compared here have an upper asymptote of 1, so an item "
-                           "with another one (a four-parameter item) cannot be compared");
-        }
-        to.push_back(used(*column) || column->extra == Extra::Upper ? value.value : NAN);
+        if (columns_[i] != nullptr) store_text(row.line, i, row.fields[i]);
     }
+}
+
+void TableReader::store_text(int line, std::size_t i, const std::string& cell) {
+    const ColumnName* column = columns_[i];
+    if (column == &label_column()) {
+        store_label(line, i, std::string(trimmed(cell)));
+        return;
+    }
+    // A missing value is NaN: passed over in a column the run does not
+    // read, the item's missing input in one it reads.
+    if (missing_cell(cell)) {
+        values_of(*column).push_back(NAN);
+        return;
+    }
+    store_value(line, i, parameter_value(cell, column->standard_error, options_.decimal),
+                [&] { return std::string(trimmed(cell)); });
+}
+
+void TableReader::store_label(int line, std::size_t i, std::string label) {
+    if (label.empty()) cell_fault(line, i, "the item's label is empty");
+    if (const auto why = unprintable(label)) cell_fault(line, i, "the item's label " + *why);
+    r_.table.labels.push_back(std::move(label));
+}
+
+template <class Shown>
+void TableReader::store_value(int line, std::size_t i, const CellValue& value,
+                              const Shown& shown) {
+    const ColumnName& column = *columns_[i];
+    if (!value.fault.empty()) {
+        cell_fault(line, i, value.fault);
+    } else if (column.extra == Extra::Upper && value.value != 1.0f) {
+        cell_fault(line, i,
+                   "the upper asymptote is " + in_quotes(shown()) +
+                       "; the models compared here have an upper asymptote of 1, so an item "
+                       "with another one (a four-parameter item) cannot be compared");
+    }
+    values_of(column).push_back(used(column) || column.extra == Extra::Upper ? value.value : NAN);
 }
 
 // The file's text as UTF-8, by the group's encoding; false, with a fault
@@ -390,7 +413,61 @@ void TableReader::run(TableForm form, int skip) {
         slope_intercept(r_.table, options_.D, options_.zero_covariances);
 }
 
+// A frame in memory: its column names are the header row (after an empty
+// first cell when the frame has row names, which then give the labels, as
+// R's write.csv writes them) and each of its rows one item row.  Text
+// cells are read as a file's cells are; number cells are rounded once to
+// single precision, NaN being a missing cell.  Faults are placed at the
+// frame's name, its row (from 1) and the column's position.
+void TableReader::run(const Frame& frame) {
+    Record header;
+    header.line = 0;
+    const bool row_names = !frame.row_names.empty();
+    if (row_names) header.fields.emplace_back();
+    for (const FrameColumn& column : frame.columns) header.fields.push_back(column.name);
+    if (!read_header(header)) return;
+    const std::size_t first = row_names ? 1 : 0;
+    Table& table = r_.table;
+    table.lines.reserve(frame.rows);
+    for (std::size_t row = 0; row < frame.rows; ++row) {
+        const int line = static_cast<int>(row) + 1;
+        table.lines.push_back(line);
+        if (row_names) store_label(line, 0, std::string(trimmed(frame.row_names[row])));
+        for (std::size_t k = 0; k < frame.columns.size(); ++k) {
+            const std::size_t i = first + k;
+            const ColumnName* column = columns_[i];
+            if (column == nullptr) continue;
+            const FrameColumn& cells = frame.columns[k];
+            if (cells.text) {
+                store_text(line, i, cells.texts[row]);
+            } else if (column == &label_column()) {
+                store_label(line, i, std::isnan(cells.numbers[row])
+                                         ? std::string()
+                                         : shortest_text(cells.numbers[row]));
+            } else if (std::isnan(cells.numbers[row])) {
+                values_of(*column).push_back(NAN);
+            } else {
+                const double number = cells.numbers[row];
+                store_value(line, i, parameter_number(number, column->standard_error),
+                            [number] { return shortest_text(number); });
+            }
+        }
+    }
+    if (cell_faults_ > MAX_CELL_FAULTS) {
+        fault(at(0), "and " + std::to_string(cell_faults_ - MAX_CELL_FAULTS) +
+                         " more cells that cannot be read");
+    }
+    if (frame.rows == 0) fault(at(0), "the table has no item rows");
+    if (r_.faults.empty()) slope_intercept(r_.table, options_.D, options_.zero_covariances);
+}
+
 }  // namespace
+
+TableReading read_frame(const Frame& frame, const TableOptions& options) {
+    TableReading reading;
+    TableReader(frame.name, options, reading).run(frame);
+    return reading;
+}
 
 TableReading read_table(const std::string& path, TableForm form, int skip,
                         const TableOptions& options) {

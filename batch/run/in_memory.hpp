@@ -1,0 +1,42 @@
+// Batch runs for a program that holds its data in memory (the R package):
+// the groups' tables as frames and the job's settings as `--set` values, or
+// a job file; computed as `torvex run` computes them, with nothing written
+// to a file or the console.  The outcome, the faults that refused the run
+// and the items' warnings come back to the caller.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+#include "outcome/outcome.hpp"
+#include "run/compute.hpp"
+#include "services/record_files.hpp"
+#include "tables/frame.hpp"
+
+namespace torvex::batch {
+
+struct Computed {
+    std::optional<outcome::Outcome> outcome;  // none when the run was refused
+    std::vector<Diagnostic> faults;           // why it was refused, every fault at once
+    std::string warnings;                     // the lines `torvex run` writes on standard error
+};
+
+// A run of the job that `settings` describe ("model.parameters=2",
+// "equating.a=1.1", any job key but the files and outputs; read and checked
+// as --set values, so their faults are placed at "--set KEY=VALUE") over two
+// frames (their names place their faults).  `link_only`: the linking rounds
+// alone, no index computed with the final constants (a job that gives A and
+// K then has an outcome without results).  `progress` is called on this
+// thread between blocks of items; it may throw to end the run.
+Computed compute_frames(const std::vector<std::string>& settings, const tables::Frame& reference,
+                        const tables::Frame& focal, bool link_only = false,
+                        const ProgressCallback& progress = {});
+
+// The run of a job file with its overrides, as `torvex run` computes it; the
+// job's outputs are checked as the command line checks them, never written.
+Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
+                     const RecordFiles& records, const ProgressCallback& progress = {});
+
+}  // namespace torvex::batch

@@ -1,0 +1,138 @@
+\name{torvex_dif}
+\alias{torvex_dif}
+\alias{torvex}
+\title{DIF indices of every item from two groups' item parameters}
+\description{
+Compares, item by item, the item parameters of one test calibrated separately
+in a reference and a focal group, with the same compiled code as the
+\command{torvex run} command line: Lord's chi-square, the exact signed and
+unsigned areas with their variances, Z tests and H, and the areas over a
+closed ability interval. The focal group is put on the reference scale by
+\eqn{a/A} and \eqn{A b + K}, with A and K given or linked from anchor items.
+}
+\usage{
+torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
+           fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
+           anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
+           purify = NULL, criterion = NULL, match = NULL, title = NULL, set = NULL)
+}
+\arguments{
+  \item{reference, focal}{the two groups' item parameters (group 1 and group 2),
+    data frames or matrices with one row per item. Row names, or a label
+    column, are the item labels (R's automatic row numbers are none). Columns
+    are named as in the command line's CSV tables, in any case:
+    \code{a} (or slope, disc, discrimination, alpha, a1, z1), \code{b}
+    (difficulty, threshold, beta, loc, location), \code{c} (g, guess,
+    guessing, asymptote, lower), \code{u} (upper, upper_asymptote; must be 1),
+    \code{label} (item, name, id, item_id, itemid, item_name); the variances
+    \code{va}, \code{vb}, \code{vc} (var_a, var(a), ...), covariances
+    \code{cab}, \code{cac}, \code{cbc} (cov_ab, cov(a,b), ...) or standard
+    errors \code{se_a}, \code{se_b}, \code{se_c} (squared into the variances);
+    and in slope-intercept form (mirt, ltm) \code{a1} with the intercept
+    \code{d} (intercept, (intercept)) and its \code{vd}/\code{se_d},
+    \code{cad}, \code{cdc}, from which \eqn{a = a_1/D} and \eqn{b = -d/a_1}.
+    Other columns are passed over. Numbers, texts (read as the CSV cells) and
+    factors are taken; \code{NA} is a missing cell: passed over in a column
+    the run does not read, else the item's \code{missing_input}.}
+  \item{model}{the number of parameters: 1, 2 or 3, or \code{"1PL"},
+    \code{"2PL"}, \code{"3PL"} (\code{model.parameters}).}
+  \item{metric}{\code{"logistic"} (D = 1.0) or \code{"normal"} (D = 1.703);
+    give it or \code{D}.}
+  \item{D}{the scaling constant D itself.}
+  \item{matrices}{\code{TRUE} when the frames carry variances and covariances
+    (or standard errors): Lord's chi-square, the variances, Z tests and p-values
+    are computed only then.}
+  \item{fixed_c}{three-parameter model: \code{TRUE} when c is common to both
+    groups and fixed.}
+  \item{covariances}{with matrices, \code{"given"} (the default) or
+    \code{"zero"}: frames with standard errors only take the covariances as 0.}
+  \item{A, K}{the equating slope and intercept (default 1 and 0); A must be a
+    positive finite number.}
+  \item{method}{\code{"given"} (the default), \code{"mean-mean"},
+    \code{"mean-sigma"}, \code{"haebara"} or \code{"stocking-lord"}: A and K
+    linked from the anchors instead of given.}
+  \item{anchors}{the anchor items: labels (texts) or item numbers (integers,
+    from 1); all items when \code{NULL}.}
+  \item{interval}{the closed ability interval of the closed areas,
+    \code{c(theta1, theta2)}, within [-20, 20]; default \code{c(-4, 4)}.}
+  \item{adjust}{adjustment of the p-values for many items: \code{"none"},
+    \code{"bonferroni"}, \code{"holm"}, \code{"bh"}.}
+  \item{alpha}{the level below which an adjusted p-value flags an item
+    (default 0.05).}
+  \item{purify}{\code{TRUE}, or a list of purification settings
+    (\code{statistic}: \code{"chi-square"}, \code{"z-esa"}, \code{"z-h"},
+    \code{"cua"}, \code{"eua"}; \code{alpha}, \code{adjust}, \code{threshold},
+    \code{max_rounds}): relink without the items flagged for DIF.}
+  \item{criterion}{for \code{"haebara"} and \code{"stocking-lord"}, a list of
+    the criterion's settings: \code{quadrature} (\code{"grid"} or
+    \code{"gauss-hermite"}), \code{points}, \code{range}, \code{weights}
+    (\code{"equal"}, \code{"normal"}), \code{symmetric}.}
+  \item{match}{how items are paired: \code{"label"}, \code{"position"} or
+    \code{"common"} (the labels both frames have); by default by label when
+    both frames have labels and by position when neither has.}
+  \item{title}{the run's title.}
+  \item{set}{further job keys as the command line's \code{--set} takes them,
+    \code{"KEY=VALUE"} with the value in TOML, such as
+    \code{"linking.criterion.points=30"}.}
+}
+\details{
+The arguments are the command line's job keys, read and checked by the same
+code: every fault of the arguments or the frames is one R error giving each
+fault with the argument or the frame's row that caused it and the command
+line's message. What the command line writes as warnings (items with a
+missing input, a bad determinant, a p-value the gamma function cannot give)
+are R warnings. Items are computed on every core; Ctrl-C ends a long run
+between blocks of items.
+}
+\value{
+A data frame of class \code{"torvex"}, one row per item, with the columns of
+the command line's CSV output in its order (statistics added to that output
+appear here too):
+\describe{
+  \item{number, label}{the item's number (from 1) and label (\code{NA} when
+    the frames have none).}
+  \item{reference_a, reference_b, reference_c, focal_a, ...}{both groups'
+    parameters as read, and with matrices \code{reference_var_a},
+    \code{reference_cov_ab}, \code{reference_var_b}, \code{reference_cov_ac},
+    \code{reference_cov_bc}, \code{reference_var_c} (and \code{focal_...}),
+    each only where the model has it.}
+  \item{focal_a_equated, focal_b_equated}{\eqn{a/A} and \eqn{A b + K}.}
+  \item{chi, p_chi}{Lord's chi-square and its p-value.}
+  \item{esa, var_esa, z_esa, p_esa}{the exact signed area, its variance, Z and
+    p-value.}
+  \item{eua, e_eua, var_eua}{the exact unsigned area, its expectation and
+    variance.}
+  \item{h, var_h, z_h, p_h}{the H statistic, its variance, Z and p-value.}
+  \item{csa, cua}{the signed and unsigned areas over the closed interval.}
+  \item{p_*_adjusted, flag_*}{each tested statistic's adjusted p-value and
+    its flag (logical: the adjusted p-value below alpha).}
+  \item{status_*}{each statistic's status, a factor of levels
+    \code{computed}, \code{bad_determinant}, \code{equal_discriminations},
+    \code{not_for_model}, \code{not_a_number}, \code{impossible_statistic},
+    \code{missing_input}.}
+  \item{anchor, purified}{only when A and K are linked: whether the item was
+    named an anchor, and whether purification took it out.}
+}
+A value is \code{NA} where the statistic was not computed (its status says
+why), \code{NaN} where it was computed and is not a number. Numbers are the
+doubles of the CSV output's shortest decimals of the stored single-precision
+values. The attributes are \code{settings} (model, fixed_c, matrices, D, A,
+K, interval, alpha, adjust, match, covariances, title), \code{A} and
+\code{K} (the constants the run used), and \code{linking}: \code{NULL} when
+A and K were given, else a list of the \code{method}, the \code{rounds}
+(a data frame of each round's double-precision A and K, criterion, its
+evaluations and the number of anchors), each round's \code{anchors} and
+\code{flagged} item numbers, whether purification \code{settled}, and the
+constants' \code{standard_errors} (with matrices).
+}
+\seealso{\code{\link{torvex_link}}, \code{\link{torvex_run}},
+  \code{\link{plot.torvex}}}
+\examples{
+# mirt's coef(model, IRTpars = TRUE, simplify = TRUE)$items: a, b, g, u
+reference <- data.frame(a = c(1.2, 0.8, 1.5), b = c(-0.5, 0.3, 1.1), g = 0, u = 1,
+                        row.names = c("Q1", "Q2", "Q3"))
+focal <- data.frame(a = c(1.1, 0.9, 1.4), b = c(-0.2, 0.3, 1.6), g = 0, u = 1,
+                    row.names = c("Q1", "Q2", "Q3"))
+x <- torvex_dif(reference, focal, model = 2, metric = "logistic", A = 1.05, K = -0.1)
+x[, c("label", "csa", "cua", "status_cua")]
+}

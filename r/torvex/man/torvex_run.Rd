@@ -1,0 +1,22 @@
+\name{torvex_run}
+\alias{torvex_run}
+\title{Compute a TORVEX job file}
+\description{
+Reads and computes a job file exactly as \command{torvex run JOB} does (its
+parameter files in any of the three forms, record formats read by the
+dialogue's own reader), and returns the items as \code{\link{torvex_dif}}
+does. The job's outputs are checked as the command line checks them but
+never written.
+}
+\usage{
+torvex_run(job, set = NULL)
+}
+\arguments{
+  \item{job}{the path of the job file (TOML); relative paths in it are taken
+    from its folder.}
+  \item{set}{settings as the command line's \code{--set KEY=VALUE}, a
+    character vector such as \code{"linking.method=\"haebara\""}; their
+    faults are placed at \code{--set KEY=VALUE}.}
+}
+\value{The data frame described under \code{\link{torvex_dif}}.}
+\seealso{\code{\link{torvex_dif}}}

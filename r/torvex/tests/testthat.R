@@ -1,0 +1,4 @@
+library(testthat)
+library(torvex)
+
+test_check("torvex")

@@ -1,0 +1,141 @@
+# Every example of the source tree's examples/: torvex_dif on the example's
+# tables read into R gives the figures of the command line's CSV for the
+# same job, compared as the single-precision values both stand for.  The
+# command line (TORVEX_CLI) and the source tree (TORVEX_SOURCE) are named
+# by the environment; .ci/run sets both.
+
+# Reads a record-format file into a data frame: `records` fixed-width
+# records per item after `skip`, each split by its field widths (negative:
+# columns passed over), the values named in order.
+read_records <- function(path, skip, widths, names) {
+  lines <- readLines(path)
+  lines <- lines[(skip + 1L):length(lines)]
+  per_item <- length(widths)
+  lines <- lines[seq_len(length(lines) - length(lines) %% per_item)]
+  items <- split(lines, rep(seq_len(length(lines) / per_item), each = per_item))
+  values <- t(vapply(items, function(records) {
+    unlist(Map(function(record, w) {
+      ends <- cumsum(abs(w))
+      starts <- ends - abs(w) + 1L
+      fields <- substring(sprintf("%-*s", max(ends), record), starts, ends)[w > 0]
+      as.numeric(fields)
+    }, records, widths))
+  }, numeric(length(names))))
+  as.data.frame(`dimnames<-`(values, list(NULL, names)))
+}
+
+two_pl <- c("a", "b", "va", "cab", "vb")
+examples <- list(
+  list(folder = "onepl_varcov", job = "job.toml",
+       read = function() list(read_records("reference.par", 1, list(c(-5, 9, 9)), c("b", "vb")),
+                              read_records("focal.par", 0, list(c(-5, 9, 9)), c("b", "vb"))),
+       args = list(model = 1, metric = "logistic", matrices = TRUE, A = 1, K = 0.15,
+                   interval = c(-3, 3))),
+  list(folder = "threepl_fixedc_varcov", job = "job.toml",
+       read = function() list(
+         read_records("english.par", 3, list(c(10, 10, 10), c(10, 10, 10)),
+                      c("a", "b", "c", "va", "cab", "vb")),
+         read_records("spanish.par", 2, list(c(-5, 10, 10, 10), c(-5, 10, 10, 10)),
+                      c("a", "b", "c", "va", "cab", "vb"))),
+       args = list(model = 3, fixed_c = TRUE, metric = "logistic", matrices = TRUE, A = 0.95,
+                   K = 0.1, interval = c(-3, 3))),
+  list(folder = "threepl_freec", job = "job.toml",
+       read = function() list(read_records("form_2019.par", 0, list(c(8, 8, 8)), c("a", "b", "c")),
+                              read_records("form_2023.par", 0, list(c(8, 8, 8)), c("a", "b", "c"))),
+       args = list(model = 3, metric = "logistic", A = 1.25, K = -0.1, interval = c(-3, 3))),
+  list(folder = "threepl_freec_varcov", job = "job.toml",
+       read = function() {
+         w <- list(c(8, 8, 8, 10, 10, 10, 10, 10, 10))
+         n <- c("a", "b", "c", "va", "cab", "vb", "cac", "cbc", "vc")
+         list(read_records("paper.par", 0, w, n), read_records("online.par", 0, w, n))
+       },
+       args = list(model = 3, metric = "normal", matrices = TRUE, A = 0.9, K = 0.05,
+                   interval = c(-2.5, 2.5))),
+  list(folder = "twopl_crossing", job = "job.toml",
+       read = function() list(read_records("reference.par", 1, list(c(8, 8, 10, 10, 10)), two_pl),
+                              read_records("focal.par", 1, list(c(8, 8, 10, 10, 10)), two_pl)),
+       args = list(model = 2, metric = "normal", matrices = TRUE, A = 1.1, K = 0.2,
+                   interval = c(-3, 3))),
+  list(folder = "twopl_normal", job = "job.toml",
+       read = function() list(read_records("urban.par", 0, list(c(10, 10)), c("a", "b")),
+                              read_records("rural.par", 0, list(c(10, 10)), c("a", "b"))),
+       args = list(model = 2, metric = "normal", A = 1.1, K = -0.2, interval = c(-3, 3))),
+  list(folder = "twopl_varcov_100", job = "job.toml",
+       read = function() list(read_records("grade4.par", 1, list(c(8, 8, 10, 10, 10)), two_pl),
+                              read_records("grade5.par", 1, list(c(8, 8, 10, 10, 10)), two_pl)),
+       args = list(model = 2, metric = "logistic", matrices = TRUE, A = 1.25, K = -0.3,
+                   interval = c(-3, 3))),
+  list(folder = "twopl_varcov_100_tables", job = "job.toml",
+       read = function() list(read.csv("grade4.csv", fileEncoding = "UTF-8-BOM",
+                                       check.names = FALSE),
+                              read.table("grade5.txt", header = TRUE)),
+       args = list(model = 2, metric = "logistic", matrices = TRUE, A = 1.25, K = -0.3,
+                   interval = c(-3, 3))),
+  list(folder = "kolen_brennan", job = "job.toml",
+       read = function() list(read.csv("reference.csv"), read.csv("focal.csv")),
+       args = list(model = 3, D = 1.7, method = "haebara")))
+est2pl <- function() list(read.csv("form5_a_b.csv", row.names = 1),
+                          read.csv("form1_a_b.csv", row.names = 1))
+gauss_hermite <- list(quadrature = "gauss-hermite", points = 30)
+for (method in c("mean_mean", "mean_sigma", "haebara", "stocking_lord")) {
+  examples[[length(examples) + 1L]] <- list(
+    folder = "est2pl", job = paste0("job_", method, ".toml"), read = est2pl,
+    args = c(list(model = 2, metric = "logistic", match = "common",
+                  method = sub("_", "-", method)),
+             if (method %in% c("haebara", "stocking_lord")) list(criterion = gauss_hermite)))
+}
+
+# The command line's CSV of a job, run in a scratch copy of its folder so
+# that the job's own outputs go there.
+cli_csv <- function(cli, folder, job) {
+  copy <- tempfile("cli")
+  dir.create(copy)
+  file.copy(list.files(folder, full.names = TRUE), copy)
+  status <- system2(cli, c("run", shQuote(file.path(copy, job)), "--quiet", "--csv",
+                           file.path(copy, "items_from_cli.csv")),
+                    stdout = TRUE, stderr = TRUE)
+  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  read.csv(file.path(copy, "items_from_cli.csv"), check.names = FALSE, stringsAsFactors = FALSE)
+}
+
+# Every column of the command line's table in ours, cell by cell.
+expect_same_table <- function(ours, cli, what) {
+  expect_identical(names(ours), names(cli), label = what)
+  for (name in names(cli)) {
+    mine <- ours[[name]]
+    theirs <- cli[[name]]
+    if (is.factor(mine) || name == "label") {
+      mine <- as.character(mine)
+      theirs <- as.character(theirs)
+      theirs[theirs == ""] <- NA
+    } else if (is.logical(mine)) {
+      theirs <- as.logical(theirs)
+    } else {
+      mine <- single(mine)
+      theirs <- single(theirs)
+    }
+    expect_identical(mine, theirs, label = paste(what, name))
+  }
+}
+
+test_that("torvex_dif on every example's tables gives the command line's figures", {
+  cli <- Sys.getenv("TORVEX_CLI")
+  source <- Sys.getenv("TORVEX_SOURCE")
+  skip_if(cli == "" || source == "",
+          "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
+  folders <- setdiff(list.dirs(file.path(source, "examples"), full.names = FALSE,
+                               recursive = FALSE), "library")
+  expect_setequal(unique(vapply(examples, `[[`, "", "folder")), folders)
+  for (e in examples) {
+    folder <- file.path(source, "examples", e$folder)
+    what <- file.path(e$folder, e$job)
+    cli_table <- cli_csv(cli, folder, e$job)
+    old <- setwd(folder)
+    frames <- tryCatch(e$read(), finally = setwd(old))
+    ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args)))
+    expect_same_table(ours, cli_table, what)
+    # The job file itself, record formats read by the dialogue's reader.
+    expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
+                      paste(what, "(torvex_run)"))
+  }
+})

@@ -1,0 +1,90 @@
+// Tables held in memory as frames: the same columns, values and faults as a
+// table file with the same cells, numbers rounded once from their doubles,
+// row names as labels, and faults placed at the frame's row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/scratch.hpp"
+#include "tables/frame.hpp"
+#include "tables/read_table.hpp"
+
+namespace torvex::tables {
+namespace {
+
+std::string listed(const std::vector<Diagnostic>& faults) {
+    std::string text;
+    for (const Diagnostic& f : faults) text += f.text() + "\n";
+    return text;
+}
+
+FrameColumn numbers(std::string name, std::vector<double> values) {
+    FrameColumn c;
+    c.name = std::move(name);
+    c.numbers = std::move(values);
+    return c;
+}
+
+FrameColumn texts(std::string name, std::vector<std::string> values) {
+    FrameColumn c;
+    c.name = std::move(name);
+    c.text = true;
+    c.texts = std::move(values);
+    return c;
+}
+
+TEST(Frame, ReadsAsTheTableFileWithTheSameCells) {
+    testing::ScratchDir scratch;
+    const std::string path = scratch.put(
+        "t.csv", ",Slope,difficulty,se_b,guess\nQ1,1.25,-0.5,0.2,NA\nQ2,0.8,0.3,0.1,0.2\n");
+    TableOptions options;
+    options.model = ModelKind::TwoParameter;
+    const TableReading file = read_table(path, TableForm::Csv, 0, options);
+    Frame frame;
+    frame.name = "reference";
+    frame.rows = 2;
+    frame.row_names = {"Q1", "Q2"};
+    frame.columns = {numbers("Slope", {1.25, 0.8}), texts("difficulty", {"-0.5", "0.3"}),
+                     numbers("se_b", {0.2, 0.1}), numbers("guess", {NAN, 0.2})};
+    const TableReading memory = read_frame(frame, options);
+    ASSERT_TRUE(file.faults.empty()) << listed(file.faults);
+    ASSERT_TRUE(memory.faults.empty()) << listed(memory.faults);
+    EXPECT_EQ(memory.table.labels, file.table.labels);
+    EXPECT_EQ(memory.table.present, file.table.present);
+    for (Parameter p : {Parameter::A, Parameter::B, Parameter::VB}) {
+        ASSERT_EQ(memory.table.columns[p].size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(memory.table.columns[p][i], file.table.columns[p][i]) << parameter_name(p);
+    }
+    // The variance of b is the standard error squared in double, stored once.
+    EXPECT_EQ(memory.table.columns[Parameter::VB][0], static_cast<float>(0.2 * 0.2));
+    // A number is rounded once from its double: 1 + 2^-24 is a tie, which
+    // goes to the even float 1, where its shortest decimal would round up.
+    frame.columns[0].numbers[0] = 1.0 + std::ldexp(1.0, -24);
+    EXPECT_EQ(read_frame(frame, options).table.columns[Parameter::A][0], 1.0f);
+}
+
+TEST(Frame, FaultsArePlacedAtTheFramesRowAndColumn) {
+    Frame frame;
+    frame.name = "focal";
+    frame.rows = 2;
+    frame.columns = {numbers("a", {1.0, 1.0}), texts("b", {"0.5", "high"}),
+                     numbers("se_a", {0.1, -0.1}), numbers("u", {1.0, 0.98}),
+                     numbers("d", {0.1, 0.2})};
+    const TableReading r = read_frame(frame, {});
+    EXPECT_EQ(listed(r.faults),
+              "focal: the columns \"b\" and \"d\" both give the difficulty (b, or the "
+              "intercept d of a slope-intercept table); keep one of them\n");
+    frame.columns.pop_back();
+    EXPECT_EQ(listed(read_frame(frame, {}).faults),
+              "focal:2:2: column \"b\": not a number: \"high\"\n"
+              "focal:2:3: column \"se_a\": a standard error cannot be negative: \"-0.1\"\n"
+              "focal:2:4: column \"u\": the upper asymptote is \"0.98\"; the models compared "
+              "here have an upper asymptote of 1, so an item with another one (a "
+              "four-parameter item) cannot be compared\n");
+}
+
+}  // namespace
+}  // namespace torvex::tables
