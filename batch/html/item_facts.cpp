@@ -27,6 +27,8 @@ const char* reason(Status s) {
         case Status::NotANumber: return "not a number";
         case Status::ImpossibleStatistic: return "impossible statistic: no p-value";
         case Status::MissingInput: return "missing input";
+        case Status::NotPositiveDefinite: return "covariance not positive definite";
+        case Status::DrawsOutOfRange: return "draws out of range";
     }
     return "?";
 }

@@ -13,6 +13,10 @@ enum class Status {
                            // pause in the dialogue); the p-value is not reported
     MissingInput,          // a parameter the statistic needs is missing from a group's
                            // table (NA, "." or an empty cell); nothing is computed
+    NotPositiveDefinite,   // replication: a group's sampling covariance block of the
+                           // item is not positive definite, so it cannot be drawn from
+    DrawsOutOfRange,       // replication: a group's draws kept falling outside the
+                           // parameters' range (a <= 0, c outside [0, 1))
 };
 
 // The names the outputs give statuses.
@@ -25,6 +29,8 @@ inline const char* status_name(Status status) {
         case Status::NotANumber: return "not_a_number";
         case Status::ImpossibleStatistic: return "impossible_statistic";
         case Status::MissingInput: return "missing_input";
+        case Status::NotPositiveDefinite: return "not_positive_definite";
+        case Status::DrawsOutOfRange: return "draws_out_of_range";
     }
     return "unknown";
 }
