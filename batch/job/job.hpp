@@ -36,6 +36,7 @@
 #include "common/diagnostic.hpp"
 #include "common/settings.hpp"
 #include "linking/settings.hpp"
+#include "replication/settings.hpp"
 
 namespace torvex::job {
 
@@ -98,6 +99,9 @@ struct Job {
     GroupFile focal;             // group 2
     Outputs outputs;
     linking::Settings linking;
+    // [replication] given: its settings (alpha is the outputs' level,
+    // linking.alpha, set when the run computes).
+    std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
     // [equating] given in the job file and a linking method set on the

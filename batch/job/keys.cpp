@@ -26,6 +26,7 @@ constexpr const char* COVARIANCE_WORDS[] = {"given", "zero"};
 constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
 constexpr const char* DECIMAL_WORDS[] = {".", ","};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
+constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
 
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
@@ -137,6 +138,18 @@ constexpr KeySpec KEYS[] = {
      "the area above which \"cua\" or \"eua\" flags"},
     {"linking.purify.max_rounds", Type::Whole, NO_WORDS, ANY, "rounds", "10",
      "at most this many rounds"},
+    {"replication", Type::Table, NO_WORDS, ANY, "", "",
+     "item parameter replication: each index's p-value and cutoff from draws of both groups' "
+     "parameters under no DIF (needs model.matrices)"},
+    {"replication.draws", Type::Whole, NO_WORDS, 1, "draws", "1000",
+     "the number of draws of each item", 1000000},
+    {"replication.seed", Type::Whole, NO_WORDS, 0, "", "1",
+     "the seed of the random numbers; the same seed gives the same draws"},
+    {"replication.null", Type::Text, NULL_WORDS, ANY, "", "\"oshima\"",
+     "the centre of both groups' draws: the reference estimates (\"oshima\") or the focal "
+     "estimates on the reference scale (\"cervantes\")"},
+    {"replication.relink", Type::Flag, NO_WORDS, ANY, "", "false",
+     "link A and K again in every draw (not available yet: only false)"},
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ void read_outputs(Values& values, Job& job);
 // [linking], then the one check of the linking settings.
 void read_linking(Values& values, Job& job);
 
+// [replication].
+void read_replication(Values& values, Job& job);
+
 // Both parameter files open for reading; every output's folder there, and
 // no output an input, the job file or another output.
 void check_paths(Values& values, const Job& job);

@@ -19,6 +19,7 @@
 #include "run/link.hpp"
 #include "run/paths.hpp"
 #include "run/read_groups.hpp"
+#include "run/replicate.hpp"
 #include "run/summary.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
@@ -192,6 +193,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     describe_linking(job, reading.groups, anchors, out);
     out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
         << "\n";
+    if (job.replication) out << replication_line(*job.replication) << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
     for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";
@@ -427,6 +429,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
         ProgressLine progress(err);
         compute(run, reading.groups, o, warnings, std::ref(progress));
     }
+    if (job.replication) compute_replication(run, reading.groups, *job.replication, o);
     const std::string warning_text = warnings.str();
     err << warning_text;
     const int status = write_outputs(job, o, facilities.report, err);

@@ -31,4 +31,8 @@ std::string items_line(const GroupsReading& reading);
 // line.
 std::string unused_constants(const job::Job& job);
 
+// "replication: 1000 draws per item, seed 1, null oshima (...)", as check
+// and the summary say it.
+std::string replication_line(const replication::Settings& settings);
+
 }  // namespace torvex::batch

@@ -1,0 +1,29 @@
+#include "run/replicate.hpp"
+
+#include "adjust/adjust.hpp"
+#include "replication/replicate.hpp"
+
+namespace torvex::batch {
+
+void compute_replication(const RunSettings& run, const Groups& groups,
+                         replication::Settings settings, outcome::Outcome& out) {
+    settings.alpha = out.alpha;
+    outcome::ReplicationOutcome r;
+    r.settings = settings;
+    r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing);
+    const std::size_t n = r.items.size();
+    for (const replication::IndexInfo& info : replication::INDICES) {
+        std::vector<float> p(n, 0.0f);
+        std::vector<bool> computed(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const replication::IndexReplication& x = r.items[i][info.index];
+            computed[i] = x.status == Status::Computed;
+            p[i] = x.p;
+        }
+        r.families[static_cast<int>(info.index)] =
+            adjust::family(p, computed, out.adjust, out.alpha);
+    }
+    out.replication = std::move(r);
+}
+
+}  // namespace torvex::batch

@@ -1,0 +1,17 @@
+// Item parameter replication in a batch run: every item's p-values and
+// cutoffs by the core's replication, and their p-value families.
+#pragma once
+
+#include "common/settings.hpp"
+#include "outcome/outcome.hpp"
+#include "replication/settings.hpp"
+#include "run/compute.hpp"
+
+namespace torvex::batch {
+
+// Fills out.replication for the run's final A and K (alpha: the outputs'
+// level out.alpha); an item with a missing input gets missing_input.
+void compute_replication(const RunSettings& run, const Groups& groups,
+                         replication::Settings settings, outcome::Outcome& out);
+
+}  // namespace torvex::batch
