@@ -140,7 +140,7 @@ constexpr KeySpec KEYS[] = {
      "at most this many rounds"},
     {"replication", Type::Table, NO_WORDS, ANY, "", "",
      "item parameter replication: each index's p-value and cutoff from draws of both groups' "
-     "parameters under no DIF (needs model.matrices)"},
+     "parameters under no DIF (with model.matrices only)"},
     {"replication.draws", Type::Whole, NO_WORDS, 1, "draws", "1000",
      "the number of draws of each item", 1000000},
     {"replication.seed", Type::Whole, NO_WORDS, 0, "", "1",

@@ -1,5 +1,7 @@
 // [replication]: the draws, the seed, the null and whether A and K are
-// linked again in every draw.  The section's presence asks for replication.
+// linked again in every draw.  The section's presence asks for replication;
+// without matrices no index can be replicated (every status not_for_model,
+// as the summary says).
 #include "job/keys.hpp"
 #include "job/sections.hpp"
 
@@ -22,10 +24,6 @@ void read_replication(Values& values, Job& job) {
         values.fault("replication.relink",
                      "linking again in every draw is not available yet; the draws take A and "
                      "K as fixed (relink = false)");
-    if (!job.run.VARCOV && !values.has_fault("model.matrices"))
-        values.fault("replication",
-                     "replication draws each item's parameters from its sampling covariance: "
-                     "it needs model.matrices = true");
     job.replication = settings;
 }
 

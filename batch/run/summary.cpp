@@ -84,6 +84,7 @@ void replication_flagged_line(const job::Job& job, const outcome::Outcome& o, st
     out << "flagged by replication (adjusted p below " << shortest_text(job.linking.alpha)
         << ", adjustment " << linking::adjustment_word(job.linking.adjust) << "):";
     const char* separator = " ";
+    if (outcome::replicated_indices(o).empty()) out << " no index without matrices (model.matrices = false)";
     for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
         std::size_t tested = 0, flagged = 0;
         const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
