@@ -1,12 +1,14 @@
 #include "replication/indices.hpp"
 
 #include "indices/closed_areas.hpp"
+#include "indices/dfit.hpp"
 #include "indices/exact_areas.hpp"
 
 namespace torvex::replication {
 
-IndexValues index_values(const RunSettings& run, const ItemParameters& g1,
-                         const ItemParameters& g2) {
+IndexValues index_values(const RunSettings& run, const AbilityPoints& abilities,
+                         const ItemParameters& g1, const ItemParameters& g2,
+                         std::vector<double>& scratch) {
     IndexValues v;
     v.status.fill(Status::NotForModel);
     auto set = [&](Index i, float value, Status status) {
@@ -23,6 +25,10 @@ IndexValues index_values(const RunSettings& run, const ItemParameters& g1,
     const ClosedAreas c = closed_areas(run, g1, g2);
     set(Index::CSA, c.CSA, c.csa);
     set(Index::CUA, c.CUA, c.cua);
+    const DfitItem d = dfit_item(run, abilities, g1, g2, scratch);
+    set(Index::NCDIF, d.NCDIF, d.ncdif);
+    set(Index::SIGNED_DIFFERENCE, d.SIGNED, d.signed_difference);
+    set(Index::UNSIGNED_DIFFERENCE, d.UNSIGNED, d.unsigned_difference);
     return v;
 }
 

@@ -11,6 +11,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
+#include "indices/dfit.hpp"
 #include "replication/indices.hpp"
 #include "replication/settings.hpp"
 
@@ -36,18 +37,25 @@ struct ItemReplication {
     const IndexReplication& operator[](Index i) const { return index[static_cast<int>(i)]; }
 };
 
+// The focal ability points of the DFIT indices when the caller gives none:
+// N(0, 1) on the focal scale by DFIT_DEFAULT_POINTS Gauss-Hermite points.
+AbilityPoints default_abilities(const RunSettings& run);
+
 // One item, row `item` (from 0) of the run; `missing` when a table left a
 // value or variance of the item missing (every index: MissingInput).
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
-                               std::uint32_t item, const ItemParameters& reference,
-                               const ItemParameters& focal, bool missing = false);
+                               const AbilityPoints& abilities, std::uint32_t item,
+                               const ItemParameters& reference, const ItemParameters& focal,
+                               bool missing = false);
 
 // Every item, on every core (OpenMP over the items); `missing` is empty or
-// gives each item's missing inputs (non-zero: something is missing).  The
-// results do not depend on the number of threads.
+// gives each item's missing inputs (non-zero: something is missing);
+// `abilities` nullptr takes default_abilities.  The results do not depend
+// on the number of threads.
 std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& settings,
                                        const GroupParameters& reference,
                                        const GroupParameters& focal,
-                                       std::span<const std::uint32_t> missing = {});
+                                       std::span<const std::uint32_t> missing = {},
+                                       const AbilityPoints* abilities = nullptr);
 
 }  // namespace torvex::replication

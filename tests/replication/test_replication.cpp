@@ -150,6 +150,11 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
             const ClosedAreas c = closed_areas(run, b.reference.item(i), b.focal.item(i));
             EXPECT_EQ(r[i][Index::CSA].observed, c.CSA);
             EXPECT_EQ(r[i][Index::CUA].observed, c.CUA);
+            std::vector<double> scratch;
+            const DfitItem d = dfit_item(run, default_abilities(run), b.reference.item(i),
+                                         b.focal.item(i), scratch);
+            EXPECT_EQ(r[i][Index::NCDIF].observed, d.NCDIF);
+            EXPECT_EQ(r[i][Index::UNSIGNED_DIFFERENCE].observed, d.UNSIGNED);
             if (run.has(Statistic::ESA)) {
                 const ExactAreas e = exact_areas(run, b.reference.item(i), b.focal.item(i));
                 EXPECT_EQ(r[i][Index::ESA].observed, e.ESA);
@@ -214,7 +219,8 @@ TEST(Replication, StatusesOfItemsThatCannotBeReplicated) {
         {"the others of that item", two_run, two, two, false, Index::EUA, Status::Computed},
     };
     for (const auto& c : cases) {
-        const ItemReplication r = replicate_item(c.run, settings, 0, c.reference, c.focal, c.missing);
+        const ItemReplication r = replicate_item(c.run, settings, default_abilities(c.run), 0,
+                                                 c.reference, c.focal, c.missing);
         EXPECT_EQ(status_name(r[c.index].status), std::string(status_name(c.status))) << c.what;
     }
 }
@@ -261,7 +267,8 @@ TEST(Replication, SizeAndPowerBySimulation) {
     const struct {
         RunSettings run;
         std::vector<Index> indices;
-    } cases[] = {{three_pl(), {Index::CSA, Index::CUA}},
+    } cases[] = {{three_pl(), {Index::CSA, Index::CUA, Index::NCDIF, Index::SIGNED_DIFFERENCE,
+                                Index::UNSIGNED_DIFFERENCE}},
                  {two_pl(), {Index::ESA, Index::EUA, Index::H}}};
     Settings settings;
     settings.draws = 200;
