@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include "indices/closed_areas.hpp"
+#include "indices/curve.hpp"
+#include "indices/heights.hpp"
 #include "replication/replicate.hpp"
 #include "tests/support/simulated_items.hpp"
 
@@ -54,6 +57,32 @@ BENCHMARK(BM_Replication)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// One curve's heights at the trapezoid's 800 abilities over [-4, 4]: the
+// vector routine of the trapezoid sums against curve_height one ability
+// at a time (the same floats).  Argument: 1 vector, 0 one at a time.
+void BM_TrapezoidHeights(benchmark::State& state) {
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = false, .D = 1.7f,
+                          .equating = {1.0f, 0.0f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const TrapezoidGrid grid = trapezoid_grid(run);
+    std::vector<float> out(grid.theta.size());
+    float b = -1.0f;
+    for (auto _ : state) {
+        b = b > 1.0f ? -1.0f : b + 0.001f;
+        if (state.range(0) == 1) {
+            curve_heights(grid.theta, 1.7f, 1.2f, b, 0.2f, out);
+        } else {
+            for (std::size_t k = 0; k < out.size(); ++k)
+                out[k] = curve_height(grid.theta[k], 1.7f, 1.2f, b, 0.2f);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_height"] = benchmark::Counter(
+        static_cast<double>(out.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrapezoidHeights)->Arg(1)->Arg(0);
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 namespace torvex::replication {
 
-IndexValues index_values(const RunSettings& run, const AbilityPoints& abilities,
+IndexValues index_values(const RunSettings& run, const Evaluation& shared,
                          const ItemParameters& g1, const ItemParameters& g2,
                          std::vector<double>& scratch) {
     IndexValues v;
@@ -22,10 +22,10 @@ IndexValues index_values(const RunSettings& run, const AbilityPoints& abilities,
         set(Index::EUA, e.EUA, e.eua);
         set(Index::H, e.H, e.h);
     }
-    const ClosedAreas c = closed_areas(run, g1, g2);
+    const ClosedAreas c = closed_areas(run, g1, g2, shared.grid);
     set(Index::CSA, c.CSA, c.csa);
     set(Index::CUA, c.CUA, c.cua);
-    const DfitItem d = dfit_item(run, abilities, g1, g2, scratch);
+    const DfitItem d = dfit_item(run, shared.abilities, g1, g2, scratch);
     set(Index::NCDIF, d.NCDIF, d.ncdif);
     set(Index::SIGNED_DIFFERENCE, d.SIGNED, d.signed_difference);
     set(Index::UNSIGNED_DIFFERENCE, d.UNSIGNED, d.unsigned_difference);

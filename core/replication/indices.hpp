@@ -10,6 +10,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
+#include "indices/closed_areas.hpp"
 #include "indices/dfit.hpp"
 
 namespace torvex::replication {
@@ -58,15 +59,22 @@ inline bool replicable(const RunSettings& run, Index index) {
     return false;
 }
 
+// What every evaluation of a run shares: the focal group's ability points
+// of the DFIT indices (on the reference scale) and the trapezoid's
+// abilities over the interval.
+struct Evaluation {
+    AbilityPoints abilities;
+    TrapezoidGrid grid;
+};
+
 // The values of every replicable index for one pair of item parameters,
-// each with the status its kernel gave.  `abilities` are the focal
-// group's ability points of the DFIT indices (on the reference scale);
-// `scratch` holds their differences.
+// each with the status its kernel gave; `scratch` holds the DFIT
+// differences.
 struct IndexValues {
     std::array<float, INDEX_COUNT> value{};
     std::array<Status, INDEX_COUNT> status{};
 };
-IndexValues index_values(const RunSettings& run, const AbilityPoints& abilities,
+IndexValues index_values(const RunSettings& run, const Evaluation& shared,
                          const ItemParameters& reference, const ItemParameters& focal,
                          std::vector<double>& scratch);
 

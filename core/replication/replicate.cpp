@@ -39,8 +39,12 @@ AbilityPoints default_abilities(const RunSettings& run) {
     return normal_abilities(run.equating, 0.0, 1.0, DFIT_DEFAULT_POINTS);
 }
 
+Evaluation evaluation(const RunSettings& run, AbilityPoints abilities) {
+    return {std::move(abilities), trapezoid_grid(run)};
+}
+
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
-                               const AbilityPoints& abilities, std::uint32_t item,
+                               const Evaluation& shared, std::uint32_t item,
                                const ItemParameters& g1, const ItemParameters& g2, bool missing) {
     ItemReplication out;
     std::array<bool, INDEX_COUNT> wanted{};
@@ -54,7 +58,7 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     if (!any || missing) return out;
 
     std::vector<double> scratch;
-    const IndexValues observed = index_values(run, abilities, g1, g2, scratch);
+    const IndexValues observed = index_values(run, shared, g1, g2, scratch);
     const ItemSampling sampling = item_sampling(run, settings.null, g1, g2);
     for (int i = 0; i < INDEX_COUNT; ++i) {
         if (!wanted[i]) continue;
@@ -80,7 +84,7 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
                 if (wanted[i]) out.index[i].status = drawn.status;
             return out;
         }
-        const IndexValues v = index_values(run, abilities, drawn.reference, drawn.focal, scratch);
+        const IndexValues v = index_values(run, shared, drawn.reference, drawn.focal, scratch);
         for (int i = 0; i < INDEX_COUNT; ++i) {
             if (!wanted[i]) continue;
             // A draw whose kernel gave no value (equal discriminations for
@@ -99,13 +103,14 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
                                        const GroupParameters& g1, const GroupParameters& g2,
                                        std::span<const std::uint32_t> missing,
                                        const AbilityPoints* abilities) {
-    const AbilityPoints points = abilities != nullptr ? *abilities : default_abilities(run);
+    const Evaluation shared =
+        evaluation(run, abilities != nullptr ? *abilities : default_abilities(run));
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::size_t i = 0; i < n; ++i) {
         const bool misses = i < missing.size() && missing[i] != 0;
-        out[i] = replicate_item(run, settings, points, static_cast<std::uint32_t>(i), g1.item(i),
+        out[i] = replicate_item(run, settings, shared, static_cast<std::uint32_t>(i), g1.item(i),
                                 g2.item(i), misses);
     }
     return out;

@@ -41,10 +41,13 @@ struct ItemReplication {
 // N(0, 1) on the focal scale by DFIT_DEFAULT_POINTS Gauss-Hermite points.
 AbilityPoints default_abilities(const RunSettings& run);
 
+// What the evaluations of a run share, with these ability points.
+Evaluation evaluation(const RunSettings& run, AbilityPoints abilities);
+
 // One item, row `item` (from 0) of the run; `missing` when a table left a
 // value or variance of the item missing (every index: MissingInput).
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
-                               const AbilityPoints& abilities, std::uint32_t item,
+                               const Evaluation& shared, std::uint32_t item,
                                const ItemParameters& reference, const ItemParameters& focal,
                                bool missing = false);
 

@@ -219,7 +219,8 @@ TEST(Replication, StatusesOfItemsThatCannotBeReplicated) {
         {"the others of that item", two_run, two, two, false, Index::EUA, Status::Computed},
     };
     for (const auto& c : cases) {
-        const ItemReplication r = replicate_item(c.run, settings, default_abilities(c.run), 0,
+        const ItemReplication r = replicate_item(c.run, settings,
+                                                 evaluation(c.run, default_abilities(c.run)), 0,
                                                  c.reference, c.focal, c.missing);
         EXPECT_EQ(status_name(r[c.index].status), std::string(status_name(c.status))) << c.what;
     }
