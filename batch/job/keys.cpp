@@ -149,7 +149,8 @@ constexpr KeySpec KEYS[] = {
      "the centre of both groups' draws: the reference estimates (\"oshima\") or the focal "
      "estimates on the reference scale (\"cervantes\")"},
     {"replication.relink", Type::Flag, NO_WORDS, ANY, "", "false",
-     "link A and K again in every draw (not available yet: only false)"},
+     "with A and K linked from anchors, link them again in every draw from the anchors' "
+     "drawn parameters, so that the linking error enters the null distribution"},
 };
 
 }  // namespace

@@ -20,10 +20,14 @@ void read_replication(Values& values, Job& job) {
     }
     if (const auto null = values.word("replication.null"))
         settings.null = *replication::null_of(key_spec("replication.null").words[*null]);
-    if (const auto relink = values.flag("replication.relink"); relink && *relink)
-        values.fault("replication.relink",
-                     "linking again in every draw is not available yet; the draws take A and "
-                     "K as fixed (relink = false)");
+    if (const auto relink = values.flag("replication.relink"); relink && *relink) {
+        if (job.linking.method == linking::Method::Given)
+            values.fault("replication.relink",
+                         "linking again in every draw needs A and K linked from anchors "
+                         "(linking.method), not given");
+        else
+            settings.relink = true;
+    }
     job.replication = settings;
 }
 

@@ -125,7 +125,7 @@ ordered_json replication_settings(const Outcome& o) {
     return {{"draws", s.draws},
             {"seed", s.seed},
             {"null", replication::null_word(s.null)},
-            {"relink", false},
+            {"relink", s.relink},
             {"alpha", s.alpha}};
 }
 

@@ -1,5 +1,7 @@
 #include "run/replicate.hpp"
 
+#include <optional>
+
 #include "adjust/adjust.hpp"
 #include "replication/replicate.hpp"
 
@@ -10,7 +12,12 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     settings.alpha = out.alpha;
     outcome::ReplicationOutcome r;
     r.settings = settings;
-    r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing);
+    std::optional<replication::Relink> relink;
+    if (settings.relink && out.linking)
+        relink = replication::Relink{out.linking->settings.method, out.linking->settings.criterion,
+                                     out.linking->rounds.back().anchors};
+    r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing,
+                                     nullptr, relink ? &*relink : nullptr);
     const std::size_t n = r.items.size();
     for (const replication::IndexInfo& info : replication::INDICES) {
         std::vector<float> p(n, 0.0f);

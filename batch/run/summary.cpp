@@ -106,7 +106,7 @@ std::string replication_line(const replication::Settings& s) {
            (s.null == replication::Null::Oshima
                 ? " (both groups' draws centred on the reference estimates)"
                 : " (both groups' draws centred on the focal estimates on the reference scale)") +
-           ", A and K fixed";
+           (s.relink ? ", A and K linked again in every draw" : ", A and K fixed");
 }
 
 std::string model_words(ModelKind kind) {

@@ -45,7 +45,8 @@ Evaluation evaluation(const RunSettings& run, AbilityPoints abilities) {
 
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
                                const Evaluation& shared, std::uint32_t item,
-                               const ItemParameters& g1, const ItemParameters& g2, bool missing) {
+                               const ItemParameters& g1, const ItemParameters& g2, bool missing,
+                               std::span<const DrawConstants> constants) {
     ItemReplication out;
     std::array<bool, INDEX_COUNT> wanted{};
     bool any = false;
@@ -77,14 +78,30 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     std::array<std::vector<float>, INDEX_COUNT> values;
     for (int i = 0; i < INDEX_COUNT; ++i)
         if (wanted[i]) values[i].reserve(draws);
+    const bool relinked = !constants.empty();
+    Evaluation own;  // a relinked draw's abilities, with the shared grid
+    if (relinked) own.grid = shared.grid;
     for (std::uint32_t d = 0; d < draws; ++d) {
+        if (relinked && !constants[d].linked) {
+            for (int i = 0; i < INDEX_COUNT; ++i)
+                if (wanted[i]) values[i].push_back(NAN);
+            continue;
+        }
         const Draw drawn = draw_item(sampling, settings.seed, item, d);
         if (drawn.status != Status::Computed) {
             for (int i = 0; i < INDEX_COUNT; ++i)
                 if (wanted[i]) out.index[i].status = drawn.status;
             return out;
         }
-        const IndexValues v = index_values(run, shared, drawn.reference, drawn.focal, scratch);
+        IndexValues v;
+        if (relinked) {
+            RunSettings linked = run;
+            linked.equating = constants[d].equating;
+            own.abilities = constants[d].abilities;
+            v = index_values(linked, own, drawn.reference, drawn.focal, scratch);
+        } else {
+            v = index_values(run, shared, drawn.reference, drawn.focal, scratch);
+        }
         for (int i = 0; i < INDEX_COUNT; ++i) {
             if (!wanted[i]) continue;
             // A draw whose kernel gave no value (equal discriminations for
@@ -102,16 +119,19 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
 std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& settings,
                                        const GroupParameters& g1, const GroupParameters& g2,
                                        std::span<const std::uint32_t> missing,
-                                       const AbilityPoints* abilities) {
+                                       const AbilityPoints* abilities, const Relink* relink) {
     const Evaluation shared =
         evaluation(run, abilities != nullptr ? *abilities : default_abilities(run));
+    const std::vector<DrawConstants> constants =
+        relink != nullptr ? draw_constants(run, settings, *relink, g1, g2)
+                          : std::vector<DrawConstants>();
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
 #pragma omp parallel for schedule(dynamic, 1)
     for (std::size_t i = 0; i < n; ++i) {
         const bool misses = i < missing.size() && missing[i] != 0;
         out[i] = replicate_item(run, settings, shared, static_cast<std::uint32_t>(i), g1.item(i),
-                                g2.item(i), misses);
+                                g2.item(i), misses, constants);
     }
     return out;
 }

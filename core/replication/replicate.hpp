@@ -13,6 +13,7 @@
 #include "common/status.hpp"
 #include "indices/dfit.hpp"
 #include "replication/indices.hpp"
+#include "replication/relink.hpp"
 #include "replication/settings.hpp"
 
 namespace torvex::replication {
@@ -46,19 +47,25 @@ Evaluation evaluation(const RunSettings& run, AbilityPoints abilities);
 
 // One item, row `item` (from 0) of the run; `missing` when a table left a
 // value or variance of the item missing (every index: MissingInput).
+// `constants`, when not empty, gives every draw its own A and K and focal
+// abilities (draw_constants); a draw not linked is left out.
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
                                const Evaluation& shared, std::uint32_t item,
                                const ItemParameters& reference, const ItemParameters& focal,
-                               bool missing = false);
+                               bool missing = false,
+                               std::span<const DrawConstants> constants = {});
 
 // Every item, on every core (OpenMP over the items); `missing` is empty or
 // gives each item's missing inputs (non-zero: something is missing);
-// `abilities` nullptr takes default_abilities.  The results do not depend
-// on the number of threads.
+// `abilities` nullptr takes default_abilities; `relink`, when given, links
+// every draw again (draw_constants; the DFIT indices then take each draw's
+// default abilities).  The results do not depend on the number of
+// threads.
 std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& settings,
                                        const GroupParameters& reference,
                                        const GroupParameters& focal,
                                        std::span<const std::uint32_t> missing = {},
-                                       const AbilityPoints* abilities = nullptr);
+                                       const AbilityPoints* abilities = nullptr,
+                                       const Relink* relink = nullptr);
 
 }  // namespace torvex::replication

@@ -46,6 +46,9 @@ struct Settings {
     std::uint64_t seed = DEFAULT_SEED;
     Null null = Null::Oshima;
     double alpha = 0.05;  // the cutoffs are the (1 - alpha) points of the draws
+    // With A and K linked from anchors: link them again in every draw (see
+    // relink.hpp); else A and K are fixed in the draws.
+    bool relink = false;
 
     bool operator==(const Settings&) const = default;
 };

@@ -127,5 +127,29 @@ TEST(BatchReplication, CheckTellsTheSettingsAndAnotherSeedOtherDraws) {
     EXPECT_EQ(seven.at("cua"), eight.at("cua"));
 }
 
+// A and K linked by mean-mean and linked again in every draw: said so,
+// and the same bytes on 1 and 15 threads.
+TEST(BatchReplication, RelinkedInEveryDraw) {
+    ScratchDir work;
+    write_bank(work, 2);
+    const std::vector<std::string> settings = {"--set", "linking.method=mean-mean", "--set",
+                                               "replication.relink=true"};
+    std::string csv;
+    for (const char* threads : {"1", "15"}) {
+        std::vector<std::string> arguments = {"run", "job.toml", "--threads", threads};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        const auto r = run_torvex_with(work.path(), arguments);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("null oshima (both groups' draws centred on the reference "
+                             "estimates), A and K linked again in every draw"),
+                  std::string::npos)
+            << r.out;
+        if (csv.empty()) csv = work.read("items.csv");
+        EXPECT_TRUE(work.read("items.csv") == csv) << threads;
+    }
+    EXPECT_EQ(nlohmann::json::parse(work.read("run.json"))["replication"]["relink"], true);
+    EXPECT_EQ(csv_columns(csv)["esa_rep_status"][5], "computed");
+}
+
 }  // namespace
 }  // namespace torvex::e2e

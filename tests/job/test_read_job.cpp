@@ -318,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
                "replication.seed: the seed is a whole number of 0 or more"},
         BadJob{"unknown null", BASE + "[replication]\nnull = \"raju\"\n", 16, 8,
                "must be \"oshima\" or \"cervantes\", not \"raju\""},
-        BadJob{"relinking in every draw", BASE + "[replication]\nrelink = true\n", 16, 10,
-               "replication.relink: linking again in every draw is not available yet"},
+        BadJob{"relinking given constants", BASE + "[replication]\nrelink = true\n", 16, 10,
+               "replication.relink: linking again in every draw needs A and K linked from "
+               "anchors"},
         BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9,
                "model.items: must be a whole number of items from 1 to 10000000, not 0"},
         BadJob{"negative skip of a table",

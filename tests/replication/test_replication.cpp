@@ -12,6 +12,9 @@
 #include "indices/exact_areas.hpp"
 #include "replication/draw.hpp"
 #include "replication/generator.hpp"
+#include "linking/anchors.hpp"
+#include "linking/linking_error.hpp"
+#include "replication/relink.hpp"
 #include "replication/replicate.hpp"
 #include "support/simulated_items.hpp"
 
@@ -258,6 +261,74 @@ TEST(Replication, SameBitsOnAnyNumberOfThreads) {
     for (std::size_t i = 0; i < other.size(); ++i)
         differ += other[i][Index::CUA].cutoff != results[0][i][Index::CUA].cutoff ? 1 : 0;
     EXPECT_GT(differ, 50);
+}
+
+// Linking again in every draw: by mean-mean from 40 anchors, the draws'
+// A and K spread as the delta method's standard errors say (at the null's
+// centres, from each item's own block), within 5 % (the Monte Carlo error
+// of a standard deviation over 2,000 draws is 1.6 %).
+TEST(Relink, DrawnConstantsSpreadAsTheLinkingError) {
+    RunSettings run = two_pl();
+    const Bank b = bank(run, 40, 0.0, 21);
+    Settings settings;
+    settings.draws = 2000;
+    Relink relink;
+    relink.method = linking::Method::MeanMean;
+    for (int i = 1; i <= 40; ++i) relink.anchors.push_back(i);
+    const std::vector<DrawConstants> constants =
+        draw_constants(run, settings, relink, b.reference, b.focal);
+    double sum_A = 0, sum_K = 0, sq_A = 0, sq_K = 0;
+    for (const DrawConstants& c : constants) {
+        ASSERT_TRUE(c.linked);
+        sum_A += c.equating.A, sum_K += c.equating.K;
+        sq_A += c.equating.A * c.equating.A, sq_K += c.equating.K * c.equating.K;
+    }
+    const double n = static_cast<double>(constants.size());
+    const double sd_A = std::sqrt(sq_A / n - (sum_A / n) * (sum_A / n));
+    const double sd_K = std::sqrt(sq_K / n - (sum_K / n) * (sum_K / n));
+    EXPECT_NEAR(sum_A / n, run.equating.A, 3 * sd_A / std::sqrt(n) + 1e-3);
+    EXPECT_NEAR(sum_K / n, run.equating.K, 3 * sd_K / std::sqrt(n) + 1e-3);
+
+    // The delta method at the draws' centres: the reference estimates in
+    // both groups, the focal one carried to the focal scale.
+    linking::GroupValues reference, focal;
+    std::vector<linking::ItemCovariance> blocks[2];
+    const double A = run.equating.A, K = run.equating.K;
+    for (std::size_t i = 0; i < 40; ++i) {
+        const ItemParameters r = b.reference.item(i), f = b.focal.item(i);
+        reference.a.push_back(r[P::A]), reference.b.push_back(r[P::B]), reference.c.push_back(0);
+        focal.a.push_back(r[P::A] * A), focal.b.push_back((r[P::B] - K) / A), focal.c.push_back(0);
+        blocks[0].push_back({r[P::VA], r[P::VB], 0, r[P::CAB], 0, 0});
+        blocks[1].push_back({f[P::VA], f[P::VB], 0, f[P::CAB], 0, 0});
+    }
+    const linking::LinkingError e = linking::linking_error(
+        linking::Method::MeanMean, run.model, run.D,
+        linking::anchor_parameters(run.model, reference, focal), A, K, {}, false,
+        linking::own_blocks(blocks[0], blocks[1]));
+    EXPECT_NEAR(sd_A / std::sqrt(e.var_A), 1.0, 0.05);
+    EXPECT_NEAR(sd_K / std::sqrt(e.var_K), 1.0, 0.05);
+
+    // Relinked replication from the first 20 items: the same bits on any
+    // number of threads; the other 20, whose parameters do not enter A and
+    // K, get wider null distributions than with A and K fixed (an anchor's
+    // own error partly cancels in the linking).
+    relink.anchors.resize(20);
+    settings.draws = 400;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto one = replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink);
+    omp_set_num_threads(15);
+    const auto fifteen = replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink);
+    omp_set_num_threads(before);
+    const auto fixed = replicate(run, settings, b.reference, b.focal);
+    int wider = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i][Index::ESA].p, fifteen[i][Index::ESA].p);
+        EXPECT_EQ(one[i][Index::NCDIF].cutoff, fifteen[i][Index::NCDIF].cutoff);
+        EXPECT_EQ(one[i][Index::ESA].status, Status::Computed);
+        if (i >= 20) wider += one[i][Index::ESA].cutoff > fixed[i][Index::ESA].cutoff ? 1 : 0;
+    }
+    EXPECT_GE(wider, 17);
 }
 
 // Size and power, small: 800 items without DIF give a share of p-values
