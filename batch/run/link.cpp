@@ -13,6 +13,7 @@
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
 #include "outcome/fields.hpp"
+#include "run/replicate.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::batch {
@@ -122,6 +123,16 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
                 flag = outcome::status_of(o, i, Statistic::EUA) == Status::Computed &&
                        o.results.EUA[i] > threshold;
                 break;
+            case FlagStatistic::ReplicationCsa:
+            case FlagStatistic::ReplicationCua:
+            case FlagStatistic::ReplicationNcdif: {
+                const replication::Index index =
+                    statistic == FlagStatistic::ReplicationCsa   ? replication::Index::CSA
+                    : statistic == FlagStatistic::ReplicationCua ? replication::Index::CUA
+                                                                 : replication::Index::NCDIF;
+                flag = o.replication && o.replication->families[static_cast<int>(index)].flagged[i];
+                break;
+            }
         }
         if (flag) flagged.push_back(static_cast<int>(i) + 1);
     }
@@ -129,7 +140,8 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
 }
 
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors) {
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const std::optional<replication::Settings>& replicated) {
     const ModelKind kind = run.model;
     linking::FlagItems flag;
     if (settings.purify.enabled) {
@@ -148,6 +160,13 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
             // final constants, so they are dropped.
             std::ostringstream dropped;
             compute(round, groups, o, dropped);
+            if (linking::by_replication(statistic)) {
+                // The job's draws and seed (or the defaults), with the round's
+                // constants fixed in the draws.
+                replication::Settings r = replicated.value_or(replication::Settings{});
+                r.relink = false;
+                compute_replication(round, groups, r, o);
+            }
             return flagged_items(o, statistic, threshold);
         };
     }

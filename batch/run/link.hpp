@@ -3,12 +3,14 @@
 // steps as the run itself.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "run/compute.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
+#include "replication/settings.hpp"
 
 namespace torvex::batch {
 
@@ -26,9 +28,12 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
 // for purification.  Stores
 // the last round's constants as run.equating and returns the record.
 // Throws linking::Error.  The rounds' warnings are not shown: the run with
-// the final constants gives them.
+// the final constants gives them.  Purification by a replication p-value
+// replicates every round with the job's [replication] draws and seed
+// (`replicated`; the defaults without one), A and K fixed in the draws.
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors);
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const std::optional<replication::Settings>& replicated = std::nullopt);
 
 // The items an outcome flags by a purification statistic: an adjusted
 // p-value below alpha, or an area above the threshold, among the items

@@ -417,7 +417,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     o.adjust = job.linking.adjust;
     if (linked) {
         try {
-            o.linking = link_run(job.linking, run, reading.groups, anchors);
+            o.linking = link_run(job.linking, run, reading.groups, anchors, job.replication);
         } catch (const linking::Error& error) {
             return refuse({job::linking_fault(job, error)}, err);
         }

@@ -28,7 +28,10 @@ bool model_has(FlagStatistic s, ModelKind model) {
     const bool free_c = model == ModelKind::ThreeParameterFreeC;
     switch (s) {
         case FlagStatistic::LordChiSquare:
-        case FlagStatistic::Cua: return true;
+        case FlagStatistic::Cua:
+        case FlagStatistic::ReplicationCsa:
+        case FlagStatistic::ReplicationCua:
+        case FlagStatistic::ReplicationNcdif: return true;
         case FlagStatistic::ZEsa:
         case FlagStatistic::Eua: return !free_c;
         case FlagStatistic::ZH: return !free_c && model != ModelKind::OneParameter;
@@ -75,6 +78,9 @@ const char* statistic_name(FlagStatistic s) {
         case FlagStatistic::ZH: return "Z(H)";
         case FlagStatistic::Cua: return "CUA";
         case FlagStatistic::Eua: return "EUA";
+        case FlagStatistic::ReplicationCsa: return "CSA's replication p-value";
+        case FlagStatistic::ReplicationCua: return "CUA's replication p-value";
+        case FlagStatistic::ReplicationNcdif: return "NCDIF's replication p-value";
     }
     return "?";
 }

@@ -53,7 +53,18 @@ inline double criterion_weight(const Criterion& c, int i) {
 enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
 
 // The statistic that flags an item for DIF in purification.
-enum class FlagStatistic { LordChiSquare, ZEsa, ZH, Cua, Eua };
+// The last three flag by item parameter replication's p-values of CSA, CUA
+// and NCDIF (computed with the round's constants, at purification's level
+// and adjustment).
+enum class FlagStatistic {
+    LordChiSquare, ZEsa, ZH, Cua, Eua,
+    ReplicationCsa, ReplicationCua, ReplicationNcdif,
+};
+
+inline bool by_replication(FlagStatistic s) {
+    return s == FlagStatistic::ReplicationCsa || s == FlagStatistic::ReplicationCua ||
+           s == FlagStatistic::ReplicationNcdif;
+}
 
 struct Purification {
     bool enabled = false;
@@ -90,13 +101,16 @@ struct Settings {
 // of each enum: a job key that takes one of them reads its list from here.
 inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma", "haebara",
                                                "stocking-lord"};
-inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua"};
+inline constexpr const char* STATISTIC_WORDS[] = {"chi-square",      "z-esa",           "z-h",
+                                                   "cua",             "eua",             "replication-csa",
+                                                   "replication-cua", "replication-ncdif"};
 inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
 inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
 inline constexpr const char* RULE_WORDS[] = {"grid", "gauss-hermite"};
 static_assert(std::size(METHOD_WORDS) == static_cast<std::size_t>(Method::StockingLord) + 1);
 static_assert(std::size(RULE_WORDS) == static_cast<std::size_t>(Rule::GaussHermite) + 1);
-static_assert(std::size(STATISTIC_WORDS) == static_cast<std::size_t>(FlagStatistic::Eua) + 1);
+static_assert(std::size(STATISTIC_WORDS) ==
+              static_cast<std::size_t>(FlagStatistic::ReplicationNcdif) + 1);
 static_assert(std::size(ADJUSTMENT_WORDS) ==
               static_cast<std::size_t>(Adjustment::BenjaminiHochberg) + 1);
 

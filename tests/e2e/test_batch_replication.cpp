@@ -151,5 +151,24 @@ TEST(BatchReplication, RelinkedInEveryDraw) {
     EXPECT_EQ(csv_columns(csv)["esa_rep_status"][5], "computed");
 }
 
+// Purification by CUA's replication p-value takes the item with DIF out of
+// the anchors, and says so.
+TEST(BatchReplication, PurificationByReplication) {
+    ScratchDir work;
+    write_bank(work, 3);
+    const auto r = run_torvex_with(
+        work.path(), {"run", "job.toml", "--set", "linking.method=mean-mean", "--set",
+                      "linking.purify.enabled=true", "--set",
+                      "linking.purify.statistic=replication-cua"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto columns = csv_columns(work.read("items.csv"));
+    EXPECT_EQ(columns["purified"][0], "1");
+    int purified = 0;
+    for (const std::string& cell : columns["purified"]) purified += cell == "1";
+    EXPECT_LE(purified, 4);
+    const nlohmann::json doc = nlohmann::json::parse(work.read("run.json"));
+    EXPECT_EQ(doc["linking"]["purify"]["statistic"], "replication-cua");
+}
+
 }  // namespace
 }  // namespace torvex::e2e
