@@ -76,6 +76,7 @@ void header(const Outcome& o, std::ostream& out) {
     row.cell("focal_b_equated");
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         for (const outcome::ValueField& v : s.values) row.cell(v.csv);
+        if (s.category != nullptr) row.cell(s.class_csv);
         if (s.p != nullptr) {
             const std::string name = s.p_csv;
             row.cell("p_" + name);
@@ -111,6 +112,10 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
             const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
             row.cell(computed ? number((o.results.*v.column)[i]) : std::string());
         }
+        if (s.category != nullptr)
+            row.cell(status == outcome::Status::Computed
+                         ? ets_class_name((o.results.*s.category)[i])
+                         : "");
         if (s.p != nullptr) {
             if (o.run.VARCOV && outcome::p_shown(status)) {
                 const outcome::PFamily& family = o.*s.family;

@@ -45,6 +45,11 @@ constexpr ChartSource SOURCES[] = {
     {FlagStatistic::Eua, "EUA", Statistic::EUA, &outcome::ResultColumns::EUA, nullptr},
 };
 
+// NCDIF, which the chart shows instead when the job asks (outputs.chart);
+// it flags nothing, so its `flag` is not read.
+constexpr ChartSource NCDIF_SOURCE{FlagStatistic::Cua, "NCDIF", Statistic::NCDIF,
+                                   &outcome::ResultColumns::NCDIF, nullptr};
+
 const ChartSource& source_of(FlagStatistic s) {
     for (const ChartSource& source : SOURCES) {
         if (source.flag == s) return source;
@@ -83,14 +88,15 @@ StatisticChart statistic_chart(const Outcome& o) {
     StatisticChart c;
     const std::size_t n = o.status.size();
     const FlagStatistic s = chosen(o);
-    const ChartSource& source = source_of(s);
+    const bool ncdif = o.job.chart == "ncdif";
+    const ChartSource& source = ncdif ? NCDIF_SOURCE : source_of(s);
     c.name = source.name;
     const Statistic statistic = source.statistic;
     const std::vector<float>& column = o.results.*source.column;
     const outcome::PFamily* family = source.family ? &(o.*source.family) : nullptr;
 
     // A Z test's p-value is that of Z^2 with half_df 0.5.
-    c.signed_values = s == FlagStatistic::ZEsa || s == FlagStatistic::ZH;
+    c.signed_values = !ncdif && (s == FlagStatistic::ZEsa || s == FlagStatistic::ZH);
     const float half_df = c.signed_values ? 0.5f : chi_square_half_df(o.run.model);
 
     std::size_t tested = 0;
@@ -133,6 +139,9 @@ StatisticChart statistic_chart(const Outcome& o) {
                 break;
         }
         c.note += " Black marks are the flagged items, grey marks the others.";
+    } else if (ncdif) {
+        c.note = "NCDIF over the focal group's ability distribution; it flags no item here, so "
+                 "there is no line.";
     } else {
         const std::optional<double> threshold =
             o.linking ? o.linking->settings.purify.threshold : std::nullopt;

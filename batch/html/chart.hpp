@@ -13,7 +13,7 @@
 namespace torvex::html {
 
 struct StatisticChart {
-    std::string name;           // "Lord's chi-square", "Z(ESA)", "Z(H)", "CUA" or "EUA"
+    std::string name;           // "Lord's chi-square", "Z(ESA)", "Z(H)", "CUA", "EUA" or "NCDIF"
     bool signed_values = false; // a Z: bars up and down from 0, lines at plus and minus
     std::vector<std::optional<float>> values;  // none where the statistic was not computed
     std::vector<bool> flagged;
@@ -22,7 +22,8 @@ struct StatisticChart {
 };
 
 // The statistic purification flags by, else Lord's chi-square with
-// matrices and CUA without.  A p-value statistic has its line where its
+// matrices and CUA without; NCDIF, without a line, when the job's
+// outputs.chart asks for it.  A p-value statistic has its line where its
 // p-value equals alpha (alpha / m under Bonferroni, over the m items with a
 // p-value); under Holm and Benjamini-Hochberg, whose cut lies between those
 // two, both.  An area has its line at purification's threshold, or none.

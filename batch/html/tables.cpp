@@ -23,6 +23,11 @@ const char* statistic_title(Statistic s) {
         case Statistic::H: return "H statistic";
         case Statistic::CSA: return "Closed signed area";
         case Statistic::CUA: return "Closed unsigned area";
+        case Statistic::NCDIF: return "NCDIF";
+        case Statistic::CDIF: return "CDIF";
+        case Statistic::SIGNED_DIFFERENCE: return "Signed difference";
+        case Statistic::UNSIGNED_DIFFERENCE: return "Unsigned difference";
+        case Statistic::ETS: return "ETS delta";
     }
     return "?";
 }
@@ -33,7 +38,9 @@ std::string heading(const std::string& csv) {
         {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
         {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"e_eua", "E(EUA)"},
         {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
-        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"}};
+        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"},
+        {"ncdif", "NCDIF"},        {"cdif", "CDIF"},    {"signed_difference", "signed"},
+        {"unsigned_difference", "unsigned"}, {"ets_delta", "\u0394"}, {"ets_class", "class"}};
     for (const auto& [key, name] : names) {
         if (csv == key) return name;
     }
@@ -126,7 +133,8 @@ void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& ite
         << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
     std::vector<int> widths;
     for (const StatisticFields* s : stats) {
-        const int width = static_cast<int>(shown_values(o, *s).size()) + (s->p ? p_columns : 0);
+        const int width = static_cast<int>(shown_values(o, *s).size()) + (s->p ? p_columns : 0) +
+                          (s->category ? 1 : 0);
         any_p = any_p || (s->p && p_columns > 0);
         widths.push_back(width);
         out << "<th colspan=\"" << width << "\">" << statistic_title(s->statistic) << "</th>";
@@ -134,6 +142,7 @@ void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& ite
     out << (any_p ? "<th></th>" : "") << "</tr>\n<tr><th>item</th><th class=\"text\">label</th>";
     for (const StatisticFields* s : stats) {
         for (const outcome::ValueField& v : shown_values(o, *s)) out << "<th>" << heading(v.csv) << "</th>";
+        if (s->category) out << "<th>" << heading(s->class_csv) << "</th>";
         if (s->p && p_columns > 0) out << "<th>p</th>" << (adjusted ? "<th>adjusted p</th>" : "");
     }
     out << (any_p ? "<th class=\"text\">flagged by</th>" : "") << "</tr></thead>\n<tbody>\n";
@@ -149,6 +158,11 @@ void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& ite
             }
             for (const outcome::ValueField& v : shown_values(o, s)) {
                 out << "<td>" << rounded((o.results.*v.column)[i]) << "</td>";
+            }
+            if (s.category) {
+                out << "<td class=\"text\">"
+                    << (status == Status::Computed ? ets_class_name((o.results.*s.category)[i]) : "")
+                    << "</td>";
             }
             if (!s.p || p_columns == 0) continue;
             if (outcome::p_shown(status)) {
@@ -167,13 +181,18 @@ void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& ite
 }  // namespace
 
 void write_tables(const Outcome& o, const std::vector<std::size_t>& items, std::ostream& out) {
-    std::vector<const StatisticFields*> tests, areas;
+    std::vector<const StatisticFields*> tests, areas, dfit;
     for (const StatisticFields* s : shown_statistics(o)) {
-        (s->p && o.run.VARCOV ? tests : areas).push_back(s);
+        // The indices over the ability distribution follow the areas.
+        const bool over_abilities = static_cast<int>(s->statistic) >=
+                                    static_cast<int>(Statistic::NCDIF);
+        (over_abilities ? dfit : s->p && o.run.VARCOV ? tests : areas).push_back(s);
     }
     write_parameter_table(o, items, out);
     write_statistic_table(o, items, tests, "tests", "Tests", out);
     write_statistic_table(o, items, areas, "areas", "Areas", out);
+    write_statistic_table(o, items, dfit, "dfit",
+                          "Over the focal group's ability distribution (DFIT)", out);
 }
 
 }  // namespace torvex::html

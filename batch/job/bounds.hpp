@@ -25,6 +25,12 @@ inline constexpr std::int64_t MAX_ITEMS = 10'000'000;
 // (bench/interval_accuracy prints the table).
 inline constexpr double MAX_THETA = 20.0;
 
+// dfit.points, the Gauss-Hermite points of the ability distribution, as
+// linking's criterion takes at most; and the rows of dfit.file, the focal
+// examinees' ability estimates, held in memory as doubles (80 MB).
+inline constexpr std::int64_t MAX_DFIT_POINTS = 1000;
+inline constexpr std::size_t MAX_ABILITIES = 10'000'000;
+
 // The job file's size in bytes, and how deeply its tables, arrays, inline
 // tables and dotted keys nest (a job of every key nests 4 deep); both are
 // checked before the TOML parser sees the document.

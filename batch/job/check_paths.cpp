@@ -64,6 +64,16 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
         }
         inputs.emplace_back(key, file->path);
     }
+    // The focal examinees' ability estimates (their name was checked when
+    // read: not empty).
+    if (!job.abilities.file.empty()) {
+        if (job.abilities.written.find('\0') != std::string::npos)
+            values.fault("dfit.file", "a file name cannot hold a NUL character");
+        else if (const std::optional<std::string> why = unreadable(job.abilities.file))
+            values.fault("dfit.file", *why);
+        else
+            inputs.emplace_back("dfit.file", job.abilities.file);
+    }
     // The covariance files, read like the parameter files (their names were
     // checked when read: not empty).
     for (const auto& [key, file] : {std::pair{"reference.covariance", &job.reference},

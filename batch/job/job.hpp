@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/diagnostic.hpp"
 #include "common/settings.hpp"
 #include "linking/settings.hpp"
@@ -77,6 +78,7 @@ struct GroupFile {
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     bool operator==(const Outputs&) const = default;
 };
 
@@ -99,6 +101,7 @@ struct Job {
     GroupFile focal;             // group 2
     Outputs outputs;
     linking::Settings linking;
+    AbilitySettings abilities;   // [dfit]
     // [replication] given: its settings (alpha is the outputs' level,
     // linking.alpha, set when the run computes).
     std::optional<replication::Settings> replication;

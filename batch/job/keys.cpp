@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/model.hpp"
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
@@ -25,6 +26,7 @@ constexpr const char* MATCH_WORDS[] = {"label", "position", "common"};
 constexpr const char* COVARIANCE_WORDS[] = {"given", "zero"};
 constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
 constexpr const char* DECIMAL_WORDS[] = {".", ","};
+constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
 constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
 
@@ -100,6 +102,9 @@ constexpr KeySpec KEYS[] = {
     {"outputs.csv", Type::Text, NO_WORDS, ANY, "", "", "one CSV row per item"},
     {"outputs.json", Type::Text, NO_WORDS, ANY, "", "", "the whole run as JSON"},
     {"outputs.html", Type::Text, NO_WORDS, ANY, "", "", "the HTML page with the item plots"},
+    {"outputs.chart", Type::Text, CHART_WORDS, ANY, "", "\"flagging\"",
+     "the HTML page's chart of every item: the statistic that flags (\"flagging\") or "
+     "\"ncdif\""},
     {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
     {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
      "how A and K are obtained"},
@@ -138,6 +143,27 @@ constexpr KeySpec KEYS[] = {
      "the area above which \"cua\" or \"eua\" flags"},
     {"linking.purify.max_rounds", Type::Whole, NO_WORDS, ANY, "rounds", "10",
      "at most this many rounds"},
+    {"dfit", Type::Table, NO_WORDS, ANY, "", "",
+     "the focal group's ability distribution of NCDIF, CDIF, DTF and the expected "
+     "differences"},
+    {"dfit.ability", Type::Text, ABILITY_SOURCE_WORDS, ANY, "", "\"normal\"",
+     "a \"normal\" distribution given on the focal scale, or the focal examinees' ability "
+     "estimates from a \"file\""},
+    {"dfit.mean", Type::Number, NO_WORDS, ANY, "", "0.0",
+     "the normal distribution's mean on the focal scale (A*mean + K on the reference scale)"},
+    {"dfit.sd", Type::Number, NO_WORDS, ANY, "", "1.0",
+     "the normal distribution's standard deviation on the focal scale (A*sd on the reference "
+     "scale), above 0"},
+    {"dfit.points", Type::Whole, NO_WORDS, 1, "points", "121",
+     "the number of Gauss-Hermite points of the normal distribution", MAX_DFIT_POINTS},
+    {"dfit.file", Type::Text, NO_WORDS, ANY, "", "",
+     "with ability = \"file\", a CSV or whitespace table of the focal examinees' ability "
+     "estimates with a header row"},
+    {"dfit.column", Type::Text, NO_WORDS, ANY, "", "\"theta\"",
+     "the header name of the estimates' column of dfit.file"},
+    {"dfit.scale", Type::Text, ABILITY_SCALE_WORDS, ANY, "", "\"focal\"",
+     "the scale of dfit.file's estimates: \"focal\" (carried by A*theta + K) or "
+     "\"reference\""},
     {"replication", Type::Table, NO_WORDS, ANY, "", "",
      "item parameter replication: each index's p-value and cutoff from draws of both groups' "
      "parameters under no DIF (with model.matrices only)"},

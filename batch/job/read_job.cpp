@@ -75,6 +75,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         read_equating(values, job);
         read_outputs(values, job);
         read_linking(values, job);
+        read_dfit(values, job);
         read_replication(values, job);
         check_paths(values, job);
         keep_places(values, job);

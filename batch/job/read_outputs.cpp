@@ -1,4 +1,5 @@
 // [outputs]: the files the run writes, at least one.
+#include "job/keys.hpp"
 #include "job/sections.hpp"
 
 namespace torvex::job {
@@ -17,6 +18,8 @@ void read_outputs(Values& values, Job& job) {
         }
         any = any || values.given(key);
     }
+    if (const auto chart = values.word("outputs.chart"))
+        job.outputs.chart = key_spec("outputs.chart").words[*chart];
     if (!any) {
         values.fault(values.find("outputs"),
                      "the job writes nothing: give at least one of outputs.report, "

@@ -34,6 +34,8 @@ void read_outputs(Values& values, Job& job);
 // [linking], then the one check of the linking settings.
 void read_linking(Values& values, Job& job);
 
+// [dfit]: the ability distribution of the DFIT indices.
+void read_dfit(Values& values, Job& job);
 // [replication].
 void read_replication(Values& values, Job& job);
 

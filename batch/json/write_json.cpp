@@ -169,6 +169,30 @@ ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i
     return j;
 }
 
+// The ability distribution of the DFIT indices and the test's DTF.
+ordered_json dfit_record(const Outcome& o) {
+    const outcome::DfitRecord& d = o.dfit;
+    ordered_json j;
+    j["ability"] = ability_source_word(d.settings.source);
+    if (d.settings.source == AbilitySource::Normal) {
+        j["mean"] = d.settings.mean;
+        j["sd"] = d.settings.sd;
+        j["points"] = d.settings.points;
+        j["reference_mean"] = d.mean;
+        j["reference_sd"] = d.sd;
+    } else {
+        j["file"] = d.settings.file;
+        j["column"] = d.settings.column;
+        j["scale"] = d.settings.focal_scale ? "focal" : "reference";
+        j["estimates"] = d.points;
+        j["missing"] = d.missing;
+    }
+    j["items"] = d.items;
+    j["dtf"] = {{"value", outcome::values_shown(d.dtf) ? number(d.DTF) : ordered_json(nullptr)},
+                {"status", outcome::status_name(d.dtf)}};
+    return j;
+}
+
 ordered_json item(const Outcome& o, std::size_t i) {
     ordered_json j;
     j["number"] = i + 1;
@@ -188,6 +212,10 @@ ordered_json item(const Outcome& o, std::size_t i) {
             const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
             stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
         }
+        if (s.category != nullptr)
+            stat["class"] = status == outcome::Status::Computed
+                                ? ordered_json(ets_class_name((o.results.*s.category)[i]))
+                                : ordered_json(nullptr);
         if (s.p != nullptr) {
             const bool p = o.run.VARCOV && outcome::p_shown(status);
             const outcome::PFamily& family = o.*s.family;
@@ -232,6 +260,7 @@ void write_json(const Outcome& o, std::ostream& out) {
                      {"reference_only", o.job.reference_only},
                      {"focal_only", o.job.focal_only}};
     head["linking"] = linking_record(o);
+    head["dfit"] = dfit_record(o);
     head["alpha"] = o.alpha;
     head["adjustment"] = linking::adjustment_word(o.adjust);
     head["replication"] = replication_settings(o);

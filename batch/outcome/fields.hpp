@@ -27,6 +27,10 @@ struct StatisticFields {
     const char* p_csv = nullptr;  // nullptr: no p-value
     std::vector<float> ResultColumns::*p = nullptr;
     PFamily Outcome::*family = nullptr;
+    // A class named by a word beside the values (the ETS delta's A, B, C):
+    // its CSV column and JSON key "class"; nullptr: none.
+    const char* class_csv = nullptr;
+    std::vector<EtsClass> ResultColumns::*category = nullptr;
 };
 
 inline const std::vector<StatisticFields>& statistic_fields() {
@@ -51,6 +55,17 @@ inline const std::vector<StatisticFields>& statistic_fields() {
          &Outcome::h},
         {Statistic::CSA, {{"csa", "value", &R::CSA, false}}},
         {Statistic::CUA, {{"cua", "value", &R::CUA, false}}},
+        {Statistic::NCDIF, {{"ncdif", "value", &R::NCDIF, false}}},
+        {Statistic::CDIF, {{"cdif", "value", &R::CDIF, false}}},
+        {Statistic::SIGNED_DIFFERENCE, {{"signed_difference", "value", &R::SIGNED, false}}},
+        {Statistic::UNSIGNED_DIFFERENCE, {{"unsigned_difference", "value", &R::UNSIGNED, false}}},
+        {Statistic::ETS,
+         {{"ets_delta", "delta", &R::DELTA, false}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "ets_class",
+         &R::ETS},
     };
     return fields;
 }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/model.hpp"
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
+#include "indices/dfit.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
 #include "replication/replicate.hpp"
@@ -27,6 +29,24 @@ struct ResultColumns {
     std::vector<float> EUA, EEUA, VEUA;
     std::vector<float> H, VH, ZH, PH;
     std::vector<float> CSA, CUA;
+    // Over the focal group's ability distribution: NCDIF, CDIF, the signed
+    // and unsigned expected differences E_F[P_F - P_R], E_F|P_F - P_R|; the
+    // ETS delta of the one-parameter model and its class.
+    std::vector<float> NCDIF, CDIF, SIGNED, UNSIGNED;
+    std::vector<float> DELTA;
+    std::vector<EtsClass> ETS;
+};
+
+// The ability distribution of the DFIT indices as the run used it, and the
+// test's DTF.
+struct DfitRecord {
+    AbilitySettings settings;
+    double mean = 0.0, sd = 1.0;  // normal: on the reference scale (A*mean + K, A*sd)
+    std::size_t points = 0;       // the distribution's points (estimates from a file)
+    std::size_t missing = 0;      // file: rows without an estimate, passed over
+    std::size_t items = 0;        // items in CDIF and DTF (those with every input)
+    float DTF = 0.0f;
+    Status dtf = Status::NotForModel;
 };
 
 // Statuses and statistics are the core's.
@@ -67,6 +87,7 @@ struct JobEcho {
     std::optional<std::int32_t> items;
     InputEcho reference, focal;
     std::optional<std::string> report, csv, json, html;
+    std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     std::string match;        // how items were paired: "label", "position" or "common"
     std::string covariances;  // "given", "zero" (model.covariances), or "file" (a group's
                               // covariance file gave the items' blocks)
@@ -101,6 +122,7 @@ struct Outcome {
     double alpha = 0.05;
     linking::Adjustment adjust = linking::Adjustment::None;
     std::optional<LinkingRecord> linking;   // absent when A and K were given
+    DfitRecord dfit;
     std::optional<ReplicationOutcome> replication;  // absent without [replication]
 };
 

@@ -8,6 +8,7 @@
 #include "indices/exact_areas.hpp"
 #include "indices/kernel.hpp"
 #include "indices/lord.hpp"
+#include "run/compute_dfit.hpp"
 #include "run/p_families.hpp"
 
 namespace torvex::batch {
@@ -59,7 +60,13 @@ bool misses_input(std::uint32_t missing, Statistic s) {
                                      (1u << static_cast<int>(Parameter::C));
     const std::uint32_t values = VALUES | (VALUES << 16);
     if ((missing & values) != 0) return true;
-    return missing != 0 && s != Statistic::CSA && s != Statistic::CUA;
+    // The closed areas and the indices over the ability distribution read
+    // the curves alone.
+    const bool curves_alone = s == Statistic::CSA || s == Statistic::CUA ||
+                              s == Statistic::NCDIF || s == Statistic::CDIF ||
+                              s == Statistic::SIGNED_DIFFERENCE ||
+                              s == Statistic::UNSIGNED_DIFFERENCE || s == Statistic::ETS;
+    return missing != 0 && !curves_alone;
 }
 
 std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
@@ -106,6 +113,12 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
 
 void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress) {
+    compute(run, groups, AbilitySettings{}, {}, out, warnings, progress);
+}
+
+void compute(const RunSettings& run, const Groups& groups, const AbilitySettings& abilities,
+             std::span<const double> estimates, outcome::Outcome& out, std::ostream& warnings,
+             const ProgressCallback& progress) {
     const std::size_t n = groups.items();
     out.run = run;
     out.labels = groups.labels;
@@ -181,6 +194,7 @@ void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out
         }
         if (progress) progress(last, n);
     }
+    compute_dfit(run, groups, ability_points(abilities, run.equating, estimates, out.dfit), out);
     for (const std::string& text : item_text) warnings << text;
     fill_p_families(out);
 }

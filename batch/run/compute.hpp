@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "outcome/outcome.hpp"
@@ -47,7 +49,14 @@ using ProgressCallback = std::function<void(std::size_t done, std::size_t total)
 // needs a parameter an item misses gets the status missing_input (and the
 // item a warning): a, b and c are needed by every statistic, variances and
 // covariances by those with variances (all but the closed areas).
+//
+// The DFIT indices take their expectations over `abilities` (see
+// compute_dfit.hpp), whose record the outcome keeps; without it, over the
+// default N(0, 1) of the focal scale.
 void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress = {});
+void compute(const RunSettings& run, const Groups& groups, const AbilitySettings& abilities,
+             std::span<const double> estimates, outcome::Outcome& out, std::ostream& warnings,
+             const ProgressCallback& progress = {});
 
 }  // namespace torvex::batch

@@ -21,8 +21,10 @@
 #include "run/read_groups.hpp"
 #include "run/replicate.hpp"
 #include "run/summary.hpp"
+#include "tables/abilities.hpp"
 #include "csv/write_csv.hpp"
 #include "html/page.hpp"
+#include "job/bounds.hpp"
 #include "job/linking_faults.hpp"
 #include "json/write_json.hpp"
 #include "linking/error.hpp"
@@ -93,6 +95,7 @@ outcome::JobEcho job_echo(const job::Job& job) {
     echo.csv = job.outputs.csv;
     echo.json = job.outputs.json;
     echo.html = job.outputs.html;
+    echo.chart = job.outputs.chart;
     return echo;
 }
 
@@ -176,7 +179,7 @@ std::string left_out_line(const GroupsReading& reading) {
 
 // What `check` says the run would do.
 void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
-              std::ostream& out) {
+              const tables::AbilitiesReading& estimates, std::ostream& out) {
     out << "job: " << job.path << "\n";
     out << "title: " << job.title << "\n";
     out << model_line(job.run) << "\n";
@@ -193,6 +196,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     describe_linking(job, reading.groups, anchors, out);
     out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
         << "\n";
+    out << ability_line(job.abilities, estimates.theta.size(), estimates.missing) << "\n";
     if (job.replication) out << replication_line(*job.replication) << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
@@ -371,6 +375,13 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::vector<Diagnostic> faults = job_faults;
     const GroupsReading reading = read_groups(job, facilities.records);
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
+    // The focal examinees' ability estimates of the DFIT indices.
+    tables::AbilitiesReading estimates;
+    if (job.abilities.source == AbilitySource::File && !job.abilities.file.empty()) {
+        estimates = tables::read_abilities(job.abilities.file, job.abilities.column,
+                                           job::MAX_ABILITIES);
+        faults.insert(faults.end(), estimates.faults.begin(), estimates.faults.end());
+    }
     if (job.outputs.report) {
         // Its names and title are checked without the files; its number of
         // items once both are read.
@@ -389,7 +400,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     }
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
-        describe(job, reading, anchors, out);
+        describe(job, reading, anchors, estimates, out);
         out.flush();
         if (!out) {
             err << "torvex: what the run would do cannot be written to standard output: "
@@ -427,7 +438,9 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::ostringstream warnings;
     {
         ProgressLine progress(err);
-        compute(run, reading.groups, o, warnings, std::ref(progress));
+        compute(run, reading.groups, job.abilities, estimates.theta, o, warnings,
+                std::ref(progress));
+        o.dfit.missing = estimates.missing;
     }
     if (job.replication) compute_replication(run, reading.groups, *job.replication, o);
     const std::string warning_text = warnings.str();

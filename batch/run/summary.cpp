@@ -127,6 +127,18 @@ std::string items_line(const GroupsReading& reading) {
     return line;
 }
 
+std::string ability_line(const AbilitySettings& a, std::size_t estimates, std::size_t missing) {
+    if (a.source == AbilitySource::Normal)
+        return "dfit: focal abilities normal, mean " + shortest_text(a.mean) + " and sd " +
+               shortest_text(a.sd) + " on the focal scale, " + std::to_string(a.points) +
+               " Gauss-Hermite points";
+    std::string line = "dfit: focal abilities from " + a.file + " (column \"" + a.column +
+                       "\", " + std::to_string(estimates) +
+                       (estimates == 1 ? " estimate" : " estimates");
+    if (missing > 0) line += ", " + std::to_string(missing) + " missing";
+    return line + (a.focal_scale ? ", on the focal scale)" : ", on the reference scale)");
+}
+
 std::string unused_constants(const job::Job& job) {
     return "[equating] of the job (A = " + shortest_text(job.run.equating.A) +
            ", K = " + shortest_text(job.run.equating.K) +
@@ -140,6 +152,17 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
     out << items_line(reading) << "\n";
     equating_lines(job, o, out);
     flagged_line(job, o, out);
+    out << ability_line(o.dfit.settings, o.dfit.points, o.dfit.missing);
+    if (o.dfit.settings.source == AbilitySource::Normal)
+        out << "; mean " << shortest_text(static_cast<float>(o.dfit.mean)) << " and sd "
+            << shortest_text(static_cast<float>(o.dfit.sd)) << " on the reference scale";
+    out << "\n";
+    out << "DTF: ";
+    if (values_shown(o.dfit.dtf))
+        out << shortest_text(o.dfit.DTF) << " over " << o.dfit.items
+            << (o.dfit.items == 1 ? " item" : " items") << "\n";
+    else
+        out << "not computed (" << status_name(o.dfit.dtf) << ")\n";
     if (o.replication) {
         out << replication_line(o.replication->settings) << "\n";
         replication_flagged_line(job, o, out);

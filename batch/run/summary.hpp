@@ -27,6 +27,13 @@ std::string model_line(const RunSettings& run);
 // The items line: how many, how they were paired, how many miss an input.
 std::string items_line(const GroupsReading& reading);
 
+// The ability distribution line that `check` and the summary share: the
+// normal distribution on the focal scale with its points, or the file of
+// estimates with their count (`estimates`, `missing`: rows without one)
+// and scale.
+std::string ability_line(const AbilitySettings& abilities, std::size_t estimates,
+                         std::size_t missing);
+
 // The note of [equating] constants set aside by a method on the command
 // line.
 std::string unused_constants(const job::Job& job);

@@ -41,11 +41,20 @@ inline constexpr std::array<Parameter, PARAMETER_COUNT> RECORD_ORDER{
     Parameter::A,  Parameter::B,   Parameter::C,   Parameter::VA, Parameter::CAB,
     Parameter::VB, Parameter::CAC, Parameter::CBC, Parameter::VC};
 
-// The statistics that carry a status of their own.
-enum class Statistic { CHI, ESA, EUA, H, CSA, CUA };
-inline constexpr int STATISTIC_COUNT = 6;
+// The statistics that carry a status of their own.  After the areas, the
+// indices over the focal group's ability distribution: NCDIF, CDIF, the
+// signed and unsigned expected differences of the curves, and the ETS
+// delta class.
+enum class Statistic {
+    CHI, ESA, EUA, H, CSA, CUA,
+    NCDIF, CDIF, SIGNED_DIFFERENCE, UNSIGNED_DIFFERENCE, ETS,
+};
+inline constexpr int STATISTIC_COUNT = 11;
 inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
-    Statistic::CHI, Statistic::ESA, Statistic::EUA, Statistic::H, Statistic::CSA, Statistic::CUA};
+    Statistic::CHI,   Statistic::ESA,  Statistic::EUA,
+    Statistic::H,     Statistic::CSA,  Statistic::CUA,
+    Statistic::NCDIF, Statistic::CDIF, Statistic::SIGNED_DIFFERENCE,
+    Statistic::UNSIGNED_DIFFERENCE, Statistic::ETS};
 
 // One row of the model table.
 struct ModelInfo {
@@ -105,7 +114,8 @@ inline bool model_has(ModelKind kind, bool VARCOV, Parameter p) {
 
 // Whether the run has statistic s at all: Lord's chi-square and H need
 // matrices; the exact areas are infinite under a free c; H needs two
-// discriminations and a finite area.
+// discriminations and a finite area; the ETS delta class is the
+// one-parameter model's.
 inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
     const ModelInfo& m = model_info(kind);
     switch (s) {
@@ -115,6 +125,11 @@ inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
         case Statistic::H: return VARCOV && m.has_a && !m.free_c;
         case Statistic::CSA:
         case Statistic::CUA: return true;
+        case Statistic::NCDIF:
+        case Statistic::CDIF:
+        case Statistic::SIGNED_DIFFERENCE:
+        case Statistic::UNSIGNED_DIFFERENCE: return true;
+        case Statistic::ETS: return kind == ModelKind::OneParameter;
     }
     return false;
 }
@@ -140,7 +155,10 @@ inline const char* parameter_name(Parameter p) {
 
 // The names of a statistic as the outputs show it.
 inline const char* statistic_name(Statistic s) {
-    static constexpr const char* NAMES[] = {"chi", "esa", "eua", "h", "csa", "cua"};
+    static constexpr const char* NAMES[] = {"chi",   "esa",  "eua",
+                                            "h",     "csa",  "cua",
+                                            "ncdif", "cdif", "signed_difference",
+                                            "unsigned_difference", "ets"};
     return NAMES[static_cast<int>(s)];
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
@@ -29,9 +30,8 @@ struct AbilityPoints {
     std::size_t size() const { return theta.size(); }
 };
 
-// The number of Gauss-Hermite points of the normal distribution unless the
-// job sets another.
-inline constexpr int DFIT_DEFAULT_POINTS = 121;
+// DFIT_DEFAULT_POINTS, the normal distribution's points unless the job
+// sets another, is in common/abilities.hpp.
 
 // A normal distribution of the focal group's ability with mean `mean` and
 // standard deviation `sd` given on the focal scale (the default N(0, 1) is
@@ -60,6 +60,10 @@ struct DfitItem {
     Status signed_difference = Status::Computed;
     Status unsigned_difference = Status::Computed;
 };
+
+// One item's cost in curve evaluations (see common/work.hpp) per point of
+// the distribution: both curves.
+inline constexpr double DFIT_WORK_PER_POINT = 2.0;
 
 // The item's differences d(theta_q) at every point, written to
 // `differences` (as long as `points`), in double precision: CDIF and DTF

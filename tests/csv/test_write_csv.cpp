@@ -33,7 +33,9 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "esa,var_esa,z_esa,p_esa,p_esa_adjusted,flag_esa,status_esa,"
               "eua,e_eua,var_eua,status_eua,"
               "h,var_h,z_h,p_h,p_h_adjusted,flag_h,status_h,"
-              "csa,status_csa,cua,status_cua");
+              "csa,status_csa,cua,status_cua,"
+              "ncdif,status_ncdif,cdif,status_cdif,signed_difference,status_signed_difference,"
+              "unsigned_difference,status_unsigned_difference,ets_delta,ets_class,status_ets");
     EXPECT_EQ(lines[1],
               "1,\"Q1, part \"\"a\"\"\",1,0.1,0.01,0.001,0.04,2,0.1,0.01,0.001,0.04,"
               "1.8181819,-0.09,"
@@ -41,7 +43,8 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "1,0.08,3.535534,0.000407,0.000407,1,computed,"
               "1.126928,0.182,0.0189,computed,"
               "1.126928,0.0521,4.94,7.88e-07,7.88e-07,1,computed,"
-              "0.1,computed,0.598,computed");
+              "0.1,computed,0.598,computed,"
+              "0.0125,computed,0.0131,computed,0.0625,computed,0.09,computed,,,not_for_model");
     // Item 2: no chi-square and no H, an infinite Z and a CUA that is not a
     // number.
     EXPECT_EQ(lines[2],
@@ -50,7 +53,8 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
               "-0.35,0,-inf,0,0,1,computed,"
               "0.35,0,0,computed,"
               ",,,,,,equal_discriminations,"
-              "-0.3,computed,NaN,not_a_number");
+              "-0.3,computed,NaN,not_a_number,"
+              "0.003,computed,-6e-04,computed,-0.04,computed,0.04,computed,,,not_for_model");
 }
 
 TEST(WriteCsv, LeavesOutTheColumnsTheModelHasNot) {

@@ -39,6 +39,9 @@ TEST(Summary, OfTheKolenBrennanRun) {
               "round 1: A = 1.0929189733248241, K = -0.4574877372069892, 12 anchors, "
               "criterion 0.00922741224650602 after 31 evaluations\n"
               "flagged: no test without matrices (model.matrices = false)\n"
+              "dfit: focal abilities normal, mean 0 and sd 1 on the focal scale, 121 "
+              "Gauss-Hermite points; mean -0.45748773 and sd 1.092919 on the reference scale\n"
+              "DTF: 0.008722147 over 12 items\n"
               "warnings: none\n"
               "written: items.csv (outputs.csv)\n"
               "written: run.json (outputs.json)\n");

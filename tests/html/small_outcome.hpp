@@ -51,15 +51,19 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
             s[static_cast<int>(Statistic::ESA)] = Status::NotForModel;
             s[static_cast<int>(Statistic::EUA)] = Status::NotForModel;
         }
+        if (model != ModelKind::OneParameter) s[static_cast<int>(Statistic::ETS)] = Status::NotForModel;
         o.status.push_back(s);
     }
     o.labels.assign(n, "");
     for (std::vector<float>* column :
          {&o.results.CHI, &o.results.PCHI, &o.results.ESA, &o.results.VESA, &o.results.ZESA,
           &o.results.PESA, &o.results.EUA, &o.results.EEUA, &o.results.VEUA, &o.results.H,
-          &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA, &o.results.CUA}) {
+          &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA, &o.results.CUA,
+          &o.results.NCDIF, &o.results.CDIF, &o.results.SIGNED, &o.results.UNSIGNED,
+          &o.results.DELTA}) {
         column->assign(n, 0.0f);
     }
+    o.results.ETS.assign(n, EtsClass::A);
     for (outcome::PFamily* f : {&o.chi, &o.esa, &o.h}) {
         f->adjusted.assign(n, 0.0);
         f->flagged.assign(n, false);

@@ -32,10 +32,11 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The rows of item N in the parameter, test and area tables, one after the other.
+// The rows of item N in the parameter, test, area and DFIT tables, one after
+// the other.
 std::string row_of(const std::string& page, int item) {
     std::string rows;
-    for (const char* table : {"parameters", "tests", "areas"}) {
+    for (const char* table : {"parameters", "tests", "areas", "dfit"}) {
         const std::size_t at = page.find("<tr id=\"" + std::string(table) + "-" + std::to_string(item) + "\"");
         if (at != std::string::npos) rows += page.substr(at, page.find("</tr>", at) - at);
     }
@@ -111,6 +112,12 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_NE(two.find("<td class=\"na\" colspan=\"4\">equal discriminations</td>"),
               std::string::npos);
     EXPECT_EQ(one.find("class=\"na\""), std::string::npos);
+
+    // The DFIT indices in a table of their own; a 2PL run has no ETS class.
+    EXPECT_NE(page.find("Over the focal group's ability distribution (DFIT)"), std::string::npos);
+    EXPECT_NE(row_of(page, 1).find("<td>0.0125</td><td>0.0131</td><td>0.0625</td><td>0.09</td>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("ETS delta"), std::string::npos);
 
     // Flagged rows are marked with the tests that flagged them.
     EXPECT_NE(one.find("class=\"flagged\""), std::string::npos);
@@ -249,6 +256,17 @@ TEST(Chart, FlaggingLinesFollowAlphaAndTheAdjustment) {
     const std::string page = page_of(o);
     EXPECT_EQ(count(page, "class=\"mark flagged\""), 1u);
     EXPECT_EQ(count(page, "<line class=\"flag-line\""), 1u);
+
+    // outputs.chart = "ncdif": NCDIF of every item, without a line or a
+    // flag, whatever purification flags by.
+    o.job.chart = "ncdif";
+    c = statistic_chart(o);
+    EXPECT_EQ(c.name, "NCDIF");
+    EXPECT_FALSE(c.signed_values);
+    EXPECT_TRUE(c.lines.empty());
+    EXPECT_EQ(c.values, (std::vector<std::optional<float>>{0.0125f, 0.003f}));
+    EXPECT_EQ(c.flagged, (std::vector<bool>{false, false}));
+    EXPECT_NE(page_of(o).find("<h2>NCDIF of every item</h2>"), std::string::npos);
 }
 
 // The chart stays readable at any count: every item sorted by value, a

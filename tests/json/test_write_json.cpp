@@ -48,6 +48,12 @@ TEST(WriteJson, HoldsTheRunAndItsItems) {
               R"({"value":2.5,"p":0.286505,"p_adjusted":0.286505,"flagged":false,"status":"computed"})");
     EXPECT_EQ(first["eua"].dump(),
               R"({"value":1.126928,"expected":0.182,"variance":0.0189,"status":"computed"})");
+    EXPECT_EQ(first["ncdif"].dump(), R"({"value":0.0125,"status":"computed"})");
+    EXPECT_EQ(first["ets"].dump(), R"({"delta":null,"class":null,"status":"not_for_model"})");
+    // The distribution and the test's DTF, before the items.
+    EXPECT_EQ(doc["dfit"].dump(),
+              R"({"ability":"normal","mean":0.0,"sd":1.0,"points":121,"reference_mean":0.0,)"
+              R"("reference_sd":1.0,"items":2,"dtf":{"value":0.0125,"status":"computed"}})");
 }
 
 TEST(WriteJson, GivesNullAndTheStatusWhereNothingWasComputed) {

@@ -61,9 +61,23 @@ inline outcome::Outcome two_item_outcome() {
     r.PH = {7.88e-7f, 0.0f};
     r.CSA = {0.1f, -0.3f};
     r.CUA = {0.598f, nan};
-    o.status = {std::vector<Status>(outcome::STATISTIC_COUNT, Status::Computed),
+    r.NCDIF = {0.0125f, 0.003f};
+    r.CDIF = {0.0131f, -0.0006f};
+    r.SIGNED = {0.0625f, -0.04f};
+    r.UNSIGNED = {0.09f, 0.04f};
+    r.DELTA = {0.0f, 0.0f};
+    r.ETS = {EtsClass::A, EtsClass::A};
+    // The DFIT indices computed, the ETS class not for a 2PL run.
+    const std::vector<Status> dfit{Status::Computed, Status::Computed, Status::Computed,
+                                   Status::Computed, Status::NotForModel};
+    o.status = {std::vector<Status>(6, Status::Computed),
                 {Status::BadDeterminant, Status::Computed, Status::Computed,
                  Status::EqualDiscriminations, Status::Computed, Status::NotANumber}};
+    for (std::vector<Status>& s : o.status) s.insert(s.end(), dfit.begin(), dfit.end());
+    o.dfit.points = 121;
+    o.dfit.items = 2;
+    o.dfit.DTF = 0.0125f;
+    o.dfit.dtf = Status::Computed;
     const double nan_d = std::numeric_limits<double>::quiet_NaN();
     o.chi = {{0.286505f, nan_d}, {false, false}};
     o.esa = {{0.000407f, 0.0}, {true, true}};

@@ -1,0 +1,27 @@
+// Reading the focal examinees' ability estimates: one column, named in the
+// header row, of a CSV table (a header with a comma) or a whitespace table
+// (any other header).  Every row after the header is one examinee; a cell
+// that is missing ("NA", "." or empty: an examinee without an estimate) is
+// passed over and counted; any other cell must be a finite number.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+
+namespace torvex::tables {
+
+struct AbilitiesReading {
+    std::vector<double> theta;   // in the file's order
+    std::size_t missing = 0;     // rows without an estimate
+    std::vector<Diagnostic> faults;
+};
+
+// Reads the column `column` (compared without regard to case) of the file;
+// at most `most` estimates.  `key` names the job key in messages.
+AbilitiesReading read_abilities(const std::string& path, const std::string& column,
+                                std::size_t most, const std::string& key = "dfit.file");
+
+}  // namespace torvex::tables
