@@ -141,7 +141,8 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
 
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                          const Groups& groups, const std::vector<int>& anchors,
-                         const std::optional<replication::Settings>& replicated) {
+                         const std::optional<replication::Settings>& replicated,
+                         const AbilitySettings& abilities, std::span<const double> estimates) {
     const ModelKind kind = run.model;
     linking::FlagItems flag;
     if (settings.purify.enabled) {
@@ -165,7 +166,7 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                 // constants fixed in the draws.
                 replication::Settings r = replicated.value_or(replication::Settings{});
                 r.relink = false;
-                compute_replication(round, groups, r, o);
+                compute_replication(round, groups, r, abilities, estimates, o);
             }
             return flagged_items(o, statistic, threshold);
         };

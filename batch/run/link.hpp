@@ -4,9 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <ostream>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "run/compute.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
@@ -33,7 +35,9 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
 // (`replicated`; the defaults without one), A and K fixed in the draws.
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                          const Groups& groups, const std::vector<int>& anchors,
-                         const std::optional<replication::Settings>& replicated = std::nullopt);
+                         const std::optional<replication::Settings>& replicated = std::nullopt,
+                         const AbilitySettings& abilities = {},
+                         std::span<const double> estimates = {});
 
 // The items an outcome flags by a purification statistic: an adjusted
 // p-value below alpha, or an area above the threshold, among the items

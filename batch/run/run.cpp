@@ -428,7 +428,8 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     o.adjust = job.linking.adjust;
     if (linked) {
         try {
-            o.linking = link_run(job.linking, run, reading.groups, anchors, job.replication);
+            o.linking = link_run(job.linking, run, reading.groups, anchors, job.replication,
+                                 job.abilities, estimates.theta);
         } catch (const linking::Error& error) {
             return refuse({job::linking_fault(job, error)}, err);
         }
@@ -442,7 +443,8 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
                 std::ref(progress));
         o.dfit.missing = estimates.missing;
     }
-    if (job.replication) compute_replication(run, reading.groups, *job.replication, o);
+    if (job.replication)
+        compute_replication(run, reading.groups, *job.replication, job.abilities, estimates.theta, o);
     const std::string warning_text = warnings.str();
     err << warning_text;
     const int status = write_outputs(job, o, facilities.report, err);

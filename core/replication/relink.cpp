@@ -48,7 +48,8 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
             out[d].linked = true;
             RunSettings linked = run;
             linked.equating = out[d].equating;
-            out[d].abilities = default_abilities(linked);
+            out[d].abilities = relink.abilities ? relink.abilities(out[d].equating)
+                                                : default_abilities(linked);
         } catch (const linking::Error&) {
             // Left out of every index.
         }

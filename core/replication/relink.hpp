@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/parameters.hpp"
@@ -21,6 +22,9 @@ struct Relink {
     linking::Method method = linking::Method::MeanMean;
     linking::Criterion criterion;
     std::vector<int> anchors;
+    // The focal abilities of the DFIT indices under a draw's constants;
+    // empty: default_abilities.
+    std::function<AbilityPoints(const Equating&)> abilities;
 };
 
 // One draw's constants, rounded as a run stores them; `linked` false when
@@ -30,7 +34,7 @@ struct Relink {
 struct DrawConstants {
     Equating equating;
     bool linked = false;
-    AbilityPoints abilities;  // the default focal abilities under this draw's constants
+    AbilityPoints abilities;  // the focal abilities under this draw's constants
 };
 
 // Every draw's constants: in draw d the anchors are drawn exactly as their

@@ -125,6 +125,14 @@ TEST(BatchReplication, CheckTellsTheSettingsAndAnotherSeedOtherDraws) {
     }
     // The observed values do not depend on the seed.
     EXPECT_EQ(seven.at("cua"), eight.at("cua"));
+    // The DFIT indices' draws take the job's ability distribution; the
+    // areas' do not.
+    ASSERT_EQ(run_torvex_with(work.path(), {"run", "job.toml", "--quiet", "--set", "dfit.mean=1.5"})
+                  .status,
+              0);
+    const auto shifted = csv_columns(work.read("items.csv"));
+    EXPECT_EQ(shifted.at("cua_rep_cutoff"), seven.at("cua_rep_cutoff"));
+    EXPECT_NE(shifted.at("ncdif_rep_cutoff"), seven.at("ncdif_rep_cutoff"));
 }
 
 // A and K linked by mean-mean and linked again in every draw: said so,
