@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "indices/closed_areas.hpp"
+#include "indices/dfit.hpp"
 #include "indices/exact_areas.hpp"
 #include "indices/lord.hpp"
 #include "tables/columns.hpp"
@@ -29,15 +30,20 @@ struct ItemResult {
     LordChiSquare chi;
     ExactAreas exact;
     ClosedAreas closed;
+    DfitItem dfit;
 };
 
-void compute(const RunSettings& run, const GroupParameters& g1, const GroupParameters& g2,
-             std::size_t first, std::size_t step, std::vector<ItemResult>& out) {
+// The DFIT kernel reads one distribution shared by every thread, with a
+// scratch vector of each thread's own.
+void compute(const RunSettings& run, const AbilityPoints& points, const GroupParameters& g1,
+             const GroupParameters& g2, std::size_t first, std::size_t step,
+             std::vector<ItemResult>& out) {
+    std::vector<double> scratch;
     for (std::size_t i = first; i < out.size(); i += step) {
         const ItemParameters p1 = g1.item(i), p2 = g2.item(i);
         Trace trace;
         out[i] = {lord_chi_square(run, p1, p2, &trace), exact_areas(run, p1, p2, &trace),
-                  closed_areas(run, p1, p2, &trace)};
+                  closed_areas(run, p1, p2, &trace), dfit_item(run, points, p1, p2, scratch)};
     }
 }
 
@@ -74,17 +80,20 @@ int main(int argc, char** argv) {
     run.equating = {1.1f, -0.2f};
     const std::size_t n = matching.focal_rows.size();
 
+    const AbilityPoints points = normal_abilities(run.equating, 0.0, 1.0, DFIT_DEFAULT_POINTS);
+
     std::vector<ItemResult> alone(n), shared(n);
-    compute(run, g1, g2, 0, 1, alone);
+    compute(run, points, g1, g2, 0, 1, alone);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] { compute(run, g1, g2, t, threads, shared); });
+        pool.emplace_back([&, t] { compute(run, points, g1, g2, t, threads, shared); });
     for (std::thread& t : pool) t.join();
 
     for (std::size_t i = 0; i < n; ++i) {
         if (std::memcmp(&alone[i].chi, &shared[i].chi, sizeof(LordChiSquare)) != 0 ||
             std::memcmp(&alone[i].exact, &shared[i].exact, sizeof(ExactAreas)) != 0 ||
-            std::memcmp(&alone[i].closed, &shared[i].closed, sizeof(ClosedAreas)) != 0) {
+            std::memcmp(&alone[i].closed, &shared[i].closed, sizeof(ClosedAreas)) != 0 ||
+            std::memcmp(&alone[i].dfit, &shared[i].dfit, sizeof(DfitItem)) != 0) {
             std::fprintf(stderr, "item %zu differs between one thread and %u\n", i + 1, threads);
             return 1;
         }

@@ -49,9 +49,8 @@ AbilityPoints normal_abilities(const Equating& equating, double mean, double sd,
 AbilityPoints estimated_abilities(std::span<const double> theta, const Equating& equating,
                                   bool on_focal_scale);
 
-// One item's DFIT values.  The per-item statuses are Computed or
-// NotANumber (a value that is not a number), or NotForModel for the ETS
-// classification outside the one-parameter model.
+// One item's NCDIF and expected differences, each with its status:
+// Computed, or NotANumber for a value that is not a number.
 struct DfitItem {
     float NCDIF = 0.0f;      // E_F[d^2], in [0, 1]
     float SIGNED = 0.0f;     // E_F[d], in [-1, 1]
