@@ -57,10 +57,11 @@ void replication_cells(const Outcome& o, std::size_t i, Row& row) {
                 case F::Cutoff: row.cell(computed ? number(r.cutoff) : ""); break;
                 case F::Flag: row.cell(computed ? (family.flagged[i] ? "1" : "0") : ""); break;
                 case F::Status: row.cell(outcome::status_name(r.status)); break;
-                case F::Draws: break;
+                case F::Draws: row.cell(std::to_string(r.draws)); break;
             }
         }
     }
+    if (o.replication) row.cell(std::to_string(o.replication->settings.seed));
 }
 
 void header(const Outcome& o, std::ostream& out) {
@@ -91,7 +92,8 @@ void header(const Outcome& o, std::ostream& out) {
     }
     for (const replication::IndexInfo& info : outcome::replicated_indices(o))
         for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS)
-            if (f.csv != nullptr) row.cell(std::string(info.name) + f.csv);
+            row.cell(std::string(info.name) + f.csv);
+    if (o.replication) row.cell("replication_seed");
     row.end(out);
 }
 

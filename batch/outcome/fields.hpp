@@ -76,13 +76,15 @@ inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic)
 
 // The replication's fields of each index the run replicates (of
 // replication::INDICES): CSV columns NAME_rep_p, NAME_rep_p_adjusted,
-// NAME_rep_cutoff, NAME_rep_flag, NAME_rep_status; in JSON the item's
+// NAME_rep_cutoff, NAME_rep_flag, NAME_rep_status, NAME_rep_draws (then
+// one column replication_seed, the same in every row, so that the CSV
+// records the seed on its own); in JSON the item's
 // "replication" object holds NAME: {"p", "p_adjusted", "cutoff", "flagged",
 // "status", "draws"}.
 enum class ReplicationField { P, PAdjusted, Cutoff, Flag, Status, Draws };
 struct ReplicationFieldName {
     ReplicationField field;
-    const char* csv;   // suffix of the CSV column after the index's name; nullptr: JSON only
+    const char* csv;   // suffix of the CSV column after the index's name
     const char* json;  // key in the index's JSON object
 };
 inline constexpr ReplicationFieldName REPLICATION_FIELDS[] = {
@@ -91,7 +93,7 @@ inline constexpr ReplicationFieldName REPLICATION_FIELDS[] = {
     {ReplicationField::Cutoff, "_rep_cutoff", "cutoff"},
     {ReplicationField::Flag, "_rep_flag", "flagged"},
     {ReplicationField::Status, "_rep_status", "status"},
-    {ReplicationField::Draws, nullptr, "draws"},
+    {ReplicationField::Draws, "_rep_draws", "draws"},
 };
 
 // The indices an outcome shows replication fields for.

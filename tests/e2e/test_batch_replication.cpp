@@ -80,13 +80,16 @@ TEST(BatchReplication, SameBytesOnOneTwoAndFifteenThreads) {
     }
     auto columns = csv_columns(csv);
     for (const char* index : {"csa", "cua", "ncdif", "signed_difference", "unsigned_difference"})
-        for (const char* field : {"_rep_p", "_rep_p_adjusted", "_rep_cutoff", "_rep_flag", "_rep_status"})
+        for (const char* field :
+             {"_rep_p", "_rep_p_adjusted", "_rep_cutoff", "_rep_flag", "_rep_status", "_rep_draws"})
             EXPECT_EQ(columns.count(std::string(index) + field), 1u) << index << field;
     EXPECT_EQ(columns.count("esa_rep_p"), 0u);  // no exact areas under a free c
     EXPECT_EQ(columns["cua_rep_flag"][0], "1");
     EXPECT_EQ(columns["cua_rep_status"][1], "missing_input");
     EXPECT_EQ(columns["cua_rep_p"][1], "");
     EXPECT_EQ(columns["cua_rep_status"][2], "computed");
+    EXPECT_EQ(columns["cua_rep_draws"][2], "200");
+    EXPECT_EQ(columns["replication_seed"], std::vector<std::string>(30, "7"));
 
     const nlohmann::json doc = nlohmann::json::parse(json);
     EXPECT_EQ(doc["replication"],
