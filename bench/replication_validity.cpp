@@ -4,8 +4,9 @@
 // on EXAMINEES examinees per group, replicated with DRAWS draws; prints,
 // per index, the share of items whose replication p-value is below 0.05.
 //
-//   replication_validity [ITEMS [DRAWS [EXAMINEES [MODEL]]]]
-//   (defaults 5000, 1000, 1000, 3: the three-parameter model with free c)
+//   replication_validity [ITEMS [DRAWS [EXAMINEES [MODEL [NULL]]]]]
+//   (defaults 5000, 1000, 1000, 3: the three-parameter model with free c,
+//   and the null "oshima"; or "cervantes")
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
     replication::Settings settings;
     settings.draws = draws;
     settings.seed = 20061;
+    if (argc > 5) {
+        const auto null = replication::null_of(argv[5]);
+        if (!null) {
+            std::fprintf(stderr, "replication_validity: no null \"%s\"\n", argv[5]);
+            return 2;
+        }
+        settings.null = *null;
+    }
     std::printf("model %s, %d items per condition, %d draws, %d examinees per group, "
                 "A = 1.1, K = -0.2, null %s\n",
                 model_info(model).name, items, draws, examinees, replication::null_word(settings.null));
