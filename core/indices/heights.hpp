@@ -17,7 +17,7 @@ namespace torvex {
 // to float, by a few units in the last place of a double; so wherever the
 // double height lies more than 2^-40 of its size away from a rounding
 // boundary of floats it rounds to the float curve_height gives.  The rare
-// heights nearer a boundary (about one in a million) and every height with
+// heights nearer a boundary (about one in 40,000) and every height with
 // |z| beyond the curve's exponent limit are taken from curve_height itself.
 void curve_heights(std::span<const float> theta, float D, float a, float b, float c,
                    std::span<float> out);
