@@ -58,6 +58,33 @@ BENCHMARK(BM_Replication)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
+// The same with A and K linked again in every draw from all items as
+// anchors.  Arguments: items, draws, threads, and the method (0 mean-mean,
+// 1 Haebara over 40 grid points).
+void BM_ReplicationRelinked(benchmark::State& state) {
+    const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    replication::Settings settings;
+    settings.draws = static_cast<std::int32_t>(state.range(1));
+    settings.relink = true;
+    replication::Relink relink;
+    relink.method = state.range(3) == 0 ? linking::Method::MeanMean : linking::Method::Haebara;
+    for (int i = 1; i <= state.range(0); ++i) relink.anchors.push_back(i);
+    omp_set_num_threads(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        auto r = replication::replicate(run, settings, bank.reference, bank.focal, {}, nullptr,
+                                        &relink);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+BENCHMARK(BM_ReplicationRelinked)
+    ->Args({1000, 1000, 15, 0})
+    ->Args({1000, 1000, 15, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
 // One curve's heights at the trapezoid's 800 abilities over [-4, 4]: the
 // vector routine of the trapezoid sums against curve_height one ability
 // at a time (the same floats).  Argument: 1 vector, 0 one at a time.
