@@ -19,6 +19,10 @@ need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 need_file /usr/include/nlopt.hpp libnlopt-cxx-dev
 # Linear algebra of the linking error (covariance matrices).
 need_file /usr/include/eigen3/Eigen/Dense libeigen3-dev
+# Item parameter replication: counter-based random numbers (Philox).
+need_file /usr/include/Random123/philox.h librandom123-dev
+# The trapezoid sums' vector exponential.
+need_glob '/usr/include/*/sleef.h' libsleef-dev
 # Batch runs: the command line, job files and the JSON output.
 need_file /usr/include/CLI/CLI.hpp libcli11-dev
 need_file /usr/include/toml++/toml.h libtomlplusplus-dev

@@ -40,6 +40,30 @@ private:
 // A group's parameter has a column where the run's model has it.
 bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
 
+// The replication's cells of item i: p-value, adjusted p-value, cutoff and
+// flag where the index was replicated, else empty; always the status.
+void replication_cells(const Outcome& o, std::size_t i, Row& row) {
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        const replication::IndexReplication& r = o.replication->items[i][info.index];
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        const bool computed = r.status == outcome::Status::Computed;
+        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS) {
+            using F = outcome::ReplicationField;
+            switch (f.field) {
+                case F::P: row.cell(computed ? number(r.p) : ""); break;
+                case F::PAdjusted:
+                    row.cell(computed ? number(static_cast<float>(family.adjusted[i])) : "");
+                    break;
+                case F::Cutoff: row.cell(computed ? number(r.cutoff) : ""); break;
+                case F::Flag: row.cell(computed ? (family.flagged[i] ? "1" : "0") : ""); break;
+                case F::Status: row.cell(outcome::status_name(r.status)); break;
+                case F::Draws: row.cell(std::to_string(r.draws)); break;
+            }
+        }
+    }
+    if (o.replication) row.cell(std::to_string(o.replication->settings.seed));
+}
+
 void header(const Outcome& o, std::ostream& out) {
     Row row;
     row.cell("number");
@@ -66,6 +90,10 @@ void header(const Outcome& o, std::ostream& out) {
         row.cell("anchor");
         row.cell("purified");
     }
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o))
+        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS)
+            row.cell(std::string(info.name) + f.csv);
+    if (o.replication) row.cell("replication_seed");
     row.end(out);
 }
 
@@ -108,6 +136,7 @@ void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
         row.cell(outcome::is_anchor(o, i) ? "1" : "0");
         row.cell(outcome::is_purified(o, i) ? "1" : "0");
     }
+    replication_cells(o, i, row);
     row.end(out);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "html/frame.hpp"
+#include "linking/check_settings.hpp"
 #include "html/text.hpp"
 #include "indices/lord.hpp"
 #include "outcome/fields.hpp"
@@ -19,7 +20,10 @@ using outcome::Outcome;
 using outcome::Statistic;
 
 linking::FlagStatistic chosen(const Outcome& o) {
-    if (o.linking && o.linking->settings.purify.statistic) return *o.linking->settings.purify.statistic;
+    // Replication's p-values have a chart of their own (replication_chart).
+    if (o.linking && o.linking->settings.purify.statistic &&
+        !linking::by_replication(*o.linking->settings.purify.statistic))
+        return *o.linking->settings.purify.statistic;
     return o.run.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
 }
 
@@ -71,7 +75,9 @@ const char* adjustment_name(linking::Adjustment a) {
 
 }  // namespace
 
-const char* flag_statistic_name(linking::FlagStatistic s) { return source_of(s).name; }
+const char* flag_statistic_name(linking::FlagStatistic s) {
+    return linking::by_replication(s) ? linking::statistic_name(s) : source_of(s).name;
+}
 
 double critical_value(float a, double p) {
     double lo = 0.0;

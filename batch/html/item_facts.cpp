@@ -32,6 +32,8 @@ const char* reason(Status s) {
         case Status::MissingInput: return "missing input";
         case Status::NoLinking: return "A and K given: no linking error";
         case Status::NoLinkingError: return "A and K have no standard errors";
+        case Status::NotPositiveDefinite: return "covariance not positive definite";
+        case Status::DrawsOutOfRange: return "draws out of range";
     }
     return "?";
 }

@@ -7,6 +7,7 @@
 #include "html/item_plot.hpp"
 #include "html/item_svg.hpp"
 #include "html/linking_section.hpp"
+#include "html/replication_chart.hpp"
 #include "html/selection.hpp"
 #include "html/style.hpp"
 #include "html/tables.hpp"
@@ -89,6 +90,22 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     } else {
         out << "no test was made (no variance-covariance matrices)";
     }
+    if (o.replication) {
+        const replication::Settings& r = o.replication->settings;
+        out << "</dd>\n<dt>Replication</dt><dd>" << r.draws << " draws per item, seed " << r.seed
+            << ", null " << replication::null_word(r.null) << "; flagged:";
+        const char* separator = " ";
+        for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+            std::size_t replicated = 0, flagged = 0;
+            const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+            for (std::size_t i = 0; i < n; ++i) {
+                replicated += o.replication->items[i][info.index].status == Status::Computed;
+                flagged += family.flagged[i];
+            }
+            out << separator << info.name << " " << flagged << " of " << replicated;
+            separator = ", ";
+        }
+    }
     out << "</dd>\n<dt>Program</dt><dd>TORVEX " << escaped(o.version) << "</dd>\n</dl>\n";
 }
 
@@ -134,7 +151,24 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
         }
         tests.push_back(text);
     }
-    for (const std::vector<std::string>* line : {&areas, &tests}) {
+    // Each replicated index's replication p-value and its cutoff (the
+    // index's own (1 - alpha) point of the draws), flagged ones marked.
+    std::vector<std::string> replicated;
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        const replication::IndexReplication& r = o.replication->items[i][info.index];
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        std::string text = std::string("replication ") + info.name;
+        if (r.status != Status::Computed) {
+            replicated.push_back(text + ": " + reason(r.status));
+            continue;
+        }
+        text += " p " + rounded(r.p);
+        if (adjusted) text += " (adjusted " + rounded(family.adjusted[i]) + ")";
+        text += ", cutoff " + rounded(r.cutoff);
+        if (family.flagged[i]) text += ", flagged";
+        replicated.push_back(text);
+    }
+    for (const std::vector<std::string>* line : {&areas, &tests, &replicated}) {
         if (line->empty()) continue;
         for (std::size_t k = 0; k < line->size(); ++k) out << (k ? " \u00b7 " : "") << (*line)[k];
         out << "<br>";
@@ -226,11 +260,15 @@ void write_page(const Outcome& o, std::ostream& out) {
     out << "<header>\n<h1>" << escaped(title) << "</h1>\n";
     write_summary(o, chart, out);
     out << "</header>\n<nav><a href=\"#chart\">Chart</a>"
+        << (o.replication && !outcome::replicated_indices(o).empty()
+                ? "<a href=\"#replication\">Replication</a>"
+                : "")
         << (o.linking ? "<a href=\"#linking\">Linking</a>" : "")
         << "<a href=\"#items\">Item curves</a><a href=\"#table\">Table</a></nav>\n<main>\n";
     out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
     write_chart_svg(chart, o.labels, shown.ranked, out);
     out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
+    write_replication_section(o, out);
     write_linking_section(o, out);
     write_items(o, chart, shown, out);
     out << "<section id=\"table\">\n<h2>Results</h2>\n";

@@ -37,6 +37,7 @@
 #include "common/diagnostic.hpp"
 #include "common/settings.hpp"
 #include "linking/settings.hpp"
+#include "replication/settings.hpp"
 
 namespace torvex::job {
 
@@ -101,6 +102,9 @@ struct Job {
     Outputs outputs;
     linking::Settings linking;
     AbilitySettings abilities;   // [dfit]
+    // [replication] given: its settings (alpha is the outputs' level,
+    // linking.alpha, set when the run computes).
+    std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
     // [equating] given in the job file and a linking method set on the

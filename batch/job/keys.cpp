@@ -28,6 +28,7 @@ constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
 constexpr const char* DECIMAL_WORDS[] = {".", ","};
 constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
+constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
 
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
@@ -164,6 +165,19 @@ constexpr KeySpec KEYS[] = {
     {"dfit.scale", Type::Text, ABILITY_SCALE_WORDS, ANY, "", "\"focal\"",
      "the scale of dfit.file's estimates: \"focal\" (carried by A*theta + K) or "
      "\"reference\""},
+    {"replication", Type::Table, NO_WORDS, ANY, "", "",
+     "item parameter replication: each index's p-value and cutoff from draws of both groups' "
+     "parameters under no DIF (with model.matrices only)"},
+    {"replication.draws", Type::Whole, NO_WORDS, 1, "draws", "1000",
+     "the number of draws of each item", 1000000},
+    {"replication.seed", Type::Whole, NO_WORDS, 0, "", "1",
+     "the seed of the random numbers; the same seed gives the same draws"},
+    {"replication.null", Type::Text, NULL_WORDS, ANY, "", "\"oshima\"",
+     "the centre of both groups' draws: the reference estimates (\"oshima\") or the focal "
+     "estimates on the reference scale (\"cervantes\")"},
+    {"replication.relink", Type::Flag, NO_WORDS, ANY, "", "false",
+     "with A and K linked from anchors, link them again in every draw from the anchors' "
+     "drawn parameters, so that the linking error enters the null distribution"},
 };
 
 }  // namespace

@@ -76,6 +76,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         read_outputs(values, job);
         read_linking(values, job);
         read_dfit(values, job);
+        read_replication(values, job);
         check_paths(values, job);
         keep_places(values, job);
         // The parameter files are read even when the job has other faults,

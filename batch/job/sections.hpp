@@ -36,6 +36,8 @@ void read_linking(Values& values, Job& job);
 
 // [dfit]: the ability distribution of the DFIT indices.
 void read_dfit(Values& values, Job& job);
+// [replication].
+void read_replication(Values& values, Job& job);
 
 // Both parameter files open for reading; every output's folder there, and
 // no output an input, the job file or another output.

@@ -121,6 +121,49 @@ ordered_json linking_record(const Outcome& o) {
     return j;
 }
 
+// The run's replication settings: the draws, the seed and the null.
+ordered_json replication_settings(const Outcome& o) {
+    if (!o.replication) return nullptr;
+    const replication::Settings& s = o.replication->settings;
+    return {{"draws", s.draws},
+            {"seed", s.seed},
+            {"null", replication::null_word(s.null)},
+            {"relink", s.relink},
+            {"alpha", s.alpha}};
+}
+
+// Item i's replication: each replicated index's fields.
+ordered_json item_replication(const Outcome& o, std::size_t i) {
+    ordered_json j = ordered_json::object();
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        const replication::IndexReplication& r = o.replication->items[i][info.index];
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        const bool computed = r.status == outcome::Status::Computed;
+        ordered_json x;
+        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS) {
+            using F = outcome::ReplicationField;
+            switch (f.field) {
+                case F::P: x[f.json] = computed ? number(r.p) : ordered_json(nullptr); break;
+                case F::PAdjusted:
+                    x[f.json] = computed ? number(static_cast<float>(family.adjusted[i]))
+                                         : ordered_json(nullptr);
+                    break;
+                case F::Cutoff:
+                    x[f.json] = computed ? number(r.cutoff) : ordered_json(nullptr);
+                    break;
+                case F::Flag:
+                    x[f.json] = computed ? ordered_json(bool(family.flagged[i]))
+                                         : ordered_json(nullptr);
+                    break;
+                case F::Status: x[f.json] = outcome::status_name(r.status); break;
+                case F::Draws: x[f.json] = r.draws; break;
+            }
+        }
+        j[info.name] = x;
+    }
+    return j;
+}
+
 ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i) {
     ordered_json j = ordered_json::object();
     for (Parameter p : RECORD_ORDER) {
@@ -190,6 +233,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
         j["anchor"] = outcome::is_anchor(o, i);
         j["purified"] = outcome::is_purified(o, i);
     }
+    if (o.replication) j["replication"] = item_replication(o, i);
     return j;
 }
 
@@ -222,6 +266,7 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["dfit"] = dfit_record(o);
     head["alpha"] = o.alpha;
     head["adjustment"] = linking::adjustment_word(o.adjust);
+    head["replication"] = replication_settings(o);
     head["items"] = ordered_json::array();
 
     // The head with its empty item list, opened after the bracket so the

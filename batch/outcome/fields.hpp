@@ -93,6 +93,37 @@ inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic)
     return o.status[item][static_cast<int>(statistic)];
 }
 
+// The replication's fields of each index the run replicates (of
+// replication::INDICES): CSV columns NAME_rep_p, NAME_rep_p_adjusted,
+// NAME_rep_cutoff, NAME_rep_flag, NAME_rep_status, NAME_rep_draws (then
+// one column replication_seed, the same in every row, so that the CSV
+// records the seed on its own); in JSON the item's
+// "replication" object holds NAME: {"p", "p_adjusted", "cutoff", "flagged",
+// "status", "draws"}.
+enum class ReplicationField { P, PAdjusted, Cutoff, Flag, Status, Draws };
+struct ReplicationFieldName {
+    ReplicationField field;
+    const char* csv;   // suffix of the CSV column after the index's name
+    const char* json;  // key in the index's JSON object
+};
+inline constexpr ReplicationFieldName REPLICATION_FIELDS[] = {
+    {ReplicationField::P, "_rep_p", "p"},
+    {ReplicationField::PAdjusted, "_rep_p_adjusted", "p_adjusted"},
+    {ReplicationField::Cutoff, "_rep_cutoff", "cutoff"},
+    {ReplicationField::Flag, "_rep_flag", "flagged"},
+    {ReplicationField::Status, "_rep_status", "status"},
+    {ReplicationField::Draws, "_rep_draws", "draws"},
+};
+
+// The indices an outcome shows replication fields for.
+inline std::vector<replication::IndexInfo> replicated_indices(const Outcome& o) {
+    std::vector<replication::IndexInfo> out;
+    if (!o.replication) return out;
+    for (const replication::IndexInfo& info : replication::INDICES)
+        if (replication::replicable(o.run, info.index)) out.push_back(info);
+    return out;
+}
+
 // With linking computed: whether item i (from 0) was named an anchor, and
 // whether purification took it out of the anchors of the final constants.
 inline bool is_anchor(const Outcome& o, std::size_t i) {

@@ -3,6 +3,7 @@
 // item number i + 1; all vectors of one outcome have the same length.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "indices/dfit.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
+#include "replication/replicate.hpp"
+#include "replication/settings.hpp"
 
 namespace torvex::outcome {
 
@@ -99,6 +102,16 @@ struct JobEcho {
     std::vector<std::string> reference_only, focal_only;
 };
 
+// Item parameter replication of the run: its settings (alpha the outputs'
+// level), each item's p-value, cutoff and status per index, and one family
+// of p-values per index (adjusted by the run's adjustment, flagged below
+// its alpha).
+struct ReplicationOutcome {
+    replication::Settings settings;
+    std::vector<replication::ItemReplication> items;  // [item]
+    std::array<PFamily, replication::INDEX_COUNT> families;
+};
+
 struct Outcome {
     std::string version;     // of TORVEX
     JobEcho job;
@@ -118,6 +131,7 @@ struct Outcome {
     linking::Adjustment adjust = linking::Adjustment::None;
     std::optional<LinkingRecord> linking;   // absent when A and K were given
     DfitRecord dfit;
+    std::optional<ReplicationOutcome> replication;  // absent without [replication]
 };
 
 }  // namespace torvex::outcome

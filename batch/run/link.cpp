@@ -12,6 +12,7 @@
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
 #include "outcome/fields.hpp"
+#include "run/replicate.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::batch {
@@ -58,6 +59,16 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
                 flag = outcome::status_of(o, i, Statistic::EUA) == Status::Computed &&
                        o.results.EUA[i] > threshold;
                 break;
+            case FlagStatistic::ReplicationCsa:
+            case FlagStatistic::ReplicationCua:
+            case FlagStatistic::ReplicationNcdif: {
+                const replication::Index index =
+                    statistic == FlagStatistic::ReplicationCsa   ? replication::Index::CSA
+                    : statistic == FlagStatistic::ReplicationCua ? replication::Index::CUA
+                                                                 : replication::Index::NCDIF;
+                flag = o.replication && o.replication->families[static_cast<int>(index)].flagged[i];
+                break;
+            }
         }
         if (flag) flagged.push_back(static_cast<int>(i) + 1);
     }
@@ -65,7 +76,9 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
 }
 
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors) {
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const std::optional<replication::Settings>& replicated,
+                         const AbilitySettings& abilities, std::span<const double> estimates) {
     const ModelKind kind = run.model;
     linking::FlagItems flag;
     if (settings.purify.enabled) {
@@ -88,6 +101,13 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
             std::ostringstream dropped;
             compute(round, groups, o, dropped);
             linked.error = o.linking->rounds.back().error;
+            if (linking::by_replication(statistic)) {
+                // The job's draws and seed (or the defaults), with the round's
+                // constants fixed in the draws.
+                replication::Settings r = replicated.value_or(replication::Settings{});
+                r.relink = false;
+                compute_replication(round, groups, r, abilities, estimates, o);
+            }
             return flagged_items(o, statistic, threshold);
         };
     }

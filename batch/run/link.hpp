@@ -3,12 +3,16 @@
 // steps as the run itself.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <ostream>
 #include <vector>
 
+#include "common/abilities.hpp"
 #include "run/compute.hpp"
 #include "linking/record.hpp"
 #include "linking/settings.hpp"
+#include "replication/settings.hpp"
 
 namespace torvex::batch {
 
@@ -29,9 +33,14 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
 // final constants (and of a single round) are filled in by compute() with
 // the outcome holding the record.
 // Throws linking::Error.  The rounds' warnings are not shown: the run with
-// the final constants gives them.
+// the final constants gives them.  Purification by a replication p-value
+// replicates every round with the job's [replication] draws and seed
+// (`replicated`; the defaults without one), A and K fixed in the draws.
 linking::Record link_run(const linking::Settings& settings, RunSettings& run,
-                         const Groups& groups, const std::vector<int>& anchors);
+                         const Groups& groups, const std::vector<int>& anchors,
+                         const std::optional<replication::Settings>& replicated = std::nullopt,
+                         const AbilitySettings& abilities = {},
+                         std::span<const double> estimates = {});
 
 // The items an outcome flags by a purification statistic: an adjusted
 // p-value below alpha, or an area above the threshold, among the items

@@ -4,6 +4,7 @@
 #include "job/linking_faults.hpp"
 #include "linking/error.hpp"
 #include "run/link.hpp"
+#include "run/replicate.hpp"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -84,9 +85,13 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
     o.adjust = job.linking.adjust;
     RunSettings run = job.run;
     if (job.linking.method != linking::Method::Given)
-        o.linking = link_run(job.linking, run, reading.groups, anchors);
+        o.linking = link_run(job.linking, run, reading.groups, anchors, job.replication,
+                             job.abilities, estimates.theta);
     compute(run, reading.groups, job.abilities, estimates.theta, o, warnings, progress);
     o.dfit.missing = estimates.missing;
+    if (job.replication)
+        compute_replication(run, reading.groups, *job.replication, job.abilities, estimates.theta,
+                            o);
     return o;
 }
 

@@ -20,6 +20,7 @@
 #include "run/outcome_of.hpp"
 #include "run/paths.hpp"
 #include "run/read_groups.hpp"
+#include "run/replicate.hpp"
 #include "run/summary.hpp"
 #include "tables/abilities.hpp"
 #include "csv/write_csv.hpp"
@@ -171,6 +172,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
         << "\n";
     out << ability_line(job.abilities, estimates.theta.size(), estimates.missing) << "\n";
+    if (job.replication) out << replication_line(*job.replication) << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
     for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";

@@ -4,6 +4,7 @@
 
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
+#include "outcome/fields.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -86,7 +87,35 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
     out << "\n";
 }
 
+// The items replication flagged per index, of the items it replicated.
+void replication_flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& out) {
+    out << "flagged by replication (adjusted p below " << shortest_text(job.linking.alpha)
+        << ", adjustment " << linking::adjustment_word(job.linking.adjust) << "):";
+    const char* separator = " ";
+    if (outcome::replicated_indices(o).empty()) out << " no index without matrices (model.matrices = false)";
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        std::size_t tested = 0, flagged = 0;
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        for (std::size_t i = 0; i < o.replication->items.size(); ++i) {
+            tested += o.replication->items[i][info.index].status == Status::Computed ? 1 : 0;
+            flagged += family.flagged[i] ? 1 : 0;
+        }
+        out << separator << info.name << " " << flagged << " of " << tested;
+        separator = ", ";
+    }
+    out << "\n";
+}
+
 }  // namespace
+
+std::string replication_line(const replication::Settings& s) {
+    return "replication: " + std::to_string(s.draws) + " draws per item, seed " +
+           std::to_string(s.seed) + ", null " + replication::null_word(s.null) +
+           (s.null == replication::Null::Oshima
+                ? " (both groups' draws centred on the reference estimates)"
+                : " (both groups' draws centred on the focal estimates on the reference scale)") +
+           (s.relink ? ", A and K linked again in every draw" : ", A and K fixed");
+}
 
 std::string model_words(ModelKind kind) {
     return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
@@ -142,6 +171,10 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
             << (o.dfit.items == 1 ? " item" : " items") << "\n";
     else
         out << "not computed (" << status_name(o.dfit.dtf) << ")\n";
+    if (o.replication) {
+        out << replication_line(o.replication->settings) << "\n";
+        replication_flagged_line(job, o, out);
+    }
     out << "warnings: ";
     if (warnings == 0)
         out << "none\n";

@@ -38,4 +38,8 @@ std::string ability_line(const AbilitySettings& abilities, std::size_t estimates
 // line.
 std::string unused_constants(const job::Job& job);
 
+// "replication: 1000 draws per item, seed 1, null oshima (...)", as check
+// and the summary say it.
+std::string replication_line(const replication::Settings& settings);
+
 }  // namespace torvex::batch

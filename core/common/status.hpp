@@ -18,6 +18,10 @@ enum class Status {
     NoLinkingError,        // a linking-aware test when the linked A and K have no
                            // standard errors (the criterion's second derivatives at its
                            // minimum are not positive definite)
+    NotPositiveDefinite,   // replication: a group's sampling covariance block of the
+                           // item is not positive definite, so it cannot be drawn from
+    DrawsOutOfRange,       // replication: a group's draws kept falling outside the
+                           // parameters' range (a <= 0, c outside [0, 1))
 };
 
 // The names the outputs give statuses.
@@ -32,6 +36,8 @@ inline const char* status_name(Status status) {
         case Status::MissingInput: return "missing_input";
         case Status::NoLinking: return "no_linking";
         case Status::NoLinkingError: return "no_linking_error";
+        case Status::NotPositiveDefinite: return "not_positive_definite";
+        case Status::DrawsOutOfRange: return "draws_out_of_range";
     }
     return "unknown";
 }

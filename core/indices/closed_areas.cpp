@@ -1,9 +1,12 @@
 #include "indices/closed_areas.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "indices/curve.hpp"
+#include "indices/heights.hpp"
 #include "indices/item_curves.hpp"
 #include "numeric/checked.hpp"
 #include "numeric/single.hpp"
@@ -33,18 +36,44 @@ float split_sum(float cross, float lo, float hi, float D, const Curve& p1, const
                      std::fabs(static_cast<double>(L2) - L1));
 }
 
+// The number of steps of the trapezoid sum over lo..hi.
+std::int32_t trapezoid_steps(float lo, float hi, Trace* trace) {
+    return checked_nint((static_cast<double>(hi) - lo) / STEP, trace);
+}
+
+// The trapezoid's abilities are taken this many at a time: both curves'
+// heights at a block of them (a vector at a time), then their differences
+// summed in order.
+constexpr std::int32_t BLOCK = 128;
+
 // Unsigned area by the trapezoidal rule with step h = 0.01 from lo; the
-// running ability and the sum are both held as floats.
+// running ability and the sum are both held as floats.  `grid` holds the
+// running abilities when the caller has them (trapezoid_grid), else they
+// are formed here block by block.
 float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p2,
-                    Trace* trace) {
-    const std::int32_t N = checked_nint((static_cast<double>(hi) - lo) / STEP, trace);
+                    Trace* trace, std::span<const float> grid) {
+    const std::int32_t N =
+        grid.empty() ? trapezoid_steps(lo, hi, trace) : static_cast<std::int32_t>(grid.size());
     float area = 0.0f;
     float t = to_single(static_cast<double>(lo) + STEP);
-    for (std::int32_t j = 1; j <= N; ++j) {
-        const float P1 = height(t, D, p1);
-        const float P2 = height(t, D, p2);
-        area = to_single(area + static_cast<double>(STEP) * std::fabs(static_cast<double>(P2) - P1));
-        t = to_single(static_cast<double>(t) + STEP);
+    float abilities[BLOCK], P1[BLOCK], P2[BLOCK];
+    for (std::int32_t j = 0; j < N; j += BLOCK) {
+        const std::size_t m = static_cast<std::size_t>(std::min(BLOCK, N - j));
+        std::span<const float> block;
+        if (grid.empty()) {
+            for (std::size_t k = 0; k < m; ++k) {
+                abilities[k] = t;
+                t = to_single(static_cast<double>(t) + STEP);
+            }
+            block = {abilities, m};
+        } else {
+            block = grid.subspan(static_cast<std::size_t>(j), m);
+        }
+        curve_heights(block, D, p1.a, p1.b, p1.c, {P1, m});
+        curve_heights(block, D, p2.a, p2.b, p2.c, {P2, m});
+        for (std::size_t k = 0; k < m; ++k)
+            area = to_single(area + static_cast<double>(STEP) *
+                                        std::fabs(static_cast<double>(P2[k]) - P1[k]));
     }
     const double at_lo = std::fabs(static_cast<double>(height(lo, D, p2)) - height(lo, D, p1));
     const double at_hi = std::fabs(static_cast<double>(height(hi, D, p2)) - height(hi, D, p1));
@@ -55,7 +84,7 @@ float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p
 // a crossing inside the interval, by the trapezoid sum where the crossings
 // have no closed form, else the signed area's magnitude.
 float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CSA, float lo,
-                    float hi, Trace* trace) {
+                    float hi, Trace* trace, std::span<const float> grid) {
     const Curve& p1 = curves.reference;
     const Curve& p2 = curves.focal;
     const Crossing cross = curves_crossing(model, D, curves);
@@ -65,35 +94,69 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
                 return split_sum(cross.theta, lo, hi, D, p1, p2);
             }
             return std::fabs(CSA);
-        case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2, trace);
+        case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2, trace, grid);
         case Crossing::Kind::None: break;
     }
     return std::fabs(CSA);
 }
 
-}  // namespace
-
-double closed_areas_work(const RunSettings& run) {
-    const double steps = std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / STEP;
-    return run.info().free_c ? 2.0 * steps + 10.0 : 10.0;
+double closed_areas_work_steps(const RunSettings& run) {
+    return std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / STEP;
 }
 
-ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
-                         const ItemParameters& g2, Trace* trace) {
+// The unsigned area does not depend on the order of the ends: a reversed
+// interval is measured with its ends exchanged.
+float lower_end(const RunSettings& run) {
+    return run.THETA1 > run.THETA2 ? run.THETA2 : run.THETA1;
+}
+float upper_end(const RunSettings& run) {
+    return run.THETA1 > run.THETA2 ? run.THETA1 : run.THETA2;
+}
+
+ClosedAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemParameters& g2,
+                  Trace* trace, std::span<const float> grid) {
     const float THETA1 = run.THETA1, THETA2 = run.THETA2, D = run.D;
-    // The unsigned area does not depend on the order of the ends: a reversed
-    // interval is measured with its ends exchanged.
-    const float lo = THETA1 > THETA2 ? THETA2 : THETA1;
-    const float hi = THETA1 > THETA2 ? THETA1 : THETA2;
+    const float lo = lower_end(run);
+    const float hi = upper_end(run);
     const ItemCurves curves = item_curves(run, g1, g2);
     const float S1 = integral(THETA1, THETA2, D, curves.reference);
     const float S2 = integral(THETA1, THETA2, D, curves.focal);
     ClosedAreas r;
     r.CSA = to_single(static_cast<double>(S1) - S2);
-    r.CUA = unsigned_area(run.model, D, curves, r.CSA, lo, hi, trace);
+    r.CUA = unsigned_area(run.model, D, curves, r.CSA, lo, hi, trace, grid);
     if (std::isnan(r.CSA)) r.csa = Status::NotANumber;
     if (std::isnan(r.CUA)) r.cua = Status::NotANumber;
     return r;
+}
+
+}  // namespace
+
+double closed_areas_work(const RunSettings& run) {
+    return run.info().free_c ? 2.0 * closed_areas_work_steps(run) + 10.0 : 10.0;
+}
+
+TrapezoidGrid trapezoid_grid(const RunSettings& run) {
+    TrapezoidGrid grid;
+    grid.lo = lower_end(run);
+    grid.hi = upper_end(run);
+    const std::int32_t N = trapezoid_steps(grid.lo, grid.hi, nullptr);
+    float t = to_single(static_cast<double>(grid.lo) + STEP);
+    for (std::int32_t j = 1; j <= N; ++j) {
+        grid.theta.push_back(t);
+        t = to_single(static_cast<double>(t) + STEP);
+    }
+    return grid;
+}
+
+ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, Trace* trace) {
+    return areas(run, g1, g2, trace, {});
+}
+
+ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, const TrapezoidGrid& grid) {
+    const bool fits = grid.lo == lower_end(run) && grid.hi == upper_end(run);
+    return areas(run, g1, g2, nullptr, fits ? std::span<const float>(grid.theta) : std::span<const float>());
 }
 
 }  // namespace torvex

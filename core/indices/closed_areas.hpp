@@ -2,6 +2,8 @@
 // closed ability interval THETA1..THETA2.
 #pragma once
 
+#include <vector>
+
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "common/status.hpp"
@@ -26,5 +28,20 @@ double closed_areas_work(const RunSettings& run);
 // CUA does not depend on it.  Reads only the parameters the model has.
 ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& reference,
                          const ItemParameters& focal, Trace* trace = nullptr);
+
+// The running abilities of the trapezoid sum over the run's interval (from
+// its lower end lo: lo + 0.01 rounded to float, then each the float of the
+// one before plus 0.01), for a caller that computes many items over one
+// interval: the same areas, bit for bit, without forming them anew.
+struct TrapezoidGrid {
+    float lo = 0.0f, hi = 0.0f;
+    std::vector<float> theta;
+};
+TrapezoidGrid trapezoid_grid(const RunSettings& run);
+
+// The areas with the grid's abilities (a grid of another interval is not
+// used); nothing is traced.
+ClosedAreas closed_areas(const RunSettings& run, const ItemParameters& reference,
+                         const ItemParameters& focal, const TrapezoidGrid& grid);
 
 }  // namespace torvex

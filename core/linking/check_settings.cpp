@@ -29,7 +29,10 @@ bool model_has(FlagStatistic s, ModelKind model) {
     switch (s) {
         case FlagStatistic::LordChiSquare:
         case FlagStatistic::LordChiSquareLinked:
-        case FlagStatistic::Cua: return true;
+        case FlagStatistic::Cua:
+        case FlagStatistic::ReplicationCsa:
+        case FlagStatistic::ReplicationCua:
+        case FlagStatistic::ReplicationNcdif: return true;
         case FlagStatistic::ZEsa:
         case FlagStatistic::ZEsaLinked:
         case FlagStatistic::Eua: return !free_c;
@@ -81,6 +84,9 @@ const char* statistic_name(FlagStatistic s) {
         case FlagStatistic::LordChiSquareLinked: return "Lord's chi-square with the linking error";
         case FlagStatistic::ZEsaLinked: return "Z(ESA) with the linking error";
         case FlagStatistic::ZHLinked: return "Z(H) with the linking error";
+        case FlagStatistic::ReplicationCsa: return "CSA's replication p-value";
+        case FlagStatistic::ReplicationCua: return "CUA's replication p-value";
+        case FlagStatistic::ReplicationNcdif: return "NCDIF's replication p-value";
     }
     return "?";
 }

@@ -52,10 +52,21 @@ inline double criterion_weight(const Criterion& c, int i) {
 
 enum class Adjustment { None, Bonferroni, Holm, BenjaminiHochberg };
 
-// The statistic that flags an item for DIF in purification; the *Linked
-// ones are the tests with the linking error of A and K carried in.
+// The statistic that flags an item for DIF in purification.  The *Linked
+// ones are the tests with the linking error of A and K carried in; the
+// Replication* ones flag by item parameter replication's p-values of CSA,
+// CUA and NCDIF (computed with the round's constants, at purification's
+// level and adjustment).
 enum class FlagStatistic {
-    LordChiSquare, ZEsa, ZH, Cua, Eua, LordChiSquareLinked, ZEsaLinked, ZHLinked };
+    LordChiSquare, ZEsa, ZH, Cua, Eua,
+    LordChiSquareLinked, ZEsaLinked, ZHLinked,
+    ReplicationCsa, ReplicationCua, ReplicationNcdif,
+};
+
+inline bool by_replication(FlagStatistic s) {
+    return s == FlagStatistic::ReplicationCsa || s == FlagStatistic::ReplicationCua ||
+           s == FlagStatistic::ReplicationNcdif;
+}
 
 struct Purification {
     bool enabled = false;
@@ -94,14 +105,15 @@ inline constexpr const char* METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma
                                                "stocking-lord"};
 inline constexpr const char* STATISTIC_WORDS[] = {"chi-square", "z-esa", "z-h", "cua", "eua",
                                                   "chi-square-linked", "z-esa-linked",
-                                                  "z-h-linked"};
+                                                  "z-h-linked", "replication-csa",
+                                                  "replication-cua", "replication-ncdif"};
 inline constexpr const char* ADJUSTMENT_WORDS[] = {"none", "bonferroni", "holm", "bh"};
 inline constexpr const char* WEIGHT_WORDS[] = {"equal", "normal"};  // Criterion::normal_weights
 inline constexpr const char* RULE_WORDS[] = {"grid", "gauss-hermite"};
 static_assert(std::size(METHOD_WORDS) == static_cast<std::size_t>(Method::StockingLord) + 1);
 static_assert(std::size(RULE_WORDS) == static_cast<std::size_t>(Rule::GaussHermite) + 1);
 static_assert(std::size(STATISTIC_WORDS) ==
-              static_cast<std::size_t>(FlagStatistic::ZHLinked) + 1);
+              static_cast<std::size_t>(FlagStatistic::ReplicationNcdif) + 1);
 static_assert(std::size(ADJUSTMENT_WORDS) ==
               static_cast<std::size_t>(Adjustment::BenjaminiHochberg) + 1);
 

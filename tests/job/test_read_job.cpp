@@ -161,6 +161,22 @@ TEST_F(JobFile, LevelsOfTheOutputsAndOfPurification) {
     }
 }
 
+// [replication] asks for replication: absent, it is off; present, its keys
+// or their defaults.
+TEST_F(JobFile, ReplicationSection) {
+    EXPECT_FALSE(read(BASE).job.replication.has_value());
+    const Reading defaults = read(BASE + "[replication]\n");
+    ASSERT_TRUE(defaults.faults.empty()) << listed(defaults);
+    ASSERT_TRUE(defaults.job.replication.has_value());
+    EXPECT_EQ(*defaults.job.replication, replication::Settings{});
+    const Reading given = read(BASE, {"replication.draws=250", "replication.seed=9007199254740993",
+                                      "replication.null=\"Cervantes\""});
+    ASSERT_TRUE(given.faults.empty()) << listed(given);
+    EXPECT_EQ(given.job.replication->draws, 250);
+    EXPECT_EQ(given.job.replication->seed, 9007199254740993u);
+    EXPECT_EQ(given.job.replication->null, replication::Null::Cervantes);
+}
+
 // A linking method on the command line wins over the job file's [equating];
 // within the job file, or on the command line alone, the two contradict.
 TEST_F(JobFile, MethodOnTheCommandLineSetsTheGivenConstantsAside) {
@@ -296,6 +312,15 @@ INSTANTIATE_TEST_SUITE_P(
                "missing key \"model.parameters\"", 3},
         BadJob{"items needed by a record format", with(BASE, "items = 3\n", ""), 2, 1,
                "missing key \"model.items\""},
+        BadJob{"no draws", BASE + "[replication]\ndraws = 0\n", 16, 9,
+               "replication.draws: must be a whole number of draws from 1 to 1000000, not 0"},
+        BadJob{"negative seed", BASE + "[replication]\nseed = -1\n", 16, 8,
+               "replication.seed: the seed is a whole number of 0 or more"},
+        BadJob{"unknown null", BASE + "[replication]\nnull = \"raju\"\n", 16, 8,
+               "must be \"oshima\" or \"cervantes\", not \"raju\""},
+        BadJob{"relinking given constants", BASE + "[replication]\nrelink = true\n", 16, 10,
+               "replication.relink: linking again in every draw needs A and K linked from "
+               "anchors"},
         BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9,
                "model.items: must be a whole number of items from 1 to 10000000, not 0"},
         BadJob{"negative skip of a table",
@@ -424,6 +449,10 @@ TEST_F(JobFile, LeftOutKeysGetTheValuesTheKeysTableGives) {
         // The criterion belongs to the methods that minimise one.
         std::vector<std::string> settings;
         if (key.path.starts_with("linking.criterion.")) settings.push_back("linking.method=haebara");
+        // Replication's keys count within its table, which asks for it.
+        if (key.path.starts_with("replication."))
+            settings.push_back(key.path == "replication.draws" ? "replication.seed=1"
+                                                               : "replication.draws=1000");
         Reading left_out = read(bare, settings);
         settings.push_back(std::string(key.path) + "=" + std::string(key.fallback));
         Reading given = read(bare, settings);

@@ -1,0 +1,43 @@
+#include "run/replicate.hpp"
+
+#include <optional>
+
+#include "adjust/adjust.hpp"
+#include "run/compute_dfit.hpp"
+#include "replication/replicate.hpp"
+
+namespace torvex::batch {
+
+void compute_replication(const RunSettings& run, const Groups& groups,
+                         replication::Settings settings, const AbilitySettings& abilities,
+                         std::span<const double> estimates, outcome::Outcome& out) {
+    auto points_under = [&abilities, estimates](const Equating& equating) {
+        outcome::DfitRecord unused;
+        return ability_points(abilities, equating, estimates, unused);
+    };
+    const AbilityPoints points = points_under(run.equating);
+    settings.alpha = out.alpha;
+    outcome::ReplicationOutcome r;
+    r.settings = settings;
+    std::optional<replication::Relink> relink;
+    if (settings.relink && out.linking)
+        relink = replication::Relink{out.linking->settings.method, out.linking->settings.criterion,
+                                     out.linking->rounds.back().anchors, points_under};
+    r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing,
+                                     &points, relink ? &*relink : nullptr);
+    const std::size_t n = r.items.size();
+    for (const replication::IndexInfo& info : replication::INDICES) {
+        std::vector<float> p(n, 0.0f);
+        std::vector<bool> computed(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const replication::IndexReplication& x = r.items[i][info.index];
+            computed[i] = x.status == Status::Computed;
+            p[i] = x.p;
+        }
+        r.families[static_cast<int>(info.index)] =
+            adjust::family(p, computed, out.adjust, out.alpha);
+    }
+    out.replication = std::move(r);
+}
+
+}  // namespace torvex::batch

@@ -1,0 +1,24 @@
+// Item parameter replication in a batch run: every item's p-values and
+// cutoffs by the core's replication, and their p-value families.
+#pragma once
+
+#include <span>
+
+#include "common/abilities.hpp"
+#include "common/settings.hpp"
+#include "outcome/outcome.hpp"
+#include "replication/settings.hpp"
+#include "run/compute.hpp"
+
+namespace torvex::batch {
+
+// Fills out.replication for the run's final A and K (alpha: the outputs'
+// level out.alpha); an item with a missing input gets missing_input.  The
+// DFIT indices take the job's ability distribution (`abilities`, with the
+// estimates of a file), carried by the run's A and K, or by each draw's
+// when the draws link again.
+void compute_replication(const RunSettings& run, const Groups& groups,
+                         replication::Settings settings, const AbilitySettings& abilities,
+                         std::span<const double> estimates, outcome::Outcome& out);
+
+}  // namespace torvex::batch

@@ -1,0 +1,131 @@
+#include "replication/draw.hpp"
+
+#include <cmath>
+
+#include "numeric/single.hpp"
+
+namespace torvex::replication {
+namespace {
+
+using P = Parameter;
+
+// The entry (i, j) of a group's covariance block of the parameters drawn.
+double covariance(const ItemParameters& g, Parameter i, Parameter j) {
+    if (i == j) return i == P::A ? g[P::VA] : i == P::B ? g[P::VB] : g[P::VC];
+    const bool ab = (i == P::A && j == P::B) || (i == P::B && j == P::A);
+    const bool ac = (i == P::A && j == P::C) || (i == P::C && j == P::A);
+    return ab ? g[P::CAB] : ac ? g[P::CAC] : g[P::CBC];
+}
+
+// The lower Cholesky factor of a group's block, or false when the block is
+// not positive definite (a pivot not above 0, or not a number).
+bool cholesky(const ItemParameters& g, int size, const std::array<Parameter, 3>& drawn,
+              std::array<double, 6>& L) {
+    auto at = [](int i, int j) { return i * (i + 1) / 2 + j; };
+    for (int i = 0; i < size; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            double sum = covariance(g, drawn[i], drawn[j]);
+            for (int k = 0; k < j; ++k) sum -= L[at(i, k)] * L[at(j, k)];
+            if (i == j) {
+                if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+                L[at(i, i)] = std::sqrt(sum);
+            } else {
+                L[at(i, j)] = sum / L[at(j, j)];
+            }
+        }
+    }
+    return true;
+}
+
+// The focal group's parameters carried to the reference scale and back.
+double to_reference(const RunSettings& run, Parameter p, double value) {
+    const double A = run.equating.A, K = run.equating.K;
+    const bool slope = run.info().has_a || run.slope_on_one_parameter;
+    if (p == P::A) return value / A;
+    if (p == P::B) return slope ? A * value + K : value + K;
+    return value;
+}
+double to_focal(const RunSettings& run, Parameter p, double value) {
+    const double A = run.equating.A, K = run.equating.K;
+    const bool slope = run.info().has_a || run.slope_on_one_parameter;
+    if (p == P::A) return value * A;
+    if (p == P::B) return slope ? (value - K) / A : value - K;
+    return value;
+}
+
+bool in_range(Parameter p, double value) {
+    if (p == P::A) return value > 0.0;
+    if (p == P::C) return value >= 0.0 && value < 1.0;
+    return std::isfinite(value);
+}
+
+// One group's draw: centre + L z, z from the place's deviates; false when
+// a parameter falls outside its range.
+bool draw_group(const GroupSampling& g, int size, const std::array<Parameter, 3>& drawn,
+                const std::array<double, 4>& z, ItemParameters& out) {
+    out = g.base;
+    const std::array<double, 6>& L = g.factor;
+    const double x[3] = {g.centre[0] + L[0] * z[0],
+                         g.centre[1] + L[1] * z[0] + L[2] * z[1],
+                         g.centre[2] + L[3] * z[0] + L[4] * z[1] + L[5] * z[2]};
+    for (int i = 0; i < size; ++i) {
+        if (!in_range(drawn[i], x[i])) return false;
+        out[drawn[i]] = to_single(x[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+ItemSampling item_sampling(const RunSettings& run, Null null, const ItemParameters& g1,
+                           const ItemParameters& g2) {
+    const ModelInfo& model = run.info();
+    ItemSampling s;
+    if (model.has_a) s.drawn[s.size++] = P::A;
+    s.drawn[s.size++] = P::B;
+    if (model.free_c) s.drawn[s.size++] = P::C;
+
+    s.reference.base = g1;
+    s.focal.base = g2;
+    for (int i = 0; i < s.size; ++i) {
+        const Parameter p = s.drawn[i];
+        if (null == Null::Oshima) {
+            s.reference.centre[i] = g1[p];
+            s.focal.centre[i] = to_focal(run, p, g1[p]);
+        } else {
+            s.reference.centre[i] = to_reference(run, p, g2[p]);
+            s.focal.centre[i] = g2[p];
+        }
+    }
+    // A fixed c is common to both groups: no DIF in it either.
+    if (model.FIXC) {
+        const float c = null == Null::Oshima ? g1[P::C] : g2[P::C];
+        s.reference.base[P::C] = c;
+        s.focal.base[P::C] = c;
+    }
+    if (!cholesky(g1, s.size, s.drawn, s.reference.factor) ||
+        !cholesky(g2, s.size, s.drawn, s.focal.factor))
+        s.status = Status::NotPositiveDefinite;
+    return s;
+}
+
+Draw draw_item(const ItemSampling& s, std::uint64_t seed, std::uint32_t item,
+               std::uint32_t draw) {
+    Draw d;
+    const GroupSampling* groups[2] = {&s.reference, &s.focal};
+    ItemParameters* out[2] = {&d.reference, &d.focal};
+    for (std::uint32_t g = 0; g < 2; ++g) {
+        std::uint32_t attempt = 0;
+        while (true) {
+            const std::array<double, 4> z = normal_deviates(seed, {item, draw, g, attempt});
+            if (draw_group(*groups[g], s.size, s.drawn, z, *out[g])) break;
+            if (++attempt == MAX_ATTEMPTS) {
+                d.status = Status::DrawsOutOfRange;
+                return d;
+            }
+        }
+    }
+    return d;
+}
+
+}  // namespace torvex::replication

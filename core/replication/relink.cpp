@@ -1,0 +1,60 @@
+#include "replication/relink.hpp"
+
+#include "linking/anchors.hpp"
+#include "linking/error.hpp"
+#include "linking/methods.hpp"
+#include "numeric/single.hpp"
+#include "replication/draw.hpp"
+#include "replication/replicate.hpp"
+
+namespace torvex::replication {
+
+std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
+                                          const Relink& relink, const GroupParameters& g1,
+                                          const GroupParameters& g2) {
+    const std::size_t draws = static_cast<std::size_t>(std::max(settings.draws, 0));
+    std::vector<DrawConstants> out(draws);
+    const std::size_t n = relink.anchors.size();
+    std::vector<ItemSampling> sampling(n);
+    bool drawable = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto row = static_cast<std::size_t>(relink.anchors[k] - 1);
+        sampling[k] = item_sampling(run, settings.null, g1.item(row), g2.item(row));
+        drawable = drawable && sampling[k].status == Status::Computed;
+    }
+    if (!drawable) return out;
+#pragma omp parallel for schedule(dynamic, 8)
+    for (std::size_t d = 0; d < draws; ++d) {
+        linking::GroupValues reference, focal;
+        bool drawn = true;
+        for (std::size_t k = 0; k < n && drawn; ++k) {
+            const auto row = static_cast<std::uint32_t>(relink.anchors[k] - 1);
+            const Draw x = draw_item(sampling[k], settings.seed, row, static_cast<std::uint32_t>(d));
+            drawn = x.status == Status::Computed;
+            for (const auto& [values, item] : {std::pair{&reference, &x.reference},
+                                               std::pair{&focal, &x.focal}}) {
+                values->a.push_back((*item)[Parameter::A]);
+                values->b.push_back((*item)[Parameter::B]);
+                values->c.push_back((*item)[Parameter::C]);
+            }
+        }
+        if (!drawn) continue;
+        try {
+            const linking::Constants c =
+                linking::link(relink.method, run.model, static_cast<double>(run.D),
+                              linking::anchor_parameters(run.model, reference, focal),
+                              relink.criterion);
+            out[d].equating = {to_single(c.A), to_single(c.K)};
+            out[d].linked = true;
+            RunSettings linked = run;
+            linked.equating = out[d].equating;
+            out[d].abilities = relink.abilities ? relink.abilities(out[d].equating)
+                                                : default_abilities(linked);
+        } catch (const linking::Error&) {
+            // Left out of every index.
+        }
+    }
+    return out;
+}
+
+}  // namespace torvex::replication

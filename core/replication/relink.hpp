@@ -1,0 +1,50 @@
+// Linking again inside every draw: the anchors' drawn parameters of both
+// groups give each draw its own A and K, so that the error of the linking
+// enters the null distribution of every index.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/parameters.hpp"
+#include "common/settings.hpp"
+#include "indices/dfit.hpp"
+#include "linking/settings.hpp"
+#include "replication/settings.hpp"
+
+namespace torvex::replication {
+
+// How the run linked its constants: the method, its criterion, and the
+// anchors of the final constants (item numbers from 1; purification is not
+// repeated in the draws).
+struct Relink {
+    linking::Method method = linking::Method::MeanMean;
+    linking::Criterion criterion;
+    std::vector<int> anchors;
+    // The focal abilities of the DFIT indices under a draw's constants;
+    // empty: default_abilities.
+    std::function<AbilityPoints(const Equating&)> abilities;
+};
+
+// One draw's constants, rounded as a run stores them; `linked` false when
+// the draw's anchors could not be linked (an anchor's sampling
+// distribution cannot be drawn from, or the method failed on the draw):
+// the draw is then left out of every index.
+struct DrawConstants {
+    Equating equating;
+    bool linked = false;
+    AbilityPoints abilities;  // the focal abilities under this draw's constants
+};
+
+// Every draw's constants: in draw d the anchors are drawn exactly as their
+// own replication draws them (draw_item of the anchor's row and d), their
+// focal draws on the focal scale, and linked by the run's method.  Each
+// anchor is drawn from its own block: the covariances between items of a
+// full covariance matrix are not drawn.  On every core; the same for any
+// number of threads.
+std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
+                                          const Relink& relink, const GroupParameters& reference,
+                                          const GroupParameters& focal);
+
+}  // namespace torvex::replication
