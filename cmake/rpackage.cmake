@@ -42,7 +42,7 @@ function(torvex_install_rpackage)
   find_package(tomlplusplus REQUIRED)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/torvex-r.mk
        CONTENT "TORVEX_LIBRARIES = ${library_names}
-TORVEX_SYSTEM_LIBS = $<TARGET_LINKER_FILE:NLopt::nlopt> $<TARGET_LINKER_FILE:tomlplusplus::tomlplusplus> ${OpenMP_CXX_FLAGS} -lpthread
+TORVEX_SYSTEM_LIBS = $<TARGET_LINKER_FILE:NLopt::nlopt> $<TARGET_LINKER_FILE:tomlplusplus::tomlplusplus> ${TORVEX_SLEEF} ${OpenMP_CXX_FLAGS} -lpthread
 ")
   install(FILES ${PROJECT_BINARY_DIR}/package/torvex-r.mk DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT rpackage EXCLUDE_FROM_ALL)

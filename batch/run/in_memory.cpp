@@ -36,6 +36,7 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
     job::read_equating(values, job);
     job::read_linking(values, job);
     job::read_dfit(values, job);
+    job::read_replication(values, job);
     job::keep_places(values, job);
     reading.faults = values.sorted_faults();
     return reading;

@@ -87,12 +87,13 @@ for (method in c("mean_mean", "mean_sigma", "haebara", "stocking_lord")) {
 
 # The command line's CSV of a job, run in a scratch copy of its folder so
 # that the job's own outputs go there.
-cli_csv <- function(cli, folder, job) {
+cli_csv <- function(cli, folder, job, set = character()) {
   copy <- tempfile("cli")
   dir.create(copy)
   file.copy(list.files(folder, full.names = TRUE), copy)
   status <- system2(cli, c("run", shQuote(file.path(copy, job)), "--quiet", "--csv",
-                           file.path(copy, "items_from_cli.csv")),
+                           file.path(copy, "items_from_cli.csv"),
+                           as.vector(rbind(rep("--set", length(set)), shQuote(set)))),
                     stdout = TRUE, stderr = TRUE)
   expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
   read.csv(file.path(copy, "items_from_cli.csv"), check.names = FALSE, stringsAsFactors = FALSE)
@@ -138,4 +139,21 @@ test_that("torvex_dif on every example's tables gives the command line's figures
     expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
                       paste(what, "(torvex_run)"))
   }
+})
+
+test_that("the job's other sections given by set: replication and DFIT as on the command line", {
+  cli <- Sys.getenv("TORVEX_CLI")
+  source <- Sys.getenv("TORVEX_SOURCE")
+  skip_if(cli == "" || source == "",
+          "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
+  e <- examples[[which(vapply(examples, `[[`, "", "folder") == "twopl_varcov_100")]]
+  folder <- file.path(source, "examples", e$folder)
+  set <- c("replication.draws=200", "replication.seed=7", "dfit.points=41")
+  cli_table <- cli_csv(cli, folder, e$job, set)
+  expect_true("ncdif_rep_p" %in% names(cli_table))
+  old <- setwd(folder)
+  frames <- tryCatch(e$read(), finally = setwd(old))
+  ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args,
+                                                 list(set = set))))
+  expect_same_table(ours, cli_table, "twopl_varcov_100 with replication")
 })
