@@ -154,11 +154,16 @@ std::string quoted(std::string_view field) {
     return text + '"';
 }
 
-void write_csv(const Outcome& o, std::ostream& out) {
-    header(o, out);
+void write_csv_header(const Outcome& o, std::ostream& out) { header(o, out); }
+
+void write_csv_rows(const Outcome& o, std::size_t first, std::size_t last, std::ostream& out) {
     Row row;
-    const std::size_t items = o.status.size();
-    for (std::size_t i = 0; i < items; ++i) item_row(o, i, row, out);
+    for (std::size_t i = first; i < last; ++i) item_row(o, i, row, out);
+}
+
+void write_csv(const Outcome& o, std::ostream& out) {
+    write_csv_header(o, out);
+    write_csv_rows(o, 0, o.status.size(), out);
 }
 
 }  // namespace torvex::csv

@@ -4,6 +4,7 @@
 // status.  It reads only the outcome.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ namespace torvex::csv {
 // (its status says why); a computed value that is not a number is "NaN",
 // infinities are "inf" and "-inf".
 void write_csv(const outcome::Outcome& outcome, std::ostream& out);
+
+// The table's parts, as write_csv writes them: the header row alone, and
+// the rows of items [first, last) (numbered from 0).  Each reads only the
+// outcome, so blocks of rows can be written on several threads at once.
+void write_csv_header(const outcome::Outcome& outcome, std::ostream& out);
+void write_csv_rows(const outcome::Outcome& outcome, std::size_t first, std::size_t last,
+                    std::ostream& out);
 
 // A field quoted as RFC 4180 asks when it holds a comma, a quote, a line
 // end or leading or trailing blanks; otherwise as it is.
