@@ -4,11 +4,17 @@
 // functions, which raise them as R errors and warnings.
 #include <Rcpp.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bridge/record_files.hpp"
@@ -105,79 +111,171 @@ std::vector<std::string> status_levels() {
     return names;
 }
 
+// How a column of the CSV table becomes an R vector: "number" an integer,
+// "label" a text, a status a factor, a flag (and anchor, purified) a
+// logical; every other column a number.  A column already read is passed
+// over.
+enum class Kind { Number, Integer, Text, Status, Flag, Read };
+
+Kind kind_of(const std::string& name) {
+    if (name == "number") return Kind::Integer;
+    if (name == "label") return Kind::Text;
+    if (name.starts_with("status_")) return Kind::Status;
+    if (name.starts_with("flag_") || name == "anchor" || name == "purified") return Kind::Flag;
+    return Kind::Number;
+}
+
+// Where the cells of the table's rows go: each column's raw R array,
+// fetched on R's thread before any row is read (a text column's cells are
+// kept as strings and made R strings on R's thread afterwards), so that
+// blocks of rows can be read on several threads without calling R.
+struct Columns {
+    std::vector<Kind> kinds;
+    std::vector<double*> numbers;                  // Number columns
+    std::vector<int*> integers;                    // Integer, Status and Flag columns
+    std::vector<std::vector<std::string>> texts;   // Text columns, one string per row
+    std::vector<std::string> levels;               // of the status factors
+};
+
+// Row i's cells into their columns.  A Number column's cell that is not a
+// number clears its entry of `numeric` (the column is then read as texts).
+void read_row(const tables::Record& row, std::size_t i, Columns& c, std::vector<char>& numeric) {
+    for (std::size_t k = 0; k < c.kinds.size(); ++k) {
+        const std::string& cell = row.fields[k];
+        switch (c.kinds[k]) {
+            case Kind::Number:
+                if (numeric[k]) numeric[k] = cell_number(cell, c.numbers[k][i]);
+                break;
+            case Kind::Integer: c.integers[k][i] = std::stoi(cell); break;
+            case Kind::Text: c.texts[k][i] = cell; break;
+            case Kind::Flag: c.integers[k][i] = cell.empty() ? NA_LOGICAL : cell == "1"; break;
+            case Kind::Status: {
+                int& v = c.integers[k][i];
+                v = NA_INTEGER;
+                for (std::size_t l = 0; l < c.levels.size(); ++l)
+                    if (cell == c.levels[l]) v = static_cast<int>(l) + 1;
+                break;
+            }
+            case Kind::Read: break;
+        }
+    }
+}
+
+// Writes the rows of items [first, last) as the CSV writer does and reads
+// them into their columns.
+void read_rows(const outcome::Outcome& o, std::size_t first, std::size_t last, Columns& c,
+               std::vector<char>& numeric) {
+    std::ostringstream out;
+    csv::write_csv_rows(o, first, last, out);
+    const std::string text = out.str();
+    tables::Splitter splitter(text, tables::TableForm::Csv);
+    tables::Record row;
+    for (std::size_t i = first; i < last && splitter.next(row); ++i) read_row(row, i, c, numeric);
+}
+
+// Runs read_rows over the items in blocks on as many threads as the
+// computing steps use (OMP_NUM_THREADS), the calling thread among them;
+// clears `numeric[k]` where some block found a cell of column k that is not
+// a number.  A fault on any thread is raised here, after all have ended.
+void read_all_rows(const outcome::Outcome& o, Columns& c, std::vector<char>& numeric) {
+    const std::size_t n = o.status.size();
+    const auto most = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    // Blocks small enough that every thread has several (an even load for a
+    // bank of a hundred items too), large enough that a block's writer and
+    // splitter cost little beside its rows.
+    const std::size_t block = std::clamp<std::size_t>(n / (8 * most), 16, 1024);
+    const std::size_t blocks = (n + block - 1) / block;
+    const std::size_t threads = std::max<std::size_t>(1, std::min(most, blocks));
+    std::vector<std::vector<char>> found(threads, numeric);
+    std::vector<std::exception_ptr> faults(threads);
+    std::atomic<std::size_t> next{0};
+    auto work = [&](std::size_t t) {
+        try {
+            for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
+                read_rows(o, b * block, std::min(n, (b + 1) * block), c, found[t]);
+        } catch (...) {
+            faults[t] = std::current_exception();
+            next = blocks;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& h : helpers) h.join();
+    for (const std::exception_ptr& f : faults)
+        if (f) std::rethrow_exception(f);
+    for (const std::vector<char>& f : found)
+        for (std::size_t k = 0; k < numeric.size(); ++k) numeric[k] = numeric[k] && f[k];
+}
+
 // The columns of the run's CSV table as R vectors: the writer's own header
-// and cells, so that every column it has (new statistics too) is here.
-// "number" is an integer, "label" a text, a status a factor, a flag (and
-// anchor, purified) a logical; every other column a number, NA where the
-// cell is empty (or a text, should its cells not be numbers).  Each row's
-// cells go straight into their columns.
+// and cells, so that every column it has (new statistics too) is here, NA
+// where a cell is empty; a Number column whose cells are not all numbers
+// is a text column.
 Rcpp::List items_frame(const outcome::Outcome& o) {
-    std::ostringstream text;
-    csv::write_csv(o, text);
-    const std::string csv = text.str();
-    tables::Splitter splitter(csv, tables::TableForm::Csv);
+    std::ostringstream head;
+    csv::write_csv_header(o, head);
+    const std::string head_text = head.str();
+    tables::Splitter head_splitter(head_text, tables::TableForm::Csv);
     tables::Record header;
-    splitter.next(header);
+    head_splitter.next(header);
     const std::size_t n = o.status.size(), width = header.fields.size();
 
-    enum class Kind { Number, Integer, Text, Status, Flag };
-    std::vector<Kind> kinds(width, Kind::Number);
-    std::vector<SEXP> columns(width);
+    Columns c;
+    c.kinds.resize(width);
+    c.numbers.assign(width, nullptr);
+    c.integers.assign(width, nullptr);
+    c.texts.resize(width);
+    c.levels = status_levels();
     Rcpp::List frame(width);
     for (std::size_t k = 0; k < width; ++k) {
-        const std::string& name = header.fields[k];
-        kinds[k] = name == "number"                  ? Kind::Integer
-                   : name == "label"                 ? Kind::Text
-                   : name.starts_with("status_")     ? Kind::Status
-                   : name.starts_with("flag_") || name == "anchor" || name == "purified"
-                       ? Kind::Flag
-                       : Kind::Number;
-        const SEXPTYPE type = kinds[k] == Kind::Number ? REALSXP
-                              : kinds[k] == Kind::Text ? STRSXP
-                              : kinds[k] == Kind::Flag ? LGLSXP
-                                                       : INTSXP;
+        const Kind kind = c.kinds[k] = kind_of(header.fields[k]);
+        const SEXPTYPE type = kind == Kind::Number ? REALSXP
+                              : kind == Kind::Text ? STRSXP
+                              : kind == Kind::Flag ? LGLSXP
+                                                   : INTSXP;
         frame[k] = Rf_allocVector(type, static_cast<R_xlen_t>(n));
-        columns[k] = frame[k];
+        const SEXP column = frame[k];
+        if (kind == Kind::Number) c.numbers[k] = REAL(column);
+        else if (kind == Kind::Text) c.texts[k].resize(n);
+        else if (kind == Kind::Flag) c.integers[k] = LOGICAL(column);
+        else c.integers[k] = INTEGER(column);
     }
-    const std::vector<std::string> levels = status_levels();
+    std::vector<char> numeric(width, 1);
+    read_all_rows(o, c, numeric);
+
     auto text_of = [](const std::string& cell) {
         return cell.empty() ? NA_STRING : Rf_mkCharCE(cell.c_str(), CE_UTF8);
     };
-    std::vector<bool> numbers(width, true);  // every cell of a Number column is one
-    tables::Record row;
-    for (std::size_t i = 0; i < n && splitter.next(row); ++i) {
-        for (std::size_t k = 0; k < width; ++k) {
-            const std::string& cell = row.fields[k];
-            switch (kinds[k]) {
-                case Kind::Number:
-                    if (numbers[k]) numbers[k] = cell_number(cell, REAL(columns[k])[i]);
-                    break;
-                case Kind::Integer: INTEGER(columns[k])[i] = std::stoi(cell); break;
-                case Kind::Text: SET_STRING_ELT(columns[k], i, text_of(cell)); break;
-                case Kind::Flag: LOGICAL(columns[k])[i] = cell.empty() ? NA_LOGICAL : cell == "1"; break;
-                case Kind::Status: {
-                    int& v = INTEGER(columns[k])[i];
-                    v = NA_INTEGER;
-                    for (std::size_t l = 0; l < levels.size(); ++l)
-                        if (cell == levels[l]) v = static_cast<int>(l) + 1;
-                    break;
-                }
-            }
+    std::vector<std::size_t> reread;  // Number columns to be read again as texts
+    for (std::size_t k = 0; k < width; ++k) {
+        if (c.kinds[k] == Kind::Text) {
+            const SEXP column = frame[k];
+            for (std::size_t i = 0; i < n; ++i)
+                SET_STRING_ELT(column, static_cast<R_xlen_t>(i), text_of(c.texts[k][i]));
+        } else if (c.kinds[k] == Kind::Status) {
+            Rcpp::IntegerVector v(frame[k]);
+            v.attr("levels") = Rcpp::wrap(c.levels);
+            v.attr("class") = "factor";
+        } else if (c.kinds[k] == Kind::Number && !numeric[k]) {
+            frame[k] = Rcpp::CharacterVector(static_cast<R_xlen_t>(n));
+            reread.push_back(k);
         }
     }
-    for (std::size_t k = 0; k < width; ++k) {
-        if (kinds[k] == Kind::Status) {
-            Rcpp::IntegerVector v(columns[k]);
-            v.attr("levels") = Rcpp::wrap(levels);
-            v.attr("class") = "factor";
-        } else if (kinds[k] == Kind::Number && !numbers[k]) {
-            // Read the column again as texts.
-            Rcpp::CharacterVector t(static_cast<R_xlen_t>(n));
-            tables::Splitter again(csv, tables::TableForm::Csv);
-            again.next(row);
-            for (std::size_t i = 0; i < n && again.next(row); ++i)
-                SET_STRING_ELT(t, i, text_of(row.fields[k]));
-            frame[k] = t;
+    if (!reread.empty()) {
+        // Those columns' cells as texts, on the threads again.
+        Columns again;
+        again.kinds.assign(width, Kind::Read);
+        again.texts.resize(width);
+        for (std::size_t k : reread) {
+            again.kinds[k] = Kind::Text;
+            again.texts[k].resize(n);
+        }
+        read_all_rows(o, again, numeric);
+        for (std::size_t k : reread) {
+            const SEXP column = frame[k];
+            for (std::size_t i = 0; i < n; ++i)
+                SET_STRING_ELT(column, static_cast<R_xlen_t>(i), text_of(again.texts[k][i]));
         }
     }
     frame.names() = Rcpp::wrap(header.fields);
