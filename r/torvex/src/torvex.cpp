@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -198,8 +199,13 @@ void read_all_rows(const outcome::Outcome& o, Columns& c, std::vector<char>& num
             next = blocks;
         }
     };
+    // Standard threads, as many as OpenMP would run (the package's own code
+    // is compiled without OpenMP); should one fail to start, fewer do the work.
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+    }
     work(0);
     for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : faults)
