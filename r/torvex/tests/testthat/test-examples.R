@@ -157,3 +157,34 @@ test_that("the job's other sections given by set: replication and DFIT as on the
                                                  list(set = set))))
   expect_same_table(ours, cli_table, "twopl_varcov_100 with replication")
 })
+
+test_that("a bank of many row blocks, with labels that need quoting, gives the command line's figures", {
+  cli <- Sys.getenv("TORVEX_CLI")
+  skip_if(cli == "", "TORVEX_CLI (the built torvex program) is not set")
+  set.seed(3)
+  n <- 3000L
+  labels <- sprintf("I%04d", seq_len(n))
+  labels[c(7L, 1500L, 2999L)] <- c("Q7, part \"b\"", " spaced ", "\u00e9l\u00e8ve")
+  bank <- function(shift) {
+    a <- round(exp(rnorm(n, 0, 0.3)), 4)
+    data.frame(a = a, b = round(rnorm(n) + shift, 4), va = round(runif(n, 0.002, 0.01), 5),
+               cab = round(runif(n, -0.002, 0.002), 5), vb = round(runif(n, 0.003, 0.02), 5),
+               row.names = labels)
+  }
+  reference <- bank(0)
+  focal <- bank(0.1)
+  folder <- tempfile("bank")
+  dir.create(folder)
+  write.csv(reference, file.path(folder, "reference.csv"), fileEncoding = "UTF-8")
+  write.csv(focal, file.path(folder, "focal.csv"), fileEncoding = "UTF-8")
+  writeLines(c("[model]", "parameters = 2", "metric = \"logistic\"", "matrices = true",
+               "[reference]", "file = \"reference.csv\"", "format = \"csv\"",
+               "[focal]", "file = \"focal.csv\"", "format = \"csv\"",
+               "[equating]", "a = 1.1", "k = -0.2"),
+             file.path(folder, "job.toml"))
+  cli_table <- cli_csv(cli, folder, "job.toml")
+  ours <- torvex_dif(reference, focal, model = 2, metric = "logistic", matrices = TRUE,
+                     A = 1.1, K = -0.2)
+  expect_equal(nrow(ours), n)
+  expect_same_table(ours, cli_table, "generated bank")
+})
