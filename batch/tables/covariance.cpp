@@ -101,6 +101,52 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
     return lines;
 }
 
+// Whether a symmetric matrix (its lower triangle read) is positive
+// definite: its Cholesky factorisation by blocks of BLOCK columns, each
+// pivot above zero.  After each diagonal block the panel below it and the
+// blocks of the trailing triangle are updated on every core, each block by
+// one product on one thread; every block is computed the same way whatever
+// the number of threads, so the answer does not depend on it.
+bool positive_definite(const Eigen::Map<const Eigen::MatrixXd>& m) {
+    constexpr Eigen::Index BLOCK = 256;
+    const Eigen::Index n = m.rows();
+    Eigen::MatrixXd a = m.triangularView<Eigen::Lower>();
+    std::vector<std::pair<Eigen::Index, Eigen::Index>> pairs;  // (row, column) blocks
+    for (Eigen::Index k = 0; k < n; k += BLOCK) {
+        const Eigen::Index kb = std::min(BLOCK, n - k);
+        Eigen::Ref<Eigen::MatrixXd> corner = a.block(k, k, kb, kb);  // factorised in place
+        const Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> diagonal(corner);
+        if (diagonal.info() != Eigen::Success) return false;
+        const Eigen::Index below = k + kb;
+        const Eigen::Index blocks = (n - below + BLOCK - 1) / BLOCK;
+        if (blocks == 0) break;
+        // The panel below: L21 = A21 L11^-T, by blocks of rows.
+#pragma omp parallel for schedule(dynamic, 1)
+        for (Eigen::Index b = 0; b < blocks; ++b) {
+            const Eigen::Index r = below + b * BLOCK;
+            auto panel = a.block(r, k, std::min(BLOCK, n - r), kb);
+            a.block(k, k, kb, kb)
+                .triangularView<Eigen::Lower>()
+                .transpose()
+                .solveInPlace<Eigen::OnTheRight>(panel);
+        }
+        // The trailing triangle: A22 -= L21 L21^T, block by block.
+        pairs.clear();
+        for (Eigen::Index i = 0; i < blocks; ++i)
+            for (Eigen::Index j = 0; j <= i; ++j) pairs.emplace_back(i, j);
+        const auto count = static_cast<std::ptrdiff_t>(pairs.size());
+#pragma omp parallel for schedule(dynamic, 1)
+        for (std::ptrdiff_t p = 0; p < count; ++p) {
+            const Eigen::Index r = below + pairs[static_cast<std::size_t>(p)].first * BLOCK;
+            const Eigen::Index c = below + pairs[static_cast<std::size_t>(p)].second * BLOCK;
+            const Eigen::Index rows = std::min(BLOCK, n - r), columns = std::min(BLOCK, n - c);
+            a.block(r, c, rows, columns).noalias() -=
+                a.block(r, k, rows, kb) * a.block(c, k, columns, kb).transpose();
+        }
+    }
+    return true;
+}
+
 // What the reader keeps of a record before its cells: how many fields it
 // has, its first field (a row's name), and whether it could not be split.
 struct Split {
@@ -435,14 +481,14 @@ private:
     }
 
     // A positive definite matrix, the usual case, passes by its Cholesky
-    // factorisation, which Eigen computes by blocks (a 3,000-row matrix in
-    // a fraction of the LDLT's time).  Any other is factorised by LDLT: a
+    // factorisation by blocks on every core (a 3,000-row matrix in a small
+    // fraction of the LDLT's time).  Any other is factorised by LDLT: a
     // pivot below the tolerance names the row (and column) it belongs to,
     // and pivots within it pass a semi-definite matrix.
     void check_semi_definite(const Eigen::Map<const Eigen::MatrixXd>& m, const std::vector<int>& line_of,
                              const std::vector<int>& field_of) {
         if (m.size() == 0) return;
-        if (Eigen::LLT<Eigen::MatrixXd>(m).info() == Eigen::Success) return;
+        if (positive_definite(m)) return;
         const double largest = m.diagonal().cwiseAbs().maxCoeff();
         const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
         const Eigen::Index n = m.rows();

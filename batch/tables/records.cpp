@@ -76,6 +76,15 @@ void Splitter::end_line() {
     ++line_;
 }
 
+// Where an unquoted field from pos_ ends: at a line end, the end of the
+// text, or either separator.  A large file's fields are mostly these.
+std::size_t Splitter::unquoted_end(char one, char other) const {
+    const char* at = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    while (at != end && *at != one && *at != other && *at != '\n' && *at != '\r') ++at;
+    return static_cast<std::size_t>(at - text_.data());
+}
+
 void Splitter::skip_blanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
 }
@@ -143,7 +152,7 @@ void Splitter::csv_record(RecordView& record) {
             }
         } else {
             const std::size_t start = pos_;
-            while (!at_line_end() && text_[pos_] != delimiter_) ++pos_;
+            pos_ = unquoted_end(delimiter_, delimiter_);
             field = text_.substr(start, pos_ - start);
         }
         record.fields.push_back(field);
@@ -175,7 +184,7 @@ void Splitter::whitespace_record(RecordView& record) {
             }
         } else {
             const std::size_t start = pos_;
-            while (!at_line_end() && text_[pos_] != ' ' && text_[pos_] != '\t') ++pos_;
+            pos_ = unquoted_end(' ', '\t');
             field = text_.substr(start, pos_ - start);
         }
         record.fields.push_back(field);

@@ -66,6 +66,7 @@ private:
     bool at_line_end() const;
     void end_line();
     void skip_blanks();
+    std::size_t unquoted_end(char one, char other) const;
     void rest_of_line();
     bool quoted(RecordView& record, std::string_view& field, bool multiline);
     void csv_record(RecordView& record);
