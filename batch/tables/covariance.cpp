@@ -1,6 +1,10 @@
 #include "tables/covariance.hpp"
 
 #include <Eigen/Dense>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +53,41 @@ Parameter covariance_of(Parameter p, Parameter q) {
     if (p == Parameter::A) return q == Parameter::B ? Parameter::CAB : Parameter::CAC;
     return Parameter::CBC;
 }
+
+// A regular file's text mapped into memory, read only, while this lives:
+// a 3,000-row matrix is some 200 MB, and its pages are then read where the
+// lines are found, on every core, with no copy.  Empty when the file is no
+// regular file, is empty or cannot be mapped.
+class Mapped {
+public:
+    explicit Mapped(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = at;
+                size_ = size;
+            }
+        }
+        ::close(fd);
+    }
+    ~Mapped() {
+        if (data_ != nullptr) ::munmap(data_, size_);
+    }
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+
+    std::string_view text() const {
+        return data_ == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // A record's text, without its line end, and the line it starts on.
 struct Extent {
@@ -192,9 +231,14 @@ public:
     }
 
     CovarianceReading read() {
-        std::string text;
-        if (!load(text)) return std::move(r_);
-        const std::string_view body = without_byte_order_mark(text);
+        const Mapped mapped(path_);
+        std::string text;  // the file's text when it is not mapped
+        std::string_view contents = mapped.text();
+        if (contents.empty()) {
+            if (!load(text)) return std::move(r_);
+            contents = text;
+        }
+        const std::string_view body = without_byte_order_mark(contents);
         // A record is a line unless a quoted field holds a line end; each
         // line is split on its own, on every core, and a file where any
         // line cannot be split so is split again as a whole, in order.
