@@ -412,18 +412,7 @@ private:
             fault(0, 0, "cannot open the covariance file (" + key_ + ")");
             return false;
         }
-        // Read at once by its size: a 3,000-row matrix is some 200 MB.
-        in.seekg(0, std::ios::end);
-        const std::streamoff length = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (length < 0) {  // no size to tell (a pipe): read to its end
-            in.clear();
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else if (length > 0) {
-            text.resize(static_cast<std::size_t>(length));
-            in.read(text.data(), static_cast<std::streamsize>(length));
-            text.resize(static_cast<std::size_t>(in.gcount()));
-        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return true;
     }
 
