@@ -81,7 +81,8 @@ public:
     Mapped& operator=(const Mapped&) = delete;
 
     std::string_view text() const {
-        return data_ == nullptr ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
+        if (data_ == nullptr) return {};
+        return std::string_view(static_cast<const char*>(data_), size_);
     }
 
 private:
@@ -122,8 +123,11 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
             const auto pos = static_cast<std::size_t>(at - data);
             if (*at == '\r' || pos == 0 || data[pos - 1] != '\r') list.push_back(pos);
             const std::size_t after = pos + 1;
-            if (at == next_lf) lf = after < to ? std::memchr(data + after, '\n', to - after) : nullptr;
-            if (at == next_cr) cr = after < to ? std::memchr(data + after, '\r', to - after) : nullptr;
+            const auto next = [&](char c) {
+                return after < to ? std::memchr(data + after, c, to - after) : nullptr;
+            };
+            if (at == next_lf) lf = next('\n');
+            if (at == next_cr) cr = next('\r');
         }
     }
     std::vector<Extent> lines;
@@ -338,7 +342,8 @@ public:
             RecordView record;
             splitter.next(record);
             for (std::size_t j = 0; j < columns; ++j)
-                if (column_of[j]) cell_value(records[i].line, splits[i].first, j, record.fields[j + 1]);
+                if (column_of[j])
+                    cell_value(records[i].line, splits[i].first, j, record.fields[j + 1]);
         }
         if (!r_.faults.empty()) return finish();
 
@@ -518,8 +523,8 @@ private:
     // fraction of the LDLT's time).  Any other is factorised by LDLT: a
     // pivot below the tolerance names the row (and column) it belongs to,
     // and pivots within it pass a semi-definite matrix.
-    void check_semi_definite(const Eigen::Map<const Eigen::MatrixXd>& m, const std::vector<int>& line_of,
-                             const std::vector<int>& field_of) {
+    void check_semi_definite(const Eigen::Map<const Eigen::MatrixXd>& m,
+                             const std::vector<int>& line_of, const std::vector<int>& field_of) {
         if (m.size() == 0) return;
         if (positive_definite(m)) return;
         const double largest = m.diagonal().cwiseAbs().maxCoeff();

@@ -121,7 +121,8 @@ bool Splitter::quoted(RecordView& record, std::string_view& field, bool multilin
         const char c = text_[pos_];
         if (c == '"') {
             if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                if (copy == nullptr) copy = &record.unquoted.emplace_back(text_.substr(start, pos_ - start));
+                if (copy == nullptr)
+                    copy = &record.unquoted.emplace_back(text_.substr(start, pos_ - start));
                 *copy += '"';
                 pos_ += 2;
                 continue;
