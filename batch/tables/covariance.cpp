@@ -1,12 +1,17 @@
 #include "tables/covariance.hpp"
 
 #include <Eigen/Dense>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <iterator>
+#include <fstream>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -49,6 +54,169 @@ Parameter covariance_of(Parameter p, Parameter q) {
     return Parameter::CBC;
 }
 
+// A regular file's text mapped into memory, read only, while this lives:
+// a 3,000-row matrix is some 200 MB, and its pages are then read where the
+// lines are found, on every core, with no copy.  Empty when the file is no
+// regular file, is empty or cannot be mapped.
+class Mapped {
+public:
+    explicit Mapped(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = at;
+                size_ = size;
+            }
+        }
+        ::close(fd);
+    }
+    ~Mapped() {
+        if (data_ != nullptr) ::munmap(data_, size_);
+    }
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+
+    std::string_view text() const {
+        if (data_ == nullptr) return {};
+        return std::string_view(static_cast<const char*>(data_), size_);
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// A record's text, without its line end, and the line it starts on.
+struct Extent {
+    std::string_view text;
+    int line = 0;
+};
+
+// The text's lines without their line ends (CR LF, LF or a lone CR, as the
+// splitter ends them), empty lines left out.  The line ends are found by
+// parts of the text on every core.
+std::vector<Extent> nonempty_lines(std::string_view text) {
+    const std::size_t size = text.size();
+    const char* data = text.data();
+    constexpr std::size_t PART = std::size_t{1} << 22;
+    const std::size_t parts = (size + PART - 1) / PART;
+    // Where each line end starts: every CR, and every LF not after a CR.
+    std::vector<std::vector<std::size_t>> ends(parts);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(parts); ++p) {
+        const std::size_t from = static_cast<std::size_t>(p) * PART;
+        const std::size_t to = std::min(size, from + PART);
+        std::vector<std::size_t>& list = ends[static_cast<std::size_t>(p)];
+        const void* lf = std::memchr(data + from, '\n', to - from);
+        const void* cr = std::memchr(data + from, '\r', to - from);
+        for (;;) {
+            const char* next_lf = static_cast<const char*>(lf);
+            const char* next_cr = static_cast<const char*>(cr);
+            if (next_lf == nullptr && next_cr == nullptr) break;
+            const char* at = next_lf == nullptr   ? next_cr
+                             : next_cr == nullptr ? next_lf
+                                                  : std::min(next_lf, next_cr);
+            const auto pos = static_cast<std::size_t>(at - data);
+            if (*at == '\r' || pos == 0 || data[pos - 1] != '\r') list.push_back(pos);
+            const std::size_t after = pos + 1;
+            const auto next = [&](char c) {
+                return after < to ? std::memchr(data + after, c, to - after) : nullptr;
+            };
+            if (at == next_lf) lf = next('\n');
+            if (at == next_cr) cr = next('\r');
+        }
+    }
+    std::vector<Extent> lines;
+    std::size_t start = 0;
+    int line = 1;
+    for (const std::vector<std::size_t>& list : ends) {
+        for (const std::size_t end : list) {
+            if (end > start) lines.push_back({text.substr(start, end - start), line});
+            ++line;
+            start = end + (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1);
+        }
+    }
+    if (start < size) lines.push_back({text.substr(start), line});
+    return lines;
+}
+
+// Whether a symmetric matrix (its lower triangle read) is positive
+// definite: its Cholesky factorisation by blocks of BLOCK columns, each
+// pivot above zero.  After each diagonal block the panel below it and the
+// blocks of the trailing triangle are updated on every core, each block by
+// one product on one thread; every block is computed the same way whatever
+// the number of threads, so the answer does not depend on it.
+bool positive_definite(const Eigen::Map<const Eigen::MatrixXd>& m) {
+    constexpr Eigen::Index BLOCK = 256;
+    const Eigen::Index n = m.rows();
+    Eigen::MatrixXd a = m.triangularView<Eigen::Lower>();
+    std::vector<std::pair<Eigen::Index, Eigen::Index>> pairs;  // (row, column) blocks
+    for (Eigen::Index k = 0; k < n; k += BLOCK) {
+        const Eigen::Index kb = std::min(BLOCK, n - k);
+        Eigen::Ref<Eigen::MatrixXd> corner = a.block(k, k, kb, kb);  // factorised in place
+        const Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> diagonal(corner);
+        if (diagonal.info() != Eigen::Success) return false;
+        const Eigen::Index below = k + kb;
+        const Eigen::Index blocks = (n - below + BLOCK - 1) / BLOCK;
+        if (blocks == 0) break;
+        // The panel below: L21 = A21 L11^-T, by blocks of rows.
+#pragma omp parallel for schedule(dynamic, 1)
+        for (Eigen::Index b = 0; b < blocks; ++b) {
+            const Eigen::Index r = below + b * BLOCK;
+            auto panel = a.block(r, k, std::min(BLOCK, n - r), kb);
+            a.block(k, k, kb, kb)
+                .triangularView<Eigen::Lower>()
+                .transpose()
+                .solveInPlace<Eigen::OnTheRight>(panel);
+        }
+        // The trailing triangle: A22 -= L21 L21^T, block by block.
+        pairs.clear();
+        for (Eigen::Index i = 0; i < blocks; ++i)
+            for (Eigen::Index j = 0; j <= i; ++j) pairs.emplace_back(i, j);
+        const auto count = static_cast<std::ptrdiff_t>(pairs.size());
+#pragma omp parallel for schedule(dynamic, 1)
+        for (std::ptrdiff_t p = 0; p < count; ++p) {
+            const Eigen::Index r = below + pairs[static_cast<std::size_t>(p)].first * BLOCK;
+            const Eigen::Index c = below + pairs[static_cast<std::size_t>(p)].second * BLOCK;
+            const Eigen::Index rows = std::min(BLOCK, n - r), columns = std::min(BLOCK, n - c);
+            a.block(r, c, rows, columns).noalias() -=
+                a.block(r, k, rows, kb) * a.block(c, k, columns, kb).transpose();
+        }
+    }
+    return true;
+}
+
+// What the reader keeps of a record before its cells: how many fields it
+// has, its first field (a row's name), and whether it could not be split.
+struct Split {
+    std::size_t fields = 0;
+    std::string first;
+    bool faulted = false;
+};
+
+// Each record split on its own, on every core.
+std::vector<Split> split_all(const std::vector<Extent>& records) {
+    std::vector<Split> splits(records.size());
+    const auto count = static_cast<std::ptrdiff_t>(records.size());
+#pragma omp parallel
+    {
+        RecordView record;
+#pragma omp for schedule(dynamic, 8)
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            Splitter splitter(records[static_cast<std::size_t>(k)].text, TableForm::Csv);
+            Split& split = splits[static_cast<std::size_t>(k)];
+            split.faulted = !splitter.next(record) || !record.fault.empty();
+            split.fields = record.fields.size();
+            if (!record.fields.empty()) split.first.assign(record.fields[0]);
+        }
+    }
+    return splits;
+}
+
 class Reader {
 public:
     Reader(const std::string& path, const std::vector<std::string>& items,
@@ -67,27 +235,46 @@ public:
     }
 
     CovarianceReading read() {
-        std::string text;
-        if (!load(text)) return std::move(r_);
-        Splitter splitter(without_byte_order_mark(text), TableForm::Csv);
-        std::vector<Record> records;
-        for (Record record; splitter.next(record);) {
-            if (!record.fault.empty()) {
-                fault(record.line, record.fault_field, record.fault);
-                return finish();
+        const Mapped mapped(path_);
+        std::string text;  // the file's text when it is not mapped
+        std::string_view contents = mapped.text();
+        if (contents.empty()) {
+            if (!load(text)) return std::move(r_);
+            contents = text;
+        }
+        const std::string_view body = without_byte_order_mark(contents);
+        // A record is a line unless a quoted field holds a line end; each
+        // line is split on its own, on every core, and a file where any
+        // line cannot be split so is split again as a whole, in order.
+        std::vector<Extent> records = nonempty_lines(body);
+        std::vector<Split> splits = split_all(records);
+        if (std::any_of(splits.begin(), splits.end(), [](const Split& s) { return s.faulted; })) {
+            records.clear();
+            Splitter splitter(body, TableForm::Csv);
+            for (RecordView record; splitter.next(record);) {
+                if (!record.fault.empty()) {
+                    fault(record.line, record.fault_field, record.fault);
+                    return finish();
+                }
+                records.push_back({record.text, record.line});
             }
-            records.push_back(std::move(record));
+            splits = split_all(records);
         }
         if (records.empty()) {
             fault(0, 0, "the file is empty: a covariance matrix needs a header row of names");
             return finish();
         }
-        const Record& header = records.front();
-        header_ = &header.fields;
-        const std::size_t columns = header.fields.empty() ? 0 : header.fields.size() - 1;
+        const int header_line = records.front().line;
+        {
+            Splitter splitter(records.front().text, TableForm::Csv);
+            RecordView header;
+            splitter.next(header);
+            header_.assign(header.fields.begin(), header.fields.end());
+        }
+        const std::size_t columns = header_.empty() ? 0 : header_.size() - 1;
         const std::size_t rows = records.size() - 1;
         if (rows != columns) {
-            fault(header.line, 0,
+            fault(header_line, 0,
                   "not square: " + std::to_string(rows) + " rows below a header of " +
                       std::to_string(columns) + " column names");
             return finish();
@@ -95,20 +282,20 @@ public:
         std::vector<std::optional<std::size_t>> column_of(columns);
         std::vector<bool> column_seen(size(), false), row_seen(size(), false);
         for (std::size_t j = 0; j < columns; ++j)
-            column_of[j] = name(header.line, static_cast<int>(j) + 2, "column",
-                                header.fields[j + 1], column_seen);
-        std::vector<std::pair<const Record*, std::size_t>> kept_rows;  // record, kept index
+            column_of[j] =
+                name(header_line, static_cast<int>(j) + 2, "column", header_[j + 1], column_seen);
+        std::vector<std::pair<std::size_t, std::size_t>> kept_rows;  // record, kept index
         for (std::size_t i = 1; i < records.size(); ++i) {
-            const Record& row = records[i];
-            if (row.fields.size() != columns + 1) {
-                fault(row.line, 0,
-                      "not square: row " + in_quotes(row.fields.empty() ? "" : row.fields[0]) +
-                          " has " + std::to_string(row.fields.empty() ? 0 : row.fields.size() - 1) +
+            const Split& row = splits[i];
+            if (row.fields != columns + 1) {
+                fault(records[i].line, 0,
+                      "not square: row " + in_quotes(row.first) + " has " +
+                          std::to_string(row.fields == 0 ? 0 : row.fields - 1) +
                           " values, the header names " + std::to_string(columns) + " columns");
                 continue;
             }
-            if (const auto index = name(row.line, 1, "row", row.fields[0], row_seen))
-                kept_rows.emplace_back(&row, *index);
+            if (const auto index = name(records[i].line, 1, "row", row.first, row_seen))
+                kept_rows.emplace_back(i, *index);
         }
         missing_names("row", row_seen);
         missing_names("column", column_seen);
@@ -117,47 +304,70 @@ public:
         const std::size_t n = size();
         Eigen::MatrixXd m(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
         std::vector<int> line_of(n), field_of(n);
+        for (std::size_t j = 0; j < columns; ++j)
+            if (column_of[j]) field_of[*column_of[j]] = static_cast<int>(j) + 2;
         // The cells are converted a row at a time on every core; a row with
         // a cell that is no finite number is read again below, in order, so
         // that its faults are listed as one reading in file order lists them.
         std::vector<char> faulty(kept_rows.size(), 0);
         const auto rows_kept = static_cast<std::ptrdiff_t>(kept_rows.size());
-#pragma omp parallel for schedule(dynamic, 8)
-        for (std::ptrdiff_t k = 0; k < rows_kept; ++k) {
-            const auto& [record, r] = kept_rows[static_cast<std::size_t>(k)];
-            for (std::size_t j = 0; j < columns; ++j) {
-                if (!column_of[j]) continue;
-                const std::string& cell = record->fields[j + 1];
-                const std::optional<double> value =
-                    missing_cell(cell) ? std::nullopt : number_value(cell);
-                if (!value || !std::isfinite(*value)) {
-                    faulty[static_cast<std::size_t>(k)] = 1;
-                    continue;
+#pragma omp parallel
+        {
+            RecordView record;
+#pragma omp for schedule(dynamic, 8)
+            for (std::ptrdiff_t k = 0; k < rows_kept; ++k) {
+                const auto [i, r] = kept_rows[static_cast<std::size_t>(k)];
+                Splitter splitter(records[i].text, TableForm::Csv);
+                splitter.next(record);
+                line_of[r] = records[i].line;
+                for (std::size_t j = 0; j < columns; ++j) {
+                    if (!column_of[j]) continue;
+                    const std::string_view cell = record.fields[j + 1];
+                    const std::optional<double> value =
+                        missing_cell(cell) ? std::nullopt : number_value(cell);
+                    if (!value || !std::isfinite(*value)) {
+                        faulty[static_cast<std::size_t>(k)] = 1;
+                        continue;
+                    }
+                    m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(*column_of[j])) =
+                        *value;
+                    block_value(r, *column_of[j], cell);
                 }
-                m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(*column_of[j])) = *value;
             }
         }
         for (std::size_t k = 0; k < kept_rows.size(); ++k) {
-            const auto& [record, r] = kept_rows[k];
-            line_of[r] = record->line;
-            for (std::size_t j = 0; j < columns; ++j) {
-                if (!column_of[j]) continue;
-                const std::size_t c = *column_of[j];
-                field_of[c] = static_cast<int>(j) + 2;
-                const std::string& cell = record->fields[j + 1];
-                if (faulty[k] && !cell_value(*record, j, cell)) continue;
-                block_value(r, c, cell);
-            }
+            if (!faulty[k]) continue;
+            const std::size_t i = kept_rows[k].first;
+            Splitter splitter(records[i].text, TableForm::Csv);
+            RecordView record;
+            splitter.next(record);
+            for (std::size_t j = 0; j < columns; ++j)
+                if (column_of[j])
+                    cell_value(records[i].line, splits[i].first, j, record.fields[j + 1]);
         }
         if (!r_.faults.empty()) return finish();
 
         const auto at = [&](std::size_t i, std::size_t j) {
             return m(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
         };
+        const auto differ = [&](std::size_t i, std::size_t j) {
+            const double scale = std::max(std::fabs(at(i, i)), std::fabs(at(j, j)));
+            return !(std::fabs(at(i, j) - at(j, i)) <= SYMMETRY_TOLERANCE * scale);
+        };
+        // Rows with a pair beyond the tolerance are found on every core and
+        // their faults listed in order.
+        std::vector<char> asymmetric(n, 0);
+        const auto size_n = static_cast<std::ptrdiff_t>(n);
+#pragma omp parallel for schedule(dynamic, 16)
+        for (std::ptrdiff_t i = 0; i < size_n; ++i) {
+            const auto row = static_cast<std::size_t>(i);
+            for (std::size_t j = row + 1; j < n && !asymmetric[row]; ++j)
+                if (differ(row, j)) asymmetric[row] = 1;
+        }
         for (std::size_t i = 0; i < n; ++i) {
+            if (!asymmetric[i]) continue;
             for (std::size_t j = i + 1; j < n; ++j) {
-                const double scale = std::max(std::fabs(at(i, i)), std::fabs(at(j, j)));
-                if (std::fabs(at(i, j) - at(j, i)) <= SYMMETRY_TOLERANCE * scale) continue;
+                if (!differ(i, j)) continue;
                 fault(line_of[i], field_of[j],
                       "not symmetric: row " + in_quotes(names_[i]) + ", column " +
                           in_quotes(names_[j]) + " holds " + shortest_text(at(i, j)) +
@@ -167,10 +377,21 @@ public:
             }
         }
         if (!r_.faults.empty()) return finish();
-        const Eigen::MatrixXd symmetric = (m + m.transpose()) / 2.0;
+        // Each pair of cells (i, j), (j, i) holds the mean of the two read.
+        std::vector<double>& values = r_.matrix.values;
+        values.resize(n * n);
+#pragma omp parallel for schedule(static)
+        for (std::ptrdiff_t c = 0; c < size_n; ++c) {
+            const auto column = static_cast<std::size_t>(c);
+            for (std::size_t row = 0; row < n; ++row)
+                values[column * n + row] = (at(row, column) + at(column, row)) / 2.0;
+        }
+        const Eigen::Map<const Eigen::MatrixXd> symmetric(values.data(), m.rows(), m.cols());
         check_semi_definite(symmetric, line_of, field_of);
-        if (!r_.faults.empty()) return finish();
-        r_.matrix.values.assign(symmetric.data(), symmetric.data() + symmetric.size());
+        if (!r_.faults.empty()) {
+            values.clear();
+            return finish();
+        }
         return std::move(r_);
     }
 
@@ -260,34 +481,34 @@ private:
         }
     }
 
-    std::optional<double> cell_value(const Record& record, std::size_t j, const std::string& cell) {
+    std::optional<double> cell_value(int line, std::string_view row_name, std::size_t j,
+                                     std::string_view cell) {
         const int field = static_cast<int>(j) + 2;
         // The cell's place in words, made only for a fault: a matrix has
         // millions of cells.
         const auto where = [&] {
-            return "row " + in_quotes(trimmed(record.fields[0])) + ", column " +
-                   in_quotes(trimmed(headers_at(j))) + ": ";
+            return "row " + in_quotes(trimmed(row_name)) + ", column " +
+                   in_quotes(trimmed(header_[j + 1])) + ": ";
         };
         if (missing_cell(cell)) {
-            fault(record.line, field, where() + "missing entry " + in_quotes(cell));
+            fault(line, field, where() + "missing entry " + in_quotes(cell));
             return std::nullopt;
         }
         const std::optional<double> value = number_value(cell);
         if (!value) {
-            fault(record.line, field, where() + "not a number: " + in_quotes(cell));
+            fault(line, field, where() + "not a number: " + in_quotes(cell));
             return std::nullopt;
         }
         if (!std::isfinite(*value)) {
-            fault(record.line, field, where() + "not a finite number: " + in_quotes(cell));
+            fault(line, field, where() + "not a finite number: " + in_quotes(cell));
             return std::nullopt;
         }
         return value;
     }
-    const std::string& headers_at(std::size_t j) const { return (*header_)[j + 1]; }
 
     // A cell of an item's own block, rounded once from its text as a
     // table's column is.
-    void block_value(std::size_t r, std::size_t c, const std::string& cell) {
+    void block_value(std::size_t r, std::size_t c, std::string_view cell) {
         const CovarianceEntry& row = r_.matrix.entries[r];
         const CovarianceEntry& column = r_.matrix.entries[c];
         if (row.item != column.item || row.parameter > column.parameter) return;
@@ -298,14 +519,14 @@ private:
     }
 
     // A positive definite matrix, the usual case, passes by its Cholesky
-    // factorisation, which Eigen computes by blocks (a 3,000-row matrix in
-    // a fraction of the LDLT's time).  Any other is factorised by LDLT: a
+    // factorisation by blocks on every core (a 3,000-row matrix in a small
+    // fraction of the LDLT's time).  Any other is factorised by LDLT: a
     // pivot below the tolerance names the row (and column) it belongs to,
     // and pivots within it pass a semi-definite matrix.
-    void check_semi_definite(const Eigen::MatrixXd& m, const std::vector<int>& line_of,
-                             const std::vector<int>& field_of) {
+    void check_semi_definite(const Eigen::Map<const Eigen::MatrixXd>& m,
+                             const std::vector<int>& line_of, const std::vector<int>& field_of) {
         if (m.size() == 0) return;
-        if (Eigen::LLT<Eigen::MatrixXd>(m).info() == Eigen::Success) return;
+        if (positive_definite(m)) return;
         const double largest = m.diagonal().cwiseAbs().maxCoeff();
         const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
         const Eigen::Index n = m.rows();
@@ -331,7 +552,7 @@ private:
     std::map<std::string, std::size_t> analysed_;
     std::map<std::string, int> in_table_;
     std::vector<std::string> names_;
-    const std::vector<std::string>* header_ = nullptr;
+    std::vector<std::string> header_;
     std::size_t faults_ = 0;
     CovarianceReading r_;
 };

@@ -17,8 +17,24 @@ void Splitter::skip_lines(int count) {
     }
 }
 
+// A record of strings is the record of views, copied.
 bool Splitter::next(Record& record) {
     record = Record{};
+    if (!next(view_)) return false;
+    record.line = view_.line;
+    record.fields.assign(view_.fields.begin(), view_.fields.end());
+    record.fault = std::move(view_.fault);
+    record.fault_field = view_.fault_field;
+    return true;
+}
+
+bool Splitter::next(RecordView& record) {
+    record.line = 0;
+    record.fields.clear();
+    record.unquoted.clear();
+    record.text = {};
+    record.fault.clear();
+    record.fault_field = 0;
     for (;;) {
         if (pos_ >= text_.size()) return false;
         if (form_ == TableForm::Whitespace) skip_blanks();
@@ -34,11 +50,17 @@ bool Splitter::next(Record& record) {
         break;
     }
     record.line = line_;
+    const std::size_t start = pos_;
     if (form_ == TableForm::Csv) {
         csv_record(record);
     } else {
         whitespace_record(record);
     }
+    // The record's text ends before the line end its reading passed over.
+    std::size_t end = pos_;
+    if (end > start && text_[end - 1] == '\n') --end;
+    if (end > start && text_[end - 1] == '\r') --end;
+    record.text = text_.substr(start, end - start);
     return true;
 }
 
@@ -54,6 +76,15 @@ void Splitter::end_line() {
     ++line_;
 }
 
+// Where an unquoted field from pos_ ends: at a line end, the end of the
+// text, or either separator.  A large file's fields are mostly these.
+std::size_t Splitter::unquoted_end(char one, char other) const {
+    const char* at = text_.data() + pos_;
+    const char* const end = text_.data() + text_.size();
+    while (at != end && *at != one && *at != other && *at != '\n' && *at != '\r') ++at;
+    return static_cast<std::size_t>(at - text_.data());
+}
+
 void Splitter::skip_blanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
 }
@@ -64,48 +95,55 @@ void Splitter::rest_of_line() {
 }
 
 // The record cannot be split: the fault is in the field being read.
-void Splitter::fault(Record& record, std::string message) {
+void Splitter::fault(RecordView& record, std::string message) {
     record.fault = std::move(message);
     record.fault_field = static_cast<int>(record.fields.size()) + 1;
 }
 
 // Text follows a closing quote before the field's end: the record cannot
 // be split, and the rest of its line is passed over.
-void Splitter::text_after_quote(Record& record) {
+void Splitter::text_after_quote(RecordView& record) {
     fault(record, "field " + std::to_string(record.fields.size() + 1) +
                       " has text after its closing quote");
     rest_of_line();
 }
 
 // A quoted field from its opening quote: doubled quotes stand for one, line
-// ends are kept when `multiline`.  False when it is not closed.
-bool Splitter::quoted(std::string& field, bool multiline) {
+// ends are kept when `multiline`.  The field is a view of the text between
+// the quotes, or of a copy in `record.unquoted` when it holds a doubled
+// quote.  False when it is not closed.
+bool Splitter::quoted(RecordView& record, std::string_view& field, bool multiline) {
     ++pos_;
+    const std::size_t start = pos_;
+    std::string* copy = nullptr;  // made at the first doubled quote
     for (;;) {
         if (pos_ >= text_.size() || (!multiline && at_line_end())) return false;
         const char c = text_[pos_];
         if (c == '"') {
             if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-                field += '"';
+                if (copy == nullptr)
+                    copy = &record.unquoted.emplace_back(text_.substr(start, pos_ - start));
+                *copy += '"';
                 pos_ += 2;
                 continue;
             }
+            field = copy != nullptr ? std::string_view(*copy) : text_.substr(start, pos_ - start);
             ++pos_;
             return true;
         }
         if (c == '\n' || (c == '\r' && !(pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n'))) {
             ++line_;
         }
-        field += c;
+        if (copy != nullptr) *copy += c;
         ++pos_;
     }
 }
 
-void Splitter::csv_record(Record& record) {
+void Splitter::csv_record(RecordView& record) {
     for (;;) {
-        std::string field;
+        std::string_view field;
         if (pos_ < text_.size() && text_[pos_] == '"') {
-            if (!quoted(field, true)) {
+            if (!quoted(record, field, true)) {
                 fault(record, "a quoted field is not closed before the end of the file");
                 return;
             }
@@ -114,9 +152,11 @@ void Splitter::csv_record(Record& record) {
                 return;
             }
         } else {
-            while (!at_line_end() && text_[pos_] != delimiter_) field += text_[pos_++];
+            const std::size_t start = pos_;
+            pos_ = unquoted_end(delimiter_, delimiter_);
+            field = text_.substr(start, pos_ - start);
         }
-        record.fields.push_back(std::move(field));
+        record.fields.push_back(field);
         if (at_line_end()) {
             end_line();
             return;
@@ -125,16 +165,16 @@ void Splitter::csv_record(Record& record) {
     }
 }
 
-void Splitter::whitespace_record(Record& record) {
+void Splitter::whitespace_record(RecordView& record) {
     for (;;) {
         skip_blanks();
         if (at_line_end()) {
             end_line();
             return;
         }
-        std::string field;
+        std::string_view field;
         if (text_[pos_] == '"') {
-            if (!quoted(field, false)) {
+            if (!quoted(record, field, false)) {
                 fault(record, "a quoted field is not closed before the end of the line");
                 rest_of_line();
                 return;
@@ -144,11 +184,11 @@ void Splitter::whitespace_record(Record& record) {
                 return;
             }
         } else {
-            while (!at_line_end() && text_[pos_] != ' ' && text_[pos_] != '\t') {
-                field += text_[pos_++];
-            }
+            const std::size_t start = pos_;
+            pos_ = unquoted_end(' ', '\t');
+            field = text_.substr(start, pos_ - start);
         }
-        record.fields.push_back(std::move(field));
+        record.fields.push_back(field);
     }
 }
 

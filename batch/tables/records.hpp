@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,20 @@ namespace torvex::tables {
 struct Record {
     int line = 0;
     std::vector<std::string> fields;
+    std::string fault;
+    int fault_field = 0;
+};
+
+// The same record with its fields as views: over the split text where a
+// field is written as it reads, over `unquoted` where a quoted field held a
+// doubled quote.  `text` is the record's whole text without its line end.
+// Valid while the text and the record are; a large file's cells are not
+// copied one by one.
+struct RecordView {
+    int line = 0;
+    std::vector<std::string_view> fields;
+    std::deque<std::string> unquoted;
+    std::string_view text;
     std::string fault;
     int fault_field = 0;
 };
@@ -45,23 +60,26 @@ public:
 
     // The next record; false at the end of the text.
     bool next(Record& record);
+    bool next(RecordView& record);
 
 private:
     bool at_line_end() const;
     void end_line();
     void skip_blanks();
+    std::size_t unquoted_end(char one, char other) const;
     void rest_of_line();
-    bool quoted(std::string& field, bool multiline);
-    void csv_record(Record& record);
-    void whitespace_record(Record& record);
-    void fault(Record& record, std::string message);
-    void text_after_quote(Record& record);
+    bool quoted(RecordView& record, std::string_view& field, bool multiline);
+    void csv_record(RecordView& record);
+    void whitespace_record(RecordView& record);
+    void fault(RecordView& record, std::string message);
+    void text_after_quote(RecordView& record);
 
     std::string_view text_;
     TableForm form_;
     char delimiter_;
     std::size_t pos_ = 0;
     int line_ = 1;
+    RecordView view_;  // reused by next(Record&)
 };
 
 }  // namespace torvex::tables
