@@ -1,10 +1,6 @@
 #include "tables/covariance.hpp"
 
 #include <Eigen/Dense>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -53,42 +49,6 @@ Parameter covariance_of(Parameter p, Parameter q) {
     if (p == Parameter::A) return q == Parameter::B ? Parameter::CAB : Parameter::CAC;
     return Parameter::CBC;
 }
-
-// A regular file's text mapped into memory, read only, while this lives:
-// a 3,000-row matrix is some 200 MB, and its pages are then read where the
-// lines are found, on every core, with no copy.  Empty when the file is no
-// regular file, is empty or cannot be mapped.
-class Mapped {
-public:
-    explicit Mapped(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            const auto size = static_cast<std::size_t>(status.st_size);
-            void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                data_ = at;
-                size_ = size;
-            }
-        }
-        ::close(fd);
-    }
-    ~Mapped() {
-        if (data_ != nullptr) ::munmap(data_, size_);
-    }
-    Mapped(const Mapped&) = delete;
-    Mapped& operator=(const Mapped&) = delete;
-
-    std::string_view text() const {
-        if (data_ == nullptr) return {};
-        return std::string_view(static_cast<const char*>(data_), size_);
-    }
-
-private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // A record's text, without its line end, and the line it starts on.
 struct Extent {
@@ -235,14 +195,11 @@ public:
     }
 
     CovarianceReading read() {
-        const Mapped mapped(path_);
-        std::string text;  // the file's text when it is not mapped
-        std::string_view contents = mapped.text();
-        if (contents.empty()) {
-            if (!load(text)) return std::move(r_);
-            contents = text;
-        }
-        const std::string_view body = without_byte_order_mark(contents);
+        // Copied, not mapped: a file another program truncates while it is
+        // mapped would end the run by SIGBUS.
+        std::string text;
+        if (!load(text)) return std::move(r_);
+        const std::string_view body = without_byte_order_mark(text);
         // A record is a line unless a quoted field holds a line end; each
         // line is split on its own, on every core, and a file where any
         // line cannot be split so is split again as a whole, in order.
@@ -417,7 +374,18 @@ private:
             fault(0, 0, "cannot open the covariance file (" + key_ + ")");
             return false;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read at once by its size: a 3,000-row matrix is some 200 MB.
+        in.seekg(0, std::ios::end);
+        const std::streamoff length = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (length < 0) {  // no size to tell (a pipe): read to its end
+            in.clear();
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else if (length > 0) {
+            text.resize(static_cast<std::size_t>(length));
+            in.read(text.data(), static_cast<std::streamsize>(length));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+        }
         return true;
     }
 
