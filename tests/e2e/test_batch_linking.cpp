@@ -382,6 +382,23 @@ TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
         EXPECT_EQ(se.at("from"), "covariance files");
         EXPECT_NE(run.out.find("standard errors: A 0.0213"), std::string::npos) << run.out;
     }
+    // The example's own job with the covariance files: Haebara's figures,
+    // and I34's chi-square without and with the linking term as the README
+    // gives them.
+    {
+        ScratchDir work;
+        copy_inputs(EXAMPLES / "est2pl", work.path());
+        const RunResult run = run_torvex_with(work.path(), {"run", "job_linked.toml"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json json = nlohmann::json::parse(work.read("run_linked.json"));
+        const nlohmann::json& se = json.at("linking").at("standard_errors");
+        EXPECT_NEAR(se.at("A").get<double>(), 0.021344, 5e-7);
+        EXPECT_NEAR(se.at("K").get<double>(), 0.023886, 5e-7);
+        const nlohmann::json& i34 = json.at("items").at(3);
+        EXPECT_EQ(i34.at("label"), "I34");
+        EXPECT_NEAR(i34.at("chi").at("value").get<double>(), 3.0514, 5e-5);
+        EXPECT_NEAR(i34.at("chi_linked").at("value").get<double>(), 4.6908, 5e-5);
+    }
     // Without matrices there are none.
     ScratchDir work;
     copy_inputs(EXAMPLES / "est2pl", work.path());
