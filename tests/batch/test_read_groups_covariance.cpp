@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "tests" / "e2e" / "est2pl";
+const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "examples" / "est2pl";
 
 TEST(GroupsCovariance, Est2plCommonItemsInTheRunsOrderWithTheirCrossCovariances) {
     ScratchDir scratch;

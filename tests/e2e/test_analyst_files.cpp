@@ -25,7 +25,9 @@ using testing::run_torvex_with;
 using testing::ScratchDir;
 
 
-const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "tests" / "e2e" / "est2pl";
+const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "examples" / "est2pl";
+// The same calibration in slope-intercept form, which only the tests read.
+const fs::path INTERCEPT_SLOPE = fs::path(TORVEX_SOURCE_DIR) / "tests" / "e2e" / "est2pl";
 
 // A job over ref.csv and foc.csv with a CSV and a JSON output; `model` is
 // the body of [model], `reference` and `focal` extra lines of the groups,
@@ -146,9 +148,9 @@ TEST(AnalystFiles, SlopeInterceptFormsGiveTheABFormsFigures) {
     fs::copy_file(EST2PL / "form1_a_b.csv", scratch.path() / "foc.csv");
     const JobRun a_b = run_job(scratch, job);
     ASSERT_EQ(a_b.result.status, 0) << a_b.result.err;
-    fs::copy_file(EST2PL / "form5_intercept_slope.csv", scratch.path() / "ref.csv",
+    fs::copy_file(INTERCEPT_SLOPE / "form5_intercept_slope.csv", scratch.path() / "ref.csv",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(EST2PL / "form1_intercept_slope.csv", scratch.path() / "foc.csv",
+    fs::copy_file(INTERCEPT_SLOPE / "form1_intercept_slope.csv", scratch.path() / "foc.csv",
                   fs::copy_options::overwrite_existing);
     const JobRun slope_intercept = run_job(scratch, job);
     ASSERT_EQ(slope_intercept.result.status, 0) << slope_intercept.result.err;

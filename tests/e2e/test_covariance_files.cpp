@@ -24,7 +24,7 @@ using testing::csv_columns;
 using testing::run_torvex_with;
 using testing::ScratchDir;
 
-const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "tests" / "e2e" / "est2pl";
+const fs::path EST2PL = fs::path(TORVEX_SOURCE_DIR) / "examples" / "est2pl";
 
 // A 2PL job (logistic) over ref.csv and foc.csv with matrices; `reference`
 // and `focal` are extra lines of the groups.

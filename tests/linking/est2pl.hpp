@@ -1,4 +1,4 @@
-// The est2pl forms 1 and 5 of the tests' folder (tests/linking/est2pl/):
+// The est2pl forms 1 and 5 of the example (examples/est2pl/):
 // each form's a and b by label and its full covariance matrix, and the two
 // as the anchors I31-I40 of linking form 1 (focal) onto form 5 (reference).
 #pragma once
@@ -38,7 +38,7 @@ struct Form {
     Eigen::MatrixXd covariance;
 
     explicit Form(const std::string& stem) {
-        const std::string folder = TORVEX_SOURCE_DIR "/tests/linking/est2pl/";
+        const std::string folder = TORVEX_SOURCE_DIR "/examples/est2pl/";
         std::ifstream table(folder + stem + "_a_b.csv");
         EXPECT_TRUE(table) << stem;
         std::string line;
