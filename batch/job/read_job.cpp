@@ -45,6 +45,23 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
 
 }  // namespace
 
+void read_heading(Values& values, Job& job) {
+    if (const std::optional<std::string> title = values.text("title")) {
+        if (const auto why = unprintable(*title))
+            values.fault("title", *why);
+        else
+            job.title = *title;
+    }
+    if (const auto match = values.word("match")) job.match = key_spec("match").words[*match];
+}
+
+void read_analysis(Values& values, Job& job) {
+    read_equating(values, job);
+    read_linking(values, job);
+    read_dfit(values, job);
+    read_replication(values, job);
+}
+
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
                  const batch::RecordFiles& records, const std::vector<PathSetting>& paths) {
     Reading reading;
@@ -58,13 +75,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         for (const std::string& setting : overrides) values.apply_setting(setting);
         for (const PathSetting& p : paths) values.apply_path(p.key, p.option, p.path);
         check_keys(values);
-        if (const std::optional<std::string> title = values.text("title")) {
-            if (const auto why = unprintable(*title))
-                values.fault("title", *why);
-            else
-                job.title = *title;
-        }
-        if (const auto match = values.word("match")) job.match = key_spec("match").words[*match];
+        read_heading(values, job);
         const bool model_known = read_model(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
@@ -72,11 +83,8 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         if (record_form && !job.items && !values.given("model.items")) {
             values.missing("model.items");
         }
-        read_equating(values, job);
+        read_analysis(values, job);
         read_outputs(values, job);
-        read_linking(values, job);
-        read_dfit(values, job);
-        read_replication(values, job);
         check_paths(values, job);
         keep_places(values, job);
         // The parameter files are read even when the job has other faults,

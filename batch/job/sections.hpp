@@ -16,6 +16,9 @@ namespace torvex::job {
 // that hold something else.
 void check_keys(Values& values);
 
+// The title and the match rule at the top of the job.
+void read_heading(Values& values, Job& job);
+
 // [model]; true when the number of parameters is known, which a record
 // format is checked against.
 bool read_model(Values& values, Job& job);
@@ -36,8 +39,13 @@ void read_linking(Values& values, Job& job);
 
 // [dfit]: the ability distribution of the DFIT indices.
 void read_dfit(Values& values, Job& job);
-// [replication].
+// [replication] (after [linking], which relinking needs).
 void read_replication(Values& values, Job& job);
+
+// The sections of what is computed, which name no file: [equating] and
+// [interval], [linking], [dfit] and [replication].  A job file and the
+// settings of tables held in memory both read them so.
+void read_analysis(Values& values, Job& job);
 
 // Both parameter files open for reading; every output's folder there, and
 // no output an input, the job file or another output.

@@ -2,8 +2,6 @@
 
 #include <sstream>
 
-#include "common/printable.hpp"
-#include "job/keys.hpp"
 #include "job/linking_faults.hpp"
 #include "job/read_job.hpp"
 #include "job/sections.hpp"
@@ -25,18 +23,9 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
     values.load("");
     for (const std::string& setting : settings) values.apply_setting(setting);
     job::check_keys(values);
-    if (const std::optional<std::string> title = values.text("title")) {
-        if (const auto why = unprintable(*title))
-            values.fault("title", *why);
-        else
-            job.title = *title;
-    }
-    if (const auto match = values.word("match")) job.match = job::key_spec("match").words[*match];
+    job::read_heading(values, job);
     job::read_model(values, job);
-    job::read_equating(values, job);
-    job::read_linking(values, job);
-    job::read_dfit(values, job);
-    job::read_replication(values, job);
+    job::read_analysis(values, job);
     job::keep_places(values, job);
     reading.faults = values.sorted_faults();
     return reading;
