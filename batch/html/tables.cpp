@@ -40,7 +40,7 @@ const char* statistic_title(Statistic s) {
 std::string heading(const std::string& csv) {
     static const std::pair<const char*, const char*> names[] = {
         {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
-        {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"e_eua", "E(EUA)"},
+        {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"mean_eua", "mean(EUA)"},
         {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
         {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"},
         {"chi_linked", "\u03c7\u00b2"}, {"var_esa_linked", "Var(ESA)"},
@@ -81,7 +81,7 @@ std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
 std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
     std::vector<outcome::ValueField> values;
     for (const outcome::ValueField& v : s.values) {
-        if (o.run.VARCOV || !v.needs_matrices) values.push_back(v);
+        if (v.on_page && (o.run.VARCOV || !v.needs_matrices)) values.push_back(v);
     }
     return values;
 }

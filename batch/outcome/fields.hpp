@@ -17,6 +17,9 @@ struct ValueField {
     const char* json;   // key in the statistic's JSON object
     std::vector<float> ResultColumns::*column;
     bool needs_matrices;  // computed only in runs with variance-covariance matrices
+    // Shown in the page's tables too; the dialogue's E(EUA), kept in CSV
+    // and JSON for the report it stands beside, is not.
+    bool on_page = true;
 };
 
 // A statistic: its values, and for a tested one its p-value column and
@@ -46,7 +49,10 @@ inline const std::vector<StatisticFields>& statistic_fields() {
          &Outcome::esa},
         {Statistic::EUA,
          {{"eua", "value", &R::EUA, false},
-          {"e_eua", "expected", &R::EEUA, true},
+          // The dialogue's E(EUA), sqrt((1 - c)(2/pi)V), as its report
+          // shows it; the half-normal mean (1 - c)sqrt((2/pi)V) beside it.
+          {"e_eua", "expected", &R::EEUA, true, false},
+          {"mean_eua", "mean", &R::MEUA, true},
           {"var_eua", "variance", &R::VEUA, true}}},
         {Statistic::H,
          {{"h", "value", &R::H, true}, {"var_h", "variance", &R::VH, true}, {"z_h", "z", &R::ZH, true}},

@@ -26,7 +26,9 @@ namespace torvex::outcome {
 struct ResultColumns {
     std::vector<float> CHI, PCHI;
     std::vector<float> ESA, VESA, ZESA, PESA;
-    std::vector<float> EUA, EEUA, VEUA;
+    // EEUA is the dialogue's E(EUA); MEUA the half-normal mean of EUA
+    // (exact_areas.hpp), which batch outputs name mean_eua.
+    std::vector<float> EUA, EEUA, MEUA, VEUA;
     std::vector<float> H, VH, ZH, PH;
     std::vector<float> CSA, CUA;
     // The tests again with the linking error of A and K (the *_LINKED

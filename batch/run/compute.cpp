@@ -23,7 +23,8 @@ constexpr std::size_t BLOCK = 8192;
 
 void size_results(std::size_t n, outcome::ResultColumns& r) {
     for (std::vector<float>* c : {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA,
-                                  &r.EEUA, &r.VEUA, &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA})
+                                  &r.EEUA, &r.MEUA, &r.VEUA, &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA,
+                                  &r.CUA})
         c->assign(n, 0.0f);
     for (std::vector<float>* c : {&r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L, &r.PESA_L, &r.VH_L,
                                   &r.ZH_L, &r.PH_L})
@@ -201,6 +202,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
                 r.PESA[i] = e.PESA;
                 r.EUA[i] = e.EUA;
                 r.EEUA[i] = e.EEUA;
+                r.MEUA[i] = e.MEUA;
                 r.VEUA[i] = e.VEUA;
                 r.H[i] = e.H;
                 r.VH[i] = e.VH;

@@ -78,6 +78,13 @@ ZTest z_test(float value, float variance, Trace* trace) {
     return {to_single(z), p.P, p.impossible};
 }
 
+// The mean of EUA = (1 - c)|X| when the groups do not differ, X ~ N(0, V)
+// the difference the area is (1 - c) times: (1 - c) sqrt((2/pi) V), NaN for
+// a negative V (whose E(EUA) the trace has already met).
+float half_normal_mean(double one_minus_c, float two_over_pi, float V) {
+    return to_single(one_minus_c * std::sqrt(static_cast<double>(two_over_pi) * V));
+}
+
 bool any_nan(std::initializer_list<float> values) {
     for (float v : values)
         if (std::isnan(v)) return true;
@@ -132,6 +139,7 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
             r.EEUA = to_single(checked_sqrt(static_cast<double>(two_over_pi) * r.VESA /
                                                 one_minus_c,
                                             trace));
+            r.MEUA = half_normal_mean(one_minus_c, two_over_pi, Vb);
             r.VEUA = to_single(static_cast<double>(one_minus_two_over_pi) * r.VESA);
         } else {
             const AreaKernel k =
@@ -147,6 +155,7 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
             r.EUA = to_single(one_minus_c * std::fabs(r.H));
             r.EEUA = to_single(
                 checked_sqrt(one_minus_c * two_over_pi * static_cast<double>(r.VH), trace));
+            r.MEUA = half_normal_mean(one_minus_c, two_over_pi, r.VH);
             r.VEUA = to_single(one_minus_c * one_minus_c * one_minus_two_over_pi * r.VH);
         }
     }
@@ -159,8 +168,9 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
         r.esa = Status::NotANumber;
     else
         r.esa = Status::Computed;
-    r.eua = any_nan({r.EUA}) || (matrices && any_nan({r.EEUA, r.VEUA})) ? Status::NotANumber
-                                                                         : Status::Computed;
+    r.eua = any_nan({r.EUA}) || (matrices && any_nan({r.EEUA, r.MEUA, r.VEUA}))
+                ? Status::NotANumber
+                : Status::Computed;
     if (!run.has(Statistic::H))
         r.h = Status::NotForModel;
     else if (equal)

@@ -59,8 +59,9 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
     o.labels.assign(n, "");
     for (std::vector<float>* column :
          {&o.results.CHI, &o.results.PCHI, &o.results.ESA, &o.results.VESA, &o.results.ZESA,
-          &o.results.PESA, &o.results.EUA, &o.results.EEUA, &o.results.VEUA, &o.results.H,
-          &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA, &o.results.CUA,
+          &o.results.PESA, &o.results.EUA, &o.results.EEUA, &o.results.MEUA, &o.results.VEUA,
+          &o.results.H, &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA,
+          &o.results.CUA,
           &o.results.NCDIF, &o.results.CDIF, &o.results.SIGNED, &o.results.UNSIGNED,
           &o.results.DELTA}) {
         column->assign(n, 0.0f);

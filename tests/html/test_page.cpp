@@ -106,6 +106,10 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     }
     EXPECT_NE(two.find("<td>-inf</td>"), std::string::npos);
     EXPECT_NE(two.find("<td>NaN</td>"), std::string::npos);
+    // The unsigned area's half-normal mean, not the dialogue's E(EUA).
+    EXPECT_NE(one.find("<td>1.127</td><td>0.1825</td><td>0.0189</td>"), std::string::npos) << one;
+    EXPECT_NE(page.find("<th>mean(EUA)</th>"), std::string::npos);
+    EXPECT_EQ(page.find("E(EUA)"), std::string::npos);
 
     // Statistics not computed say why, over all of their columns.
     EXPECT_NE(two.find("<td class=\"na\" colspan=\"2\">bad determinant</td>"), std::string::npos);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "index_run.hpp"
+#include "indices/exact_areas.hpp"
 #include "numeric/single.hpp"
 #include "support/capture.hpp"
 
@@ -312,6 +314,58 @@ TEST(Exact, VarianceOfHAgreesWithNumericalDerivatives) {
                           2 * grad[0] * grad[2] * 0.007f + 2 * grad[1] * grad[3] * -0.006f;
         EXPECT_NEAR(run.r.VH(1), vh, 2e-6 * std::fmax(1.0, vh)) << it.a1 << " " << it.a2;
         EXPECT_NEAR(run.r.H(1), h_of(it.D, x[0], x[1], x[2], x[3]), 2e-6);
+    }
+}
+
+// The batch runs' mean of EUA against a simulation of the unsigned area of
+// groups without DIF, under a fixed c = 0.3 where the dialogue's E(EUA),
+// sqrt((1 - c)(2/pi)V), is not that mean.  Equal discriminations: group 2's
+// difficulty is drawn from its sampling distribution around group 1's and
+// the area computed by the kernel itself; unequal ones: EUA = (1 - c)|X| with
+// X ~ N(0, Var(H)), H being asymptotically normal about 0.
+TEST(Exact, MeanOfTheUnsignedAreaIsTheHalfNormalMean) {
+    using P = Parameter;
+    RunSettings run{.model = ModelKind::ThreeParameterFixedC, .VARCOV = true, .D = 1.7f,
+                    .equating = {2.0f, -0.3f}};
+    RunSettings areas_only = run;
+    areas_only.VARCOV = false;
+    const float c = 0.3f, vb1 = 0.04f, vb2 = 0.03f;
+    ItemParameters g1{{1.1f, 0.2f, c, 0.02f, vb1, 0.0f, 0.003f, 0.0f, 0.0f}};
+    // Group 2 on its own scale: a2 = A a1, b2 = (b1 - K) / A.
+    ItemParameters g2{{2.2f, 0.25f, c, 0.03f, vb2, 0.0f, -0.002f, 0.0f, 0.0f}};
+    std::mt19937_64 random(20270102);
+    std::normal_distribution<double> normal;
+    const int draws = 100000;
+    for (bool equal : {true, false}) {
+        SCOPED_TRACE(equal ? "equal discriminations" : "unequal discriminations");
+        if (!equal) g2[P::A] = 0.8f;
+        const ExactAreas e = exact_areas(run, g1, g2);
+        ASSERT_EQ(e.eua, Status::Computed);
+        ASSERT_EQ(e.h == Status::EqualDiscriminations, equal);
+        double sum = 0.0, squares = 0.0;
+        for (int d = 0; d < draws; ++d) {
+            double eua;
+            if (equal) {
+                ItemParameters drawn = g2;
+                // b2 on its own scale: Var(A b2 + K) = A^2 vb2.
+                drawn[P::B] = static_cast<float>(g2[P::B] + std::sqrt(vb2) * normal(random));
+                ItemParameters base = g1;
+                base[P::B] = static_cast<float>(g1[P::B] + std::sqrt(vb1) * normal(random));
+                eua = exact_areas(areas_only, base, drawn).EUA;
+            } else {
+                eua = (1.0 - c) * std::fabs(std::sqrt(static_cast<double>(e.VH)) * normal(random));
+            }
+            sum += eua;
+            squares += eua * eua;
+        }
+        const double mean = sum / draws;
+        const double se = std::sqrt((squares / draws - mean * mean) / draws);
+        EXPECT_NEAR(e.MEUA, mean, 4.0 * se);
+        // The dialogue's figure is sqrt(1 - c) times as far from it: not this mean.
+        EXPECT_GT(std::fabs(e.EEUA - mean), 20.0 * se);
+        EXPECT_NEAR(e.EEUA * std::sqrt(1.0 - c), e.MEUA, 1e-6);
+        // Var(EUA) beside it is the same distribution's variance.
+        EXPECT_NEAR(e.VEUA, squares / draws - mean * mean, 0.03 * e.VEUA);
     }
 }
 

@@ -47,7 +47,8 @@ TEST(WriteJson, HoldsTheRunAndItsItems) {
     EXPECT_EQ(first["chi"].dump(),
               R"({"value":2.5,"p":0.286505,"p_adjusted":0.286505,"flagged":false,"status":"computed"})");
     EXPECT_EQ(first["eua"].dump(),
-              R"({"value":1.126928,"expected":0.182,"variance":0.0189,"status":"computed"})");
+              R"({"value":1.126928,"expected":0.182,"mean":0.1825,"variance":0.0189,)"
+              R"("status":"computed"})");
     EXPECT_EQ(first["ncdif"].dump(), R"({"value":0.0125,"status":"computed"})");
     EXPECT_EQ(first["ets"].dump(), R"({"delta":null,"class":null,"status":"not_for_model"})");
     // The distribution and the test's DTF, before the items.

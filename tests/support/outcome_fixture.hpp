@@ -54,6 +54,7 @@ inline outcome::Outcome two_item_outcome() {
     r.PESA = {0.000407f, 0.0f};
     r.EUA = {1.126928f, 0.35f};
     r.EEUA = {0.182f, 0.0f};
+    r.MEUA = {0.1825f, 0.0f};  // not E(EUA)'s figure, so that the columns can be told apart
     r.VEUA = {0.0189f, 0.0f};
     r.H = {1.126928f, 0.0f};
     r.VH = {0.0521f, 0.0f};

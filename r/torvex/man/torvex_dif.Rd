@@ -100,8 +100,11 @@ appear here too):
   \item{chi, p_chi}{Lord's chi-square and its p-value.}
   \item{esa, var_esa, z_esa, p_esa}{the exact signed area, its variance, Z and
     p-value.}
-  \item{eua, e_eua, var_eua}{the exact unsigned area, its expectation and
-    variance.}
+  \item{eua, e_eua, mean_eua, var_eua}{the exact unsigned area; the dialogue
+    report's E(EUA), \eqn{\sqrt{(1-c)(2/\pi)V}}{sqrt((1 - c)(2/pi)V)}; the
+    half-normal mean of the area when the groups do not differ,
+    \eqn{(1-c)\sqrt{(2/\pi)V}}{(1 - c)sqrt((2/pi)V)}; and its variance (the
+    two means agree without a lower asymptote).}
   \item{h, var_h, z_h, p_h}{the H statistic, its variance, Z and p-value.}
   \item{csa, cua}{the signed and unsigned areas over the closed interval.}
   \item{p_*_adjusted, flag_*}{each tested statistic's adjusted p-value and
