@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -186,6 +187,41 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
                 }
             }
         }
+    }
+}
+
+// The cutoff is the draw of rank ceil((1 - alpha)(n + 1)) of the n draws
+// (the largest when that rank exceeds n): the draws' CUA recomputed here
+// from the same draws by the kernel, sorted, at counts and levels where
+// ceil((1 - alpha) n) is another rank.
+TEST(Replication, CutoffIsTheDrawOfRankCeilOneMinusAlphaTimesNPlusOne) {
+    const RunSettings run = two_pl();
+    const Bank b = bank(run, 1, 0.3, 11);
+    struct Case {
+        int draws;
+        double alpha;
+        std::size_t rank;  // from 1
+    };
+    for (const Case& c : {Case{100, 0.05, 96}, Case{100, 0.10, 91}, Case{50, 0.05, 49},
+                          Case{199, 0.05, 190}, Case{10, 0.05, 10}}) {
+        SCOPED_TRACE(std::to_string(c.draws) + " draws, alpha " + std::to_string(c.alpha));
+        Settings settings;
+        settings.draws = c.draws;
+        settings.alpha = c.alpha;
+        const std::vector<ItemReplication> r = replicate(run, settings, b.reference, b.focal);
+        const ItemSampling sampling =
+            item_sampling(run, settings.null, b.reference.item(0), b.focal.item(0));
+        std::vector<float> cua;
+        for (int d = 0; d < c.draws; ++d) {
+            const Draw drawn = draw_item(sampling, settings.seed, 0, static_cast<std::uint32_t>(d));
+            ASSERT_EQ(drawn.status, Status::Computed);
+            cua.push_back(closed_areas(run, drawn.reference, drawn.focal).CUA);
+        }
+        std::sort(cua.begin(), cua.end());
+        ASSERT_EQ(r[0][Index::CUA].draws, c.draws);
+        EXPECT_EQ(r[0][Index::CUA].cutoff, cua[c.rank - 1]);
+        // A neighbouring rank gives another value (no ties at these ranks).
+        EXPECT_NE(cua[c.rank - 1], cua[c.rank - 2]);
     }
 }
 
