@@ -27,6 +27,8 @@ need_glob '/usr/include/*/sleef.h' libsleef-dev
 need_file /usr/include/CLI/CLI.hpp libcli11-dev
 need_file /usr/include/toml++/toml.h libtomlplusplus-dev
 need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
+# The tests against the GNU Fortran runtime compile small programs.
+need_command gfortran gfortran
 # Headless Chromium renders the HTML pages in the browser test.
 need_command chromium chromium
 # clang++ with libFuzzer and its OpenMP runtime for the fuzz targets.

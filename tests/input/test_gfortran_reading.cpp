@@ -1,7 +1,7 @@
 // The readers against the GNU Fortran runtime: a small Fortran program reads
 // the same item records under the same format, one READ per item with the
-// model's list, and prints the bits of every value.  Skipped when gfortran
-// is not installed.
+// model's list, and prints the bits of every value.  Without gfortran:
+// skipped, but failed in CI (support/gfortran.hpp).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include "driver/calls.hpp"
 #include "input/setup.hpp"
 #include "support/capture.hpp"
+#include "support/gfortran.hpp"
 #include "support/scratch.hpp"
 
 namespace torvex {
@@ -56,10 +57,8 @@ const char* const ORACLE = R"(      PROGRAM RD
       END
 )";
 
-bool have_gfortran() { return std::system("command -v gfortran >/dev/null 2>&1") == 0; }
-
 TEST(SetupAgainstGfortran, ItemRecordsReadAsTheFortranRuntimeReadsThem) {
-    if (!have_gfortran()) GTEST_SKIP() << "gfortran is not installed";
+    TORVEX_NEED_GFORTRAN();
     ScratchDir dir;
     {
         std::ofstream f(dir.file("rd.f"));

@@ -1,4 +1,5 @@
-// Where gfortran is installed: a table of values written under a set of
+// Against gfortran (skipped without it, failed in CI without it: see
+// support/gfortran.hpp): a table of values written under a set of
 // output formats, once by the record facility and once by a small Fortran
 // program generated here, must give the same records byte for byte.
 #include <gtest/gtest.h>
@@ -12,14 +13,13 @@
 #include <vector>
 
 #include "recio/recio.hpp"
+#include "support/gfortran.hpp"
 #include "support/scratch.hpp"
 
 namespace torvex {
 namespace {
 
 using testing::ScratchDir;
-
-bool have_gfortran() { return std::system("command -v gfortran > /dev/null 2>&1") == 0; }
 
 // A Fortran expression for a 32-bit integer (the lowest one has no literal).
 std::string integer_literal(std::int32_t v) {
@@ -39,7 +39,7 @@ std::vector<std::string> lines_of(const std::string& bytes, const std::string& e
 }
 
 TEST(GfortranOracle, OutputEditingMatchesTheGnuRuntime) {
-    if (!have_gfortran()) GTEST_SKIP() << "gfortran is not installed";
+    TORVEX_NEED_GFORTRAN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> reals = {
         0.0f, -0.0f, 0.5f, -0.25f, 1.0f / 128.0f, -1e-7f, 1.703f, 1.0f / 3.0f, -2.0f / 3.0f,
