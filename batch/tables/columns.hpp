@@ -16,7 +16,8 @@
 //   vc         variance of c                   var_c, varc, var(c), var_g, var(g)
 //   cab        covariance of a and b           cov_ab, cov_ba, covab, cov(a,b), cov(b,a)
 //   cac        covariance of a and c           cov_ac, cov_ca, covac, cov(a,c), cov(c,a),
-//                                              cov_ag, cov(a,g)
+//                                              cov_ag, cov(a,g), cov_a1c, cov(a1,c),
+//                                              cov(c,a1), cov_a1g, cov(a1,g), cov(g,a1)
 //   cbc        covariance of b and c           cov_bc, cov_cb, covbc, cov(b,c), cov(c,b),
 //                                              cov_bg, cov(b,g)
 //   se_a       standard error of a (gives va)  sea, a_se, se(a), se_slope, se_a1, se(a1)
@@ -30,8 +31,11 @@
 //   vd         variance of d                   var_d, var(d), var_intercept
 //   se_d       standard error of d (gives vd)  sed, d_se, se(d), se_intercept
 //   cad        covariance of a1 and d          cov_ad, cov_da, cov_a1d, cov(a1,d), cov(a,d)
-//   cdc        covariance of d and c           cov_dc, cov_cd, cov(d,c), cov(d,g)
+//   cdc        covariance of d and c           cov_dc, cov_cd, cov(d,c), cov(c,d), cov_dg,
+//                                              cov(d,g), cov(g,d)
 // and are turned into a = a1 / D and b = -d / a1 (see slope_intercept).
+// c and every variance and covariance of c are on the probability scale,
+// never of logit(c).
 #pragma once
 
 #include <optional>

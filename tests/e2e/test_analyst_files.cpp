@@ -185,6 +185,61 @@ TEST(AnalystFiles, SlopeInterceptMatricesByTheDeltaMethod) {
     EXPECT_NEAR(ref["cov_ab"].get<double>(), (g1 * v11 + g2 * v12) / 1.7, 1e-7);
 }
 
+// A 3PL slope-intercept table with its full (a1, d, c) covariance: the
+// converted matrix of (a, b, c) against J S J' with J the Jacobian of
+// (a1, d, c) -> (a1 / D, -d / a1, c) by central differences, in double.
+TEST(AnalystFiles, ThreeParameterSlopeInterceptCovariancesByFiniteDifferences) {
+    const double D = 1.7, a1 = 1.9, d = -0.6, c = 0.18;
+    // S over (a1, d, c), by rows.
+    const double S[3][3] = {{0.04, 0.012, 0.006}, {0.012, 0.03, -0.004}, {0.006, -0.004, 0.0025}};
+    ScratchDir scratch;
+    scratch.put("ref.csv",
+                "item,a1,d,g,var(a1),var(d),var(g),\"cov(a1,d)\",\"cov(a1,g)\",\"cov(d,g)\"\n"
+                "Q1,1.9,-0.6,0.18,0.04,0.03,0.0025,0.012,0.006,-0.004\n");
+    scratch.put("foc.csv", "item,a,b,c,va,vb,vc,cab,cac,cbc\nQ1,1.0,0.5,0.2,0.01,0.04,0.002,0,0,0\n");
+    const JobRun run = run_job(scratch, job_text("parameters = 3\nd = 1.7\nmatrices = true"));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    const auto& ref = run.json["items"][0]["reference"];
+
+    auto converted = [D](const double x[3], double out[3]) {
+        out[0] = x[0] / D;
+        out[1] = -x[1] / x[0];
+        out[2] = x[2];
+    };
+    const double at[3] = {a1, d, c};
+    double J[3][3];  // J[i][k]: d out_i / d x_k
+    for (int k = 0; k < 3; ++k) {
+        const double h = 1e-6;
+        double up[3] = {at[0], at[1], at[2]}, down[3] = {at[0], at[1], at[2]}, fu[3], fd[3];
+        up[k] += h;
+        down[k] -= h;
+        converted(up, fu);
+        converted(down, fd);
+        for (int i = 0; i < 3; ++i) J[i][k] = (fu[i] - fd[i]) / (2 * h);
+    }
+    auto cov = [&](int i, int j) {
+        double v = 0.0;
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) v += J[i][k] * S[k][l] * J[j][l];
+        return v;
+    };
+    double values[3];
+    converted(at, values);
+    EXPECT_NEAR(ref["a"].get<double>(), values[0], 1e-6);
+    EXPECT_NEAR(ref["b"].get<double>(), values[1], 1e-6);
+    EXPECT_NEAR(ref["c"].get<double>(), values[2], 1e-6);
+    const struct {
+        const char* key;
+        int i, j;
+    } entries[] = {{"var_a", 0, 0}, {"cov_ab", 0, 1}, {"var_b", 1, 1},
+                   {"cov_ac", 0, 2}, {"cov_bc", 1, 2}, {"var_c", 2, 2}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.key);
+        const double want = cov(e.i, e.j);
+        EXPECT_NEAR(ref[e.key].get<double>(), want, 1e-6 * std::fabs(want) + 1e-9);
+    }
+}
+
 TEST(AnalystFiles, MissingCells) {
     ScratchDir scratch;
     // A 2PL export whose c and its standard error are NA: columns the run
