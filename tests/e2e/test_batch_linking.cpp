@@ -1,5 +1,6 @@
-// Batch runs that link, end to end: the published constants of Kolen and
-// Brennan's forms from each method and of the est2pl forms by mean-mean and
+// Batch runs that link, end to end: the constants of Kolen and Brennan's
+// forms from each method (this program's own figures, pinned) and the
+// published ones of the est2pl forms by mean-mean and
 // by Haebara over Gauss-Hermite points, a linked run that prints what a run
 // given its stored constants prints, purification finding the items made
 // to show DIF, and adjusted p-values in the CSV and JSON outputs.
@@ -63,7 +64,8 @@ std::string without_linking_cells(const std::string& csv) {
     return kept;
 }
 
-// Kolen and Brennan (2004), Table 6.5, with D = 1.7 and the default criterion.
+// Kolen and Brennan (2004), Table 6.5, with D = 1.7 and the default
+// criterion: the constants tests/linking/test_methods.cpp pins and checks.
 TEST(KolenBrennan, EachMethodGivesThePublishedConstants) {
     const struct {
         const char* method;

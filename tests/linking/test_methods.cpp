@@ -1,6 +1,10 @@
-// The four linking methods on published constants, and their errors.
+// The four linking methods on the Kolen and Brennan anchors (this program's
+// own constants, pinned, and checked against moments and a direct minimum
+// written out here), and their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -21,11 +25,35 @@ AnchorParameters kolen_brennan_anchors() {
                              testing::columns(kb.focal), items);
 }
 
-// Kolen and Brennan (2004), Table 6.5: the twelve common items, D = 1.7,
-// the default criterion (40 equally spaced points from -4 to 4, equal weights).
+// The twelve common items of Kolen and Brennan (2004), Table 6.5, D = 1.7,
+// the default criterion (40 equally spaced points from -4 to 4, equal
+// weights): this program's own constants to six decimals, pinned against
+// regressions (the book's table gives the item parameters, not these
+// figures).  The moment methods' are also formed here from the tables.
 TEST(Linking, KolenBrennanConstants) {
     const AnchorParameters anchors = kolen_brennan_anchors();
     ASSERT_EQ(anchors.size(), 12u);
+    {
+        const testing::KolenBrennan kb;
+        auto mean = [](const std::vector<float>& v) {
+            double s = 0.0;
+            for (float x : v) s += x;
+            return s / static_cast<double>(v.size());
+        };
+        auto sd = [&](const std::vector<float>& v) {
+            double s = 0.0;
+            for (float x : v) s += (x - mean(v)) * (x - mean(v));
+            return std::sqrt(s / static_cast<double>(v.size()));
+        };
+        // Form X (focal) onto form Y: mean-mean A = mean aX / mean aY,
+        // mean-sigma A = sd bY / sd bX; K = mean bY - A mean bX.
+        const double mm = mean(kb.focal.a) / mean(kb.reference.a);
+        const double ms = sd(kb.reference.b) / sd(kb.focal.b);
+        EXPECT_NEAR(mm, 1.217266, 1e-6);
+        EXPECT_NEAR(mean(kb.reference.b) - mm * mean(kb.focal.b), -0.557155, 1e-6);
+        EXPECT_NEAR(ms, 1.168892, 1e-6);
+        EXPECT_NEAR(mean(kb.reference.b) - ms * mean(kb.focal.b), -0.515543, 1e-6);
+    }
     struct Case {
         Method method;
         double A, K;
@@ -37,6 +65,95 @@ TEST(Linking, KolenBrennanConstants) {
         const Constants got = link(c.method, ModelKind::ThreeParameterFreeC, 1.7, anchors, {});
         EXPECT_NEAR(got.A, c.A, 1e-6) << static_cast<int>(c.method);
         EXPECT_NEAR(got.K, c.K, 1e-6) << static_cast<int>(c.method);
+    }
+}
+
+// Weights that differ from point to point: the constants of both curve
+// criteria over 21 points from -3 to 3 weighted by the normal density,
+// against the minimum a Nelder-Mead search finds of the criterion written
+// out here from the two tables (Haebara: the weighted squared differences
+// of each anchor's curves; Stocking-Lord: of the sums of the curves).
+TEST(Linking, WeightedCriteriaAgainstADirectMinimum) {
+    const testing::KolenBrennan kb;
+    const double D = 1.7;
+    std::vector<double> theta, weight;
+    double total = 0.0;
+    for (int q = 0; q < 21; ++q) {
+        theta.push_back(-3.0 + 0.3 * q);
+        weight.push_back(std::exp(-0.5 * theta.back() * theta.back()));
+        total += weight.back();
+    }
+    auto P = [D](double t, double a, double b, double c) {
+        return c + (1.0 - c) / (1.0 + std::exp(-D * a * (t - b)));
+    };
+    const std::size_t n = kb.reference.a.size();
+    auto criterion = [&](bool haebara, double A, double K) {
+        double sum = 0.0;
+        for (std::size_t q = 0; q < theta.size(); ++q) {
+            double Y = 0.0, X = 0.0, squares = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double y = P(theta[q], kb.reference.a[j], kb.reference.b[j], kb.reference.c[j]);
+                const double x = P(theta[q], kb.focal.a[j] / A, A * kb.focal.b[j] + K, kb.focal.c[j]);
+                squares += (y - x) * (y - x);
+                Y += y;
+                X += x;
+            }
+            sum += weight[q] / total * (haebara ? squares : (Y - X) * (Y - X));
+        }
+        return sum;
+    };
+    // Nelder-Mead over (A, K) from (1, 0) until the simplex is below 1e-10.
+    auto minimum = [](auto f) {
+        std::array<std::array<double, 2>, 3> x{{{1.0, 0.0}, {1.1, 0.0}, {1.0, 0.1}}};
+        std::array<double, 3> fx;
+        for (int i = 0; i < 3; ++i) fx[i] = f(x[i][0], x[i][1]);
+        for (int step = 0; step < 5000; ++step) {
+            std::array<int, 3> o{0, 1, 2};
+            std::sort(o.begin(), o.end(), [&](int i, int j) { return fx[i] < fx[j]; });
+            const int best = o[0], worst = o[2];
+            const double size = std::fabs(x[worst][0] - x[best][0]) + std::fabs(x[worst][1] - x[best][1]) +
+                                std::fabs(x[o[1]][0] - x[best][0]) + std::fabs(x[o[1]][1] - x[best][1]);
+            if (size < 1e-10) break;
+            const double m[2] = {(x[best][0] + x[o[1]][0]) / 2, (x[best][1] + x[o[1]][1]) / 2};
+            auto along = [&](double t) {
+                return std::array<double, 2>{m[0] + t * (x[worst][0] - m[0]), m[1] + t * (x[worst][1] - m[1])};
+            };
+            const auto r = along(-1.0);
+            const double fr = f(r[0], r[1]);
+            if (fr < fx[best]) {
+                const auto e = along(-2.0);
+                const double fe = f(e[0], e[1]);
+                x[worst] = fe < fr ? e : r;
+                fx[worst] = std::min(fe, fr);
+            } else if (fr < fx[o[1]]) {
+                x[worst] = r;
+                fx[worst] = fr;
+            } else {
+                const auto k = along(fr < fx[worst] ? -0.5 : 0.5);
+                const double fk = f(k[0], k[1]);
+                if (fk < std::min(fr, fx[worst])) {
+                    x[worst] = k;
+                    fx[worst] = fk;
+                } else {
+                    for (int i : {o[1], worst}) {
+                        x[i] = {(x[i][0] + x[best][0]) / 2, (x[i][1] + x[best][1]) / 2};
+                        fx[i] = f(x[i][0], x[i][1]);
+                    }
+                }
+            }
+        }
+        return x[static_cast<std::size_t>(std::min_element(fx.begin(), fx.end()) - fx.begin())];
+    };
+    const AnchorParameters anchors = kolen_brennan_anchors();
+    const Criterion weighted{21, -3.0, 3.0, true, false};
+    for (bool haebara : {true, false}) {
+        SCOPED_TRACE(haebara ? "Haebara" : "Stocking-Lord");
+        const auto direct = minimum([&](double A, double K) { return criterion(haebara, A, K); });
+        const Constants got = link(haebara ? Method::Haebara : Method::StockingLord,
+                                   ModelKind::ThreeParameterFreeC, D, anchors, weighted);
+        EXPECT_NEAR(got.A, direct[0], 1e-6);
+        EXPECT_NEAR(got.K, direct[1], 1e-6);
+        EXPECT_NEAR(got.criterion, criterion(haebara, direct[0], direct[1]), 1e-12);
     }
 }
 
