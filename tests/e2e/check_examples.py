@@ -10,7 +10,8 @@ closed forms of the chi-square tail for one, two and three degrees of
 freedom.  Parameters and run constants are first rounded to single
 precision, as torvex stores them.
 
-Not run in CI: run it by hand after regenerating an expected report,
+CTest runs it over every example (the check_examples test, so in CI too);
+run it by hand after regenerating an expected report,
     python3 tests/e2e/check_examples.py [examples/NAME ...]
 It prints the largest differences per column and exits 1 when a figure lies
 outside what single precision and six printed decimals allow.
@@ -287,6 +288,9 @@ def item_indices(run, g1, g2):
             assert abs((1 - c) * abs(h) - eua_num) < 1e-7, ('EUA', h, eua_num)
             out['EUA'] = (1 - c) * abs(h)
         if run['VARCOV']:
+            # E(EUA) below is the report's own form, (1 - c) under the root;
+            # it is not the half-normal mean (1 - c) sqrt(2/pi V) of batch
+            # runs' mean_eua, which a simulation checks in test_exact.cpp.
             vb = A * A * g2['vb'] + g1['vb']
             out['VESA'] = (1 - c) ** 2 * vb
             out['ZESA'] = out['ESA'] / math.sqrt(out['VESA'])

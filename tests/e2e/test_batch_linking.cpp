@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,46 @@ TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
     ASSERT_EQ(run_torvex_with(work.path(), {"run", "job_mean_mean.toml"}).status, 0);
     const nlohmann::json json = nlohmann::json::parse(work.read("run_mean_mean.json"));
     EXPECT_TRUE(json.at("linking").at("standard_errors").is_null());
+}
+
+// The README's table of the est2pl example: each common item's Lord's
+// chi-square without and with the linking error, by mean-mean, mean-sigma
+// and Haebara (30 Gauss-Hermite points) with the forms' covariance files,
+// to its four decimals.
+TEST(Est2pl, ChiSquaresOfTheReadmeTable) {
+    const char* jobs[] = {"job_mean_mean", "job_mean_sigma", "job_haebara"};
+    // Per item: chi and chi_linked under each job in that order.
+    const std::map<std::string, std::array<double, 6>> table{
+        {"I31", {0.6620, 0.8034, 0.0264, 0.0377, 0.4702, 0.5557}},
+        {"I32", {2.2403, 2.8628, 4.7817, 5.0735, 2.6520, 3.4362}},
+        {"I33", {2.0651, 2.7104, 1.0522, 1.4472, 1.9294, 2.5895}},
+        {"I34", {3.1018, 4.4394, 2.3624, 4.0892, 3.0514, 4.6908}},
+        {"I35", {1.8237, 2.5971, 3.1431, 3.5326, 1.8400, 2.6260}},
+        {"I36", {1.3872, 1.6027, 3.1229, 2.7586, 1.5641, 1.8111}},
+        {"I37", {2.2194, 2.9866, 1.6406, 2.3512, 1.9344, 2.6416}},
+        {"I38", {0.1001, 0.1183, 0.3969, 0.6135, 0.0406, 0.0464}},
+        {"I39", {0.6354, 0.7608, 2.3709, 1.8649, 0.8491, 1.0027}},
+        {"I40", {0.6616, 0.9815, 0.5666, 0.6938, 0.5002, 0.7944}},
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(jobs[k]);
+        ScratchDir work;
+        copy_inputs(EXAMPLES / "est2pl", work.path());
+        const RunResult run = run_torvex_with(
+            work.path(), {"run", std::string(jobs[k]) + ".toml", "--set", "model.matrices=true",
+                          "--set", "reference.covariance=form5_a_b_vcov.csv", "--set",
+                          "focal.covariance=form1_a_b_vcov.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto csv = csv_columns(work.read("items_" + std::string(jobs[k]).substr(4) + ".csv"));
+        const std::vector<std::string>& labels = csv.at("label");
+        ASSERT_EQ(labels.size(), table.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(labels[i]);
+            const std::array<double, 6>& row = table.at(labels[i]);
+            EXPECT_NEAR(std::stod(csv.at("chi").at(i)), row[2 * k], 5e-5);
+            EXPECT_NEAR(std::stod(csv.at("chi_linked").at(i)), row[2 * k + 1], 5e-5);
+        }
+    }
 }
 
 // The tests with the linking error beside today's in every output: the
