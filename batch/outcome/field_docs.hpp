@@ -33,7 +33,7 @@ inline constexpr StatisticDoc STATISTIC_DOCS[] = {
      "freedom 1 (1PL), 2 (2PL, 3PL with fixed c) or 3 (3PL)"},
     {"esa", "ESA",
      "ESA, the exact signed area: the integral of P_R - P_F over the whole ability scale, "
-     "(1 - c)(b_F - b_R) (Raju 1988)"},
+     "(1 - c)(A*b_F + K - b_R) (Raju 1988)"},
     {"eua", "EUA",
      "EUA, the exact unsigned area: the integral of |P_R - P_F| over the whole ability scale "
      "(Raju 1988)"},
@@ -63,7 +63,7 @@ inline constexpr StatisticDoc STATISTIC_DOCS[] = {
      "E_F|P_F - P_R|, the mean unsigned difference of the curves over the focal ability "
      "distribution"},
     {"ets", "the ETS delta",
-     "the ETS delta of a one-parameter run, -2.35 D (b_F - b_R), and its class"},
+     "the ETS delta of a one-parameter run, -2.35 D (b_F + K - b_R), and its class"},
 };
 
 // A field of a statistic, by its JSON key; {} stands for the statistic's
@@ -73,7 +73,7 @@ inline constexpr FieldDoc VALUE_DOCS[] = {
     {"variance", "the sampling variance of {}"},
     {"z", "the Z test of {}: the statistic over its standard error"},
     {"expected", "the mean {} would have under no DIF (half-normal)"},
-    {"delta", "{}: -2.35 D (b_F - b_R), b_F on the reference scale"},
+    {"delta", "{}: -2.35 D (b_F + K - b_R)"},
     {"class", "the class of {}: A when |delta| < 1, C when |delta| >= 1.5, else B"},
     {"p", "the p-value of the test of {}"},
     {"p_adjusted", "the p-value of {} adjusted for many items (linking.adjust)"},
