@@ -1,5 +1,6 @@
 // The console of a benchmark: no input, output discarded (the progress
-// messages), diagnostics kept so that a benchmark can fail on them.
+// messages), diagnostics kept so that a benchmark can fail on them; the
+// console that was there is put back at the end.
 #pragma once
 
 #include <ostream>
@@ -7,16 +8,13 @@
 #include <streambuf>
 #include <string>
 
-#include "recio/console.hpp"
+#include "recio/session.hpp"
 
 namespace bench {
 
 class QuietConsole {
 public:
-    QuietConsole() : quiet_(&discard_) { torvex::recio::console::redirect(no_input_, quiet_, errors_); }
-    ~QuietConsole() { torvex::recio::console::restore(); }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
+    QuietConsole() : quiet_(&discard_), session_(no_input_, quiet_, errors_) {}
 
     std::string diagnostics() const { return errors_.str(); }
 
@@ -30,6 +28,7 @@ private:
     std::ostream quiet_;
     std::istringstream no_input_;
     std::ostringstream errors_;
+    torvex::recio::ConsoleSession session_;
 };
 
 }  // namespace bench

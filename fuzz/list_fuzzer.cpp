@@ -10,7 +10,6 @@
 #include "recio/runtime.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    torvex::fuzz::end_runs_by_exception();
     return 0;
 }
 

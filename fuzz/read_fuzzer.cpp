@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
     });
-    torvex::fuzz::end_runs_by_exception();
     return 0;
 }
 

@@ -56,8 +56,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    torvex::fuzz::end_runs_by_exception();
-    torvex::recio::set_command_runner([](const char*) { return 0; });
     torvex::recio::set_path_resolver(confine);
     return 0;
 }
@@ -83,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file("p2", parts[2]);
     std::remove((folder + "/out").c_str());
 
-    torvex::fuzz::QuietConsole console{std::string(parts[0])};
+    // Commands typed at a pause are not run.
+    torvex::fuzz::QuietConsole console{std::string(parts[0]), [](const char*) { return 0; }};
     torvex::Steps steps;
     steps.param = screened_param;
     try {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "html/frame.hpp"
+#include "html/svg.hpp"
 #include "linking/check_settings.hpp"
 #include "html/text.hpp"
 #include "indices/lord.hpp"
@@ -203,9 +204,12 @@ std::string percent(double share) {
     return buffer;
 }
 
-void line(const std::string& cls, double x1, double y1, double x2, double y2, std::ostream& out) {
-    out << "<line class=\"" << cls << "\" x1=\"" << coordinate(x1) << "\" y1=\"" << coordinate(y1)
-        << "\" x2=\"" << coordinate(x2) << "\" y2=\"" << coordinate(y2) << "\"/>";
+void line(SvgWriter& svg, const std::string& cls, double x1, double y1, double x2, double y2) {
+    svg.empty("line", {{"class", cls},
+                       {"x1", coordinate(x1)},
+                       {"y1", coordinate(y1)},
+                       {"x2", coordinate(x2)},
+                       {"y2", coordinate(y2)}});
 }
 
 }  // namespace
@@ -258,30 +262,40 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
         return f.y(std::clamp(static_cast<double>(*c.values[i]), bottom, top));
     };
 
-    out << "<svg class=\"chart\" viewBox=\"0 0 " << W << ' ' << H
-        << "\" role=\"img\" aria-labelledby=\"chart-title\">\n<title id=\"chart-title\">"
-        << escaped(c.name) << " of every item in increasing order, against its flagging line</title>\n";
-    out << "<text class=\"plot-title\" x=\"" << (f.left + f.right) / 2 << "\" y=\"18\">"
-        << escaped(c.name) << " of every item, smallest to largest</text>\n";
+    SvgWriter svg(out);
+    svg.open("svg", {{"class", "chart"},
+                     {"viewBox", "0 0 " + plain(W) + ' ' + plain(H)},
+                     {"role", "img"},
+                     {"aria-labelledby", "chart-title"}})
+        .newline()
+        .element("title", {{"id", "chart-title"}},
+                 c.name + " of every item in increasing order, against its flagging line")
+        .newline();
+    svg.element("text", {{"class", "plot-title"}, {"x", plain((f.left + f.right) / 2)}, {"y", "18"}},
+                c.name + " of every item, smallest to largest")
+        .newline();
 
     const Ticks yt = ticks(bottom, top, 6);
-    out << "<g class=\"grid\">";
+    svg.open("g", {{"class", "grid"}});
     for (int k = 0; k < yt.count; ++k) {
         const double y = f.y(yt.first + k * yt.step);
-        line("", f.left, y, f.right, y, out);
+        line(svg, "", f.left, y, f.right, y);
     }
-    out << "</g>\n<g class=\"tick-labels\">";
+    svg.close("g").newline().open("g", {{"class", "tick-labels"}});
     for (int k = 0; k < yt.count; ++k) {
         const double value = yt.first + k * yt.step;
-        out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(value) + 3.5)
-            << "\">" << tick_text(value, yt.step) << "</text>";
+        svg.element("text",
+                    {{"class", "y-tick"}, {"x", plain(f.left - 5)}, {"y", coordinate(f.y(value) + 3.5)}},
+                    tick_text(value, yt.step));
     }
     if (labelled) {
         // Few items: each one's name under its mark.
         for (std::size_t r = 0; r < m; ++r) {
-            out << "<text class=\"x-name\" transform=\"translate(" << coordinate(at(r) + 3.5) << ' '
-                << f.bottom + 8 << ") rotate(-60)\">" << escaped(shortened(item_name(labels, order[r]), 14))
-                << "</text>";
+            svg.element("text",
+                        {{"class", "x-name"},
+                         {"transform", "translate(" + coordinate(at(r) + 3.5) + ' ' +
+                                           plain(f.bottom + 8) + ") rotate(-60)"}},
+                        shortened(item_name(labels, order[r]), 14));
         }
     } else if (m > 0) {
         // The share of items below, at round figures inside the items'
@@ -292,26 +306,29 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
             const double x = f.x(normal_quantile(share));
             if (x < f.left + 10 || x > f.right - 10 || x - last < 44) continue;
             last = x;
-            out << "<text class=\"x-tick\" x=\"" << coordinate(x) << "\" y=\"" << f.bottom + 14
-                << "\">" << percent(share) << "</text>";
-            line("tick", x, f.bottom, x, f.bottom + 4, out);
+            svg.element("text", {{"class", "x-tick"}, {"x", coordinate(x)}, {"y", plain(f.bottom + 14)}},
+                        percent(share));
+            line(svg, "tick", x, f.bottom, x, f.bottom + 4);
         }
     }
-    out << "</g>\n";
+    svg.close("g").newline();
 
     if (m <= POINTS_MOST) {
         // One mark per item, named in its tooltip.
         const double r = m <= 200 ? 3.0 : 1.8;
-        out << "<g class=\"marks\">";
+        svg.open("g", {{"class", "marks"}});
         for (std::size_t k = 0; k < m; ++k) {
             const std::size_t i = order[k];
-            out << "<circle class=\"" << (c.flagged[i] ? "mark flagged" : "mark") << "\" cx=\""
-                << coordinate(at(k)) << "\" cy=\"" << coordinate(height(i)) << "\" r=\""
-                << (c.flagged[i] ? r + 1.0 : r) << "\"><title>" << escaped(item_name(labels, i))
-                << " (item " << i + 1 << "): " << rounded(*c.values[i])
-                << (c.flagged[i] ? ", flagged" : "") << "</title></circle>";
+            svg.open("circle", {{"class", c.flagged[i] ? "mark flagged" : "mark"},
+                                {"cx", coordinate(at(k))},
+                                {"cy", coordinate(height(i))},
+                                {"r", plain(c.flagged[i] ? r + 1.0 : r)}})
+                .element("title", {},
+                         item_name(labels, i) + " (item " + std::to_string(i + 1) +
+                             "): " + rounded(*c.values[i]) + (c.flagged[i] ? ", flagged" : ""))
+                .close("circle");
         }
-        out << "</g>\n";
+        svg.close("g").newline();
     } else {
         // Too many items for a mark each: columns of STRIP user units, each
         // spanning the smallest to the largest value of the ranks it
@@ -324,7 +341,7 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
             return static_cast<std::size_t>(
                 std::clamp(std::ceil(share * static_cast<double>(m) - 0.5), 0.0, static_cast<double>(m)));
         };
-        std::string plain, flagged;
+        std::string plain_path, flagged;
         for (std::size_t col = 0; col < columns; ++col) {
             const std::size_t from = col == 0 ? 0 : first_rank(f.left + col * STRIP);
             const std::size_t to = col + 1 == columns ? m : first_rank(f.left + (col + 1) * STRIP);
@@ -338,64 +355,92 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
             const double x = f.left + (col + 0.5) * STRIP;
             for (int side = 0; side < 2; ++side) {
                 if (lo[side] > hi[side]) continue;
-                std::string& path = side ? flagged : plain;
+                std::string& path = side ? flagged : plain_path;
                 path.append("M").append(coordinate(x)).append(" ").append(coordinate(lo[side]));
                 path.append("V").append(coordinate(hi[side]));
             }
         }
-        if (!plain.empty()) out << "<path class=\"strip\" d=\"" << plain << "\"/>\n";
-        if (!flagged.empty()) out << "<path class=\"strip flagged\" d=\"" << flagged << "\"/>\n";
+        if (!plain_path.empty()) svg.empty("path", {{"class", "strip"}, {"d", plain_path}}).newline();
+        if (!flagged.empty()) svg.empty("path", {{"class", "strip flagged"}, {"d", flagged}}).newline();
     }
 
     // The lines on top of the marks, on a white halo so that no mark hides them.
     for (double l : c.lines) {
         for (double value : c.signed_values ? std::vector<double>{l, -l} : std::vector<double>{l}) {
             const double y = f.y(value);
-            line("flag-halo", f.left, y, f.right, y, out);
-            out << "<line class=\"flag-line\" x1=\"" << f.left << "\" y1=\"" << coordinate(y)
-                << "\" x2=\"" << f.right << "\" y2=\"" << coordinate(y) << "\"><title>flagging line "
-                << rounded(value) << "</title></line>\n<text class=\"flag-text\" x=\"" << f.left + 6
-                << "\" y=\"" << coordinate(y - 4) << "\">" << rounded(value) << "</text>\n";
+            line(svg, "flag-halo", f.left, y, f.right, y);
+            svg.open("line", {{"class", "flag-line"},
+                              {"x1", plain(f.left)},
+                              {"y1", coordinate(y)},
+                              {"x2", plain(f.right)},
+                              {"y2", coordinate(y)}})
+                .element("title", {}, "flagging line " + rounded(value))
+                .close("line")
+                .newline()
+                .element("text", {{"class", "flag-text"}, {"x", plain(f.left + 6)}, {"y", coordinate(y - 4)}},
+                         rounded(value))
+                .newline();
         }
     }
     if (c.signed_values) {
-        line("axis", f.left, f.y(0.0), f.right, f.y(0.0), out);
-        out << "\n";
+        line(svg, "axis", f.left, f.y(0.0), f.right, f.y(0.0));
+        svg.newline();
     }
 
     // The items farthest from 0, ringed in the chart and named beside it.
     std::vector<std::size_t> rank_of(c.values.size(), 0);
     for (std::size_t k = 0; k < m; ++k) rank_of[order[k]] = k;
     const std::size_t shown = std::min(named.size(), NAMED_MOST);
-    out << "<text class=\"panel-title\" x=\"" << PANEL << "\" y=\"" << f.top + 8 << "\">"
-        << (shown ? "Flagged, farthest from 0" : "No item is flagged") << "</text>\n";
+    svg.element("text", {{"class", "panel-title"}, {"x", plain(PANEL)}, {"y", plain(f.top + 8)}},
+                shown ? "Flagged, farthest from 0" : "No item is flagged")
+        .newline();
     for (std::size_t k = 0; k < shown; ++k) {
         const std::size_t i = named[k];
         const bool valued = i < c.values.size() && c.values[i].has_value();
         if (valued) {
-            out << "<circle class=\"ring\" cx=\"" << coordinate(at(rank_of[i])) << "\" cy=\""
-                << coordinate(height(i)) << "\" r=\"5.5\"/>";
+            svg.empty("circle", {{"class", "ring"},
+                                 {"cx", coordinate(at(rank_of[i]))},
+                                 {"cy", coordinate(height(i))},
+                                 {"r", "5.5"}});
         }
-        out << "<a href=\"#item-" << i + 1 << "\"><text class=\"panel-name\" x=\"" << PANEL
-            << "\" y=\"" << f.top + 28 + 18.0 * static_cast<double>(k) << "\">"
-            << escaped(shortened(item_name(labels, i), 18)) << "<tspan class=\"panel-value\" x=\""
-            << W - 8 << "\">" << (valued ? rounded(*c.values[i]) : std::string("no value"))
-            << "</tspan></text></a>\n";
+        svg.open("a", {{"href", "#item-" + std::to_string(i + 1)}})
+            .open("text", {{"class", "panel-name"},
+                           {"x", plain(PANEL)},
+                           {"y", plain(f.top + 28 + 18.0 * static_cast<double>(k))}})
+            .text(shortened(item_name(labels, i), 18))
+            .element("tspan", {{"class", "panel-value"}, {"x", plain(W - 8)}},
+                     valued ? rounded(*c.values[i]) : std::string("no value"))
+            .close("text")
+            .close("a")
+            .newline();
     }
     if (named.size() > shown) {
-        out << "<text class=\"panel-more\" x=\"" << PANEL << "\" y=\""
-            << f.top + 28 + 18.0 * static_cast<double>(shown) << "\">and " << named.size() - shown
-            << " more flagged</text>\n";
+        svg.element("text",
+                    {{"class", "panel-more"},
+                     {"x", plain(PANEL)},
+                     {"y", plain(f.top + 28 + 18.0 * static_cast<double>(shown))}},
+                    "and " + std::to_string(named.size() - shown) + " more flagged")
+            .newline();
     }
 
-    out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
-        << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
-    out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\"" << H - 10
-        << "\">" << (labelled ? "items in increasing order of " + escaped(c.name)
-                               : std::string("share of items below, on a normal-probability scale"))
-        << " (" << m << (m == 1 ? " item" : " items") << " with a value)</text>\n";
-    out << "<text class=\"axis-label\" transform=\"translate(16 " << (f.top + f.bottom) / 2
-        << ") rotate(-90)\">" << escaped(c.name) << "</text>\n</svg>\n";
+    svg.empty("rect", {{"class", "frame"},
+                       {"x", plain(f.left)},
+                       {"y", plain(f.top)},
+                       {"width", plain(f.right - f.left)},
+                       {"height", plain(f.bottom - f.top)}})
+        .newline();
+    svg.element("text", {{"class", "axis-label"}, {"x", plain((f.left + f.right) / 2)}, {"y", plain(H - 10)}},
+                (labelled ? "items in increasing order of " + c.name
+                          : std::string("share of items below, on a normal-probability scale")) +
+                    " (" + std::to_string(m) + (m == 1 ? " item" : " items") + " with a value)")
+        .newline();
+    svg.element("text",
+                {{"class", "axis-label"},
+                 {"transform", "translate(16 " + plain((f.top + f.bottom) / 2) + ") rotate(-90)"}},
+                c.name)
+        .newline()
+        .close("svg")
+        .newline();
 }
 
 }  // namespace torvex::html

@@ -107,7 +107,8 @@ constexpr KeySpec KEYS[] = {
      "\"ncdif\""},
     {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
     {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
-     "how A and K are obtained"},
+     "how A and K are obtained: \"given\" in [equating], or linked from the anchors by the "
+     "mean-mean, mean-sigma, Haebara or Stocking-Lord method"},
     {"linking.anchors", Type::Anchors, NO_WORDS, ANY, "", "",
      "labels or item numbers of the anchor items; all items when left out"},
     {"linking.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",

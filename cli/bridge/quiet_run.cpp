@@ -1,6 +1,5 @@
 #include "bridge/quiet_run.hpp"
 
-#include "recio/console.hpp"
 #include "recio/runtime.hpp"
 
 namespace torvex::bridge {
@@ -13,16 +12,7 @@ int run_no_command(const char*) { return -1; }
 
 }  // namespace
 
-QuietRun::QuietRun(std::ostream& diagnostics) {
-    recio::console::redirect(in_, out_, diagnostics);
-    recio::set_command_runner(run_no_command);
-    recio::set_exit_handler(throw_run_ended);
-}
-
-QuietRun::~QuietRun() {
-    recio::set_exit_handler(nullptr);
-    recio::set_command_runner(nullptr);
-    recio::console::restore();
-}
+QuietRun::QuietRun(std::ostream& diagnostics)
+    : session_(in_, out_, diagnostics, {.exit = throw_run_ended, .commands = run_no_command}) {}
 
 }  // namespace torvex::bridge

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <streambuf>
 
+#include "recio/session.hpp"
+
 namespace torvex::bridge {
 
 // Thrown where the record facility would end the process (a run-time
@@ -17,11 +19,11 @@ struct RunEnded {
     int status;
 };
 
-// While alive, the console is quiet and the process does not end.
+// While alive, the console is quiet and the process does not end; its end
+// puts back the console and the handlers that were there.
 class QuietRun {
 public:
     explicit QuietRun(std::ostream& diagnostics);
-    ~QuietRun();
     QuietRun(const QuietRun&) = delete;
     QuietRun& operator=(const QuietRun&) = delete;
 
@@ -33,6 +35,7 @@ private:
     Discard discard_;
     std::ostream out_{&discard_};
     std::istringstream in_;
+    recio::ConsoleSession session_;
 };
 
 }  // namespace torvex::bridge

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "command/options.hpp"
 #include "bridge/record_files.hpp"
 #include "bridge/report_writer.hpp"
 #include "run/commit.hpp"
@@ -19,40 +20,8 @@
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
 
-#ifndef TORVEX_VERSION
-#define TORVEX_VERSION "unknown"
-#endif
-
 namespace torvex::cli {
 namespace {
-
-// What run and check share: the job, its overrides and the outputs.
-struct JobOptions {
-    std::string job;
-    std::vector<std::string> sets;
-    std::string report, csv, json, html;
-    std::int64_t threads = 0;
-    const CLI::Option* threads_option = nullptr;  // given when its count is not 0
-    bool quiet = false;  // run: no summary on standard output
-};
-
-void add_job_options(CLI::App& command, JobOptions& o) {
-    command.add_option("JOB", o.job, "the job file (TOML)");
-    command.add_option("--set", o.sets,
-                       "override a key of the job: KEY=VALUE in TOML, e.g. "
-                       "interval.theta=[-3,3] (repeatable)")
-        ->type_name("KEY=VALUE");
-    command.add_option("--report", o.report, "write the fixed-width report here (outputs.report)")
-        ->type_name("PATH");
-    command.add_option("--csv", o.csv, "write the CSV table here (outputs.csv)")->type_name("PATH");
-    command.add_option("--json", o.json, "write the JSON document here (outputs.json)")
-        ->type_name("PATH");
-    command.add_option("--html", o.html, "write the HTML page here (outputs.html)")
-        ->type_name("PATH");
-    o.threads_option = command.add_option("--threads", o.threads,
-                       "threads that compute the items, 1 to " +
-                           std::to_string(job::MAX_THREADS) + " (default: all cores)");
-}
 
 // The output options, applied after every --set, so that an output option
 // wins over a --set of the same key.  Their values are paths as they are.
@@ -129,42 +98,14 @@ std::string unexpected(const CLI::App& app, const CLI::App& command, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "torvex: indices of differential item functioning from two groups' item parameters.\n"
-        "Without arguments torvex asks for the run in a dialogue on the console.",
-        "torvex"};
-    app.set_version_flag("-V,--version", std::string("torvex ") + TORVEX_VERSION);
-    // Arguments nothing takes are kept rather than refused, so that the
-    // refusal can name them and the nearest known word.
-    app.allow_extras();
-    app.footer(
-        "Exit statuses:\n"
-        "  0    done: the dialogue's report, or a batch run's outputs, written (check: the job "
-        "is sound)\n"
-        "  1    the dialogue aborted after reading (TORVEX ABORTED!): no report written\n"
-        "  2    the job, its files or the command line refused: every fault on standard error; "
-        "nothing written\n"
-        "  3    an output could not be written: no output file written or changed\n"
-        "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
-        "  143  stopped by SIGTERM: the same\n"
-        "  255  a run-time failure of the dialogue: a diagnostic on standard error says what "
-        "and where");
-
-    JobOptions run_options, check_options;
-    CLI::App* run = app.add_subcommand("run", "compute the job and write its outputs");
-    add_job_options(*run, run_options);
-    run->add_flag("--quiet", run_options.quiet,
-                  "leave out the summary of the run on standard output");
-    CLI::App* check = app.add_subcommand(
-        "check", "read and check the job and both parameter files, say what the run would do; "
-                 "compute and write nothing");
-    add_job_options(*check, check_options);
-    std::string answers;
-    CLI::App* convert = app.add_subcommand(
-        "convert", "print the job that a dialogue answers file describes (the confirmed pass, "
-                   "with the same report name), or refuse answers whose report no job gives");
-    convert->add_option("ANSWERS", answers, "the answers file of a dialogue run");
-    for (CLI::App* sub : {run, check, convert}) sub->allow_extras();
+    CommandLine line;
+    CLI::App& app = line.app;
+    CLI::App* const run = line.run;
+    CLI::App* const check = line.check;
+    CLI::App* const convert = line.convert;
+    const JobOptions& run_options = line.run_options;
+    const JobOptions& check_options = line.check_options;
+    const std::string& answers = line.answers;
 
     try {
         app.parse(argc, argv);

@@ -16,7 +16,7 @@
 #include "param/param.hpp"
 #include "driver/tables.hpp"
 #include "job/toml_text.hpp"
-#include "recio/console.hpp"
+#include "recio/session.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
 
@@ -27,6 +27,8 @@ namespace {
 struct DialogueEnded {
     int status;
 };
+
+[[noreturn]] void throw_dialogue_ended(int status) { throw DialogueEnded{status}; }
 
 // A run-time diagnostic as lines ended by LF, each indented.
 std::string indented(const std::string& diagnostic) {
@@ -133,18 +135,17 @@ int convert_answers(const std::string& answers_path, std::ostream& out, std::ost
     RunSpec r;
     std::ostringstream discarded;
     std::ostringstream diagnostics;
-    const recio::ExitHandler previous = recio::current_exit_handler();
-    recio::console::redirect(answers, discarded, diagnostics);
-    recio::set_exit_handler([](int status) { throw DialogueEnded{status}; });
     bool confirmed = false;
-    try {
-        PARAM(r.TITLE, r.NPAR, r.FIXC, r.D, r.NITEM, r.VARCOV, r.FILE1, r.NSKIP1, r.FMT1, r.FILE2,
-              r.NSKIP2, r.FMT2, r.A, r.K, r.THETA1, r.THETA2, r.OUTFIL);
-        confirmed = true;
-    } catch (const DialogueEnded&) {
+    {
+        const recio::ConsoleSession session(answers, discarded, diagnostics,
+                                            {.exit = throw_dialogue_ended});
+        try {
+            PARAM(r.TITLE, r.NPAR, r.FIXC, r.D, r.NITEM, r.VARCOV, r.FILE1, r.NSKIP1, r.FMT1,
+                  r.FILE2, r.NSKIP2, r.FMT2, r.A, r.K, r.THETA1, r.THETA2, r.OUTFIL);
+            confirmed = true;
+        } catch (const DialogueEnded&) {
+        }
     }
-    recio::set_exit_handler(previous);
-    recio::console::restore();
     if (!confirmed) {
         err << "torvex convert: the answers file \"" << answers_path
             << "\" does not give a confirmed dialogue:\n"

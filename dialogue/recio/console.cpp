@@ -5,18 +5,10 @@
 namespace torvex::recio::console {
 namespace {
 
-struct State {
-    std::istream* in = &std::cin;
-    std::ostream* out = &std::cout;
-    std::ostream* err = &std::cerr;
-    bool line_open = false;
-    long lines_read = 0;
-    std::size_t last_line_extent = 0;
-    std::string last_record;
-};
+State standard() { return State{&std::cin, &std::cout, &std::cerr, false, 0, 0, {}}; }
 
 State& state() {
-    static State s;
+    static State s = standard();
     return s;
 }
 
@@ -30,7 +22,11 @@ void redirect(std::istream& in, std::ostream& out, std::ostream& err) {
     state() = State{&in, &out, &err, false, 0, 0, {}};
 }
 
-void restore() { state() = State{}; }
+void restore() { state() = standard(); }
+
+State current_state() { return state(); }
+
+void put_back(State saved) noexcept { state() = std::move(saved); }
 
 void mark_line_open() { state().line_open = true; }
 bool line_open() { return state().line_open; }

@@ -13,9 +13,25 @@ std::ostream& out();
 std::ostream& err();
 
 // Send the console to other streams (tests), and back to the standard ones.
-// Redirecting also resets the console state below.
+// Redirecting also resets the console state below.  Code that redirects
+// for a while holds a recio::ConsoleSession (session.hpp), which puts back
+// whatever was there before.
 void redirect(std::istream& in, std::ostream& out, std::ostream& err);
 void restore();
+
+// Everything the console holds: its streams and the state below, as a
+// session keeps it to put back.
+struct State {
+    std::istream* in;
+    std::ostream* out;
+    std::ostream* err;
+    bool line_open = false;
+    long lines_read = 0;
+    std::size_t last_line_extent = 0;
+    std::string last_record;
+};
+State current_state();
+void put_back(State state) noexcept;
 
 // Carriage control leaves the last console line open after every record;
 // the stop, a pause and a run-time diagnostic end it with CR LF first.

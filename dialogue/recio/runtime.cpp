@@ -112,6 +112,8 @@ ExitHandler current_exit_handler() { return exit_handler; }
 
 void set_command_runner(CommandRunner runner) { command_runner = runner; }
 
+CommandRunner current_command_runner() { return command_runner; }
+
 void end_process(int status) {
     console::out().flush();
     console::err().flush();

@@ -94,6 +94,7 @@ ExitHandler current_exit_handler();  // to put back after a run of one's own
 // Fuzzers install one that runs nothing.
 using CommandRunner = int (*)(const char* command);
 void set_command_runner(CommandRunner runner);
+CommandRunner current_command_runner();
 
 // Writes the interrupt message and ends the process when the user presses
 // Ctrl-C.

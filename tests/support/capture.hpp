@@ -5,8 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "recio/console.hpp"
-#include "recio/runtime.hpp"
+#include "recio/session.hpp"
 
 namespace torvex::testing {
 
@@ -15,20 +14,14 @@ struct RunEnded {
     int status;
 };
 
+[[noreturn]] inline void throw_run_ended(int status) { throw RunEnded{status}; }
+
 // While alive, the console reads `input` and writes into out and err, and
-// the end of the process throws RunEnded.
+// the end of the process throws RunEnded; its end puts back what was there.
 class ConsoleCapture {
 public:
-    explicit ConsoleCapture(std::string input = {}) : in_(std::move(input)) {
-        recio::console::redirect(in_, out_, err_);
-        recio::set_exit_handler([](int status) { throw RunEnded{status}; });
-    }
-    ~ConsoleCapture() {
-        recio::set_exit_handler(nullptr);
-        recio::console::restore();
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    explicit ConsoleCapture(std::string input = {})
+        : in_(std::move(input)), session_(in_, out_, err_, {.exit = throw_run_ended}) {}
 
     std::string out() const { return out_.str(); }
     std::string err() const { return err_.str(); }
@@ -37,6 +30,7 @@ private:
     std::istringstream in_;
     std::ostringstream out_;
     std::ostringstream err_;
+    recio::ConsoleSession session_;
 };
 
 // Runs `body` under a ConsoleCapture the caller holds; returns the status

@@ -1,0 +1,244 @@
+// What each field of the CSV and JSON outputs holds, for the outputs'
+// reference page (docs/outputs.md).  The names come from the writers and
+// from fields.hpp; this table gives their meaning only.  The page's
+// generator looks every column and key a writer emits up here and refuses
+// one without a meaning, and a meaning no writer uses.
+//
+// A statistic's fields are described by two parts: the statistic's own
+// meaning (STATISTIC_DOCS, by its name in the outputs) and the meaning of
+// the field within it (VALUE_DOCS, by its JSON key), in which "{}" stands
+// for the statistic's title.  Replication's fields likewise (REPLICATION_DOCS), and a
+// group's parameters by parameter name (PARAMETER_DOCS).
+#pragma once
+
+#include <string_view>
+
+namespace torvex::outcome {
+
+struct FieldDoc {
+    std::string_view name;
+    std::string_view doc;
+};
+
+// Each statistic, by statistic_name: its short title and its meaning.
+struct StatisticDoc {
+    std::string_view name;
+    std::string_view title;
+    std::string_view doc;
+};
+inline constexpr StatisticDoc STATISTIC_DOCS[] = {
+    {"chi", "Lord's chi-square",
+     "Lord's chi-square: the differences of the item's parameters (reference minus equated "
+     "focal) weighed by the inverse of the sum of both groups' covariance matrices; degrees of "
+     "freedom 1 (1PL), 2 (2PL, 3PL with fixed c) or 3 (3PL)"},
+    {"esa", "ESA",
+     "ESA, the exact signed area: the integral of P_R - P_F over the whole ability scale, "
+     "(1 - c)(A*b_F + K - b_R) (Raju 1988)"},
+    {"eua", "EUA",
+     "EUA, the exact unsigned area: the integral of |P_R - P_F| over the whole ability scale "
+     "(Raju 1988)"},
+    {"h", "H",
+     "H: the signed quantity whose magnitude is the unsigned area without lower asymptote, "
+     "EUA = (1 - c)|H|; defined for unequal discriminations (Raju 1990)"},
+    {"csa", "CSA",
+     "CSA, the closed-interval signed area: the integral of P_R - P_F over interval.theta"},
+    {"cua", "CUA",
+     "CUA, the closed-interval unsigned area: the integral of |P_R - P_F| over interval.theta"},
+    {"chi_linked", "Lord's chi-square with the linking error",
+     "Lord's chi-square with the sampling error of the linked A and K in the equated focal "
+     "parameters' covariance"},
+    {"esa_linked", "ESA with the linking error",
+     "the test of ESA with the sampling error of the linked A and K"},
+    {"h_linked", "H with the linking error",
+     "the test of H with the sampling error of the linked A and K"},
+    {"ncdif", "NCDIF",
+     "NCDIF = E_F[d(theta)^2], d = P_F - P_R, over the focal ability distribution ([dfit]; Raju, "
+     "van der Linden and Fleer 1995)"},
+    {"cdif", "CDIF",
+     "CDIF = E_F[d_i(theta) sum_j d_j(theta)], the item's share of DTF"},
+    {"signed_difference", "the signed difference",
+     "E_F[P_F - P_R], the mean signed difference of the curves over the focal ability "
+     "distribution"},
+    {"unsigned_difference", "the unsigned difference",
+     "E_F|P_F - P_R|, the mean unsigned difference of the curves over the focal ability "
+     "distribution"},
+    {"ets", "the ETS delta",
+     "the ETS delta of a one-parameter run, -2.35 D (b_F + K - b_R), and its class"},
+};
+
+// A field of a statistic, by its JSON key; {} stands for the statistic's
+// title, and the field "value" is the statistic itself.
+inline constexpr FieldDoc VALUE_DOCS[] = {
+    {"value", "{}"},
+    {"variance", "the sampling variance of {}"},
+    {"z", "the Z test of {}: the statistic over its standard error"},
+    {"expected", "the mean {} would have under no DIF (half-normal)"},
+    {"delta", "{}: -2.35 D (b_F + K - b_R)"},
+    {"class", "the class of {}: A when |delta| < 1, C when |delta| >= 1.5, else B"},
+    {"p", "the p-value of the test of {}"},
+    {"p_adjusted", "the p-value of {} adjusted for many items (linking.adjust)"},
+    {"flagged", "whether the adjusted p-value of {} is below the run's alpha (CSV: 1 or 0)"},
+    {"status", "computed, or why {} has no value for the item"},
+};
+
+// A replicated index's fields, by their JSON key; {} stands for the index.
+inline constexpr FieldDoc REPLICATION_DOCS[] = {
+    {"p", "the replication p-value of {}: (1 + draws at least as extreme) / (1 + draws)"},
+    {"p_adjusted", "the replication p-value of {} adjusted for many items (linking.adjust)"},
+    {"cutoff", "the (1 - alpha) point of the draws of {} under no DIF (of their magnitudes for "
+               "a signed index)"},
+    {"flagged", "whether the adjusted replication p-value of {} is below alpha (CSV: 1 or 0)"},
+    {"status", "computed, or why {} was not replicated for the item"},
+    {"draws", "the draws the item's replication of {} used"},
+};
+
+// A group's parameter, by parameter_name.
+inline constexpr FieldDoc PARAMETER_DOCS[] = {
+    {"a", "the discrimination a"},
+    {"b", "the difficulty b"},
+    {"c", "the lower asymptote c"},
+    {"var_a", "the sampling variance of a"},
+    {"var_b", "the sampling variance of b"},
+    {"var_c", "the sampling variance of c"},
+    {"cov_ab", "the sampling covariance of a and b"},
+    {"cov_ac", "the sampling covariance of a and c"},
+    {"cov_bc", "the sampling covariance of b and c"},
+};
+
+// The CSV columns that are not a statistic's, a replicated index's or a
+// group's parameter.
+inline constexpr FieldDoc CSV_DOCS[] = {
+    {"number", "the item's number, from 1, in the order of the reference table"},
+    {"label", "the item's label; empty when the files carry none"},
+    {"focal_a_equated", "the focal discrimination on the reference scale, a/A"},
+    {"focal_b_equated", "the focal difficulty on the reference scale, A*b + K"},
+    {"anchor", "with linking: 1 when the item was named an anchor"},
+    {"purified", "with linking: 1 when purification took the anchor out of the final "
+                 "constants' anchors"},
+    {"replication_seed", "with replication: the seed of the draws, the same in every row"},
+};
+
+// The JSON keys that are not a statistic's or a replicated index's, by
+// their path: "a.b" a key b of object a, "a[]" the elements of array a.
+inline constexpr FieldDoc JSON_DOCS[] = {
+    {"version", "the version of TORVEX that wrote the file"},
+    {"job", "the job as read, with the command line's overrides"},
+    {"job.path", "the job file"},
+    {"job.title", "the title of the report"},
+    {"job.model", "the model of both groups' parameters, as model"},
+    {"job.model.name", "the model's name"},
+    {"job.model.parameters", "the number of item parameters"},
+    {"job.model.fixed_c", "whether c is common to both groups and fixed"},
+    {"job.model.matrices", "whether the files carry variances and covariances"},
+    {"job.model.covariances", "where the items' covariances came from"},
+    {"job.D", "the scaling constant D"},
+    {"job.items", "model.items of the job; null when not given"},
+    {"job.reference", "the reference group's parameter file as the run read it"},
+    {"job.focal", "the focal group's parameter file as the run read it"},
+    {"job.equating", "the equating constants the job gives"},
+    {"job.equating.a", "the slope A the job gives"},
+    {"job.equating.k", "the intercept K the job gives"},
+    {"job.interval", "the closed ability interval"},
+    {"job.interval.theta", "the ends of the interval, as given"},
+    {"job.outputs", "the outputs written; null for one not written"},
+    {"job.outputs.report", "the fixed-width report"},
+    {"job.outputs.csv", "the CSV table"},
+    {"job.outputs.json", "this JSON document"},
+    {"job.outputs.html", "the HTML page"},
+    {"model", "the model of the run"},
+    {"model.name", "the model's name: 1PL, 2PL, 3PL (fixed c) or 3PL"},
+    {"model.parameters", "the number of item parameters, 1, 2 or 3"},
+    {"model.fixed_c", "whether c is common to both groups and fixed"},
+    {"model.matrices", "whether the files carry variances and covariances"},
+    {"model.covariances", "\"given\", \"zero\" or \"file\": where the items' covariances came "
+                          "from"},
+    {"D", "the scaling constant D of the run"},
+    {"A", "the slope A of the run (given or linked)"},
+    {"K", "the intercept K of the run (given or linked)"},
+    {"interval", "the closed interval's ends of the run"},
+    {"match", "how the items of the two tables were paired"},
+    {"match.by", "\"label\", \"position\" or \"common\""},
+    {"match.reference_only", "with \"common\": the labels only the reference table has, left "
+                             "out"},
+    {"match.focal_only", "with \"common\": the labels only the focal table has, left out"},
+    {"linking", "A and K linked from anchor items; null when they were given"},
+    {"linking.method", "the linking method"},
+    {"linking.criterion", "the criterion of haebara and stocking-lord; null for the other "
+                          "methods"},
+    {"linking.criterion.quadrature", "\"grid\" or \"gauss-hermite\""},
+    {"linking.criterion.points", "the number of ability points"},
+    {"linking.criterion.range", "the grid's range; null for Gauss-Hermite"},
+    {"linking.criterion.weights", "the grid's weights, \"equal\" or \"normal\"; null for "
+                                  "Gauss-Hermite"},
+    {"linking.criterion.symmetric", "whether the criterion is added on the focal scale too"},
+    {"linking.anchors", "the item numbers named as anchors"},
+    {"linking.alpha", "the level of the outputs' flags"},
+    {"linking.adjust", "the adjustment of the outputs' p-values"},
+    {"linking.purify", "purification's settings; null without purification"},
+    {"linking.purify.statistic", "what flags an item in purification"},
+    {"linking.purify.alpha", "the level of purification's flags"},
+    {"linking.purify.adjust", "the adjustment of purification's p-values"},
+    {"linking.purify.threshold", "the area above which cua or eua flags; null otherwise"},
+    {"linking.purify.max_rounds", "at most this many rounds"},
+    {"linking.rounds", "each round of linking, the first with the named anchors"},
+    {"linking.rounds[].A", "the round's slope A, in double precision"},
+    {"linking.rounds[].K", "the round's intercept K, in double precision"},
+    {"linking.rounds[].criterion", "the value of the Haebara or Stocking-Lord criterion at A, K"},
+    {"linking.rounds[].iterations", "evaluations of the criterion"},
+    {"linking.rounds[].anchors", "the item numbers the round linked on"},
+    {"linking.rounds[].flagged", "the item numbers flagged with the round's constants"},
+    {"linking.rounds[].standard_errors", "the round's standard errors of A and K; null without "
+                                         "matrices"},
+    {"linking.settled", "whether the flagged set repeated before the last round"},
+    {"linking.standard_errors", "the final constants' standard errors by the delta method; "
+                                "null without matrices"},
+    {"dfit", "the focal ability distribution of the DFIT indices and the test's DTF"},
+    {"dfit.ability", "\"normal\" or \"file\""},
+    {"dfit.mean", "normal: the mean on the focal scale"},
+    {"dfit.sd", "normal: the standard deviation on the focal scale"},
+    {"dfit.points", "normal: the number of Gauss-Hermite points"},
+    {"dfit.reference_mean", "normal: the mean on the reference scale, A*mean + K"},
+    {"dfit.reference_sd", "normal: the standard deviation on the reference scale, A*sd"},
+    {"dfit.file", "file: the file of the focal examinees' ability estimates"},
+    {"dfit.column", "file: the estimates' column"},
+    {"dfit.scale", "file: the estimates' scale, \"focal\" or \"reference\""},
+    {"dfit.estimates", "file: the number of estimates read"},
+    {"dfit.missing", "file: rows without an estimate, passed over"},
+    {"dfit.items", "the items in CDIF and DTF (those with every input)"},
+    {"dfit.dtf", "the test's differential functioning"},
+    {"dfit.dtf.value", "DTF: the mean squared difference of the test characteristic curves over "
+                       "the focal ability distribution; null when not computed"},
+    {"dfit.dtf.status", "computed, or why DTF has no value"},
+    {"alpha", "the level of the outputs' flags"},
+    {"adjustment", "the adjustment of the outputs' p-values for many items"},
+    {"replication", "item parameter replication's settings; null without replication"},
+    {"replication.draws", "the number of draws of each item"},
+    {"replication.seed", "the seed of the random numbers"},
+    {"replication.null", "the centre of the draws, \"oshima\" or \"cervantes\""},
+    {"replication.relink", "whether A and K are linked again in every draw"},
+    {"replication.alpha", "the level of the replication cutoffs"},
+    {"items", "one object per item, in item order"},
+    {"items[].number", "the item's number, from 1"},
+    {"items[].label", "the item's label; empty when the files carry none"},
+    {"items[].reference", "the reference group's parameters of the item, by parameter name"},
+    {"items[].focal", "the focal group's parameters of the item, by parameter name"},
+    {"items[].focal_equated", "the focal a and b on the reference scale, a/A and A*b + K"},
+    {"items[].focal_equated.a", "a/A"},
+    {"items[].focal_equated.b", "A*b + K"},
+    {"items[].anchor", "with linking: whether the item was named an anchor"},
+    {"items[].purified", "with linking: whether purification took the anchor out"},
+    {"items[].replication", "with replication: each replicated index's fields, by index name"},
+    // The files and standard errors, wherever they appear.
+    {"*.file", "the file as the run opened it"},
+    {"*.form", "\"record\", \"csv\" or \"table\""},
+    {"*.format", "the record format (record form only)"},
+    {"*.skip", "records (tables: lines) skipped before the items"},
+    {"*.covariance", "the covariance file of the group; absent when none"},
+    {"*.standard_errors.A", "the standard error of A"},
+    {"*.standard_errors.K", "the standard error of K"},
+    {"*.standard_errors.cov_AK", "the sampling covariance of A and K"},
+    {"*.standard_errors.from", "\"covariance files\" or \"items' blocks\": which covariances the "
+                               "delta method took"},
+};
+
+}  // namespace torvex::outcome

@@ -1,0 +1,69 @@
+#include "command/options.hpp"
+
+#include "job/bounds.hpp"
+
+#ifndef TORVEX_VERSION
+#define TORVEX_VERSION "unknown"
+#endif
+
+namespace torvex::cli {
+namespace {
+
+void add_job_options(CLI::App& command, JobOptions& o) {
+    command.add_option("JOB", o.job, "the job file (TOML)");
+    command.add_option("--set", o.sets,
+                       "override a key of the job: KEY=VALUE in TOML, e.g. "
+                       "interval.theta=[-3,3] (repeatable)")
+        ->type_name("KEY=VALUE");
+    command.add_option("--report", o.report, "write the fixed-width report here (outputs.report)")
+        ->type_name("PATH");
+    command.add_option("--csv", o.csv, "write the CSV table here (outputs.csv)")->type_name("PATH");
+    command.add_option("--json", o.json, "write the JSON document here (outputs.json)")
+        ->type_name("PATH");
+    command.add_option("--html", o.html, "write the HTML page here (outputs.html)")
+        ->type_name("PATH");
+    o.threads_option = command.add_option("--threads", o.threads,
+                       "threads that compute the items, 1 to " +
+                           std::to_string(job::MAX_THREADS) + " (default: all cores)");
+}
+
+}  // namespace
+
+CommandLine::CommandLine() {
+    app.description(
+        "torvex: indices of differential item functioning from two groups' item parameters.\n"
+        "Without arguments torvex asks for the run in a dialogue on the console.");
+    app.name("torvex");
+    app.set_version_flag("-V,--version", std::string("torvex ") + TORVEX_VERSION);
+    // Arguments nothing takes are kept rather than refused, so that the
+    // refusal can name them and the nearest known word.
+    app.allow_extras();
+    app.footer(
+        "Exit statuses:\n"
+        "  0    done: the dialogue's report, or a batch run's outputs, written (check: the job "
+        "is sound)\n"
+        "  1    the dialogue aborted after reading (TORVEX ABORTED!): no report written\n"
+        "  2    the job, its files or the command line refused: every fault on standard error; "
+        "nothing written\n"
+        "  3    an output could not be written: no output file written or changed\n"
+        "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
+        "  143  stopped by SIGTERM: the same\n"
+        "  255  a run-time failure of the dialogue: a diagnostic on standard error says what "
+        "and where");
+
+    run = app.add_subcommand("run", "compute the job and write its outputs");
+    add_job_options(*run, run_options);
+    run->add_flag("--quiet", run_options.quiet,
+                  "leave out the summary of the run on standard output");
+    check = app.add_subcommand(
+        "check", "read and check the job and both parameter files, say what the run would do; "
+                 "compute and write nothing");
+    add_job_options(*check, check_options);
+    convert = app.add_subcommand(
+        "convert", "print the job that a dialogue answers file describes (the confirmed pass, "
+                   "with the same report name), or refuse answers whose report no job gives");
+    convert->add_option("ANSWERS", answers, "the answers file of a dialogue run");
+    for (CLI::App* sub : {run, check, convert}) sub->allow_extras();
+}
+
+}  // namespace torvex::cli

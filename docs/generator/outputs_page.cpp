@@ -1,0 +1,290 @@
+// The outputs' page lists what the writers themselves emit: the CSV header
+// and the JSON document of one-item outcomes in every form a run can take
+// (each model with and without matrices, linked and replicated, either
+// ability source), so a field a writer gains appears here without a second
+// list of names.  Each field's meaning is looked up in outcome/field_docs.hpp.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "csv/write_csv.hpp"
+#include "json/write_json.hpp"
+#include "markdown.hpp"
+#include "outcome/field_docs.hpp"
+#include "outcome/fields.hpp"
+#include "pages.hpp"
+
+namespace torvex::docs {
+namespace {
+
+using outcome::FieldDoc;
+using outcome::Outcome;
+
+// An outcome of one item, every statistic computed, in the given form.
+Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
+    Outcome o;
+    o.run.model = model;
+    o.run.VARCOV = matrices;
+    o.job.reference = {"g1.par", "record", "(2F10.4)", 0, "g1_cov.csv"};
+    o.job.focal = o.job.reference;
+    o.labels = {"Q1"};
+    o.reference.resize(1);
+    o.focal.resize(1);
+    o.focal_a_equated = {1.0f};
+    o.focal_b_equated = {0.0f};
+    outcome::ResultColumns& r = o.results;
+    for (std::vector<float>* column :
+         {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA, &r.EEUA, &r.VEUA, &r.H,
+          &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA, &r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L,
+          &r.PESA_L, &r.VH_L, &r.ZH_L, &r.PH_L, &r.NCDIF, &r.CDIF, &r.SIGNED, &r.UNSIGNED,
+          &r.DELTA})
+        column->assign(1, 0.5f);
+    r.ETS = {EtsClass::A};
+    o.status.assign(1, std::vector<Status>(STATISTIC_COUNT, Status::Computed));
+    for (outcome::PFamily* family : {&o.chi, &o.esa, &o.h, &o.chi_linked, &o.esa_linked, &o.h_linked})
+        *family = {{0.5}, {false}};
+    linking::Settings settings;
+    settings.method = linking::Method::Haebara;
+    settings.purify.enabled = true;
+    const linking::ConstantsError error{0.1, 0.1, 0.0, true};
+    o.linking = outcome::LinkingRecord{settings, {{1.0, 0.0, 0.0, 1, {1}, {}, error}}, true, error};
+    o.dfit.settings.source = file_abilities ? AbilitySource::File : AbilitySource::Normal;
+    o.dfit.dtf = Status::Computed;
+    o.replication = outcome::ReplicationOutcome{};
+    o.replication->items.resize(1);
+    for (outcome::PFamily& family : o.replication->families) family = {{0.5}, {false}};
+    return o;
+}
+
+std::vector<Outcome> every_form() {
+    std::vector<Outcome> forms;
+    for (const ModelInfo& m : MODELS)
+        for (const bool matrices : {true, false})
+            for (const bool file : {false, true}) forms.push_back(one_item(m.kind, matrices, file));
+    return forms;
+}
+
+// Adds the names of one form to the list, each new one after the name
+// before it in this form, so that the list keeps the writers' order.
+void merge(std::vector<std::string>& list, const std::vector<std::string>& names) {
+    auto at = list.begin();
+    for (const std::string& name : names) {
+        const auto found = std::find(list.begin(), list.end(), name);
+        at = found != list.end() ? found + 1 : list.insert(at, name) + 1;
+    }
+}
+
+std::vector<std::string> csv_columns(const Outcome& o) {
+    std::ostringstream header;
+    csv::write_csv_header(o, header);
+    std::string line = header.str();
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::vector<std::string> names;
+    std::istringstream in(line);
+    for (std::string name; std::getline(in, name, ',');) names.push_back(name);
+    return names;
+}
+
+void json_paths(const nlohmann::ordered_json& j, const std::string& path,
+                std::vector<std::string>& out) {
+    if (j.is_object()) {
+        for (const auto& [key, value] : j.items()) {
+            const std::string inner = path.empty() ? key : path + std::string(".") + key;
+            out.push_back(inner);
+            json_paths(value, inner, out);
+        }
+    } else if (j.is_array() && !j.empty() && j.front().is_object()) {
+        json_paths(j.front(), path + "[]", out);
+    }
+}
+
+std::vector<std::string> json_fields(const Outcome& o) {
+    std::ostringstream text;
+    json::write_json(o, text);
+    std::vector<std::string> paths;
+    json_paths(nlohmann::ordered_json::parse(text.str()), "", paths);
+    return paths;
+}
+
+// Looks meanings up and remembers which were used, so that one no writer
+// uses can be refused.
+class Meanings {
+public:
+    template <std::size_t N>
+    std::string find(const FieldDoc (&table)[N], std::string_view name, const char* table_name) {
+        for (const FieldDoc& d : table) {
+            if (d.name != name) continue;
+            if (d.doc.empty()) break;
+            used_.insert(&d);
+            return std::string(d.doc);
+        }
+        throw std::runtime_error(std::string("the field \"") + std::string(name) + std::string("\" has no meaning in ") +
+                                 table_name + " (batch/outcome/field_docs.hpp)");
+    }
+    template <std::size_t N>
+    bool has(const FieldDoc (&table)[N], std::string_view name) const {
+        return std::any_of(std::begin(table), std::end(table),
+                           [&](const FieldDoc& d) { return d.name == name; });
+    }
+    template <std::size_t N>
+    void all_used(const FieldDoc (&table)[N], const char* table_name) const {
+        for (const FieldDoc& d : table)
+            if (!used_.contains(&d))
+                throw std::runtime_error(std::string("\"") + std::string(d.name) + std::string("\" of ") + table_name +
+                                         " (batch/outcome/field_docs.hpp) is no field the writers "
+                                         "emit");
+    }
+
+    // A statistic's or an index's field: the field's meaning with the
+    // statistic's title in place of {}, or the statistic's own meaning for
+    // the field that is the statistic.
+    template <std::size_t N>
+    std::string of_statistic(const FieldDoc (&fields)[N], const char* fields_name,
+                             std::string_view field, std::string_view statistic) {
+        std::string text = find(fields, field, fields_name);
+        const outcome::StatisticDoc& s = statistic_doc(statistic);
+        if (text == "{}") return std::string(s.doc);
+        for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at))
+            text.replace(at, 2, s.title);
+        return text;
+    }
+    std::string statistic(std::string_view name) { return std::string(statistic_doc(name).doc); }
+
+    void all_statistics_used() const {
+        for (const outcome::StatisticDoc& d : outcome::STATISTIC_DOCS)
+            if (!used_statistics_.contains(&d))
+                throw std::runtime_error("\"" + std::string(d.name) +
+                                         "\" of STATISTIC_DOCS (batch/outcome/field_docs.hpp) is "
+                                         "no statistic the writers emit");
+    }
+
+private:
+    const outcome::StatisticDoc& statistic_doc(std::string_view name) {
+        for (const outcome::StatisticDoc& d : outcome::STATISTIC_DOCS) {
+            if (d.name != name || d.doc.empty() || d.title.empty()) continue;
+            used_statistics_.insert(&d);
+            return d;
+        }
+        throw std::runtime_error("the statistic \"" + std::string(name) +
+                                 "\" has no meaning in STATISTIC_DOCS "
+                                 "(batch/outcome/field_docs.hpp)");
+    }
+    std::set<const FieldDoc*> used_;
+    std::set<const outcome::StatisticDoc*> used_statistics_;
+};
+
+// What a CSV column holds.
+std::string csv_meaning(Meanings& m, const std::string& column) {
+    using namespace outcome;
+    if (m.has(CSV_DOCS, column)) return m.find(CSV_DOCS, column, "CSV_DOCS");
+    for (const char* group : {"reference", "focal"}) {
+        const std::string prefix = std::string(group) + "_";
+        if (column.starts_with(prefix) && m.has(PARAMETER_DOCS, column.substr(prefix.size())))
+            return std::string("the ") + std::string(group) + std::string(" group's ") +
+                   m.find(PARAMETER_DOCS, column.substr(prefix.size()), "PARAMETER_DOCS").substr(4);
+    }
+    for (const StatisticFields& s : statistic_fields()) {
+        const char* name = statistic_name(s.statistic);
+        for (const ValueField& v : s.values)
+            if (column == v.csv) return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", v.json, name);
+        if (s.class_csv != nullptr && column == s.class_csv)
+            return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", "class", name);
+        if (s.p_csv != nullptr) {
+            const std::string p = s.p_csv;
+            if (column == std::string("p_") + p) return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", "p", name);
+            if (column == std::string("p_") + p + "_adjusted")
+                return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", "p_adjusted", name);
+            if (column == std::string("flag_") + p) return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", "flagged", name);
+        }
+        if (column == std::string("status_") + name)
+            return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", "status", name);
+    }
+    for (const replication::IndexInfo& info : replication::INDICES)
+        for (const ReplicationFieldName& f : REPLICATION_FIELDS)
+            if (column == std::string(info.name) + f.csv)
+                return m.of_statistic(REPLICATION_DOCS, "REPLICATION_DOCS", f.json, info.name);
+    throw std::runtime_error(std::string("the CSV column \"") + column +
+                             "\" has no meaning in batch/outcome/field_docs.hpp");
+}
+
+// What a JSON field holds.
+std::string json_meaning(Meanings& m, const std::string& path) {
+    using namespace outcome;
+    if (m.has(JSON_DOCS, path)) return m.find(JSON_DOCS, path, "JSON_DOCS");
+    // A key wherever it appears ("*.file").
+    for (std::size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1))
+        if (m.has(JSON_DOCS, std::string("*") + path.substr(dot)))
+            return m.find(JSON_DOCS, std::string("*") + path.substr(dot), "JSON_DOCS");
+    for (const char* group : {"reference", "focal"}) {
+        const std::string prefix = std::string("items[].") + std::string(group) + ".";
+        if (path.starts_with(prefix))
+            return std::string("the ") + std::string(group) + std::string(" group's ") +
+                   m.find(PARAMETER_DOCS, path.substr(prefix.size()), "PARAMETER_DOCS").substr(4);
+    }
+    const std::string replicated = "items[].replication.";
+    if (path.starts_with(replicated)) {
+        const std::string rest = path.substr(replicated.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string::npos)
+            return std::string("the replication of ") + m.statistic(rest);
+        return m.of_statistic(REPLICATION_DOCS, "REPLICATION_DOCS", rest.substr(dot + 1),
+                              rest.substr(0, dot));
+    }
+    if (path.starts_with("items[].")) {
+        const std::string rest = path.substr(8);
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string::npos) return m.statistic(rest);
+        return m.of_statistic(VALUE_DOCS, "VALUE_DOCS", rest.substr(dot + 1), rest.substr(0, dot));
+    }
+    throw std::runtime_error(std::string("the JSON field \"") + path +
+                             "\" has no meaning in batch/outcome/field_docs.hpp");
+}
+
+}  // namespace
+
+std::string outputs_page() {
+    std::vector<std::string> columns, fields;
+    for (const Outcome& o : every_form()) {
+        merge(columns, csv_columns(o));
+        merge(fields, json_fields(o));
+    }
+    Meanings m;
+    std::ostringstream out;
+    out << "# The outputs\n\n"
+        << generated_note("the CSV and JSON writers (batch/csv, batch/json) and the meanings in "
+                          "batch/outcome/field_docs.hpp")
+        << "A batch run writes the outputs its job names (`[outputs]`, or `--report`, `--csv`, "
+           "`--json`, `--html`).  Numbers are the shortest text that reads back to the stored "
+           "single-precision value; a value that was not computed is an empty CSV cell and a "
+           "JSON null, with the statistic's status saying why.\n\n"
+        << "## CSV columns\n\n"
+        << "One row per item.  A column is present when the run has what it shows: a group's "
+           "parameter when the model has it (variances and covariances with `model.matrices`), "
+           "`anchor` and `purified` with linking, the replication columns with `[replication]` "
+           "for the indices the model allows.\n\n"
+        << "| Column | Meaning |\n|---|---|\n";
+    for (const std::string& column : columns)
+        out << "| " << code(column) << " | " << cell(csv_meaning(m, column)) << " |\n";
+    out << "\n## JSON fields\n\n"
+        << "One document: the run's settings, then `items`, one object per item.  A path "
+           "`a.b` is the key `b` of the object `a`; `a[]` stands for each element of the array "
+           "`a`.\n\n"
+        << "| Field | Meaning |\n|---|---|\n";
+    for (const std::string& path : fields)
+        out << "| " << code(path) << " | " << cell(json_meaning(m, path)) << " |\n";
+    m.all_used(outcome::CSV_DOCS, "CSV_DOCS");
+    m.all_used(outcome::JSON_DOCS, "JSON_DOCS");
+    m.all_statistics_used();
+    m.all_used(outcome::VALUE_DOCS, "VALUE_DOCS");
+    m.all_used(outcome::REPLICATION_DOCS, "REPLICATION_DOCS");
+    m.all_used(outcome::PARAMETER_DOCS, "PARAMETER_DOCS");
+    return out.str();
+}
+
+}  // namespace torvex::docs
