@@ -72,7 +72,10 @@ inline constexpr FieldDoc VALUE_DOCS[] = {
     {"value", "{}"},
     {"variance", "the sampling variance of {}"},
     {"z", "the Z test of {}: the statistic over its standard error"},
-    {"expected", "the mean {} would have under no DIF (half-normal)"},
+    {"expected",
+     "E({}) as the dialogue's report gives it, sqrt((1 - c)(2/pi)V): 1/sqrt(1 - c) times the "
+     "mean under a fixed c, the mean when c = 0"},
+    {"mean", "the mean {} would have under no DIF, (1 - c)sqrt((2/pi)V) (half-normal)"},
     {"delta", "{}: -2.35 D (b_F + K - b_R)"},
     {"class", "the class of {}: A when |delta| < 1, C when |delta| >= 1.5, else B"},
     {"p", "the p-value of the test of {}"},

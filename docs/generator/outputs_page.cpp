@@ -40,8 +40,8 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     o.focal_b_equated = {0.0f};
     outcome::ResultColumns& r = o.results;
     for (std::vector<float>* column :
-         {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA, &r.EEUA, &r.VEUA, &r.H,
-          &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA, &r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L,
+         {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA, &r.EEUA, &r.MEUA, &r.VEUA,
+          &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA, &r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L,
           &r.PESA_L, &r.VH_L, &r.ZH_L, &r.PH_L, &r.NCDIF, &r.CDIF, &r.SIGNED, &r.UNSIGNED,
           &r.DELTA})
         column->assign(1, 0.5f);
