@@ -25,15 +25,17 @@ struct RowRule {
     bool checked = false;
 };
 
-// The deviates of one draw's vector at one attempt into `z`.
+// The deviates of one draw's vector at one attempt into `z`: item i's rows
+// (`places[i]`, at most three) take its place's deviates in order.
+using ItemRows = std::vector<std::array<std::optional<std::size_t>, 3>>;
 void deviates(std::uint64_t seed, std::uint32_t group, std::uint32_t draw, std::uint32_t attempt,
-              Eigen::Ref<Eigen::VectorXd> z) {
-    const auto rows = static_cast<std::size_t>(z.size());
-    for (std::size_t k = 0; 4 * k < rows; ++k) {
-        const std::array<double, 4> four = normal_deviates(
-            seed, {static_cast<std::uint32_t>(k), draw, JOINT_GROUP + group, attempt});
-        for (std::size_t i = 0; i < 4 && 4 * k + i < rows; ++i)
-            z(static_cast<Eigen::Index>(4 * k + i)) = four[i];
+              const ItemRows& places, Eigen::Ref<Eigen::VectorXd> z) {
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!places[i][0]) continue;
+        const std::array<double, 4> four =
+            normal_deviates(seed, {static_cast<std::uint32_t>(i), draw, group, attempt});
+        for (std::size_t k = 0; k < 3 && places[i][k]; ++k)
+            z(static_cast<Eigen::Index>(*places[i][k])) = four[k];
     }
 }
 
@@ -59,6 +61,7 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
     // The null's centre of every row, and its range rule.
     Eigen::VectorXd centre = Eigen::VectorXd::Constant(static_cast<Eigen::Index>(n), NAN);
     std::vector<RowRule> rules(n);
+    ItemRows places(covariance.rows.size());  // each item's rows in the order drawn
     for (std::size_t i = 0; i < covariance.rows.size(); ++i) {
         const ItemSampling s = item_sampling(run, settings.null, g1.item(i), g2.item(i));
         const GroupSampling& own = group == 0 ? s.reference : s.focal;
@@ -69,6 +72,7 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
             if (!r) continue;
             centre(static_cast<Eigen::Index>(*r)) = own.centre[k];
             rules[*r] = {s.drawn[k], checked};
+            places[i][static_cast<std::size_t>(k)] = *r;
         }
     }
 
@@ -89,14 +93,14 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t first = block * JOINT_BLOCK;
         const std::size_t width = std::min(JOINT_BLOCK, draws - first);
-        Eigen::MatrixXd z(rows, static_cast<Eigen::Index>(width));
+        Eigen::MatrixXd z = Eigen::MatrixXd::Zero(rows, static_cast<Eigen::Index>(width));
         for (std::size_t j = 0; j < width; ++j)
-            deviates(settings.seed, group, static_cast<std::uint32_t>(first + j), 0,
+            deviates(settings.seed, group, static_cast<std::uint32_t>(first + j), 0, places,
                      z.col(static_cast<Eigen::Index>(j)));
         Eigen::MatrixXd x(rows, static_cast<Eigen::Index>(width));
         x.noalias() = L.triangularView<Eigen::Lower>() * z;
         x.colwise() += centre;
-        Eigen::VectorXd again(rows), redrawn(rows);
+        Eigen::VectorXd again = Eigen::VectorXd::Zero(rows), redrawn(rows);
         for (std::size_t j = 0; j < width; ++j) {
             const std::size_t d = first + j;
             auto column = x.col(static_cast<Eigen::Index>(j));
@@ -104,7 +108,8 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
             bool ok = within(column, rules);
             while (!ok && attempt + 1 < MAX_ATTEMPTS) {
                 ++attempt;
-                deviates(settings.seed, group, static_cast<std::uint32_t>(d), attempt, again);
+                deviates(settings.seed, group, static_cast<std::uint32_t>(d), attempt, places,
+                         again);
                 redrawn.noalias() = L.triangularView<Eigen::Lower>() * again;
                 redrawn += centre;
                 ok = within(redrawn, rules);

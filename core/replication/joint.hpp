@@ -20,11 +20,6 @@
 
 namespace torvex::replication {
 
-// The deviates of a joint draw: row r of the vector takes deviate r % 4 of
-// the place {r / 4, draw, JOINT_GROUP + group, attempt} (generator.hpp), so
-// they never meet an item's own deviates.
-inline constexpr std::uint32_t JOINT_GROUP = 2;
-
 // Draws of a group's full matrix are computed by blocks of this many draws,
 // each block on one thread.
 inline constexpr std::size_t JOINT_BLOCK = 64;
@@ -49,8 +44,11 @@ struct JointDraws {
 
 // Every draw of group `group` (0 reference, 1 focal) from its full matrix:
 // x = centre + L z, L the lower Cholesky factor of the matrix (one per
-// group, numeric/cholesky.hpp) and z a vector of standard normal deviates
-// per draw and attempt.  The centre is the null's (draw.hpp's
+// group, numeric/cholesky.hpp) and z the standard normal deviates of the
+// draw and attempt: item i's rows take the deviates of the place {i, draw,
+// group, attempt} (generator.hpp) in the order a, b, c, the very deviates
+// its own block would take, so that a block-diagonal matrix draws what each
+// item's own block draws (but for the redraws, whole vectors here).  The centre is the null's (draw.hpp's
 // item_sampling, on the group's own scale).  A vector with any checked row
 // outside its range (a <= 0, c outside [0, 1), b not finite) is drawn
 // again whole with the next attempt's deviates, up to MAX_ATTEMPTS times;
