@@ -199,7 +199,12 @@ void BM_JointDraws(benchmark::State& state) {
         benchmark::DoNotOptimize(j.values.data());
     }
 }
-BENCHMARK(BM_JointDraws)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_JointDraws)
+    ->Arg(15)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // One curve's heights at the trapezoid's 800 abilities over [-4, 4]: the
 // vector routine of the trapezoid sums against curve_height one ability

@@ -48,8 +48,9 @@ struct JointDraws {
 // draw and attempt: item i's rows take the deviates of the place {i, draw,
 // group, attempt} (generator.hpp) in the order a, b, c, the very deviates
 // its own block would take, so that a block-diagonal matrix draws what each
-// item's own block draws (but for the redraws, whole vectors here).  The centre is the null's (draw.hpp's
-// item_sampling, on the group's own scale).  A vector with any checked row
+// item's own block draws (but for the redraws, whole vectors here).  The
+// centre is the null's (draw.hpp's item_sampling, on the group's own
+// scale).  A vector with any checked row
 // outside its range (a <= 0, c outside [0, 1), b not finite) is drawn
 // again whole with the next attempt's deviates, up to MAX_ATTEMPTS times;
 // the rows of items whose `missing` entry is non-zero are not checked

@@ -29,7 +29,8 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         bool drawn = true;
         for (std::size_t k = 0; k < n && drawn; ++k) {
             const auto row = static_cast<std::uint32_t>(relink.anchors[k] - 1);
-            const Draw x = draw_item(sampling[k], settings.seed, row, static_cast<std::uint32_t>(d), joint);
+            const Draw x =
+                draw_item(sampling[k], settings.seed, row, static_cast<std::uint32_t>(d), joint);
             drawn = x.status == Status::Computed;
             for (const auto& [values, item] : {std::pair{&reference, &x.reference},
                                                std::pair{&focal, &x.focal}}) {
