@@ -85,7 +85,11 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     Evaluation own;  // a relinked draw's abilities, with the shared grid
     if (relinked) own.grid = shared.grid;
     for (std::uint32_t d = 0; d < draws; ++d) {
-        if (relinked && !constants[d].linked) {
+        // A joint vector out of range fails the draw's linking too: it is
+        // the item's draws_out_of_range (below), not a draw left out.
+        const bool vector_out = (joint[0] != nullptr && joint[0]->drawn[d] == 0) ||
+                                (joint[1] != nullptr && joint[1]->drawn[d] == 0);
+        if (relinked && !constants[d].linked && !vector_out) {
             for (int i = 0; i < INDEX_COUNT; ++i)
                 if (wanted[i]) values[i].push_back(NAN);
             continue;

@@ -222,6 +222,13 @@ TEST(JointDraws, OutOfRangeVectorsAreDrawnAgainWhole) {
     const auto out = replicate(run, settings, b.reference, b.focal, {}, nullptr, nullptr,
                                {&b.covariance[0], nullptr});
     for (const ItemReplication& x : out) EXPECT_EQ(x[Index::CUA].status, Status::DrawsOutOfRange);
+    Relink relink;  // the draws' linking fails with them, and says so
+    relink.method = linking::Method::MeanMean;
+    relink.anchors = {1, 2, 3, 4};
+    const auto relinked = replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink,
+                                    {&b.covariance[0], nullptr});
+    for (const ItemReplication& x : relinked)
+        EXPECT_EQ(x[Index::CUA].status, Status::DrawsOutOfRange);
     const std::vector<std::uint32_t> missing{0, 0, 0, 1};
     const auto left_out = replicate(run, settings, b.reference, b.focal, missing, nullptr,
                                     nullptr, {&b.covariance[0], nullptr});
