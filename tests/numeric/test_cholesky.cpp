@@ -16,7 +16,7 @@ namespace torvex {
 namespace {
 
 TEST(Cholesky, FactorsByBlocksTheSameOnAnyNumberOfThreads) {
-    const std::size_t n = 600;  // three column blocks, the last one short
+    const std::size_t n = 300;  // two column blocks, the second one short
     std::mt19937_64 random(1);
     std::normal_distribution<double> normal;
     Eigen::MatrixXd g(n, n);

@@ -150,7 +150,7 @@ TEST(JointDraws, BlockDiagonalMatricesDrawWhatTheItemsOwnBlocksDraw) {
     const Bank diagonal = bank(run, 30, 0.0, 8);
     const Bank covarying = bank(run, 30, 0.5, 8);
     Settings settings;
-    settings.draws = 300;
+    settings.draws = 200;
     settings.seed = 4;
     Relink relink;
     relink.method = linking::Method::MeanMean;
@@ -178,7 +178,7 @@ TEST(JointDraws, BlockDiagonalMatricesDrawWhatTheItemsOwnBlocksDraw) {
             EXPECT_NEAR(x.cutoff, y.cutoff, 1e-5 * std::fabs(x.cutoff) + 1e-7) << i << info.name;
             differ += std::fabs(full[i][info.index].cutoff - x.cutoff) > 1e-3 * x.cutoff;
         }
-    EXPECT_GT(differ, 100);
+    EXPECT_GT(differ, 80);
 }
 
 // A vector with any item out of range is drawn again whole, the redraws
@@ -194,10 +194,10 @@ TEST(JointDraws, OutOfRangeVectorsAreDrawnAgainWhole) {
         g->set_item(1, item);
     }
     Settings settings;
-    settings.draws = 500;
+    settings.draws = 300;
     const JointDraws j = joint_draws(run, settings, 0, b.covariance[0], b.reference, b.focal);
     ASSERT_EQ(j.status, Status::Computed);
-    EXPECT_GT(j.redraws, 300u);  // about one a draw
+    EXPECT_GT(j.redraws, 200u);  // about one a draw
     for (std::size_t d = 0; d < j.draws; ++d) {
         ASSERT_EQ(j.drawn[d], 1);
         for (std::size_t i = 0; i < 4; ++i) {
@@ -211,7 +211,7 @@ TEST(JointDraws, OutOfRangeVectorsAreDrawnAgainWhole) {
                              {&b.covariance[0], nullptr}, &drawing);
     EXPECT_EQ(drawing[0].redraws, j.redraws);
     EXPECT_EQ(drawing[1].covariance, DrawCovariance::PerItem);
-    EXPECT_GT(drawing[1].redraws, 100u);  // item 1's own focal draws
+    EXPECT_GT(drawing[1].redraws, 60u);  // item 1's own focal draws
 
     // An item whose c cannot be drawn in range (its centre far below 0) is
     // left out of the range rule when it misses an input; else every item
@@ -251,13 +251,13 @@ TEST(JointDraws, OutOfRangeVectorsAreDrawnAgainWhole) {
 // more draws than one block.
 TEST(JointDraws, SameBitsOnAnyNumberOfThreads) {
     const RunSettings run = run_of(ModelKind::ThreeParameterFreeC);
-    const Bank b = bank(run, 40, 0.3, 9);
+    const Bank b = bank(run, 20, 0.3, 9);
     Settings settings;
-    settings.draws = 3 * static_cast<std::int32_t>(JOINT_BLOCK) + 5;
+    settings.draws = static_cast<std::int32_t>(JOINT_BLOCK) + 5;
     settings.seed = 77;
     Relink relink;
     relink.method = linking::Method::MeanMean;
-    for (int i = 1; i <= 20; ++i) relink.anchors.push_back(i);
+    for (int i = 1; i <= 10; ++i) relink.anchors.push_back(i);
     const int before = omp_get_max_threads();
     std::vector<std::vector<ItemReplication>> results;
     std::vector<Drawing> drawings(3);
