@@ -74,7 +74,8 @@ std::string job(const std::string& method) {
         text += "[linking.criterion]\nquadrature = \"gauss-hermite\"\npoints = 30\n";
     text += "[replication]\ndraws = ";
     text += std::to_string(DRAWS);
-    text += "\nseed = 7\nrelink = true\n[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n";
+    text += "\nseed = 7\nrelink = true\n[outputs]\ncsv = \"items.csv\"\njson = \"run.json\"\n"
+            "html = \"page.html\"\n";
     return text;
 }
 
@@ -111,6 +112,8 @@ TEST(ReplicationEst2pl, EsaByReplicationAgreesWithTheLinkingAwareTest) {
             const nlohmann::json doc = nlohmann::json::parse(work.read("run.json"));
             EXPECT_EQ(doc["replication"]["covariance"]["reference"], "full");
             EXPECT_EQ(doc["replication"]["redraws"]["focal"], 0);
+            EXPECT_NE(work.read("page.html").find("covariance: reference full, focal full"),
+                      std::string::npos);
             if (std::string(method) == "mean-mean") runs[blocks ? 1 : 0] = std::move(columns);
         }
     }
