@@ -61,7 +61,20 @@ void replication_cells(const Outcome& o, std::size_t i, Row& row) {
             }
         }
     }
-    if (o.replication) row.cell(std::to_string(o.replication->settings.seed));
+    if (!o.replication) return;
+    for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS) {
+        using F = outcome::ReplicationRunField;
+        const replication::Drawing& drawing = o.replication->drawing;
+        switch (c.field) {
+            case F::Seed: row.cell(std::to_string(o.replication->settings.seed)); break;
+            case F::ReferenceCovariance:
+                row.cell(replication::covariance_word(drawing[0].covariance));
+                break;
+            case F::FocalCovariance:
+                row.cell(replication::covariance_word(drawing[1].covariance));
+                break;
+        }
+    }
 }
 
 void header(const Outcome& o, std::ostream& out) {
@@ -93,7 +106,9 @@ void header(const Outcome& o, std::ostream& out) {
     for (const replication::IndexInfo& info : outcome::replicated_indices(o))
         for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS)
             row.cell(std::string(info.name) + f.csv);
-    if (o.replication) row.cell("replication_seed");
+    if (o.replication)
+        for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
+            row.cell(c.csv);
     row.end(out);
 }
 

@@ -93,7 +93,10 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     if (o.replication) {
         const replication::Settings& r = o.replication->settings;
         out << "</dd>\n<dt>Replication</dt><dd>" << r.draws << " draws per item, seed " << r.seed
-            << ", null " << replication::null_word(r.null) << "; flagged:";
+            << ", null " << replication::null_word(r.null) << ", covariance: reference "
+            << replication::covariance_word(o.replication->drawing[0].covariance) << ", focal "
+            << replication::covariance_word(o.replication->drawing[1].covariance)
+            << "; flagged:";
         const char* separator = " ";
         for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
             std::size_t replicated = 0, flagged = 0;

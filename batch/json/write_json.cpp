@@ -121,15 +121,21 @@ ordered_json linking_record(const Outcome& o) {
     return j;
 }
 
-// The run's replication settings: the draws, the seed and the null.
+// The run's replication settings: the draws, the seed and the null; and
+// which covariance each group's draws came from, with their redraws.
 ordered_json replication_settings(const Outcome& o) {
     if (!o.replication) return nullptr;
     const replication::Settings& s = o.replication->settings;
+    const replication::Drawing& d = o.replication->drawing;
     return {{"draws", s.draws},
             {"seed", s.seed},
             {"null", replication::null_word(s.null)},
             {"relink", s.relink},
-            {"alpha", s.alpha}};
+            {"alpha", s.alpha},
+            {"covariance",
+             {{"reference", replication::covariance_word(d[0].covariance)},
+              {"focal", replication::covariance_word(d[1].covariance)}}},
+            {"redraws", {{"reference", d[0].redraws}, {"focal", d[1].redraws}}}};
 }
 
 // Item i's replication: each replicated index's fields.

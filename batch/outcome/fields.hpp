@@ -102,8 +102,7 @@ inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic)
 // The replication's fields of each index the run replicates (of
 // replication::INDICES): CSV columns NAME_rep_p, NAME_rep_p_adjusted,
 // NAME_rep_cutoff, NAME_rep_flag, NAME_rep_status, NAME_rep_draws (then
-// one column replication_seed, the same in every row, so that the CSV
-// records the seed on its own); in JSON the item's
+// the run-wide REPLICATION_RUN_COLUMNS); in JSON the item's
 // "replication" object holds NAME: {"p", "p_adjusted", "cutoff", "flagged",
 // "status", "draws"}.
 enum class ReplicationField { P, PAdjusted, Cutoff, Flag, Status, Draws };
@@ -119,6 +118,22 @@ inline constexpr ReplicationFieldName REPLICATION_FIELDS[] = {
     {ReplicationField::Flag, "_rep_flag", "flagged"},
     {ReplicationField::Status, "_rep_status", "status"},
     {ReplicationField::Draws, "_rep_draws", "draws"},
+};
+
+// The replication's run-wide CSV columns after the indices' fields, the
+// same in every row so that the CSV records them on its own: the seed, and
+// which covariance each group's draws came from ("full": its covariance
+// file's matrix, every item drawn jointly; "per_item": each item's own
+// block).  JSON gives them in the document's "replication" object.
+enum class ReplicationRunField { Seed, ReferenceCovariance, FocalCovariance };
+struct ReplicationRunColumn {
+    ReplicationRunField field;
+    const char* csv;
+};
+inline constexpr ReplicationRunColumn REPLICATION_RUN_COLUMNS[] = {
+    {ReplicationRunField::Seed, "replication_seed"},
+    {ReplicationRunField::ReferenceCovariance, "replication_reference_covariance"},
+    {ReplicationRunField::FocalCovariance, "replication_focal_covariance"},
 };
 
 // The indices an outcome shows replication fields for.

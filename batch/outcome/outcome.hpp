@@ -112,6 +112,9 @@ struct ReplicationOutcome {
     replication::Settings settings;
     std::vector<replication::ItemReplication> items;  // [item]
     std::array<PFamily, replication::INDEX_COUNT> families;
+    // Which covariance each group's draws came from (full or per_item), and
+    // their redraws.
+    replication::Drawing drawing{};
 };
 
 struct Outcome {

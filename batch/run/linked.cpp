@@ -13,8 +13,8 @@ linking::GroupParameters parameters(const GroupParameters& g) {
     return {g[Parameter::A], g[Parameter::B], g[Parameter::C]};
 }
 
-// A group's covariance as the linking error takes it: its file's matrix
-// with the row of every item's a, b and c, or each item's own block.
+}  // namespace
+
 linking::GroupCovariance group_covariance(const std::optional<tables::CovarianceMatrix>& file,
                                           const GroupParameters& group, bool full) {
     linking::GroupCovariance c;
@@ -39,8 +39,6 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
     }
     return c;
 }
-
-}  // namespace
 
 LinkedError linked_error(const linking::Settings& settings, const RunSettings& run,
                          const Groups& groups, const linking::Round& round) {

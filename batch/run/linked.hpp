@@ -25,6 +25,12 @@ struct LinkedError {
     LinkingCovariance item(std::size_t i) const { return items.item(i); }
 };
 
+// A group's covariance as the linking error and the replication's draws
+// take it: with `full`, its file's matrix with the row of every item's a, b
+// and c; else each item's own block from the group's columns.
+linking::GroupCovariance group_covariance(const std::optional<tables::CovarianceMatrix>& file,
+                                          const GroupParameters& group, bool full);
+
 // The error of `round`'s constants (linked by `settings`) over its anchors.
 LinkedError linked_error(const linking::Settings& settings, const RunSettings& run,
                          const Groups& groups, const linking::Round& round);

@@ -4,6 +4,7 @@
 
 #include "adjust/adjust.hpp"
 #include "run/compute_dfit.hpp"
+#include "run/linked.hpp"
 #include "replication/replicate.hpp"
 
 namespace torvex::batch {
@@ -23,8 +24,17 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     if (settings.relink && out.linking)
         relink = replication::Relink{out.linking->settings.method, out.linking->settings.criterion,
                                      out.linking->rounds.back().anchors, points_under};
+    // A group with a covariance file is drawn from its full matrix.
+    const std::optional<tables::CovarianceMatrix>* files[2] = {&groups.reference_covariance,
+                                                              &groups.focal_covariance};
+    const GroupParameters* own[2] = {&groups.reference, &groups.focal};
+    linking::GroupCovariance matrices[2];
+    for (std::size_t g = 0; g < 2; ++g)
+        if (files[g]->has_value()) matrices[g] = group_covariance(*files[g], *own[g], true);
+    const replication::FullCovariances full{files[0]->has_value() ? &matrices[0] : nullptr,
+                                            files[1]->has_value() ? &matrices[1] : nullptr};
     r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing,
-                                     &points, relink ? &*relink : nullptr);
+                                     &points, relink ? &*relink : nullptr, full, &r.drawing);
     const std::size_t n = r.items.size();
     for (const replication::IndexInfo& info : replication::INDICES) {
         std::vector<float> p(n, 0.0f);

@@ -172,7 +172,15 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
         << "\n";
     out << ability_line(job.abilities, estimates.theta.size(), estimates.missing) << "\n";
-    if (job.replication) out << replication_line(*job.replication) << "\n";
+    if (job.replication) {
+        out << replication_line(*job.replication) << "\n";
+        replication::Drawing drawing{};
+        if (reading.groups.reference_covariance)
+            drawing[0].covariance = replication::DrawCovariance::Full;
+        if (reading.groups.focal_covariance)
+            drawing[1].covariance = replication::DrawCovariance::Full;
+        out << drawing_line(drawing, false) << "\n";
+    }
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
     for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";

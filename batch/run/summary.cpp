@@ -117,6 +117,23 @@ std::string replication_line(const replication::Settings& s) {
            (s.relink ? ", A and K linked again in every draw" : ", A and K fixed");
 }
 
+std::string drawing_line(const replication::Drawing& drawing, bool redraws) {
+    std::string line = "replication draws: ";
+    const char* groups[2] = {"reference", "focal"};
+    for (std::size_t g = 0; g < 2; ++g) {
+        const replication::GroupDrawing& d = drawing[g];
+        const bool full = d.covariance == replication::DrawCovariance::Full;
+        line += std::string(g == 0 ? "" : "; ") + groups[g] + " " +
+                replication::covariance_word(d.covariance) +
+                (full ? " (its covariance file's matrix, every item jointly)"
+                      : " (each item's own block)");
+        if (redraws)
+            line += ", " + std::to_string(d.redraws) +
+                    (full ? " vectors" : " item draws") + " drawn again out of range";
+    }
+    return line;
+}
+
 std::string model_words(ModelKind kind) {
     return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
 }
@@ -173,6 +190,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
         out << "not computed (" << status_name(o.dfit.dtf) << ")\n";
     if (o.replication) {
         out << replication_line(o.replication->settings) << "\n";
+        out << drawing_line(o.replication->drawing, true) << "\n";
         replication_flagged_line(job, o, out);
     }
     out << "warnings: ";

@@ -42,4 +42,10 @@ std::string unused_constants(const job::Job& job);
 // and the summary say it.
 std::string replication_line(const replication::Settings& settings);
 
+// "replication draws: reference from its full covariance matrix (every item
+// jointly), focal from each item's own block", and with `redraws` the
+// draws drawn again for falling outside the parameters' range, as the
+// summary says it (check says it without the redraws).
+std::string drawing_line(const replication::Drawing& drawing, bool redraws);
+
 }  // namespace torvex::batch

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/quoted.hpp"
+#include "numeric/cholesky.hpp"
 #include "numeric/shortest.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
@@ -104,50 +105,12 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
     return lines;
 }
 
-// Whether a symmetric matrix (its lower triangle read) is positive
-// definite: its Cholesky factorisation by blocks of BLOCK columns, each
-// pivot above zero.  After each diagonal block the panel below it and the
-// blocks of the trailing triangle are updated on every core, each block by
-// one product on one thread; every block is computed the same way whatever
-// the number of threads, so the answer does not depend on it.
+// Whether a symmetric matrix is positive definite: its blocked Cholesky
+// factorisation on every core (numeric/cholesky.hpp), each pivot above
+// zero, the same answer on any number of threads.
 bool positive_definite(const Eigen::Map<const Eigen::MatrixXd>& m) {
-    constexpr Eigen::Index BLOCK = 256;
-    const Eigen::Index n = m.rows();
-    Eigen::MatrixXd a = m.triangularView<Eigen::Lower>();
-    std::vector<std::pair<Eigen::Index, Eigen::Index>> pairs;  // (row, column) blocks
-    for (Eigen::Index k = 0; k < n; k += BLOCK) {
-        const Eigen::Index kb = std::min(BLOCK, n - k);
-        Eigen::Ref<Eigen::MatrixXd> corner = a.block(k, k, kb, kb);  // factorised in place
-        const Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> diagonal(corner);
-        if (diagonal.info() != Eigen::Success) return false;
-        const Eigen::Index below = k + kb;
-        const Eigen::Index blocks = (n - below + BLOCK - 1) / BLOCK;
-        if (blocks == 0) break;
-        // The panel below: L21 = A21 L11^-T, by blocks of rows.
-#pragma omp parallel for schedule(dynamic, 1)
-        for (Eigen::Index b = 0; b < blocks; ++b) {
-            const Eigen::Index r = below + b * BLOCK;
-            auto panel = a.block(r, k, std::min(BLOCK, n - r), kb);
-            a.block(k, k, kb, kb)
-                .triangularView<Eigen::Lower>()
-                .transpose()
-                .solveInPlace<Eigen::OnTheRight>(panel);
-        }
-        // The trailing triangle: A22 -= L21 L21^T, block by block.
-        pairs.clear();
-        for (Eigen::Index i = 0; i < blocks; ++i)
-            for (Eigen::Index j = 0; j <= i; ++j) pairs.emplace_back(i, j);
-        const auto count = static_cast<std::ptrdiff_t>(pairs.size());
-#pragma omp parallel for schedule(dynamic, 1)
-        for (std::ptrdiff_t p = 0; p < count; ++p) {
-            const Eigen::Index r = below + pairs[static_cast<std::size_t>(p)].first * BLOCK;
-            const Eigen::Index c = below + pairs[static_cast<std::size_t>(p)].second * BLOCK;
-            const Eigen::Index rows = std::min(BLOCK, n - r), columns = std::min(BLOCK, n - c);
-            a.block(r, c, rows, columns).noalias() -=
-                a.block(r, k, rows, kb) * a.block(c, k, columns, kb).transpose();
-        }
-    }
-    return true;
+    std::vector<double> a(m.data(), m.data() + m.size());
+    return cholesky_in_place(a, static_cast<std::size_t>(m.rows()));
 }
 
 // What the reader keeps of a record before its cells: how many fields it

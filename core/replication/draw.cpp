@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/single.hpp"
+#include "replication/joint.hpp"
 
 namespace torvex::replication {
 namespace {
@@ -103,23 +104,48 @@ ItemSampling item_sampling(const RunSettings& run, Null null, const ItemParamete
         s.reference.base[P::C] = c;
         s.focal.base[P::C] = c;
     }
-    if (!cholesky(g1, s.size, s.drawn, s.reference.factor) ||
-        !cholesky(g2, s.size, s.drawn, s.focal.factor))
-        s.status = Status::NotPositiveDefinite;
+    s.factored = {cholesky(g1, s.size, s.drawn, s.reference.factor),
+                  cholesky(g2, s.size, s.drawn, s.focal.factor)};
+    if (!s.factored[0] || !s.factored[1]) s.status = Status::NotPositiveDefinite;
     return s;
 }
 
+Status sampling_status(const ItemSampling& s, const GroupJoints& joint) {
+    for (std::size_t g = 0; g < 2; ++g) {
+        if (joint[g] != nullptr) {
+            if (joint[g]->status != Status::Computed) return joint[g]->status;
+        } else if (!s.factored[g]) {
+            return Status::NotPositiveDefinite;
+        }
+    }
+    return Status::Computed;
+}
+
 Draw draw_item(const ItemSampling& s, std::uint64_t seed, std::uint32_t item,
-               std::uint32_t draw) {
+               std::uint32_t draw, const GroupJoints& joint) {
     Draw d;
     const GroupSampling* groups[2] = {&s.reference, &s.focal};
     ItemParameters* out[2] = {&d.reference, &d.focal};
     for (std::uint32_t g = 0; g < 2; ++g) {
+        if (const JointDraws* j = joint[g]; j != nullptr) {
+            if (j->drawn[draw] == 0) {
+                d.status = Status::DrawsOutOfRange;
+                return d;
+            }
+            *out[g] = groups[g]->base;
+            for (int k = 0; k < s.size; ++k) {
+                const std::optional<std::size_t> row =
+                    j->row_of[item][static_cast<std::size_t>(s.drawn[k])];
+                if (row) (*out[g])[s.drawn[k]] = j->value(*row, draw);
+            }
+            continue;
+        }
         std::uint32_t attempt = 0;
         while (true) {
             const std::array<double, 4> z = normal_deviates(seed, {item, draw, g, attempt});
             if (draw_group(*groups[g], s.size, s.drawn, z, *out[g])) break;
-            if (++attempt == MAX_ATTEMPTS) {
+            d.redraws[g] = ++attempt;
+            if (attempt == MAX_ATTEMPTS) {
                 d.status = Status::DrawsOutOfRange;
                 return d;
             }

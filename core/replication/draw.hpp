@@ -32,6 +32,8 @@ struct ItemSampling {
     std::array<Parameter, 3> drawn{};
     GroupSampling reference, focal;
     Status status = Status::Computed;  // NotPositiveDefinite when a block is not
+    // Per group (0 reference, 1 focal): whether its own block has a factor.
+    std::array<bool, 2> factored{true, true};
 };
 
 // The sampling distributions of an item's two groups under the null.  The
@@ -47,11 +49,23 @@ ItemSampling item_sampling(const RunSettings& run, Null null, const ItemParamete
 // 0 <= c < 1 MAX_ATTEMPTS times: a draw outside is drawn again with the
 // next attempt's deviates, so the draws follow the normal distribution
 // restricted to the parameters' range.
+//
+// A group with joint draws (joint.hpp; nullptr: none) takes the item's rows
+// of that draw's vector instead, and its draw is out of range when the
+// whole vector was.
 struct Draw {
     ItemParameters reference, focal;
     Status status = Status::Computed;
+    std::array<std::uint32_t, 2> redraws{};  // per group: draws of its own block again
 };
+struct JointDraws;
+using GroupJoints = std::array<const JointDraws*, 2>;  // reference, focal
 Draw draw_item(const ItemSampling& sampling, std::uint64_t seed, std::uint32_t item,
-               std::uint32_t draw);
+               std::uint32_t draw, const GroupJoints& joint = {});
+
+// Whether an item can be drawn from: Computed, or the status of the first
+// group that cannot be (its own block, or its joint draws, not positive
+// definite).
+Status sampling_status(const ItemSampling& sampling, const GroupJoints& joint = {});
 
 }  // namespace torvex::replication

@@ -11,7 +11,7 @@ namespace torvex::replication {
 
 std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
                                           const Relink& relink, const GroupParameters& g1,
-                                          const GroupParameters& g2) {
+                                          const GroupParameters& g2, const GroupJoints& joint) {
     const std::size_t draws = static_cast<std::size_t>(std::max(settings.draws, 0));
     std::vector<DrawConstants> out(draws);
     const std::size_t n = relink.anchors.size();
@@ -20,7 +20,7 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
     for (std::size_t k = 0; k < n; ++k) {
         const auto row = static_cast<std::size_t>(relink.anchors[k] - 1);
         sampling[k] = item_sampling(run, settings.null, g1.item(row), g2.item(row));
-        drawable = drawable && sampling[k].status == Status::Computed;
+        drawable = drawable && sampling_status(sampling[k], joint) == Status::Computed;
     }
     if (!drawable) return out;
 #pragma omp parallel for schedule(dynamic, 8)
@@ -29,7 +29,8 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         bool drawn = true;
         for (std::size_t k = 0; k < n && drawn; ++k) {
             const auto row = static_cast<std::uint32_t>(relink.anchors[k] - 1);
-            const Draw x = draw_item(sampling[k], settings.seed, row, static_cast<std::uint32_t>(d));
+            const Draw x =
+                draw_item(sampling[k], settings.seed, row, static_cast<std::uint32_t>(d), joint);
             drawn = x.status == Status::Computed;
             for (const auto& [values, item] : {std::pair{&reference, &x.reference},
                                                std::pair{&focal, &x.focal}}) {

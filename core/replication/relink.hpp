@@ -11,6 +11,7 @@
 #include "common/settings.hpp"
 #include "indices/dfit.hpp"
 #include "linking/settings.hpp"
+#include "replication/draw.hpp"
 #include "replication/settings.hpp"
 
 namespace torvex::replication {
@@ -39,12 +40,12 @@ struct DrawConstants {
 
 // Every draw's constants: in draw d the anchors are drawn exactly as their
 // own replication draws them (draw_item of the anchor's row and d), their
-// focal draws on the focal scale, and linked by the run's method.  Each
-// anchor is drawn from its own block: the covariances between items of a
-// full covariance matrix are not drawn.  On every core; the same for any
-// number of threads.
+// focal draws on the focal scale, and linked by the run's method: from its
+// own block, or from draw d's vector of a group with joint draws (`joint`,
+// joint.hpp).  On every core; the same for any number of threads.
 std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
                                           const Relink& relink, const GroupParameters& reference,
-                                          const GroupParameters& focal);
+                                          const GroupParameters& focal,
+                                          const GroupJoints& joint = {});
 
 }  // namespace torvex::replication

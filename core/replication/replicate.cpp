@@ -5,6 +5,7 @@
 
 #include "numeric/single.hpp"
 #include "replication/draw.hpp"
+#include "replication/joint.hpp"
 
 namespace torvex::replication {
 namespace {
@@ -46,7 +47,8 @@ Evaluation evaluation(const RunSettings& run, AbilityPoints abilities) {
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
                                const Evaluation& shared, std::uint32_t item,
                                const ItemParameters& g1, const ItemParameters& g2, bool missing,
-                               std::span<const DrawConstants> constants) {
+                               std::span<const DrawConstants> constants,
+                               const GroupJoints& joint) {
     ItemReplication out;
     std::array<bool, INDEX_COUNT> wanted{};
     bool any = false;
@@ -61,14 +63,15 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     std::vector<double> scratch;
     const IndexValues observed = index_values(run, shared, g1, g2, scratch);
     const ItemSampling sampling = item_sampling(run, settings.null, g1, g2);
+    const Status drawable = sampling_status(sampling, joint);
     for (int i = 0; i < INDEX_COUNT; ++i) {
         if (!wanted[i]) continue;
         out.index[i].observed = observed.value[i];
         if (!values_shown(observed.status[i])) {
             out.index[i].status = observed.status[i];
             wanted[i] = false;
-        } else if (sampling.status != Status::Computed) {
-            out.index[i].status = sampling.status;
+        } else if (drawable != Status::Computed) {
+            out.index[i].status = drawable;
             wanted[i] = false;
         }
     }
@@ -82,12 +85,18 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     Evaluation own;  // a relinked draw's abilities, with the shared grid
     if (relinked) own.grid = shared.grid;
     for (std::uint32_t d = 0; d < draws; ++d) {
-        if (relinked && !constants[d].linked) {
+        // A joint vector out of range fails the draw's linking too: it is
+        // the item's draws_out_of_range (below), not a draw left out.
+        const bool vector_out = (joint[0] != nullptr && joint[0]->drawn[d] == 0) ||
+                                (joint[1] != nullptr && joint[1]->drawn[d] == 0);
+        if (relinked && !constants[d].linked && !vector_out) {
             for (int i = 0; i < INDEX_COUNT; ++i)
                 if (wanted[i]) values[i].push_back(NAN);
             continue;
         }
-        const Draw drawn = draw_item(sampling, settings.seed, item, d);
+        const Draw drawn = draw_item(sampling, settings.seed, item, d, joint);
+        out.redraws[0] += drawn.redraws[0];
+        out.redraws[1] += drawn.redraws[1];
         if (drawn.status != Status::Computed) {
             for (int i = 0; i < INDEX_COUNT; ++i)
                 if (wanted[i]) out.index[i].status = drawn.status;
@@ -119,11 +128,21 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
 std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& settings,
                                        const GroupParameters& g1, const GroupParameters& g2,
                                        std::span<const std::uint32_t> missing,
-                                       const AbilityPoints* abilities, const Relink* relink) {
+                                       const AbilityPoints* abilities, const Relink* relink,
+                                       const FullCovariances& full, Drawing* drawing) {
     const Evaluation shared =
         evaluation(run, abilities != nullptr ? *abilities : default_abilities(run));
+    // The groups with a full matrix are drawn first, every draw at once.
+    std::array<JointDraws, 2> joints;
+    GroupJoints joint{};
+    const linking::GroupCovariance* matrices[2] = {full.reference, full.focal};
+    for (std::uint32_t g = 0; g < 2; ++g) {
+        if (matrices[g] == nullptr || matrices[g]->full.empty()) continue;
+        joints[g] = joint_draws(run, settings, g, *matrices[g], g1, g2, missing);
+        joint[g] = &joints[g];
+    }
     const std::vector<DrawConstants> constants =
-        relink != nullptr ? draw_constants(run, settings, *relink, g1, g2)
+        relink != nullptr ? draw_constants(run, settings, *relink, g1, g2, joint)
                           : std::vector<DrawConstants>();
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
@@ -131,7 +150,19 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
     for (std::size_t i = 0; i < n; ++i) {
         const bool misses = i < missing.size() && missing[i] != 0;
         out[i] = replicate_item(run, settings, shared, static_cast<std::uint32_t>(i), g1.item(i),
-                                g2.item(i), misses, constants);
+                                g2.item(i), misses, constants, joint);
+    }
+    if (drawing != nullptr) {
+        for (std::size_t g = 0; g < 2; ++g) {
+            GroupDrawing& d = (*drawing)[g];
+            d = {};
+            if (joint[g] != nullptr) {
+                d.covariance = DrawCovariance::Full;
+                d.redraws = joints[g].redraws;
+            } else {
+                for (const ItemReplication& item : out) d.redraws += item.redraws[g];
+            }
+        }
     }
     return out;
 }

@@ -12,6 +12,8 @@
 #include "common/settings.hpp"
 #include "common/status.hpp"
 #include "indices/dfit.hpp"
+#include "linking/item_linking.hpp"
+#include "replication/draw.hpp"
 #include "replication/indices.hpp"
 #include "replication/relink.hpp"
 #include "replication/settings.hpp"
@@ -35,6 +37,9 @@ struct IndexReplication {
 
 struct ItemReplication {
     std::array<IndexReplication, INDEX_COUNT> index{};
+    // Per group (0 reference, 1 focal) drawn from the item's own block: its
+    // draws drawn again for falling outside the parameters' range.
+    std::array<std::uint64_t, 2> redraws{};
     const IndexReplication& operator[](Index i) const { return index[static_cast<int>(i)]; }
 };
 
@@ -49,23 +54,51 @@ Evaluation evaluation(const RunSettings& run, AbilityPoints abilities);
 // value or variance of the item missing (every index: MissingInput).
 // `constants`, when not empty, gives every draw its own A and K and focal
 // abilities (draw_constants); a draw not linked is left out.
+// `joint` gives the joint draws of a group with a full matrix (joint.hpp).
 ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
                                const Evaluation& shared, std::uint32_t item,
                                const ItemParameters& reference, const ItemParameters& focal,
                                bool missing = false,
-                               std::span<const DrawConstants> constants = {});
+                               std::span<const DrawConstants> constants = {},
+                               const GroupJoints& joint = {});
+
+// Which covariance a group's draws came from: its full matrix (every item
+// drawn jointly, joint.hpp) or each item's own block.
+enum class DrawCovariance { PerItem, Full };
+inline const char* covariance_word(DrawCovariance c) {
+    return c == DrawCovariance::Full ? "full" : "per_item";
+}
+struct GroupDrawing {
+    DrawCovariance covariance = DrawCovariance::PerItem;
+    // Draws drawn again for falling outside the parameters' range: whole
+    // vectors with a full matrix, else each item's own, summed over the
+    // items.
+    std::uint64_t redraws = 0;
+};
+using Drawing = std::array<GroupDrawing, 2>;  // reference, focal
+
+// The groups' full sampling covariance matrices, where they have one
+// (nullptr, or an empty `full`: each item's own block).
+struct FullCovariances {
+    const linking::GroupCovariance* reference = nullptr;
+    const linking::GroupCovariance* focal = nullptr;
+};
 
 // Every item, on every core (OpenMP over the items); `missing` is empty or
 // gives each item's missing inputs (non-zero: something is missing);
 // `abilities` nullptr takes default_abilities; `relink`, when given, links
 // every draw again (draw_constants; the DFIT indices then take each draw's
-// default abilities).  The results do not depend on the number of
-// threads.
+// default abilities); a group with a full matrix in `full` is drawn
+// jointly, every item of a draw from one vector (joint.hpp, the relinking's
+// anchors too), and `drawing`, when given, says how each group was drawn.
+// The results do not depend on the number of threads.
 std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& settings,
                                        const GroupParameters& reference,
                                        const GroupParameters& focal,
                                        std::span<const std::uint32_t> missing = {},
                                        const AbilityPoints* abilities = nullptr,
-                                       const Relink* relink = nullptr);
+                                       const Relink* relink = nullptr,
+                                       const FullCovariances& full = {},
+                                       Drawing* drawing = nullptr);
 
 }  // namespace torvex::replication

@@ -90,11 +90,15 @@ TEST(BatchReplication, SameBytesOnOneTwoAndFifteenThreads) {
     EXPECT_EQ(columns["cua_rep_status"][2], "computed");
     EXPECT_EQ(columns["cua_rep_draws"][2], "200");
     EXPECT_EQ(columns["replication_seed"], std::vector<std::string>(30, "7"));
+    EXPECT_EQ(columns["replication_reference_covariance"],
+              std::vector<std::string>(30, "per_item"));
 
     const nlohmann::json doc = nlohmann::json::parse(json);
     EXPECT_EQ(doc["replication"],
               nlohmann::json::parse(R"({"draws": 200, "seed": 7, "null": "oshima", "relink": false,
-                                        "alpha": 0.05})"));
+                                        "alpha": 0.05,
+                                        "covariance": {"reference": "per_item", "focal": "per_item"},
+                                        "redraws": {"reference": 4, "focal": 9}})"));
     const nlohmann::json& first = doc["items"][0]["replication"]["cua"];
     EXPECT_EQ(first["status"], "computed");
     EXPECT_EQ(first["flagged"], true);
