@@ -119,6 +119,11 @@ inline constexpr FieldDoc CSV_DOCS[] = {
     {"purified", "with linking: 1 when purification took the anchor out of the final "
                  "constants' anchors"},
     {"replication_seed", "with replication: the seed of the draws, the same in every row"},
+    {"replication_reference_covariance",
+     "with replication: \"full\" when the reference group's draws came jointly from its "
+     "covariance file, \"per_item\" when from each item's own block"},
+    {"replication_focal_covariance",
+     "with replication: \"full\" or \"per_item\", as for the reference group"},
 };
 
 // The JSON keys that are not a statistic's or a replicated index's, by
@@ -220,6 +225,14 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"replication.null", "the centre of the draws, \"oshima\" or \"cervantes\""},
     {"replication.relink", "whether A and K are linked again in every draw"},
     {"replication.alpha", "the level of the replication cutoffs"},
+    {"replication.covariance", "which covariance each group's draws came from, by group"},
+    {"replication.covariance.reference",
+     "\"full\" (jointly from the covariance file) or \"per_item\" (each item's own block)"},
+    {"replication.covariance.focal", "the same for the focal group"},
+    {"replication.redraws", "the draws taken again because a parameter fell outside its range, "
+                            "by group"},
+    {"replication.redraws.reference", "the reference group's redrawn vectors or blocks"},
+    {"replication.redraws.focal", "the focal group's redrawn vectors or blocks"},
     {"items", "one object per item, in item order"},
     {"items[].number", "the item's number, from 1"},
     {"items[].label", "the item's label; empty when the files carry none"},
