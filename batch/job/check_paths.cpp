@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/quoted.hpp"
 #include "job/resolved_path.hpp"
 #include "job/sections.hpp"
@@ -32,10 +35,19 @@ bool same_file(const std::string& a, const std::string& b) {
 using Named = std::pair<std::string, std::string>;  // key, path
 
 // Why an input file cannot be read (a folder, or it does not open); none
-// when it opens.
+// when it opens.  Only a plain file is opened to tell: opening a FIFO
+// would take what its writer writes, which the reader that opens it next
+// would then wait for in vain, so a FIFO (like a device, which its reader
+// refuses) is asked only whether it may be read.
 std::optional<std::string> unreadable(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return in_quotes(path) + " is a folder, not a file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return in_quotes(path) + " is a folder, not a file";
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (::access(path.c_str(), R_OK) != 0)
+            return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
     std::FILE* opened = std::fopen(path.c_str(), "rb");
     if (opened == nullptr) return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
     std::fclose(opened);

@@ -336,6 +336,12 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
 
 int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
     for (const Diagnostic& fault : faults) err << fault.text() << "\n";
+    // An input that could not be held in memory is no fault of the job:
+    // the run may succeed with more memory.
+    if (std::any_of(faults.begin(), faults.end(), [](const Diagnostic& d) { return d.resources; })) {
+        err << "torvex: the run ran out of memory reading its inputs; nothing was written\n";
+        return EXIT_RESOURCES;
+    }
     err << "torvex: the job is refused (" << faults.size()
         << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
     return EXIT_JOB_REFUSED;
