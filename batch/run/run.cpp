@@ -203,22 +203,33 @@ private:
 };
 
 // Writes a CSV, JSON or HTML output into the file at `path`, or to
-// standard output for "-".
-bool write_stream_output(const std::string& path, const outcome::Outcome& o, OutputKind kind,
-                         std::string& reason) {
+// standard output for "-"; `shown` is the file as a failure names it (the
+// temporary file's own name, not the descriptor it is written through).
+bool write_stream_output(const std::string& path, const std::string& shown,
+                         const outcome::Outcome& o, OutputKind kind, std::string& reason) {
+    errno = 0;
     std::ofstream file;
     if (path != "-") file.open(path, std::ios::binary | std::ios::trunc);
     std::ostream& out = path == "-" ? std::cout : file;
+    int error = 0;
+    // The first failure's errno, before later calls can change it.
+    auto note = [&] {
+        if (!out && error == 0) error = errno;
+    };
+    note();
     if (kind == OutputKind::Csv)
         csv::write_csv(o, out);
     else if (kind == OutputKind::Html)
         html::write_page(o, out);
     else
         json::write_json(o, out);
+    note();
     if (path == "-") out.flush(); else file.close();
+    note();
     if (!out) {
-        reason = path == "-" ? "writing to standard output failed"
-                             : "writing \"" + path + "\" failed";
+        reason = (path == "-" ? std::string("writing to standard output failed")
+                              : "writing \"" + shown + "\" failed") +
+                 (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
         return false;
     }
     return true;
@@ -272,6 +283,7 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     struct Attempt {
         Target target;
         std::string path;  // the file written: the temporary file, or the target itself
+        std::string shown;  // that file as messages name it
         std::string reason;
         bool written = false;
     };
@@ -292,17 +304,18 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Attempt& a = attempts[i];
         if (a.target.direct) {
-            a.path = a.target.path;
+            a.path = a.shown = a.target.path;
             continue;
         }
         const std::optional<std::string> temporary = pending.add(a.target.path, a.reason);
         if (!temporary) return refuse_output(outputs[i], a.reason);
         a.path = pending.handle(*temporary);
+        a.shown = *temporary;
     }
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
         if (outputs[i].kind != OutputKind::Report)
-            a.written = write_stream_output(a.path, o, outputs[i].kind, a.reason);
+            a.written = write_stream_output(a.path, a.shown, o, outputs[i].kind, a.reason);
         else if (a.path == "-")
             a.written = write_report_to_stdout(o, report_header(job), report, a.reason);
         else

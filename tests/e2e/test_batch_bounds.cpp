@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"setting nested too deep", table_job(), {"--set", deep_key(1000) + "=1"}, {},
                 {"--set a.a.a", "more than 32 levels"}},
         Refused{"job file too large", "title = \"" + std::string(5 << 20, 'x') + "\"\n", {}, {},
-                {"the job file is larger than 4194304 bytes"}},
+                {"cannot read the job file: it is larger than 4 MiB (4194304 bytes), the bound for job files"}},
         Refused{"control character in the title", table_job(), {"--set", "title=\"a\\u001bb\""},
                 {}, {"title: holds the control character U+001B at character 2"}},
         Refused{"control character in a label", table_job(), {},
