@@ -62,6 +62,24 @@ std::string single_path(const toml::table& table) {
     }
 }
 
+// Whether `table` holds one value and at the key path of `key` (a table
+// holding one value as single_path gives it): the value may itself be an
+// inline table (outputs.csv={a=1}), which a job file would refuse too.
+bool holds_only_key(const toml::table& table, const toml::table& key) {
+    const toml::table* at = &table;
+    const toml::table* want = &key;
+    for (;;) {
+        if (at->size() != 1 || want->size() != 1) return false;
+        const auto entry = at->begin();
+        const auto wanted = want->begin();
+        if (entry->first.str() != wanted->first.str()) return false;
+        if (!wanted->second.is_table()) return true;
+        if (!entry->second.is_table()) return false;
+        at = entry->second.as_table();
+        want = wanted->second.as_table();
+    }
+}
+
 }  // namespace
 
 bool Values::apply_setting(const std::string& text) {
@@ -87,16 +105,11 @@ bool Values::apply_setting(const std::string& text) {
         fault_at(here, in_quotes(key) + " is not a key such as outputs.csv");
         return false;
     }
-    // A text key takes a bare value as the text itself; any other key takes
-    // it so only when it is not TOML.
-    const KeySpec* known = find_key(path);
-    const bool takes_text = known != nullptr && known->type == Type::Text;
-    const bool quoted_value = !value.empty() && (value.front() == '"' || value.front() == '\'');
-    std::optional<toml::table> parsed;
-    if (!takes_text || quoted_value) {
-        parsed = parsed_or_none(key + " = " + value, source);
-        if (parsed && single_path(*parsed) != path) parsed.reset();
-    }
+    // A value is read as TOML, so that it has the type it would have in the
+    // job file (outputs.csv=true is a boolean, refused as `csv = true` is);
+    // a value that is not TOML is the text itself (model.metric=logistic).
+    std::optional<toml::table> parsed = parsed_or_none(key + " = " + value, source);
+    if (parsed && !holds_only_key(*parsed, *alone)) parsed.reset();
     if (!parsed) {
         try {
             parsed = parse_ascii(key + " = " + toml_string(value), source);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -140,6 +141,15 @@ bool replaceable(const std::string& target, std::string& reason) {
 std::optional<Target> resolve_target(const std::string& path, std::string& reason) {
     if (path == "-") return Target{path, true};
     Target target{job::resolved_path(path), false};
+    // The system takes no path of PATH_MAX bytes or more: in a folder that
+    // deep the target is named from the current folder instead.
+    if (target.path.size() >= PATH_MAX) {
+        std::error_code error;
+        const fs::path here = fs::current_path(error);
+        const fs::path relative =
+            error ? fs::path() : fs::path(target.path).lexically_relative(here);
+        if (!relative.empty() && relative.string().size() < PATH_MAX) target.path = relative.string();
+    }
     struct stat st {};
     if (::stat(target.path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -152,6 +162,14 @@ std::optional<Target> resolve_target(const std::string& path, std::string& reaso
         return std::nullopt;
     }
     return target;
+}
+
+std::optional<std::string> output_refusal(const std::string& path) {
+    std::string reason;
+    const std::optional<Target> target = resolve_target(path, reason);
+    if (!target) return reason;
+    if (!target->direct && !replaceable(target->path, reason)) return reason;
+    return std::nullopt;
 }
 
 PendingOutputs::~PendingOutputs() {

@@ -27,6 +27,12 @@ struct Target {
 // written at all (a folder, a loop of symbolic links).
 std::optional<Target> resolve_target(const std::string& path, std::string& reason);
 
+// Why an output cannot be written, as far as can be known before writing
+// it (its target cannot be resolved; its folder cannot be written, the
+// target is a folder or another user's in a sticky folder): what `check`
+// says of the outputs, which the run checks again before its renames.
+std::optional<std::string> output_refusal(const std::string& path);
+
 // Temporary files beside their targets, put in place together.  While a
 // set holds temporary files, SIGINT and SIGTERM (see watch_signals) remove
 // them before the process ends.

@@ -380,6 +380,14 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     const std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
+        // What the run checks of its outputs before it writes them.
+        for (const Output& output : outputs_of(job)) {
+            if (const std::optional<std::string> why = output_refusal(output.target)) {
+                err << "torvex: " << output.key << " \"" << output.target
+                    << "\" cannot be written: " << *why << "\n";
+                return EXIT_OUTPUT_FAILED;
+            }
+        }
         describe(job, reading, anchors, estimates, out);
         out.flush();
         if (!out) {
@@ -416,10 +424,19 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::ostream& said = stdout_taken ? err : out;
     const auto lines = static_cast<std::size_t>(
         std::count(warning_text.begin(), warning_text.end(), '\n'));
+    errno = 0;
     write_summary(job, reading, o, lines + (reading.reference_only.empty() &&
                                                     reading.focal_only.empty() ? 0 : 1),
                   said);
     said.flush();
+    if (!said) {
+        const int error = errno;
+        err << "torvex: the summary cannot be written to standard "
+            << (&said == &err ? "error" : "output")
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+            << "; the outputs were written\n";
+        return EXIT_OUTPUT_FAILED;
+    }
     return EXIT_DONE;
 }
 
