@@ -2,6 +2,7 @@
 // document of its own, under a source name that says which setting gave
 // it, and merged into the job's document, so that its values keep that
 // place in every fault.
+#include <regex>
 #include <stdexcept>
 
 #include "common/quoted.hpp"
@@ -110,6 +111,22 @@ bool Values::apply_setting(const std::string& text) {
     // a value that is not TOML is the text itself (model.metric=logistic).
     std::optional<toml::table> parsed = parsed_or_none(key + " = " + value, source);
     if (parsed && !holds_only_key(*parsed, *alone)) parsed.reset();
+    // A number beyond TOML's range (1e400, 18446744073709551615) for a key
+    // that takes a number is refused as the job file refuses it, not read
+    // as a text.
+    const KeySpec* known = find_key(path);
+    if (!parsed && known != nullptr && (known->type == Type::Whole || known->type == Type::Number) &&
+        std::regex_match(value, std::regex(R"([+-]?[0-9][0-9_]*(\.[0-9_]+)?([eE][+-]?[0-9_]+)?)"))) {
+        try {
+            parse_ascii(key + " = " + value, source);
+        } catch (const toml::parse_error& e) {
+            fault_at(here, "the value cannot be read: " + std::string(e.description()));
+            return false;
+        } catch (const std::invalid_argument& e) {
+            fault_at(here, std::string("the value cannot be read: ") + e.what());
+            return false;
+        }
+    }
     if (!parsed) {
         try {
             parsed = parse_ascii(key + " = " + toml_string(value), source);

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/quoted.hpp"
 #include "run/commit.hpp"
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
@@ -77,7 +78,7 @@ ReportHeader report_header(const job::Job& job) {
 }
 
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
-    out << which << file.path << " (";
+    out << which << escaped(file.path) << " (";
     if (file.form == job::FileForm::Record)
         out << "record format " << file.format << ", " << std::max(file.skip, 0)
             << " records skipped";
@@ -155,7 +156,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
 // What `check` says the run would do.
 void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
               const tables::AbilitiesReading& estimates, std::ostream& out) {
-    out << "job: " << job.path << "\n";
+    out << "job: " << escaped(job.path) << "\n";
     out << "title: " << job.title << "\n";
     out << model_line(job.run) << "\n";
     out << items_line(reading) << "\n";
@@ -165,7 +166,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     for (const job::GroupFile* file : {&job.reference, &job.focal})
         if (!file->covariance.empty())
             out << "covariances: " << (file == &job.reference ? "reference" : "focal")
-                << " items' blocks from " << file->covariance << "\n";
+                << " items' blocks from " << escaped(file->covariance) << "\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
@@ -175,7 +176,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     if (job.replication) out << replication_line(*job.replication) << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
-    for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";
+    for (const Output& o : outputs) out << o.key << ": " << escaped(o.target) << "\n";
     out << "nothing was computed or written\n";
 }
 

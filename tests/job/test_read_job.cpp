@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"wrong type", with(BASE, "items = 3", "items = \"3\""), 5, 9,
                "model.items: expected a whole number, found a text"},
         BadJob{"fraction for a count", with(BASE, "items = 3", "items = 3.0"), 5, 9,
-               "expected a whole number, found a number with a fraction"},
+               "expected a whole number, found 3, a number written with a fraction or an exponent"},
         BadJob{"parameters not 1, 2 or 3", with(BASE, "parameters = 2", "parameters = 4"), 3,
                14, "model.parameters: must be 1, 2 or 3"},
         BadJob{"fixed c with two parameters", with(BASE, "metric", "fixed_c = true\nmetric"),
