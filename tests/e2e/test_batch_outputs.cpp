@@ -263,9 +263,9 @@ TEST(ConcurrentRuns, NeverMixTheirOutputs) {
     EXPECT_FALSE(temporary_left(work.path()));
 }
 
-// SIGINT and SIGTERM while the outputs of a large bank are being written:
-// the run ends with 130 or 143, the older outputs untouched, and no
-// temporary file left.
+// Signals while the outputs of a large bank are being written: the run
+// ends with 130 for SIGINT, 143 for SIGTERM, the older outputs untouched,
+// and no temporary file left.
 class Signals : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
     static void SetUpTestSuite() {
@@ -306,10 +306,15 @@ TEST_P(Signals, RemoveTheTemporaryFiles) {
     EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
+// Every signal that ends a process by default ends a run the same way,
+// with 128 + its number: a terminal that hangs up, a pipe reader that
+// sends SIGPIPE, a timer.
 INSTANTIATE_TEST_SUITE_P(Outputs, Signals,
-                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}),
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143},
+                                           std::pair{SIGHUP, 129}, std::pair{SIGPIPE, 141},
+                                           std::pair{SIGALRM, 142}),
                          [](const auto& info) {
-                             return std::string(info.param.first == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string("SIG") + sigabbrev_np(info.param.first);
                          });
 
 // An output name of 255 bytes, the longest a folder entry can have, is
