@@ -250,5 +250,24 @@ TEST(FailedWrites, LeaveNoTemporaryFileAndNameTheFileAndTheReason) {
         EXPECT_NE(entry.path().filename().string().rfind(".tvx-", 0), 0u) << entry.path();
 }
 
+// File names with line ends or other control characters are shown with
+// escapes, so that what check and run say stays one line per entry.
+TEST(Summary, FileNamesWithControlCharactersStayOnTheirLine) {
+    ScratchDir work;
+    put_inputs(work);
+    fs::rename(work.path() / "theta.csv", work.path() / "the\nta.csv");
+    for (const char* command : {"check", "run"}) {
+        const RunResult r = run_shell(work.path(),
+                                      std::string("\"$T\" ") + command +
+                                          " job.toml --set 'dfit.file=\"the\\nta.csv\"' "
+                                          "--csv \"$(printf 'a\\033b.csv')\"");
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+        EXPECT_NE(r.out.find("the\\nta.csv"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("a\\x1bb.csv"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\nta.csv"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\033'), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace torvex::e2e
