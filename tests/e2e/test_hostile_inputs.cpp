@@ -78,11 +78,14 @@ void put_inputs(const ScratchDir& work) {
     work.put("job.toml", JOB);
 }
 
-// Runs a shell command line in the folder (torvex is $T, exported), its standard
-// streams into files, and collects them.
+// Runs a shell command line in the folder (torvex is $T, exported), its
+// standard streams into files, and collects them.  OpenMP's threads wait
+// without spinning: a run of three items is then a matter of milliseconds,
+// not of the spin time of every thread of the machine.
 RunResult run_shell(const fs::path& folder, const std::string& line) {
-    const std::string command = "cd " + shell_quoted(folder) + " && export T=" + shell_quoted(TORVEX_EXE) +
-                                " && { " + line + " ; } > .stdout 2> .stderr";
+    const std::string command = "cd " + shell_quoted(folder) + " && export T=" +
+                                shell_quoted(TORVEX_EXE) + " OMP_WAIT_POLICY=passive && { " +
+                                line + " ; } > .stdout 2> .stderr";
     const int raw = std::system(command.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
