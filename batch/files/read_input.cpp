@@ -107,9 +107,14 @@ std::optional<InputFault> read_input(const std::string& path, const InputBounds&
     bytes.clear();
     const std::string cannot_read = "cannot read " + what + ": ";
     int opened;
-    do {
-        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (opened < 0 && errno == EINTR);
+    if (path == "-") {
+        // Standard input, on a descriptor of its own (closed at the end).
+        opened = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    } else {
+        do {
+            opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        } while (opened < 0 && errno == EINTR);
+    }
     if (opened < 0) return refused("cannot open " + what + ": " + std::strerror(errno));
     const Descriptor fd(opened);
     struct stat st {};

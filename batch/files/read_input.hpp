@@ -39,7 +39,7 @@ struct InputFault {
     bool resources = false;
 };
 
-// Reads the file at `path` whole into `bytes`.  `what` names the file in
+// Reads the file at `path` whole into `bytes`; "-" reads standard input.  `what` names the file in
 // messages ("the table", "the covariance file (focal.covariance)").  On a
 // fault `bytes` is left empty.
 std::optional<InputFault> read_input(const std::string& path, const InputBounds& bounds,

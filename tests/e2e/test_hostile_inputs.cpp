@@ -1,6 +1,7 @@
 // Inputs and outputs that are not plain files of a plain size, end to end:
 // inputs that cannot be held in memory (exit 4, naming the file), FIFOs as
-// every kind of input (read once, by check as by run), a folder deeper
+// every kind of input (read once, by check as by run), standard input as
+// one input, a folder deeper
 // than PATH_MAX, a pipe that closes and a disk that fills while outputs
 // are written, and temporary files left by a run that was killed.
 #include <gtest/gtest.h>
@@ -168,6 +169,41 @@ TEST(Fifos, EveryKindOfInputIsReadOnceByCheckAndRun) {
             EXPECT_EQ(r.status, 0) << input << ", " << command << ": " << r.err;
         }
         EXPECT_EQ(work.read("items.csv"), csv) << input;
+    }
+}
+
+// Standard input ("-") is one input, any of them, the job file too (whose
+// relative paths are then taken from the current folder); a second input
+// that names it is refused, as is one under a record format.
+TEST(StandardInput, IsReadAsOneInput) {
+    ScratchDir plain;
+    put_inputs(plain);
+    ASSERT_EQ(run_shell(plain.path(), "\"$T\" run job.toml --quiet").status, 0);
+    const std::string csv = plain.read("items.csv");
+    const struct {
+        const char* line;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"\"$T\" run job.toml --quiet --set 'reference.file=\"-\"' < ref.csv", 0, ""},
+        {"cat vc2.csv | \"$T\" run job.toml --quiet --set 'focal.covariance=\"-\"'", 0, ""},
+        {"\"$T\" run - --quiet < job.toml", 0, ""},
+        {"\"$T\" check - --set 'dfit.file=\"-\"' < job.toml", 2,
+         "--set dfit.file=\"-\": dfit.file: standard input (\"-\") is already the job file; it "
+         "can be read by one input only"},
+        {"\"$T\" check job.toml --set 'reference.file=\"-\"' --set 'reference.format=\"(2F10.4)\"' "
+         "--set model.items=3 --set model.matrices=false < ref.csv",
+         2, "reference.file: standard input (\"-\") is read as a table only"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir work;
+        put_inputs(work);
+        const RunResult r = run_shell(work.path(), c.line);
+        EXPECT_EQ(r.status, c.status) << c.line << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(work.read("items.csv"), csv) << c.line;
+        }
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.line << ": " << r.err;
     }
 }
 
