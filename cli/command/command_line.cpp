@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
         "  4    the run ran out of memory (an input too large to hold): nothing written\n"
         "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
         "  143  stopped by SIGTERM: the same\n"
+        "  128+N  stopped by another signal N that ends a process (129 SIGHUP, 141 SIGPIPE): "
+        "the same\n"
         "  255  a run-time failure of the dialogue: a diagnostic on standard error says what "
         "and where");
 
