@@ -375,10 +375,23 @@ constexpr Stopping STOPPING[] = {
 
 }  // namespace
 
-void watch_signals() {
+namespace {
+
+// Blocks the signals and starts the thread that takes them.  SIGINT and
+// SIGTERM are always taken; each other signal only while it has its
+// default action: one the parent ignores (nohup's SIGHUP) stays ignored,
+// and one the program that runs the job handles itself (a fuzzer's SIGALRM)
+// stays its own.
+void start_watcher() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const Stopping& s : STOPPING) sigaddset(&signals, s.signal);
+    for (const Stopping& s : STOPPING) {
+        struct sigaction current {};
+        const bool own = s.signal == SIGINT || s.signal == SIGTERM;
+        if (own || (::sigaction(s.signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+                    (current.sa_flags & SA_SIGINFO) == 0))
+            sigaddset(&signals, s.signal);
+    }
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([signals] {
         int signal = 0;
@@ -400,4 +413,14 @@ void watch_signals() {
     }).detach();
 }
 
+}  // namespace
+
+void watch_signals() {
+    // Once per process: a program that runs jobs one after another (a
+    // fuzzer) keeps one watcher.
+    static std::once_flag once;
+    std::call_once(once, start_watcher);
+}
+
 }  // namespace torvex::batch
+

@@ -73,6 +73,12 @@ pid_t start_torvex(const fs::path& folder, const std::vector<std::string>& argum
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     if (::chdir(folder.c_str()) != 0) _exit(127);
+    // The signals the tests send at their default action, whatever the
+    // test runner left them at (an ignored SIGHUP or SIGPIPE stays ignored).
+    for (const int signal : {SIGHUP, SIGPIPE, SIGALRM}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     std::vector<char*> argv{const_cast<char*>(TORVEX_EXE)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
