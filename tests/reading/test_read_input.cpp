@@ -183,5 +183,23 @@ TEST(ReadInput, MemoryThatCannotBeHadIsSaidByEveryReader) {
     }
 }
 
+// The README's table of bounds gives each input's bounds as the code has
+// them.
+TEST(ReadInput, TheReadmeGivesEachInputsBounds) {
+    const std::string readme = testing::read_bytes(std::string(TORVEX_SOURCE_DIR) + "/README.md");
+    const struct {
+        const char* row;
+        InputBounds bounds;
+    } rows[] = {{"a parameter table (`csv`, `table`)", TABLE_BOUNDS},
+                {"an ability file (`dfit.file`)", ABILITY_BOUNDS},
+                {"a covariance file", COVARIANCE_BOUNDS}};
+    for (const auto& r : rows) {
+        const std::string line = std::string("| ") + r.row + " | at most " +
+                                 bound_text(r.bounds.file_bytes) + ", each line at most " +
+                                 bound_text(r.bounds.line_bytes) + " |\n";
+        EXPECT_NE(readme.find(line), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace torvex::files
