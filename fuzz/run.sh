@@ -13,7 +13,7 @@ export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" OMP_WAIT_POLICY="${OMP_WAIT_POLIC
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 # The targets run side by side, each for the whole time, and report in turn.
-targets=(format read list run job table command)
+targets=(format read list run job table covariance ability command)
 pids=()
 for target in "${targets[@]}"; do
     work="build/fuzz/corpus/$target"

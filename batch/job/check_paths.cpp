@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/quoted.hpp"
 #include "job/resolved_path.hpp"
 #include "job/sections.hpp"
@@ -32,10 +35,20 @@ bool same_file(const std::string& a, const std::string& b) {
 using Named = std::pair<std::string, std::string>;  // key, path
 
 // Why an input file cannot be read (a folder, or it does not open); none
-// when it opens.
+// when it opens.  Only a plain file is opened to tell: opening a FIFO
+// would take what its writer writes, which the reader that opens it next
+// would then wait for in vain, so a FIFO (like a device, which its reader
+// refuses) is asked only whether it may be read.
 std::optional<std::string> unreadable(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return in_quotes(path) + " is a folder, not a file";
+    if (path == "-") return std::nullopt;  // standard input, told by its reader
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return in_quotes(path) + " is a folder, not a file";
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (::access(path.c_str(), R_OK) != 0)
+            return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
     std::FILE* opened = std::fopen(path.c_str(), "rb");
     if (opened == nullptr) return "cannot open " + in_quotes(path) + ": " + std::strerror(errno);
     std::fclose(opened);
@@ -60,6 +73,11 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
         }
         if (const std::optional<std::string> why = unreadable(file->path)) {
             values.fault(key, *why);
+            continue;
+        }
+        if (file->path == "-" && file->form == FileForm::Record) {
+            values.fault(key, "standard input (\"-\") is read as a table only (format = \"csv\" "
+                              "or \"table\"), not under a record format");
             continue;
         }
         inputs.emplace_back(key, file->path);
@@ -111,7 +129,20 @@ std::string resolved_path(const std::string& path) {
 }
 
 void check_paths(Values& values, const Job& job) {
-    const std::vector<Named> inputs = readable_inputs(values, job);
+    // Standard input ("-") is read once, so by one input; it is never an
+    // output's file ("-" there is standard output).
+    std::vector<Named> inputs;
+    std::optional<std::string> standard_input;
+    for (const Named& input : readable_inputs(values, job)) {
+        if (input.second != "-") {
+            inputs.push_back(input);
+        } else if (standard_input) {
+            values.fault(input.first, "standard input (\"-\") is already " + *standard_input +
+                                          "; it can be read by one input only");
+        } else {
+            standard_input = input.first == "the job file" ? input.first : "the file of " + input.first;
+        }
+    }
     std::vector<Named> outputs;
     for (const auto& [key, member] : OUTPUT_KEYS) {
         const std::optional<std::string>& slot = job.outputs.*member;

@@ -2,6 +2,7 @@
 // document of its own, under a source name that says which setting gave
 // it, and merged into the job's document, so that its values keep that
 // place in every fault.
+#include <regex>
 #include <stdexcept>
 
 #include "common/quoted.hpp"
@@ -62,6 +63,24 @@ std::string single_path(const toml::table& table) {
     }
 }
 
+// Whether `table` holds one value and at the key path of `key` (a table
+// holding one value as single_path gives it): the value may itself be an
+// inline table (outputs.csv={a=1}), which a job file would refuse too.
+bool holds_only_key(const toml::table& table, const toml::table& key) {
+    const toml::table* at = &table;
+    const toml::table* want = &key;
+    for (;;) {
+        if (at->size() != 1 || want->size() != 1) return false;
+        const auto entry = at->begin();
+        const auto wanted = want->begin();
+        if (entry->first.str() != wanted->first.str()) return false;
+        if (!wanted->second.is_table()) return true;
+        if (!entry->second.is_table()) return false;
+        at = entry->second.as_table();
+        want = wanted->second.as_table();
+    }
+}
+
 }  // namespace
 
 bool Values::apply_setting(const std::string& text) {
@@ -87,15 +106,26 @@ bool Values::apply_setting(const std::string& text) {
         fault_at(here, in_quotes(key) + " is not a key such as outputs.csv");
         return false;
     }
-    // A text key takes a bare value as the text itself; any other key takes
-    // it so only when it is not TOML.
+    // A value is read as TOML, so that it has the type it would have in the
+    // job file (outputs.csv=true is a boolean, refused as `csv = true` is);
+    // a value that is not TOML is the text itself (model.metric=logistic).
+    std::optional<toml::table> parsed = parsed_or_none(key + " = " + value, source);
+    if (parsed && !holds_only_key(*parsed, *alone)) parsed.reset();
+    // A number beyond TOML's range (1e400, 18446744073709551615) for a key
+    // that takes a number is refused as the job file refuses it, not read
+    // as a text.
     const KeySpec* known = find_key(path);
-    const bool takes_text = known != nullptr && known->type == Type::Text;
-    const bool quoted_value = !value.empty() && (value.front() == '"' || value.front() == '\'');
-    std::optional<toml::table> parsed;
-    if (!takes_text || quoted_value) {
-        parsed = parsed_or_none(key + " = " + value, source);
-        if (parsed && single_path(*parsed) != path) parsed.reset();
+    if (!parsed && known != nullptr && (known->type == Type::Whole || known->type == Type::Number) &&
+        std::regex_match(value, std::regex(R"([+-]?[0-9][0-9_]*(\.[0-9_]+)?([eE][+-]?[0-9_]+)?)"))) {
+        try {
+            parse_ascii(key + " = " + value, source);
+        } catch (const toml::parse_error& e) {
+            fault_at(here, "the value cannot be read: " + std::string(e.description()));
+            return false;
+        } catch (const std::invalid_argument& e) {
+            fault_at(here, std::string("the value cannot be read: ") + e.what());
+            return false;
+        }
     }
     if (!parsed) {
         try {

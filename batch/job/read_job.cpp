@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/read_input.hpp"
 #include "job/keys.hpp"
 #include "common/printable.hpp"
 #include "job/bounds.hpp"
@@ -23,21 +24,10 @@ namespace fs = std::filesystem;
 // The job file's bytes; nothing, with the fault, when it cannot be read or
 // is larger than a job file can be (read no further than that).
 std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagnostic>& faults) {
-    std::error_code error;
-    const bool folder = fs::is_directory(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (!in || folder) {
-        const std::string reason = folder ? "it is a folder" : std::strerror(errno);
-        faults.push_back({Place::in_file(path), "cannot open the job file: " + reason});
-        return std::nullopt;
-    }
-    std::string bytes(MAX_JOB_BYTES + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > MAX_JOB_BYTES) {
-        faults.push_back({Place::in_file(path), "the job file is larger than " +
-                                                    std::to_string(MAX_JOB_BYTES) +
-                                                    " bytes, more than any job needs"});
+    constexpr files::InputBounds bounds{MAX_JOB_BYTES, MAX_JOB_BYTES, "job files"};
+    std::string bytes;
+    if (const auto failed = files::read_input(path, bounds, "the job file", bytes)) {
+        faults.push_back({Place::in_file(path), failed->message, failed->resources});
         return std::nullopt;
     }
     return bytes;

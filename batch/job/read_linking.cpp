@@ -5,6 +5,7 @@
 
 #include "common/model.hpp"
 #include "common/quoted.hpp"
+#include "job/bounds.hpp"
 #include "job/keys.hpp"
 #include "job/linking_faults.hpp"
 #include "job/sections.hpp"
@@ -24,9 +25,15 @@ std::optional<linking::AnchorName> anchor_name(Values& values, const toml::node&
             return std::nullopt;
         }
     } else if (const auto* number = anchor.as_integer()) {
-        if (number->get() < 1 || number->get() > INT32_MAX) {
+        if (number->get() < 1) {
             values.fault(&anchor, "linking.anchors: item numbers count from 1, not " +
                                       std::to_string(number->get()));
+            return std::nullopt;
+        }
+        if (number->get() > MAX_ITEMS) {
+            values.fault(&anchor, "linking.anchors: item " + std::to_string(number->get()) +
+                                      " is beyond any run, which has at most " +
+                                      std::to_string(MAX_ITEMS) + " items");
             return std::nullopt;
         }
         name.number = static_cast<int>(number->get());

@@ -22,8 +22,21 @@ template <class Is>
 const toml::node* typed(Values& values, std::string_view key, Is is) {
     const toml::node* node = values.find(key);
     if (node == nullptr || is(*node)) return node;
-    values.fault(key, std::string("expected ") + expected(key_spec(key).type) + ", found " +
-                          found_as(*node));
+    std::string found = found_as(*node);
+    // A float where a whole number is due says what it is: 1e12 is written
+    // as a float though it has no fraction; nan and inf are no numbers.
+    if (const auto* real = node->as_floating_point(); real && key_spec(key).type == Type::Whole) {
+        const double v = real->get();
+        if (std::isnan(v))
+            found = "nan, which is not a number";
+        else if (std::isinf(v))
+            found = std::string(v > 0 ? "inf" : "-inf") + ", an infinity";
+        else if (v == std::floor(v))
+            found = shortest_text(v) +
+                    ", a number written with a fraction or an exponent; write a whole number "
+                    "in digits alone";
+    }
+    values.fault(key, std::string("expected ") + expected(key_spec(key).type) + ", found " + found);
     return nullptr;
 }
 

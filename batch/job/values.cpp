@@ -93,7 +93,10 @@ void Values::missing(std::string_view key) { missing(key, key_spec(key).doc); }
 
 std::string Values::resolved(std::string_view key, const std::string& written) const {
     const fs::path path(written);
-    if (path.is_absolute() || from_setting(find(key)) || folder_.empty()) return written;
+    // "-" is standard input (an input) or output (an output), wherever the
+    // job file is.
+    if (written == "-" || path.is_absolute() || from_setting(find(key)) || folder_.empty())
+        return written;
     return (fs::path(folder_) / path).string();
 }
 

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -22,6 +24,8 @@
 namespace torvex::batch {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr const char* TEMPORARY_PREFIX = ".tvx-";
 
 // The files that an interrupted run must not leave behind: the temporary
 // files of every pending set and the files a commit keeps aside.  The
@@ -52,15 +56,54 @@ std::string failure(const std::string& what, const std::string& path) {
 }
 
 // An empty private file with a short unique name in the folder: short, so
-// that a target of any legal name can have one beside it.
+// that a target of any legal name can have one beside it.  The name holds
+// the process's id (.tvx-PID-XXXXXX), which tells a later run whether the
+// run that left it is gone.
 std::optional<std::string> fresh_file(const fs::path& folder, int& fd, std::string& reason) {
-    std::string name = (folder / ".tvx-XXXXXX").string();
+    std::string name = (folder / (TEMPORARY_PREFIX + std::to_string(::getpid()) + "-XXXXXX")).string();
     fd = mkstemp(name.data());
     if (fd < 0) {
         reason = failure("cannot create a temporary file in", folder.string());
         return std::nullopt;
     }
     return name;
+}
+
+// The process id in a temporary file's name, .tvx-PID-XXXXXX; none for
+// any other name.
+std::optional<pid_t> owner_of(const std::string& name) {
+    if (name.rfind(TEMPORARY_PREFIX, 0) != 0) return std::nullopt;
+    const std::size_t from = std::strlen(TEMPORARY_PREFIX);
+    const std::size_t dash = name.find('-', from);
+    if (dash == std::string::npos || dash == from || dash - from > 9 || name.size() != dash + 7)
+        return std::nullopt;
+    pid_t pid = 0;
+    for (std::size_t i = from; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// Removes the temporary files that runs which are gone left in the folder
+// (killed by SIGKILL, or by the power going): the folder is locked, so no
+// living run is writing one there, and a file is removed only when no
+// process of its id is left.  Each removal is said on `err`.
+void remove_stale(const std::string& folder, std::ostream& err) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<pid_t> owner = owner_of(name);
+        if (!owner || *owner == ::getpid()) continue;
+        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            err << "torvex: removed " << shown(it->path().string()) << ", a temporary file left by "
+                << "run " << *owner << ", which has ended\n";
+    }
 }
 
 fs::path folder_of(const std::string& path) {
@@ -98,6 +141,15 @@ bool replaceable(const std::string& target, std::string& reason) {
 std::optional<Target> resolve_target(const std::string& path, std::string& reason) {
     if (path == "-") return Target{path, true};
     Target target{job::resolved_path(path), false};
+    // The system takes no path of PATH_MAX bytes or more: in a folder that
+    // deep the target is named from the current folder instead.
+    if (target.path.size() >= PATH_MAX) {
+        std::error_code error;
+        const fs::path here = fs::current_path(error);
+        const fs::path relative =
+            error ? fs::path() : fs::path(target.path).lexically_relative(here);
+        if (!relative.empty() && relative.string().size() < PATH_MAX) target.path = relative.string();
+    }
     struct stat st {};
     if (::stat(target.path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -110,6 +162,14 @@ std::optional<Target> resolve_target(const std::string& path, std::string& reaso
         return std::nullopt;
     }
     return target;
+}
+
+std::optional<std::string> output_refusal(const std::string& path) {
+    std::string reason;
+    const std::optional<Target> target = resolve_target(path, reason);
+    if (!target) return reason;
+    if (!target->direct && !replaceable(target->path, reason)) return reason;
+    return std::nullopt;
 }
 
 PendingOutputs::~PendingOutputs() {
@@ -145,12 +205,18 @@ bool PendingOutputs::lock(const std::vector<Target>& targets, std::ostream& err,
             return false;
         }
         locks_.push_back(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            remove_stale(folder, err);
+            continue;
+        }
         if (errno == EWOULDBLOCK) {
             err << "torvex: another run is writing outputs in " << shown(folder)
                 << "; waiting for it to end\n"
                 << std::flush;
-            if (::flock(fd, LOCK_EX) == 0) continue;
+            if (::flock(fd, LOCK_EX) == 0) {
+                remove_stale(folder, err);
+                continue;
+            }
         }
         reason = failure("cannot lock the folder", folder);
         return false;
@@ -288,11 +354,44 @@ bool PendingOutputs::commit(std::string& reason) {
     return true;
 }
 
-void watch_signals() {
+namespace {
+
+// The signals whose default action ends the process and which another
+// process (or the terminal, or a timer) sends: each ends a run as SIGINT
+// does, its temporary files removed first.  (SIGPIPE that a write to a
+// closed pipe raises goes to the writing thread, where it stays blocked:
+// that write fails, and the run ends as for any output that cannot be
+// written.)
+struct Stopping {
+    int signal;
+    const char* name;
+};
+constexpr Stopping STOPPING[] = {
+    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},     {SIGQUIT, "SIGQUIT"},
+    {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},     {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"},
+    {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+    {SIGPOLL, "SIGPOLL"},
+};
+
+}  // namespace
+
+namespace {
+
+// Blocks the signals and starts the thread that takes them.  SIGINT and
+// SIGTERM are always taken; each other signal only while it has its
+// default action: one the parent ignores (nohup's SIGHUP) stays ignored,
+// and one the program that runs the job handles itself (a fuzzer's SIGALRM)
+// stays its own.
+void start_watcher() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const Stopping& s : STOPPING) {
+        struct sigaction current {};
+        const bool own = s.signal == SIGINT || s.signal == SIGTERM;
+        if (own || (::sigaction(s.signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+                    (current.sa_flags & SA_SIGINFO) == 0))
+            sigaddset(&signals, s.signal);
+    }
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([signals] {
         int signal = 0;
@@ -301,14 +400,27 @@ void watch_signals() {
         Leftovers& l = leftovers();
         l.mutex.lock();  // held until the process ends
         for (const std::string& path : l.paths) ::unlink(path.c_str());
+        const char* name = "a signal";
+        for (const Stopping& s : STOPPING)
+            if (s.signal == signal) name = s.name;
         const std::string text =
-            std::string("torvex: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+            std::string("torvex: stopped by ") + name +
             (l.committed ? " after the outputs were written\n"
                          : "; no output file was replaced and no temporary file is left\n");
         const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
         (void)ignored;
-        _exit(signal == SIGINT ? EXIT_INTERRUPTED : EXIT_TERMINATED);
+        _exit(signal == SIGINT ? EXIT_INTERRUPTED : signal == SIGTERM ? EXIT_TERMINATED : 128 + signal);
     }).detach();
 }
 
+}  // namespace
+
+void watch_signals() {
+    // Once per process: a program that runs jobs one after another (a
+    // fuzzer) keeps one watcher.
+    static std::once_flag once;
+    std::call_once(once, start_watcher);
+}
+
 }  // namespace torvex::batch
+

@@ -27,9 +27,15 @@ struct Target {
 // written at all (a folder, a loop of symbolic links).
 std::optional<Target> resolve_target(const std::string& path, std::string& reason);
 
+// Why an output cannot be written, as far as can be known before writing
+// it (its target cannot be resolved; its folder cannot be written, the
+// target is a folder or another user's in a sticky folder): what `check`
+// says of the outputs, which the run checks again before its renames.
+std::optional<std::string> output_refusal(const std::string& path);
+
 // Temporary files beside their targets, put in place together.  While a
-// set holds temporary files, SIGINT and SIGTERM (see watch_signals) remove
-// them before the process ends.
+// set holds temporary files, the signals that end a run (see watch_signals)
+// remove them before the process ends.
 class PendingOutputs {
 public:
     PendingOutputs() = default;
@@ -73,11 +79,14 @@ private:
     std::vector<int> locks_;
 };
 
-// Blocks SIGINT and SIGTERM in the calling thread and in the threads it
-// starts later, and starts a thread that takes them: it removes the
-// temporary files of every pending set (waiting for a commit under way to
-// end), says so on standard error and ends the process with 130 (SIGINT)
-// or 143 (SIGTERM).  Called once, before any other thread is started.
+// Blocks SIGINT, SIGTERM and every other signal that ends a process by
+// default (while it has its default action: not one the parent ignores,
+// as nohup does SIGHUP, nor one the program handles) in the calling thread
+// and in the threads it starts later, and starts a thread that takes them:
+// it removes the temporary files of every pending set (waiting for a
+// commit under way to end), says so on standard error and ends the process
+// with 130 (SIGINT), 143 (SIGTERM) or 128 + the signal.  Called before any
+// other thread is started; later calls do nothing.
 void watch_signals();
 
 }  // namespace torvex::batch

@@ -79,7 +79,8 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
 // A table's faults as the run's: shown at their file and line; a fault in
 // one column names the column in its message.
 void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Diagnostic>& to) {
-    for (const Diagnostic& d : from) to.push_back({Place::in_file(d.place.file, d.place.line), d.message});
+    for (const Diagnostic& d : from)
+        to.push_back({Place::in_file(d.place.file, d.place.line), d.message, d.resources});
 }
 
 // The header name of the first column of a table that holds a variance or

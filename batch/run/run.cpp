@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/quoted.hpp"
 #include "run/commit.hpp"
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
@@ -77,7 +78,7 @@ ReportHeader report_header(const job::Job& job) {
 }
 
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
-    out << which << file.path << " (";
+    out << which << escaped(file.path) << " (";
     if (file.form == job::FileForm::Record)
         out << "record format " << file.format << ", " << std::max(file.skip, 0)
             << " records skipped";
@@ -155,7 +156,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
 // What `check` says the run would do.
 void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
               const tables::AbilitiesReading& estimates, std::ostream& out) {
-    out << "job: " << job.path << "\n";
+    out << "job: " << escaped(job.path) << "\n";
     out << "title: " << job.title << "\n";
     out << model_line(job.run) << "\n";
     out << items_line(reading) << "\n";
@@ -165,7 +166,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     for (const job::GroupFile* file : {&job.reference, &job.focal})
         if (!file->covariance.empty())
             out << "covariances: " << (file == &job.reference ? "reference" : "focal")
-                << " items' blocks from " << file->covariance << "\n";
+                << " items' blocks from " << escaped(file->covariance) << "\n";
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
@@ -183,7 +184,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     }
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
-    for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";
+    for (const Output& o : outputs) out << o.key << ": " << escaped(o.target) << "\n";
     out << "nothing was computed or written\n";
 }
 
@@ -211,22 +212,33 @@ private:
 };
 
 // Writes a CSV, JSON or HTML output into the file at `path`, or to
-// standard output for "-".
-bool write_stream_output(const std::string& path, const outcome::Outcome& o, OutputKind kind,
-                         std::string& reason) {
+// standard output for "-"; `shown` is the file as a failure names it (the
+// temporary file's own name, not the descriptor it is written through).
+bool write_stream_output(const std::string& path, const std::string& shown,
+                         const outcome::Outcome& o, OutputKind kind, std::string& reason) {
+    errno = 0;
     std::ofstream file;
     if (path != "-") file.open(path, std::ios::binary | std::ios::trunc);
     std::ostream& out = path == "-" ? std::cout : file;
+    int error = 0;
+    // The first failure's errno, before later calls can change it.
+    auto note = [&] {
+        if (!out && error == 0) error = errno;
+    };
+    note();
     if (kind == OutputKind::Csv)
         csv::write_csv(o, out);
     else if (kind == OutputKind::Html)
         html::write_page(o, out);
     else
         json::write_json(o, out);
+    note();
     if (path == "-") out.flush(); else file.close();
+    note();
     if (!out) {
-        reason = path == "-" ? "writing to standard output failed"
-                             : "writing \"" + path + "\" failed";
+        reason = (path == "-" ? std::string("writing to standard output failed")
+                              : "writing \"" + shown + "\" failed") +
+                 (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
         return false;
     }
     return true;
@@ -280,6 +292,7 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     struct Attempt {
         Target target;
         std::string path;  // the file written: the temporary file, or the target itself
+        std::string shown;  // that file as messages name it
         std::string reason;
         bool written = false;
     };
@@ -300,17 +313,18 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         Attempt& a = attempts[i];
         if (a.target.direct) {
-            a.path = a.target.path;
+            a.path = a.shown = a.target.path;
             continue;
         }
         const std::optional<std::string> temporary = pending.add(a.target.path, a.reason);
         if (!temporary) return refuse_output(outputs[i], a.reason);
         a.path = pending.handle(*temporary);
+        a.shown = *temporary;
     }
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
         if (outputs[i].kind != OutputKind::Report)
-            a.written = write_stream_output(a.path, o, outputs[i].kind, a.reason);
+            a.written = write_stream_output(a.path, a.shown, o, outputs[i].kind, a.reason);
         else if (a.path == "-")
             a.written = write_report_to_stdout(o, report_header(job), report, a.reason);
         else
@@ -344,6 +358,12 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
 
 int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
     for (const Diagnostic& fault : faults) err << fault.text() << "\n";
+    // An input that could not be held in memory is no fault of the job:
+    // the run may succeed with more memory.
+    if (std::any_of(faults.begin(), faults.end(), [](const Diagnostic& d) { return d.resources; })) {
+        err << "torvex: the run ran out of memory reading its inputs; nothing was written\n";
+        return EXIT_RESOURCES;
+    }
     err << "torvex: the job is refused (" << faults.size()
         << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
     return EXIT_JOB_REFUSED;
@@ -369,6 +389,14 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     const std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
+        // What the run checks of its outputs before it writes them.
+        for (const Output& output : outputs_of(job)) {
+            if (const std::optional<std::string> why = output_refusal(output.target)) {
+                err << "torvex: " << output.key << " \"" << output.target
+                    << "\" cannot be written: " << *why << "\n";
+                return EXIT_OUTPUT_FAILED;
+            }
+        }
         describe(job, reading, anchors, estimates, out);
         out.flush();
         if (!out) {
@@ -405,10 +433,19 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::ostream& said = stdout_taken ? err : out;
     const auto lines = static_cast<std::size_t>(
         std::count(warning_text.begin(), warning_text.end(), '\n'));
+    errno = 0;
     write_summary(job, reading, o, lines + (reading.reference_only.empty() &&
                                                     reading.focal_only.empty() ? 0 : 1),
                   said);
     said.flush();
+    if (!said) {
+        const int error = errno;
+        err << "torvex: the summary cannot be written to standard "
+            << (&said == &err ? "error" : "output")
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+            << "; the outputs were written\n";
+        return EXIT_OUTPUT_FAILED;
+    }
     return EXIT_DONE;
 }
 

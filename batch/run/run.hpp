@@ -15,6 +15,7 @@ namespace torvex::batch {
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_JOB_REFUSED = 2;      // a fault of the job or its files; nothing written
 inline constexpr int EXIT_OUTPUT_FAILED = 3;    // an output could not be written; nothing written
+inline constexpr int EXIT_RESOURCES = 4;        // memory ran out (an input could not be held); nothing written
 inline constexpr int EXIT_INTERRUPTED = 130;    // SIGINT: the temporary files removed
 inline constexpr int EXIT_TERMINATED = 143;     // SIGTERM: the temporary files removed
 

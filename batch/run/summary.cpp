@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/quoted.hpp"
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
 #include "outcome/fields.hpp"
@@ -157,7 +158,8 @@ std::string ability_line(const AbilitySettings& a, std::size_t estimates, std::s
         return "dfit: focal abilities normal, mean " + shortest_text(a.mean) + " and sd " +
                shortest_text(a.sd) + " on the focal scale, " + std::to_string(a.points) +
                " Gauss-Hermite points";
-    std::string line = "dfit: focal abilities from " + a.file + " (column \"" + a.column +
+    std::string line = "dfit: focal abilities from " + escaped(a.file) + " (column \"" +
+                       escaped(a.column) +
                        "\", " + std::to_string(estimates) +
                        (estimates == 1 ? " estimate" : " estimates");
     if (missing > 0) line += ", " + std::to_string(missing) + " missing";
@@ -172,7 +174,7 @@ std::string unused_constants(const job::Job& job) {
 
 void write_summary(const job::Job& job, const GroupsReading& reading, const outcome::Outcome& o,
                    std::size_t warnings, std::ostream& out) {
-    out << "job: " << job.path << "\n";
+    out << "job: " << escaped(job.path) << "\n";
     out << model_line(o.run) << "\n";
     out << items_line(reading) << "\n";
     equating_lines(job, o, out);
@@ -201,7 +203,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
     for (const auto& [key, path] : job::OUTPUT_KEYS) {
         if (!(job.outputs.*path)) continue;
         const std::string& target = *(job.outputs.*path);
-        out << "written: " << (target == "-" ? "standard output" : target) << " (" << key
+        out << "written: " << (target == "-" ? "standard output" : escaped(target)) << " (" << key
             << ")\n";
     }
 }

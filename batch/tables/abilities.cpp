@@ -1,14 +1,13 @@
 #include "tables/abilities.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "common/quoted.hpp"
+#include "files/read_input.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
+#include "tables/text_form.hpp"
 
 namespace torvex::tables {
 namespace {
@@ -31,14 +30,17 @@ AbilitiesReading read_abilities(const std::string& path, const std::string& colu
     auto fault = [&](int line, int field, std::string message) {
         r.faults.push_back({Place::in_file(path, line, field), key + ": " + std::move(message)});
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fault(0, 0, std::string("cannot open the file of ability estimates: ") + std::strerror(errno));
+    std::string text;
+    if (const auto failed = files::read_input(path, files::ABILITY_BOUNDS,
+                                              "the file of ability estimates", text)) {
+        r.faults.push_back({Place::in_file(path), key + ": " + failed->message, failed->resources});
         return r;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = std::move(bytes).str();
+    if (const std::optional<std::string> sign = utf16_sign(text)) {
+        fault(0, 0, "the file of ability estimates is UTF-16 text (" + *sign +
+                        "), not UTF-8: save it as UTF-8");
+        return r;
+    }
     const std::string_view body = without_byte_order_mark(text);
     const std::string_view first_line = body.substr(0, body.find('\n'));
     const TableForm form =
@@ -53,14 +55,30 @@ AbilitiesReading read_abilities(const std::string& path, const std::string& colu
         fault(record.line, record.fault_field, record.fault);
         return r;
     }
+    // The column, named once: a second column of the name would leave it
+    // open which one holds the estimates.
     int wanted = -1;
-    for (std::size_t f = 0; f < record.fields.size(); ++f)
-        if (lower(record.fields[f]) == lower(column)) wanted = static_cast<int>(f);
+    for (std::size_t f = 0; f < record.fields.size(); ++f) {
+        if (lower(record.fields[f]) != lower(column)) continue;
+        if (wanted >= 0) {
+            fault(record.line, static_cast<int>(f) + 1,
+                  "the header row names the column " + in_quotes(column) + " twice (fields " +
+                      std::to_string(wanted + 1) + " and " + std::to_string(f + 1) +
+                      "); keep one of them");
+            return r;
+        }
+        wanted = static_cast<int>(f);
+    }
     if (wanted < 0) {
         fault(record.line, 0, "the header row names no column " + in_quotes(column) +
                                   " (set dfit.column to the estimates' column)");
         return r;
     }
+    // Every row has as many fields as the header, or (R's write.table, whose
+    // header has no cell above the row names) every row one more.
+    const std::size_t header_fields = record.fields.size();
+    std::size_t row_fields = header_fields;
+    bool first_row = true;
     const int header_line = record.line;
     std::size_t faults = 0;
     while (splitter.next(record)) {
@@ -68,9 +86,16 @@ AbilitiesReading read_abilities(const std::string& path, const std::string& colu
             fault(record.line, record.fault_field, record.fault);
             return r;
         }
-        if (static_cast<std::size_t>(wanted) >= record.fields.size()) {
+        if (first_row && record.fields.size() == header_fields + 1) {
+            row_fields = header_fields + 1;
+            ++wanted;
+        }
+        first_row = false;
+        if (record.fields.size() != row_fields) {
             if (++faults <= MOST_LISTED)
-                fault(record.line, 0, "the row has no cell in column " + in_quotes(column));
+                fault(record.line, 0, "the row has " + std::to_string(record.fields.size()) +
+                                          " fields, but the header names " +
+                                          std::to_string(header_fields) + " columns");
             continue;
         }
         const std::string& cell = record.fields[static_cast<std::size_t>(wanted)];

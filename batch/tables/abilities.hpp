@@ -2,7 +2,11 @@
 // header row, of a CSV table (a header with a comma) or a whitespace table
 // (any other header).  Every row after the header is one examinee; a cell
 // that is missing ("NA", "." or empty: an examinee without an estimate) is
-// passed over and counted; any other cell must be a finite number.
+// passed over and counted; any other cell must be a finite number.  As in
+// parameter tables, the column is named once, and every row has as many
+// fields as the header, or every row one more (the row names of R's
+// write.table, passed over); the file is read whole within its bounds
+// (files/read_input.hpp) and refused when it is UTF-16 text.
 #pragma once
 
 #include <cstddef>

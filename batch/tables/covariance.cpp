@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "common/quoted.hpp"
+#include "files/read_input.hpp"
 #include "numeric/cholesky.hpp"
 #include "numeric/shortest.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
+#include "tables/text_form.hpp"
 
 namespace torvex::tables {
 namespace {
@@ -332,22 +334,16 @@ private:
     }
 
     bool load(std::string& text) {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) {
-            fault(0, 0, "cannot open the covariance file (" + key_ + ")");
+        const std::string what = "the covariance file (" + key_ + ")";
+        if (const auto failed = files::read_input(path_, files::COVARIANCE_BOUNDS, what, text)) {
+            faults_++;
+            r_.faults.push_back({Place::in_file(path_), failed->message, failed->resources});
             return false;
         }
-        // Read at once by its size: a 3,000-row matrix is some 200 MB.
-        in.seekg(0, std::ios::end);
-        const std::streamoff length = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (length < 0) {  // no size to tell (a pipe): read to its end
-            in.clear();
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else if (length > 0) {
-            text.resize(static_cast<std::size_t>(length));
-            in.read(text.data(), static_cast<std::streamsize>(length));
-            text.resize(static_cast<std::size_t>(in.gcount()));
+        if (const std::optional<std::string> sign = utf16_sign(text)) {
+            fault(0, 0, what + " is UTF-16 text (" + *sign +
+                            "), as Windows programs often save it, not UTF-8: save it as UTF-8");
+            return false;
         }
         return true;
     }

@@ -14,7 +14,9 @@
 //   a          Dscrmn, a, discrimination
 //   c          Gussng, c, g, guessing
 //
-// Rows and columns may come in any order, each in its own.  Names of items
+// The file is read whole within its bounds (files/read_input.hpp); UTF-16
+// text is refused as such.  Rows and columns may come in any order, each in
+// its own.  Names of items
 // the run does not analyse (match = "common" leaves them out) and of
 // parameters whose variance the model does not read are passed over, and
 // so are their cells.  Refused, each with the file, line and column of the

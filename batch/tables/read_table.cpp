@@ -16,12 +16,14 @@
 #include <utility>
 
 #include "common/printable.hpp"
+#include "files/read_input.hpp"
 #include "numeric/shortest.hpp"
 #include "tables/cells.hpp"
 #include "tables/columns.hpp"
 #include "tables/faults.hpp"
 #include "tables/frame.hpp"
 #include "tables/records.hpp"
+#include "tables/text_form.hpp"
 
 namespace torvex::tables {
 namespace {
@@ -66,7 +68,7 @@ private:
         return column.parameter ? r_.table.columns[*column.parameter]
                                 : r_.table.extra[static_cast<std::size_t>(column.extra) - 1];
     }
-    bool decoded(const std::string& bytes, std::string& text);
+    bool decoded(std::string& bytes, std::string& text);
     void check_header_split(const Record& header);
     // Whether the run reads the values of a column (a slope-intercept table's
     // d and its matrix entries give b's, the upper asymptote is checked).
@@ -337,9 +339,8 @@ void TableReader::store_value(int line, std::size_t i, const CellValue& value,
 // The file's text as UTF-8, by the group's encoding; false, with a fault
 // that says what the file seems to be and which key reads it, when the
 // bytes are not in that encoding.
-bool TableReader::decoded(const std::string& bytes, std::string& text) {
+bool TableReader::decoded(std::string& bytes, std::string& text) {
     const std::string_view view(bytes);
-    const bool utf16_mark = view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF";
     switch (options_.encoding) {
         case Encoding::Utf16:
             if (from_utf16(view, text)) return true;
@@ -352,10 +353,8 @@ bool TableReader::decoded(const std::string& bytes, std::string& text) {
             return true;
         case Encoding::Utf8: break;
     }
-    if (utf16_mark || view.find('\0') != std::string_view::npos) {
-        fault(at(0), std::string("the table is UTF-16 text (") +
-                         (utf16_mark ? "it starts with a UTF-16 byte-order mark"
-                                     : "it holds NUL bytes") +
+    if (const std::optional<std::string> sign = utf16_sign(view)) {
+        fault(at(0), "the table is UTF-16 text (" + *sign +
                          "), as Windows programs often save it, not UTF-8: set " +
                          key("encoding") + " = \"utf-16\", or save it as UTF-8");
         return false;
@@ -366,25 +365,18 @@ bool TableReader::decoded(const std::string& bytes, std::string& text) {
                      "save it: set " + key("encoding") + " = \"latin-1\", or save it as UTF-8");
         return false;
     }
-    text = bytes;
+    text = std::move(bytes);
     return true;
 }
 
 void TableReader::run(TableForm form, int skip) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path_, error)) {
-        fault(at(0), "cannot open the table: it is a folder");
+    std::string bytes;
+    if (const auto failed = files::read_input(path_, files::TABLE_BOUNDS, "the table", bytes)) {
+        r_.faults.push_back({at(0), failed->message, failed->resources});
         return;
     }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        fault(at(0), std::string("cannot open the table: ") + std::strerror(errno));
-        return;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     std::string text;
-    if (!decoded(std::move(bytes).str(), text)) return;
+    if (!decoded(bytes, text)) return;
 
     Splitter splitter(without_byte_order_mark(text), form, options_.delimiter);
     splitter.skip_lines(std::max(skip, 0));

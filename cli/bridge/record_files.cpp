@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "bridge/quiet_run.hpp"
 #include "input/read_files.hpp"
 #include "recio/recio.hpp"
@@ -39,6 +41,16 @@ std::optional<FormatFault> DialogueRecordFiles::check_format(std::string_view fo
 
 std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& file,
                                                      GroupParameters& out) const {
+    // A device may never end (/dev/zero): its records would be read for
+    // ever.  Tables refuse it the same way (files/read_input.hpp).
+    struct stat st {};
+    if (::stat(file.path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        RecordFault fault;
+        fault.kind = RecordFault::Kind::CannotOpen;
+        fault.reason = "it is a device, not a file (a device such as /dev/zero may never end); "
+                       "give a file, or a FIFO that a program writes";
+        return fault;
+    }
     const int unit = file.first ? recio::FIRST_FILE_UNIT : recio::SECOND_FILE_UNIT;
     const RecordLayout layout{file.model, file.VARCOV};
     RecordProgress progress;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,16 @@ int run_job(const JobOptions& o, batch::Mode mode) {
         omp_set_num_threads(job::MAX_THREADS);
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
-    const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
-    return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
-                          std::cerr, o.quiet);
+    // Memory that runs out anywhere else ends the run as it does while the
+    // inputs are read: nothing was written (outputs go in place last).
+    try {
+        const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
+        return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
+                              std::cerr, o.quiet);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "torvex: the run ran out of memory (std::bad_alloc); nothing was written\n";
+        return batch::EXIT_RESOURCES;
+    }
 }
 
 // The names of a command's options ("--set", "-h"), for suggesting the

@@ -46,8 +46,11 @@ CommandLine::CommandLine() {
         "  2    the job, its files or the command line refused: every fault on standard error; "
         "nothing written\n"
         "  3    an output could not be written: no output file written or changed\n"
+        "  4    the run ran out of memory (an input too large to hold): nothing written\n"
         "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
         "  143  stopped by SIGTERM: the same\n"
+        "  128+N  stopped by another signal N that ends a process (129 SIGHUP, 141 SIGPIPE): "
+        "the same\n"
         "  255  a run-time failure of the dialogue: a diagnostic on standard error says what "
         "and where");
 

@@ -50,6 +50,9 @@ struct Place {
 struct Diagnostic {
     Place place;
     std::string message;
+    // The input could not be had for want of memory (not a fault of its
+    // own): a run refused by it ends with the status of resources.
+    bool resources = false;
 
     // "place: message", as a fault is written on standard error.
     std::string text() const { return place.text() + ": " + message; }

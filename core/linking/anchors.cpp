@@ -77,6 +77,15 @@ std::vector<int> resolve_anchors(std::span<const std::string> labels,
                             std::to_string(count) + " items)",
                         index);
         }
+        // A label and a number may name one item ("I1" and 1).
+        const auto earlier = std::find(items.begin(), items.end(), item);
+        if (earlier != items.end()) {
+            throw Error(Fault::UnknownAnchor,
+                        "anchors " + shown(names[static_cast<std::size_t>(earlier - items.begin())]) +
+                            " and " + shown(name) + " both name item " + std::to_string(item) +
+                            "; name each anchor once",
+                        index);
+        }
         items.push_back(item);
     }
     std::sort(items.begin(), items.end());

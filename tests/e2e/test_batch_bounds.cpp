@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"setting nested too deep", table_job(), {"--set", deep_key(1000) + "=1"}, {},
                 {"--set a.a.a", "more than 32 levels"}},
         Refused{"job file too large", "title = \"" + std::string(5 << 20, 'x') + "\"\n", {}, {},
-                {"the job file is larger than 4194304 bytes"}},
+                {"cannot read the job file: it is larger than 4 MiB (4194304 bytes), the bound for job files"}},
         Refused{"control character in the title", table_job(), {"--set", "title=\"a\\u001bb\""},
                 {}, {"title: holds the control character U+001B at character 2"}},
         Refused{"control character in a label", table_job(), {},
@@ -125,6 +125,65 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"t1.csv", "label,a,b\nQ1,1,0\nQ2,1,x1\nQ3,1,0\n"}},
                 {"equating.a: must be a positive number", "t1.csv:3: column \"b\": not a number",
                  "(2 faults)"}},
+        Refused{"devices as inputs", table_job("[dfit]\nability = \"file\"\nfile = \"/dev/zero\"\n"),
+                {"--set", "reference.file=\"/dev/zero\""}, {},
+                {"/dev/zero: cannot read the table: it is a device, not a file",
+                 "/dev/zero: dfit.file: cannot read the file of ability estimates: it is a device"}},
+        Refused{"a device as a record-format file", table_job(),
+                {"--set", "reference.file=\"/dev/zero\"", "--set", "reference.format=\"(2F10.4)\"",
+                 "--set", "model.items=3"},
+                {}, {"/dev/zero: cannot open the file: it is a device, not a file"}},
+        Refused{"a device as a covariance file",
+                table_job(),
+                {"--set", "model.matrices=true", "--set", "reference.covariance=\"/dev/zero\"",
+                 "--set", "focal.covariance=\"/dev/zero\""},
+                {},
+                {"/dev/zero: cannot read the covariance file (reference.covariance): it is a device",
+                 "/dev/zero: cannot read the covariance file (focal.covariance): it is a device"}},
+        Refused{"a line beyond the bound", table_job(), {},
+                {{"t1.csv", "label,a,b\nQ1,1,0\nQ2,1," + std::string(1100000, '1') + "\n"}},
+                {"t1.csv: cannot read the table: line 3 is longer than 1 MiB (1048576 bytes), the "
+                 "bound for a line of parameter tables"}},
+        Refused{"a UTF-16 covariance file", table_job(),
+                {"--set", "model.matrices=true", "--set", "reference.covariance=\"vc.csv\"",
+                 "--set", "focal.covariance=\"vc.csv\""},
+                {{"vc.csv", std::string("\xFF\xFE\"\0\"\0,\0\"\0a\0.\0Q\0001\0\"\0\n\0", 22)}},
+                {"vc.csv: the covariance file (reference.covariance) is UTF-16 text (it starts with "
+                 "a UTF-16 byte-order mark)"}},
+        Refused{"an ability column named twice", table_job("[dfit]\nability = \"file\"\nfile = \"ab.txt\"\n"),
+                {}, {{"ab.txt", "theta theta\n0.1 0.2\n"}},
+                {"ab.txt:1:2: dfit.file: the header row names the column \"theta\" twice"}},
+        Refused{"ragged ability rows", table_job("[dfit]\nability = \"file\"\nfile = \"ab.csv\"\n"),
+                {}, {{"ab.csv", "id,theta\n1,0.5\n2\n3,0.1,9\n"}},
+                {"ab.csv:3: dfit.file: the row has 1 fields, but the header names 2 columns",
+                 "ab.csv:4: dfit.file: the row has 3 fields, but the header names 2 columns"}},
+        Refused{"outputs given values of other types on the command line", table_job(),
+                {"--set", "outputs.csv=true", "--set", "outputs.json=[1]", "--set",
+                 "outputs.html={a=1}"},
+                {},
+                {"--set outputs.csv=true: outputs.csv: expected a text in quotes, found true or false",
+                 "--set outputs.json=[1]: outputs.json: expected a text in quotes, found an array",
+                 "--set outputs.html={a=1}: outputs.html: expected a text in quotes, found a table"}},
+        Refused{"counts that are no whole numbers", table_job(),
+                {"--set", "dfit.points=1e12", "--set", "model.items=nan", "--set",
+                 "linking.criterion.points=inf"},
+                {},
+                {"dfit.points: expected a whole number, found 1e+12, a number written with a "
+                 "fraction or an exponent",
+                 "model.items: expected a whole number, found nan, which is not a number",
+                 "linking.criterion.points: expected a whole number, found inf, an infinity"}},
+        Refused{"numbers beyond TOML's range on the command line", table_job(),
+                {"--set", "dfit.points=1e400", "--set", "model.items=18446744073709551615"}, {},
+                {"--set dfit.points=1e400: the value cannot be read: ",
+                 "--set model.items=18446744073709551615: the value cannot be read: ",
+                 "is not representable in 64 bits"}},
+        Refused{"an anchor number beyond any run",
+                table_job("[linking]\nmethod = \"mean-mean\"\nanchors = [2147483648]\n"), {}, {},
+                {"linking.anchors: item 2147483648 is beyond any run, which has at most 10000000 "
+                 "items"}},
+        Refused{"one anchor by label and by number",
+                table_job("[linking]\nmethod = \"mean-mean\"\nanchors = [\"Q1\", 1]\n"), {}, {},
+                {"anchors \"Q1\" and number 1 both name item 1; name each anchor once"}},
         Refused{"labels in one group beside a bad output", table_job(),
                 {"--csv", "no/such/folder/x.csv"},
                 {{"t2.csv", "label,a,b\nQ1,1,0\nQ2,1,0\nQ4,1,0\n"}},
@@ -160,22 +219,26 @@ TEST(JobText, ByteOrderMarkAndCommandLinePaths) {
     EXPECT_FALSE(fs::exists(work.path() / "q.csv"));
 }
 
-// check's own output is checked: a full device is an output that cannot
-// be written.
+// What check and run say on standard output is checked: a full device
+// there is an output that cannot be written (run's outputs are in place
+// by then, and its message says so).
 TEST(Check, AnOutputThatCannotBeWrittenIsAFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ScratchDir work;
     work.put("t1.csv", TABLE);
     work.put("t2.csv", TABLE);
     work.put("job.toml", table_job());
-    const std::string command = "cd " + testing::shell_quoted(work.path()) + " && " +
-                                testing::shell_quoted(TORVEX_EXE) +
-                                " check job.toml > /dev/full 2> err.txt";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 3);
-    EXPECT_NE(testing::read_bytes(work.path() / "err.txt").find("cannot be written to standard output"),
-              std::string::npos);
+    for (const char* command : {"check", "run"}) {
+        const std::string line = "cd " + testing::shell_quoted(work.path()) + " && " +
+                                 testing::shell_quoted(TORVEX_EXE) + " " + command +
+                                 " job.toml > /dev/full 2> err.txt";
+        const int raw = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 3) << command;
+        const std::string err = testing::read_bytes(work.path() / "err.txt");
+        EXPECT_NE(err.find("cannot be written to standard output"), std::string::npos) << err;
+        EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    }
 }
 
 }  // namespace

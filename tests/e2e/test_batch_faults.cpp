@@ -284,7 +284,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     const RunResult help = run_torvex_with(work.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"run", "check", "convert", "-V,--version", "Exit statuses", "  0 ",
-                             "  1 ", "  2 ", "  3 ", "  130 ", "  143 ", "  255 "})
+                             "  1 ", "  2 ", "  3 ", "  4 ", "  130 ", "  143 ", "  128+N ", "  255 "})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     // Each usage error exits 2 and names what was wrong, with the nearest

@@ -73,6 +73,12 @@ pid_t start_torvex(const fs::path& folder, const std::vector<std::string>& argum
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     if (::chdir(folder.c_str()) != 0) _exit(127);
+    // The signals the tests send at their default action, whatever the
+    // test runner left them at (an ignored SIGHUP or SIGPIPE stays ignored).
+    for (const int signal : {SIGHUP, SIGPIPE, SIGALRM}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     std::vector<char*> argv{const_cast<char*>(TORVEX_EXE)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -263,9 +269,9 @@ TEST(ConcurrentRuns, NeverMixTheirOutputs) {
     EXPECT_FALSE(temporary_left(work.path()));
 }
 
-// SIGINT and SIGTERM while the outputs of a large bank are being written:
-// the run ends with 130 or 143, the older outputs untouched, and no
-// temporary file left.
+// Signals while the outputs of a large bank are being written: the run
+// ends with 130 for SIGINT, 143 for SIGTERM, the older outputs untouched,
+// and no temporary file left.
 class Signals : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
     static void SetUpTestSuite() {
@@ -306,10 +312,15 @@ TEST_P(Signals, RemoveTheTemporaryFiles) {
     EXPECT_TRUE(folder_contents(work.path()) == before);
 }
 
+// Every signal that ends a process by default ends a run the same way,
+// with 128 + its number: a terminal that hangs up, a pipe reader that
+// sends SIGPIPE, a timer.
 INSTANTIATE_TEST_SUITE_P(Outputs, Signals,
-                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}),
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143},
+                                           std::pair{SIGHUP, 129}, std::pair{SIGPIPE, 141},
+                                           std::pair{SIGALRM, 142}),
                          [](const auto& info) {
-                             return std::string(info.param.first == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string("SIG") + sigabbrev_np(info.param.first);
                          });
 
 // An output name of 255 bytes, the longest a folder entry can have, is

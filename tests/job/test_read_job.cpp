@@ -208,14 +208,14 @@ TEST_F(JobFile, DefaultsAndStoredSinglePrecision) {
 
 TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
     const Reading r = read(BASE, {"interval.theta=[-3,3]", "outputs.csv=items.csv",
-                                  "model.parameters=1", "title = 2024",
+                                  "model.parameters=1", "title = Form 2024",
                                   "linking.criterion.points=5", "linking.method=haebara",
                                   "outputs.json=\"a b.json\""});
     ASSERT_TRUE(r.faults.empty()) << listed(r);
     EXPECT_EQ(r.job.run.THETA1, -3.0f);
     EXPECT_EQ(r.job.run.THETA2, 3.0f);
     EXPECT_EQ(model_info(r.job.run.model).NPAR, 1);
-    EXPECT_EQ(r.job.title, "2024");
+    EXPECT_EQ(r.job.title, "Form 2024");
     EXPECT_EQ(r.job.linking.criterion.points, 5);
     // Paths of the command line are taken from the current folder.
     EXPECT_EQ(r.job.outputs.csv, "items.csv");
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"wrong type", with(BASE, "items = 3", "items = \"3\""), 5, 9,
                "model.items: expected a whole number, found a text"},
         BadJob{"fraction for a count", with(BASE, "items = 3", "items = 3.0"), 5, 9,
-               "expected a whole number, found a number with a fraction"},
+               "expected a whole number, found 3, a number written with a fraction or an exponent"},
         BadJob{"parameters not 1, 2 or 3", with(BASE, "parameters = 2", "parameters = 4"), 3,
                14, "model.parameters: must be 1, 2 or 3"},
         BadJob{"fixed c with two parameters", with(BASE, "metric", "fixed_c = true\nmetric"),

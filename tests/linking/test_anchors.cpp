@@ -26,7 +26,6 @@ TEST(Anchors, Resolve) {
         {"labels, ascending", {label("item9"), label("item3")}, {1, 4}},
         {"numbers", {number(5), number(2)}, {2, 5}},
         {"a label made of digits is a label first", {label("7")}, {3}},
-        {"repeats once", {label("item6"), number(2), label("item6")}, {2}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resolve_anchors(LABELS, c.names), c.items) << c.what;
@@ -54,6 +53,19 @@ TEST(Anchors, NamesThatMatchNoItem) {
             EXPECT_EQ(e.fault(), Fault::UnknownAnchor);
             EXPECT_NE(std::string(e.what()).find(c.shown), std::string::npos) << e.what();
         }
+    }
+}
+
+// A label and a number that name one item are refused, with both names.
+TEST(Anchors, OneItemNamedTwiceIsRefused) {
+    try {
+        resolve_anchors(LABELS, std::vector<AnchorName>{label("item6"), number(2)});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.anchor(), 1);
+        EXPECT_NE(std::string(e.what()).find("anchors \"item6\" and number 2 both name item 2"),
+                  std::string::npos)
+            << e.what();
     }
 }
 

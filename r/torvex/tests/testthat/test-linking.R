@@ -40,3 +40,16 @@ test_that("torvex_run computes a job file as the command line does, writing noth
   expect_error(torvex_run(file.path(folder, "job.toml"), set = "model.parameters=4"),
                "--set model.parameters=4: model.parameters: must be 1, 2 or 3", fixed = TRUE)
 })
+
+test_that("torvex_run refuses inputs that never end or are too long, as the command line does", {
+  folder <- tempfile("job")
+  dir.create(folder)
+  file.copy(c(fixture("job.toml"), fixture("reference.csv"), fixture("focal.csv")), folder)
+  job <- file.path(folder, "job.toml")
+  expect_error(torvex_run(job, set = c("dfit.ability=\"file\"", "dfit.file=\"/dev/zero\"")),
+               "dfit.file: cannot read the file of ability estimates: it is a device", fixed = TRUE)
+  theta <- file.path(folder, "theta.csv")
+  writeLines(c("theta", strrep("1", 2^20 + 1)), theta)
+  expect_error(torvex_run(job, set = c("dfit.ability=\"file\"", paste0("dfit.file=\"", theta, "\""))),
+               "line 2 is longer than 1 MiB (1048576 bytes)", fixed = TRUE)
+})
