@@ -14,7 +14,9 @@
 # Fails on an ERROR or a WARNING, on a NOTE the README's section on the
 # package does not explain (it names each check that gives one), and on a
 # skipped test.  The compiles run on TORVEX_JOBS make jobs (default: the
-# cores, at most 8).
+# cores, at most 8), through ccache when it is there, with a cache of this
+# run's own (R's compiler and flags unchanged; the two compiles of steps 1
+# and 2 are the same, so the second takes the first's objects).
 #   bash r/check.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,6 +26,11 @@ export MAKEFLAGS="-j$jobs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/build" "$work/clean" "$work/library"
+if command -v ccache > /dev/null 2>&1; then
+    export CCACHE_DIR="$work/ccache" CCACHE_NOHASHDIR=true
+    export R_MAKEVARS_USER="$work/Makevars"
+    echo "CXX20 = ccache $(R CMD config CXX20)" > "$R_MAKEVARS_USER"
+fi
 
 # The package's version is the project's.
 project_version=$(sed -n 's/^project(torvex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

@@ -44,6 +44,10 @@ need_file /usr/lib/R/site-library/markdown/DESCRIPTION r-cran-markdown
 # its PDF checks.
 need_command checkbashisms devscripts
 need_command qpdf qpdf
+# r/check.sh compiles the package's sources twice (R CMD build installs it
+# for the vignette, then the tarball is installed alone); ccache makes the
+# second compile a cache hit.
+need_command ccache ccache
 
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
