@@ -77,10 +77,10 @@ if [ "$status" -ne 0 ] || grep -qE '^\* .*\.\.\. (WARNING|ERROR)' check.log; the
     echo "R CMD check: not clean" >&2
     exit 1
 fi
-# Each NOTE's check must be named (`checking ...`) in the README's notes.
+# Each NOTE's check must have its row in the README's table of notes.
 unexplained=0
 while IFS= read -r check; do
-    grep -qF "\`checking $check\`" "$root/README.md" || {
+    grep -qF "| \`checking $check\` |" "$root/README.md" || {
         echo "R CMD check: a NOTE the README does not explain: checking $check" >&2
         unexplained=1; }
 done < <(sed -n 's/^\* checking \(.*\) \.\.\. NOTE$/\1/p' check.log)
