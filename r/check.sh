@@ -60,6 +60,13 @@ cp "$tarball" "$work/clean/"
         R CMD INSTALL -l "$work/library" "$tarball") > "$work/install.log" 2>&1 || {
     cat "$work/install.log"; echo "R CMD INSTALL of the tarball alone failed" >&2; exit 1; }
 echo "R CMD INSTALL: $((SECONDS - start)) s"
+# The shared library calls none of the process-level entry points R CMD
+# check looks for (src/process/r_process.cpp takes their place).
+nm -D --undefined-only "$work/library/torvex/libs/torvex.so" > "$work/undefined"
+if grep -E ' (_ZSt4cout|_ZSt4cerr|exit|_exit|abort|printf|puts|putchar|stdout|stderr)(@|$)' \
+        "$work/undefined"; then
+    echo "the package's shared library calls the entries above" >&2; exit 1
+fi
 
 start=$SECONDS
 cd "$work/clean"
