@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs the R package torvex after tools/setup.sh: builds the release
-# preset's libraries (as position-independent code), installs them with their
-# headers into build/rpackage (the rpackage component), and installs the
-# package from r/torvex against them.
+# Installs the R package torvex after tools/setup.sh: builds the source
+# package from r/torvex (R CMD build, which copies in the torvex sources and
+# builds the vignette) in a scratch folder and installs that tarball with
+# R CMD INSTALL; no CMake build is needed.  The compiles run on TORVEX_JOBS
+# make jobs (default: the cores, at most 8).
 #   bash r/install.sh [LIBRARY]   (LIBRARY: R's library folder; default R's own)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
-cmake --preset release > /dev/null
-cmake --build --preset release -j "${TORVEX_JOBS:-6}" --target torvex_bridge
-prefix="$root/build/rpackage"
-rm -rf "$prefix"
-cmake --install build/release --component rpackage --prefix "$prefix" > /dev/null
-TORVEX_PREFIX="$prefix" R CMD INSTALL --clean ${1:+-l "$1"} r/torvex
+jobs="${TORVEX_JOBS:-$(nproc)}"
+[ "$jobs" -gt 8 ] && jobs=8
+export MAKEFLAGS="-j$jobs"
+library="${1:+$(cd "$1" && pwd)}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+R CMD build "$root/r/torvex" > build.log 2>&1 || { cat build.log; exit 1; }
+R CMD INSTALL ${library:+-l "$library"} torvex_*.tar.gz

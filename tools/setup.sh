@@ -39,6 +39,17 @@ need_glob '/usr/lib/llvm-*/lib/libomp.so' libomp-14-dev
 need_file /usr/share/R/include/R.h r-base-dev
 need_file /usr/lib/R/site-library/Rcpp/include/Rcpp.h r-cran-rcpp
 need_file /usr/lib/R/site-library/testthat/DESCRIPTION r-cran-testthat
+# The R package's vignette: knitr with the markdown package.
+need_file /usr/lib/R/site-library/knitr/DESCRIPTION r-cran-knitr
+need_file /usr/lib/R/site-library/markdown/DESCRIPTION r-cran-markdown
+# R CMD check --as-cran: the configure script's bashism check, and qpdf for
+# its PDF checks.
+need_command checkbashisms devscripts
+need_command qpdf qpdf
+# r/check.sh compiles the package's sources twice (R CMD build installs it
+# for the vignette, then the tarball is installed alone); ccache makes the
+# second compile a cache hit.
+need_command ccache ccache
 
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
