@@ -193,6 +193,38 @@ void check_values(const job::Job& job, const char* which, const job::GroupFile& 
     }
 }
 
+// Under a model without a lower asymptote a c column must hold zeros (as
+// mirt writes one) or nothing: any other value would be dropped.  One fault
+// for the table: how many items, and the first of them.
+void check_unused_c(const job::Job& job, const char* which, const job::GroupFile& file,
+                    const tables::Table& table, std::vector<Diagnostic>& faults) {
+    if (job.run.has(Parameter::C)) return;
+    const std::vector<float>& c = table.columns[Parameter::C];
+    constexpr std::size_t SHOWN = 5;
+    std::size_t count = 0, first_line = 0;
+    std::string shown;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (std::isnan(c[i]) || c[i] == 0.0f) continue;
+        if (count == 0 && i < table.lines.size()) first_line = static_cast<std::size_t>(table.lines[i]);
+        if (count++ < SHOWN)
+            shown += std::string(count == 1 ? "" : ", ") + "item " + std::to_string(i + 1) +
+                     (i < table.labels.size() ? " (\"" + table.labels[i] + "\")" : "") + " c = " +
+                     shortest_text(c[i]);
+    }
+    if (count == 0) return;
+    std::string column = "c";
+    for (const std::string& name : table.header)
+        if (tables::column_named(name) == &tables::column_of(Parameter::C)) column = name;
+    faults.push_back({Place::in_file(file.path, static_cast<std::int32_t>(first_line)),
+                      std::string(which) + " column \"" + column + "\": " +
+                          std::to_string(count) + (count == 1 ? " item has" : " items have") +
+                          " a lower asymptote other than 0 (" + shown +
+                          (count > SHOWN ? ", ..." : "") + "), which the " +
+                          model_info(job.run.model).name +
+                          " model does not have: analyse them with the three-parameter model, "
+                          "or drop the column"});
+}
+
 // Per item, the parameters it misses in either group (see Groups::missing);
 // empty when none misses any.
 std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& groups,
@@ -260,6 +292,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
             return;
         }
         read[g] = read_table_group(job, source, frames[g], faults[g]);
+        if (faults[g].empty()) check_unused_c(job, source.which, source.file, read[g], faults[g]);
         if (faults[g].empty())
             read[g].columns = tables::model_columns(read[g], job.run.model,
                                                     job.run.VARCOV && source.file.covariance.empty());

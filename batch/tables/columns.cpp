@@ -1,6 +1,8 @@
 #include "tables/columns.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "numeric/single.hpp"
 #include "tables/cells.hpp"
@@ -159,6 +161,42 @@ const ColumnName& column_of(Parameter p) {
     for (const ColumnName& column : column_names())
         if (!column.standard_error && column.parameter == p) return column;
     return label_column();  // not reached: every parameter has its column
+}
+
+namespace {
+
+// The name R's check.names (make.names) gives a column name: every
+// character other than a letter, digit, point or underscore a point, and
+// an "X" before a name that does not start with a letter or a point.
+std::string r_made_name(std::string_view name) {
+    std::string made(name);
+    for (char& ch : made)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_')) ch = '.';
+    if (!name.empty() && !std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '.')
+        made.insert(made.begin(), 'X');
+    return made;
+}
+
+// The column name that R's check.names turned into `header`, when it is
+// one (such as "(Intercept)" read as "X.Intercept.").
+}  // namespace
+
+std::optional<std::string_view> mangled_column(std::string_view header) {
+    const std::string_view t = trimmed(header);
+    for (const ColumnName& column : column_names()) {
+        std::vector<std::string_view> names = column.aliases;
+        names.push_back(column.canonical);
+        for (const std::string_view name : names) {
+            const std::string made = r_made_name(name);
+            if (made == name || made.size() != t.size()) continue;
+            if (std::equal(made.begin(), made.end(), t.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                }))
+                return name;
+        }
+    }
+    return std::nullopt;
 }
 
 const ColumnName& label_column() { return column_names().front(); }
