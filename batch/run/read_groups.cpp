@@ -248,6 +248,7 @@ std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& 
 // block fills the group's variance and covariance columns.
 void read_covariances(const job::Job& job, const tables::Table (&read)[2],
                       const tables::Matching& matching, Groups& groups,
+                      const tables::CovarianceInput* const (&matrices)[2],
                       std::vector<Diagnostic>& faults) {
     const std::pair<const job::GroupFile*, const char*> files[] = {{&job.reference, "reference"},
                                                                    {&job.focal, "focal"}};
@@ -262,8 +263,10 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
         labels.reserve(rows.size());
         for (int row : rows) labels.push_back(read[g].labels[static_cast<std::size_t>(row)]);
         tables::CovarianceReading reading =
-            tables::read_covariance(file.covariance, labels, read[g].labels,
-                                    job.run.model, std::string(files[g].second) + ".covariance");
+            matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels, job.run.model)
+                        : tables::read_covariance(file.covariance, labels, read[g].labels,
+                                                  job.run.model,
+                                                  std::string(files[g].second) + ".covariance");
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
         if (!reading.faults.empty()) continue;
         for (Parameter p : ALL_PARAMETERS)
@@ -275,7 +278,8 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
 
 // Both groups from their files, or from the frames when given.
 GroupsReading read_both(const job::Job& job, const RecordFiles* records,
-                        const tables::Frame* const (&frames)[2]) {
+                        const tables::Frame* const (&frames)[2],
+                        const tables::CovarianceInput* const (&matrices)[2]) {
     GroupsReading reading;
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
@@ -357,7 +361,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         else if (row1 < read[1].labels.size())
             groups.labels[i] = read[1].labels[row1];
     }
-    read_covariances(job, read, matching, groups, reading.faults);
+    read_covariances(job, read, matching, groups, matrices, reading.faults);
     if (!reading.faults.empty()) return reading;
     groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);
@@ -369,13 +373,17 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
 
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const tables::Frame* const none[2] = {nullptr, nullptr};
-    return read_both(job, &records, none);
+    const tables::CovarianceInput* const no_matrices[2] = {nullptr, nullptr};
+    return read_both(job, &records, none, no_matrices);
 }
 
 GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
-                                const tables::Frame& focal) {
+                                const tables::Frame& focal,
+                                const tables::CovarianceInput* reference_covariance,
+                                const tables::CovarianceInput* focal_covariance) {
     const tables::Frame* const frames[2] = {&reference, &focal};
-    return read_both(job, nullptr, frames);
+    const tables::CovarianceInput* const matrices[2] = {reference_covariance, focal_covariance};
+    return read_both(job, nullptr, frames, matrices);
 }
 
 }  // namespace torvex::batch

@@ -84,22 +84,106 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
        arguments = vapply(all, `[[`, "", "argument"))
 }
 
-# A data frame or matrix of item parameters as the C++ side reads it: its
-# columns (factors as texts, logicals as numbers) and its row names, which
-# are the labels unless they are R's automatic numbers.
+# Texts as UTF-8 for the C++ side; texts whose characters R cannot tell
+# (the "bytes" encoding) or that are not valid in their encoding are refused.
+utf8_texts <- function(x, where) {
+  x <- as.character(x)
+  if (any(Encoding(x) == "bytes"))
+    stop(where, " holds texts in the \"bytes\" encoding, whose characters R cannot tell; ",
+         "convert them first, such as iconv(x, from = \"latin1\", to = \"UTF-8\")",
+         call. = FALSE)
+  y <- enc2utf8(x)
+  bad <- which(!is.na(y) & !validUTF8(y))
+  if (length(bad) > 0L)
+    stop(where, " holds ", length(bad), if (length(bad) == 1L) " text" else " texts",
+         " not valid in their encoding (the first at position ", bad[1], "); convert them ",
+         "with iconv(x, from = ..., to = \"UTF-8\")", call. = FALSE)
+  y
+}
+
+# A data frame or matrix of item parameters as the C++ side reads it:
+# list(columns, labels, rows), every column a plain vector of numbers or
+# texts as long as the frame has rows (factors as their texts, logicals as
+# numbers), the row names as the labels unless they are R's automatic
+# numbers.  Everything the C++ side reads is checked here first, each fault
+# naming the argument and the column.
 frame_columns <- function(x, what) {
-  if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
+  if (is.matrix(x)) {
+    if (!(is.numeric(x) || is.character(x) || is.logical(x)))
+      stop(what, " is a matrix of ", typeof(x), " values: give a numeric matrix or a data frame",
+           call. = FALSE)
+    if (is.null(colnames(x)))
+      stop(what, " is a matrix without column names: name its columns by the parameters ",
+           "(such as colnames(x) <- c(\"a\", \"b\"))", call. = FALSE)
+    x <- as.data.frame(x, stringsAsFactors = FALSE, optional = TRUE)
+  }
   if (!is.data.frame(x))
     stop(what, " must be a data frame or a matrix of item parameters, one row per item",
          call. = FALSE)
-  columns <- lapply(x, function(column) {
-    if (is.factor(column)) as.character(column)
-    else if (is.logical(column)) as.double(column)
-    else column
-  })
-  names(columns) <- names(x)
-  labels <- if (.row_names_info(x) > 0L) as.character(rownames(x)) else NULL
-  list(columns = columns, labels = labels)
+  rows <- tryCatch(.row_names_info(x, 2L), error = function(e) NA_integer_)
+  if (typeof(x) != "list" || is.null(attr(x, "row.names")) || !is.numeric(rows) ||
+      length(rows) != 1L || is.na(rows))
+    stop(what, " is not a well-formed data frame (it lacks the list of columns or its row ",
+         "names); make it with data.frame() or as.data.frame()", call. = FALSE)
+  if (length(x) == 0L) stop(what, " has no columns", call. = FALSE)
+  column_names <- names(x)
+  if (is.null(column_names) || length(column_names) != length(x) || anyNA(column_names))
+    stop(what, " has columns without names (names(", what, ") is NULL or NA): name them by ",
+         "the parameters, such as names(x) <- c(\"a\", \"b\")", call. = FALSE)
+  column_names <- utf8_texts(column_names, paste0("the column names of ", what))
+  columns <- vector("list", length(x))
+  for (k in seq_along(x)) {
+    column <- x[[k]]
+    where <- paste0(what, ": column \"", column_names[k], "\"")
+    if (!is.null(dim(column)))
+      stop(where, " is itself a ", paste(dim(column), collapse = " x "), " matrix or frame ",
+           "(as I(matrix(...)) makes); give each parameter a column of its own", call. = FALSE)
+    if (is.list(column))
+      stop(where, " is a list; give each column as a vector of numbers or texts",
+           call. = FALSE)
+    if (length(column) != rows)
+      stop(where, " has ", length(column), " values and ", what, " has ", rows, " rows",
+           call. = FALSE)
+    if (inherits(column, c("Date", "POSIXt", "difftime", "integer64")))
+      stop(where, " holds values of class ", class(column)[1], ", not parameters",
+           call. = FALSE)
+    columns[[k]] <-
+      if (is.factor(column)) utf8_texts(levels(column)[column], where)
+      else if (is.logical(column)) as.double(column)
+      else if (is.integer(column)) as.vector(unclass(column))
+      else if (is.double(column)) as.vector(unclass(column))
+      else if (is.character(column)) utf8_texts(as.vector(column), where)
+      else stop(where, " holds ", typeof(column), " values, neither numbers nor texts",
+                call. = FALSE)
+  }
+  names(columns) <- column_names
+  labels <- if (.row_names_info(x) > 0L)
+    utf8_texts(attr(x, "row.names"), paste0("the row names of ", what)) else NULL
+  list(columns = columns, labels = labels, rows = as.double(rows))
+}
+
+# A covariance matrix argument as the C++ side reads it: NULL, or
+# list(values, rows, columns), the cells by columns and the names of its
+# rows and columns (PREFIX.LABEL, as vcov() of ltm names them).
+vcov_matrix <- function(v, what) {
+  if (is.null(v)) return(NULL)
+  if (is.data.frame(v) && all(vapply(v, is.numeric, TRUE))) v <- as.matrix(v)
+  if (!is.matrix(v) || !is.numeric(v))
+    stop(what, " must be a numeric matrix with row and column names, as vcov() gives it",
+         call. = FALSE)
+  if (nrow(v) != ncol(v))
+    stop(what, " is a ", nrow(v), " x ", ncol(v), " matrix; a covariance matrix is square",
+         call. = FALSE)
+  rows <- rownames(v)
+  columns <- colnames(v)
+  if (is.null(rows) && is.null(columns))
+    stop(what, " has no row or column names: name them PREFIX.LABEL, such as \"a.I31\" ",
+         "and \"b.I31\" (or \"Dscrmn.I31\", \"Dffclt.I31\"), by the items' labels",
+         call. = FALSE)
+  if (is.null(rows)) rows <- columns
+  if (is.null(columns)) columns <- rows
+  list(values = as.double(v), rows = utf8_texts(rows, paste0("the row names of ", what)),
+       columns = utf8_texts(columns, paste0("the column names of ", what)))
 }
 
 # Raises the run's faults as one R error and its warnings as R warnings,

@@ -1,35 +1,54 @@
-torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
+torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
                        fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
                        anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
-                       set = NULL) {
-  s <- run_settings(model, metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
-                    covariances = covariances, A = A, K = K, method = method,
-                    anchors = anchors, interval = interval, adjust = adjust, alpha = alpha,
-                    purify = purify, criterion = criterion, match = match, title = title,
-                    set = set)
-  r <- frame_columns(reference, "reference")
-  f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r$columns, r$labels, f$columns, f$labels, s$settings, s$arguments,
-                           FALSE)
-  raise(result)
-  items_of(result)
+                       set = NULL, reference_vcov = NULL, focal_vcov = NULL) {
+  items_of(run_frames(reference, focal, reference_vcov, focal_vcov, link_only = FALSE, model = model,
+             metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
+             covariances = covariances, A = A, K = K, method = method, anchors = anchors,
+             interval = interval, adjust = adjust, alpha = alpha, purify = purify,
+             criterion = criterion, match = match, title = title, set = set))
 }
 
-torvex_link <- function(reference, focal, method, anchors = NULL, ...) {
+# The run over two frames (and the groups' covariance matrices): every
+# argument checked in R before the C++ side reads it.
+run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, matrices,
+                       ...) {
+  rv <- vcov_matrix(reference_vcov, "reference_vcov")
+  fv <- vcov_matrix(focal_vcov, "focal_vcov")
+  # A covariance matrix is read with matrices, which it then implies.
+  if (!is.null(rv) || !is.null(fv)) {
+    if (isFALSE(matrices))
+      stop("matrices = FALSE, but ", if (!is.null(rv)) "reference_vcov" else "focal_vcov",
+           " gives a covariance matrix, which is read only with matrices = TRUE",
+           call. = FALSE)
+    matrices <- TRUE
+  }
+  if (is.null(matrices)) matrices <- FALSE
+  s <- run_settings(matrices = matrices, ...)
+  r <- frame_columns(reference, "reference")
+  f <- frame_columns(focal, "focal")
+  result <- .torvex_frames(r, f, rv, fv, s$settings, s$arguments, link_only)
+  raise(result)
+  result
+}
+
+torvex_link <- function(reference, focal, method, anchors = NULL, ...,
+                        reference_vcov = NULL, focal_vcov = NULL, matrices = NULL) {
   if (missing(method))
     stop("method is missing: give \"mean-mean\", \"mean-sigma\", \"haebara\" or ",
          "\"stocking-lord\"", call. = FALSE)
-  s <- run_settings(method = method, anchors = anchors, ...)
-  r <- frame_columns(reference, "reference")
-  f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r$columns, r$labels, f$columns, f$labels, s$settings, s$arguments,
-                           TRUE)
-  raise(result)
+  result <- run_frames(reference, focal, reference_vcov, focal_vcov, link_only = TRUE,
+                       matrices = matrices, method = method, anchors = anchors, ...)
   link <- result$linking
   if (is.null(link)) link <- list(method = "given", rounds = NULL)
   link$A <- result$settings$A
   link$K <- result$settings$K
+  # The standard errors of A and K (with matrices), at the top as the help
+  # page names them.
+  se <- link$standard_errors
+  link$se_A <- if (is.null(se)) NA_real_ else se$A
+  link$se_K <- if (is.null(se)) NA_real_ else se$K
   structure(link, class = "torvex_link")
 }
 

@@ -11,19 +11,19 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // torvex_frames
-Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal, Rcpp::RObject focal_labels, std::vector<std::string> settings, std::vector<std::string> arguments, bool link_only);
-RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP reference_labelsSEXP, SEXP focalSEXP, SEXP focal_labelsSEXP, SEXP settingsSEXP, SEXP argumentsSEXP, SEXP link_onlySEXP) {
+Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov, std::vector<std::string> settings, std::vector<std::string> arguments, bool link_only);
+RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP focalSEXP, SEXP reference_vcovSEXP, SEXP focal_vcovSEXP, SEXP settingsSEXP, SEXP argumentsSEXP, SEXP link_onlySEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
-    Rcpp::traits::input_parameter< Rcpp::List >::type reference(referenceSEXP);
-    Rcpp::traits::input_parameter< Rcpp::RObject >::type reference_labels(reference_labelsSEXP);
-    Rcpp::traits::input_parameter< Rcpp::List >::type focal(focalSEXP);
-    Rcpp::traits::input_parameter< Rcpp::RObject >::type focal_labels(focal_labelsSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type reference(referenceSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type focal(focalSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type reference_vcov(reference_vcovSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type focal_vcov(focal_vcovSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type settings(settingsSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type arguments(argumentsSEXP);
     Rcpp::traits::input_parameter< bool >::type link_only(link_onlySEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, reference_labels, focal, focal_labels, settings, arguments, link_only));
+    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, focal, reference_vcov, focal_vcov, settings, arguments, link_only));
     return rcpp_result_gen;
 END_RCPP
 }

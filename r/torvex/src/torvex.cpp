@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,26 +33,55 @@ namespace {
 
 using namespace torvex;
 
-// An R list of columns (numbers or texts) and its row names as a frame;
-// the frame's name places its faults.
-tables::Frame frame_of(const Rcpp::List& columns, const Rcpp::RObject& row_names,
-                       const std::string& name) {
+// An R text as UTF-8: the R functions have made every text UTF-8 (or
+// ASCII) before the call, so a text in another encoding is refused here
+// rather than translated (a translation can raise an R error, which must
+// not unwind C++ frames).
+std::string utf8_text(SEXP cell, const std::string& where) {
+    if (cell == NA_STRING) return "NA";
+    const cetype_t encoding = Rf_getCharCE(cell);
+    if (encoding != CE_UTF8 && encoding != CE_NATIVE)
+        throw std::invalid_argument(where + " holds a text that is not in UTF-8; convert it with "
+                                            "enc2utf8() or iconv(x, to = \"UTF-8\")");
+    return std::string(CHAR(cell), static_cast<std::size_t>(LENGTH(cell)));
+}
+
+// An R vector's length as a count of rows.
+std::size_t length_of(SEXP x) { return static_cast<std::size_t>(Rf_xlength(x)); }
+
+// A frame as the R functions pass it: list(columns, labels, rows), the
+// columns a named list of plain vectors (numbers or texts) `rows` long, the
+// labels NULL or `rows` texts.  Checked again here, as nothing may be read
+// past a vector's end whatever the caller sends; the frame's name places
+// its faults.
+tables::Frame frame_of(SEXP given, const std::string& name) {
+    const std::string bad = name + ": not a frame as the R functions pass it";
+    if (TYPEOF(given) != VECSXP || Rf_xlength(given) != 3) throw std::invalid_argument(bad);
+    const SEXP columns = VECTOR_ELT(given, 0), labels = VECTOR_ELT(given, 1),
+               rows = VECTOR_ELT(given, 2);
+    if (TYPEOF(columns) != VECSXP || TYPEOF(rows) != REALSXP || Rf_xlength(rows) != 1 ||
+        !(REAL(rows)[0] >= 0) || !(TYPEOF(labels) == STRSXP || labels == R_NilValue))
+        throw std::invalid_argument(bad);
     tables::Frame frame;
     frame.name = name;
-    const Rcpp::CharacterVector names = columns.names();
-    for (R_xlen_t k = 0; k < columns.size(); ++k) {
+    frame.rows = static_cast<std::size_t>(REAL(rows)[0]);
+    const SEXP names = Rf_getAttrib(columns, R_NamesSymbol);
+    if (TYPEOF(names) != STRSXP || Rf_xlength(names) != Rf_xlength(columns))
+        throw std::invalid_argument(name + ": its columns have no names");
+    for (R_xlen_t k = 0; k < Rf_xlength(columns); ++k) {
         tables::FrameColumn column;
-        column.name = Rcpp::as<std::string>(names[k]);
-        const SEXP cells = columns[k];
-        const auto n = static_cast<std::size_t>(Rf_xlength(cells));
-        if (k == 0) frame.rows = n;
+        column.name = utf8_text(STRING_ELT(names, k), name + ": a column name");
+        const std::string where = name + ": column \"" + column.name + "\"";
+        const SEXP cells = VECTOR_ELT(columns, k);
+        const std::size_t n = length_of(cells);
+        if (n != frame.rows)
+            throw std::invalid_argument(where + " has " + std::to_string(n) + " values for " +
+                                        std::to_string(frame.rows) + " rows");
         if (TYPEOF(cells) == STRSXP) {
             column.text = true;
             column.texts.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                const SEXP cell = STRING_ELT(cells, static_cast<R_xlen_t>(i));
-                column.texts.emplace_back(cell == NA_STRING ? "NA" : Rf_translateCharUTF8(cell));
-            }
+            for (std::size_t i = 0; i < n; ++i)
+                column.texts.push_back(utf8_text(STRING_ELT(cells, static_cast<R_xlen_t>(i)), where));
         } else if (TYPEOF(cells) == REALSXP) {
             const double* v = REAL(cells);
             column.numbers.assign(v, v + n);
@@ -60,17 +91,41 @@ tables::Frame frame_of(const Rcpp::List& columns, const Rcpp::RObject& row_names
             for (std::size_t i = 0; i < n; ++i)
                 column.numbers.push_back(v[i] == NA_INTEGER ? NAN : v[i]);
         } else {
-            Rcpp::stop(name + ": column \"" + column.name + "\" holds neither numbers nor texts");
+            throw std::invalid_argument(where + " holds neither numbers nor texts");
         }
         frame.columns.push_back(std::move(column));
     }
-    if (!Rf_isNull(row_names)) {
-        for (R_xlen_t i = 0; i < Rf_xlength(row_names); ++i) {
-            const SEXP label = STRING_ELT(row_names, i);
-            frame.row_names.emplace_back(label == NA_STRING ? "" : Rf_translateCharUTF8(label));
+    if (labels != R_NilValue) {
+        if (length_of(labels) != frame.rows)
+            throw std::invalid_argument(name + ": " + std::to_string(length_of(labels)) +
+                                        " row names for " + std::to_string(frame.rows) + " rows");
+        for (std::size_t i = 0; i < frame.rows; ++i) {
+            const SEXP label = STRING_ELT(labels, static_cast<R_xlen_t>(i));
+            frame.row_names.push_back(label == NA_STRING ? "" : utf8_text(label, name + ": a row name"));
         }
     }
     return frame;
+}
+
+// A covariance matrix as the R functions pass it: NULL, or list(values,
+// rows, columns) with the cells by columns and the dimnames.
+std::optional<tables::CovarianceInput> matrix_of(SEXP given, const std::string& name) {
+    if (given == R_NilValue) return std::nullopt;
+    const std::string bad = name + ": not a matrix as the R functions pass it";
+    if (TYPEOF(given) != VECSXP || Rf_xlength(given) != 3) throw std::invalid_argument(bad);
+    const SEXP values = VECTOR_ELT(given, 0), rows = VECTOR_ELT(given, 1),
+               columns = VECTOR_ELT(given, 2);
+    if (TYPEOF(values) != REALSXP || TYPEOF(rows) != STRSXP || TYPEOF(columns) != STRSXP ||
+        length_of(values) != length_of(rows) * length_of(columns))
+        throw std::invalid_argument(bad);
+    tables::CovarianceInput m;
+    m.name = name;
+    for (R_xlen_t i = 0; i < Rf_xlength(rows); ++i)
+        m.row_names.push_back(utf8_text(STRING_ELT(rows, i), name + ": a row name"));
+    for (R_xlen_t j = 0; j < Rf_xlength(columns); ++j)
+        m.column_names.push_back(utf8_text(STRING_ELT(columns, j), name + ": a column name"));
+    m.values.assign(REAL(values), REAL(values) + length_of(values));
+    return m;
 }
 
 // A fault as the R error says it: its place (the argument that gave a
@@ -83,6 +138,15 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
     if (d.place.setting.empty() && (d.place.file == "reference" || d.place.file == "focal") &&
         d.place.line > 0)
         place = d.place.file + ", row " + std::to_string(d.place.line);
+    if (d.place.setting.empty() &&
+        (d.place.file == "reference_vcov" || d.place.file == "focal_vcov")) {
+        const std::string row = "row " + std::to_string(d.place.line),
+                          column = "column " + std::to_string(d.place.column);
+        place = d.place.file + (d.place.line > 0 && d.place.column > 0 ? ", " + row + ", " + column
+                                : d.place.line > 0                     ? ", " + row
+                                : d.place.column > 0                   ? ", " + column
+                                                                       : std::string());
+    }
     return place.empty() ? d.message : place + ": " + d.message;
 }
 
@@ -339,7 +403,7 @@ Rcpp::RObject linking_of(const outcome::Outcome& o) {
         errors = Rcpp::List::create(Rcpp::Named("A") = r.error->se_A, Rcpp::Named("K") = r.error->se_K,
                                     Rcpp::Named("cov_AK") = r.error->cov_AK,
                                     Rcpp::Named("from") = r.error->full_matrices
-                                                              ? "covariance files"
+                                                              ? "full matrices"
                                                               : "own blocks");
     return Rcpp::List::create(
         Rcpp::Named("method") = std::string(linking::method_word(r.settings.method)),
@@ -375,12 +439,23 @@ void check_interrupt(std::size_t, std::size_t) { Rcpp::checkUserInterrupt(); }
 }  // namespace
 
 // [[Rcpp::export(.torvex_frames)]]
-Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal,
-                         Rcpp::RObject focal_labels, std::vector<std::string> settings,
-                         std::vector<std::string> arguments, bool link_only) {
-    const tables::Frame r = frame_of(reference, reference_labels, "reference");
-    const tables::Frame f = frame_of(focal, focal_labels, "focal");
-    const batch::Computed c = batch::compute_frames(settings, r, f, link_only, check_interrupt);
+Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov,
+                         std::vector<std::string> settings, std::vector<std::string> arguments,
+                         bool link_only) {
+    std::optional<tables::Frame> r, f;
+    std::optional<tables::CovarianceInput> rv, fv;
+    try {
+        r = frame_of(reference, "reference");
+        f = frame_of(focal, "focal");
+        rv = matrix_of(reference_vcov, "reference_vcov");
+        fv = matrix_of(focal_vcov, "focal_vcov");
+    } catch (const std::invalid_argument& e) {
+        return Rcpp::List::create(Rcpp::Named("faults") = std::string(e.what()),
+                                  Rcpp::Named("warnings") = Rcpp::CharacterVector());
+    }
+    const batch::FrameMatrices matrices{rv ? &*rv : nullptr, fv ? &*fv : nullptr};
+    const batch::Computed c =
+        batch::compute_frames(settings, *r, *f, link_only, check_interrupt, matrices);
     return result_of(c, !link_only, settings, arguments);
 }
 
