@@ -209,9 +209,28 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     const std::string found = table.header.empty() ? "none" : some_quoted(table.header);
 
     std::vector<Diagnostic> faults;
+    // A table with none of the variances the matrices need: one fault that
+    // says what the run asks for and the ways to give it.
+    std::vector<std::string> variances;
+    for (Parameter p : parameters)
+        if (!model_has(model, false, p)) variances.emplace_back(column_of(p).canonical);
+    const bool none = VARCOV && std::none_of(parameters.begin(), parameters.end(), [&](Parameter p) {
+        return !model_has(model, false, p) && has(table, column_of(p));
+    });
+    if (none) {
+        faults.push_back(
+            {Place::in_file(path),
+             "with matrices (model.matrices = true; in R, matrices = TRUE) the run needs each "
+             "item's variances and covariances, for the statistics' variances, the "
+             "linking-aware tests and replication, and the table has none: give the group's covariance matrix (a "
+             "covariance file; in R, reference_vcov = and focal_vcov =), or the columns " +
+                 listed(variances) + " (standard errors se_a, se_b, se_c with zero covariances "
+                 "also do), or leave matrices out (the table's columns are " + found + ")"});
+    }
     for (Parameter p : parameters) {
         const ColumnName& column = column_of(p);
         if (has(table, column)) continue;
+        if (none && !model_has(model, false, p)) continue;
         const bool covariance = p == Parameter::CAB || p == Parameter::CAC || p == Parameter::CBC;
         if (covariance && zero_covariances) continue;
         std::string names_it = in_quotes(column.canonical);

@@ -50,6 +50,29 @@ table_settings <- function(table, values, argument, arrays = character()) {
     setting(paste0(table, ".", n), values[[n]], paste0(argument, "$", n), n %in% arrays))
 }
 
+# An argument of the R functions checked for its R type and length before
+# it becomes a setting: `kind` "text", "number" (finite), "flag", "numbers"
+# (finite, `n` of them), "items" (labels or numbers); NULL passes.
+check_argument <- function(value, name, kind, n = 1L) {
+  if (is.null(value)) return(invisible())
+  if (is.factor(value)) value <- as.character(value)
+  one <- length(value) == 1L
+  fault <- function(what)
+    stop(name, " must be ", what, ", not ", paste(deparse(value), collapse = " "), call. = FALSE)
+  switch(kind,
+    text = if (!(is.character(value) && one && !is.na(value))) fault("one text"),
+    flag = if (!(is.logical(value) && one && !is.na(value))) fault("TRUE or FALSE"),
+    number = if (!(is.numeric(value) && one && is.finite(value))) fault("one finite number"),
+    numbers = if (!(is.numeric(value) && length(value) == n && all(is.finite(value))))
+      fault(paste(n, "finite numbers")),
+    items = if (!((is.character(value) || is.numeric(value)) && length(value) > 0L &&
+                  !anyNA(value)))
+      fault("item labels (texts) or item numbers, without NA"),
+    model = if (!(one && !is.na(value) && (is.character(value) || is.numeric(value))))
+      fault("one of 1, 2, 3 (or \"1PL\", \"2PL\", \"3PL\")"))
+  invisible()
+}
+
 run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed_c = NULL,
                          covariances = NULL, A = NULL, K = NULL, method = NULL,
                          anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
@@ -57,6 +80,16 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
                          set = NULL) {
   if (missing(model)) stop("model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")",
                            call. = FALSE)
+  check_argument(model, "model", "model")
+  for (a in c("metric", "covariances", "method", "adjust", "match", "title"))
+    check_argument(get(a), a, "text")
+  for (a in c("D", "A", "K", "alpha")) check_argument(get(a), a, "number")
+  for (a in c("matrices", "fixed_c")) check_argument(get(a), a, "flag")
+  check_argument(interval, "interval", "numbers", 2L)
+  check_argument(anchors, "anchors", "items")
+  if (!is.null(set) && !(is.character(set) && !anyNA(set)))
+    stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
+         call. = FALSE)
   purify_settings <- if (is.null(purify) || isFALSE(purify)) list()
     else if (isTRUE(purify)) list(setting("linking.purify.enabled", TRUE, "purify"))
     else c(list(setting("linking.purify.enabled", TRUE, "purify")),
@@ -104,9 +137,9 @@ utf8_texts <- function(x, where) {
 # A data frame or matrix of item parameters as the C++ side reads it:
 # list(columns, labels, rows), every column a plain vector of numbers or
 # texts as long as the frame has rows (factors as their texts, logicals as
-# numbers), the row names as the labels unless they are R's automatic
-# numbers.  Everything the C++ side reads is checked here first, each fault
-# naming the argument and the column.
+# numbers), the row names as the labels when they are texts.  Everything
+# the C++ side reads is checked here first, each fault naming the argument
+# and the column.
 frame_columns <- function(x, what) {
   if (is.matrix(x)) {
     if (!(is.numeric(x) || is.character(x) || is.logical(x)))
@@ -157,7 +190,9 @@ frame_columns <- function(x, what) {
                 call. = FALSE)
   }
   names(columns) <- column_names
-  labels <- if (.row_names_info(x) > 0L)
+  # Row names of numbers (R's automatic ones, or those a subset such as
+  # x[3:1, ] keeps) are no labels.
+  labels <- if (is.character(attr(x, "row.names")))
     utf8_texts(attr(x, "row.names"), paste0("the row names of ", what)) else NULL
   list(columns = columns, labels = labels, rows = as.double(rows))
 }
