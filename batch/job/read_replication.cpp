@@ -14,9 +14,9 @@ void read_replication(Values& values, Job& job) {
     if (!job.run.VARCOV && !values.has_fault("model.matrices"))
         values.fault("replication",
                      "replication draws the item parameters from their sampling variances, "
-                     "which the run reads only with matrices: set model.matrices = true (in R, "
-                     "matrices = TRUE, or give reference_vcov and focal_vcov) with each item's "
-                     "variances, or leave replication out");
+                     "which the run reads only with matrices: set model.matrices = true with each "
+                     "item's variances (columns, or reference.covariance and focal.covariance), "
+                     "or leave replication out");
     replication::Settings settings;
     if (const auto draws = values.count("replication.draws")) settings.draws = *draws;
     if (const auto seed = values.whole("replication.seed")) {

@@ -220,12 +220,13 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     if (none) {
         faults.push_back(
             {Place::in_file(path),
-             "with matrices (model.matrices = true; in R, matrices = TRUE) the run needs each "
-             "item's variances and covariances, for the statistics' variances, the "
-             "linking-aware tests and replication, and the table has none: give the group's covariance matrix (a "
-             "covariance file; in R, reference_vcov = and focal_vcov =), or the columns " +
-                 listed(variances) + " (standard errors se_a, se_b, se_c with zero covariances "
-                 "also do), or leave matrices out (the table's columns are " + found + ")"});
+             "with matrices (model.matrices) the run needs each item's variances and "
+             "covariances, for the statistics' variances, the linking-aware tests and "
+             "replication, and the table has none: give the group's covariance matrix (its "
+             "covariance key, such as reference.covariance), or the columns " +
+                 listed(variances) + " (or the standard errors se_a, se_b, se_c with "
+                 "model.covariances = \"zero\"), or leave matrices out (the table's columns "
+                 "are " + found + ")"});
     }
     for (Parameter p : parameters) {
         const ColumnName& column = column_of(p);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bridge/record_files.hpp"
@@ -130,11 +132,67 @@ std::optional<tables::CovarianceInput> matrix_of(SEXP given, const std::string& 
 
 // A fault as the R error says it: its place (the argument that gave a
 // setting, the frame and row of a cell), then its message.
+// The job keys that arguments of torvex_dif() and torvex_link() give, with
+// the argument (a key ending in "." a table, whose keys are the list
+// argument's elements).
+constexpr std::pair<std::string_view, std::string_view> ARGUMENT_KEYS[] = {
+    {"model.parameters", "model"},     {"model.metric", "metric"},
+    {"model.d", "D"},                  {"model.matrices", "matrices"},
+    {"model.fixed_c", "fixed_c"},      {"model.covariances", "covariances"},
+    {"equating.a", "A"},               {"equating.k", "K"},
+    {"linking.method", "method"},      {"linking.anchors", "anchors"},
+    {"linking.adjust", "adjust"},      {"linking.alpha", "alpha"},
+    {"linking.purify.", "purify$"},    {"linking.criterion.", "criterion$"},
+    {"interval.theta", "interval"},    {"reference.covariance", "reference_vcov"},
+    {"focal.covariance", "focal_vcov"},
+};
+
+bool key_character(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A message of the job reader in the R functions' terms: each job key an
+// argument gives named by the argument ("model.metric" as "metric"), the
+// key that opens the message left out when the place already names it.
+std::string in_r_terms(std::string message, bool placed_at_argument) {
+    if (message.starts_with("missing key \"model.metric\": "))
+        message = "metric is missing: give " + message.substr(28);
+    for (const auto& [key, argument] : ARGUMENT_KEYS) {
+        const bool table = key.ends_with('.');
+        for (std::size_t at = message.find(key); at != std::string::npos;
+             at = message.find(key, at + 1)) {
+            if (at > 0 && (key_character(message[at - 1]) || message[at - 1] == '.')) continue;
+            std::size_t end = at + key.size();
+            if (table) {
+                while (end < message.size() && key_character(message[end])) ++end;
+                if (end == at + key.size()) continue;
+            } else if (end < message.size() && (key_character(message[end]) || message[end] == '.')) {
+                continue;
+            }
+            std::string replacement = std::string(argument) + message.substr(at + key.size(), end - at - key.size());
+            if (at == 0 && placed_at_argument && message.compare(end, 2, ": ") == 0) {
+                message.erase(0, end + 2);
+                at = 0;
+                continue;
+            }
+            message.replace(at, end - at, replacement);
+        }
+    }
+    return message;
+}
+
 std::string fault_text(const Diagnostic& d, const std::vector<std::string>& settings,
                        const std::vector<std::string>& arguments) {
     std::string place = d.place.text();
-    for (std::size_t i = 0; i < settings.size(); ++i)
-        if (d.place.setting == "--set " + settings[i]) place = arguments[i];
+    // A fault of a value the user gave as a job key (set =) keeps the key;
+    // any other, of a run over frames, is said in the arguments' terms.
+    bool from_set = false, at_argument = false;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        if (d.place.setting != "--set " + settings[i]) continue;
+        place = arguments[i];
+        from_set = arguments[i] == settings[i];
+        at_argument = !from_set;
+    }
+    const std::string message =
+        settings.empty() || from_set ? d.message : in_r_terms(d.message, at_argument);
     if (d.place.setting.empty() && (d.place.file == "reference" || d.place.file == "focal") &&
         d.place.line > 0)
         place = d.place.file + ", row " + std::to_string(d.place.line);
@@ -147,7 +205,7 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
                                 : d.place.column > 0                   ? ", " + column
                                                                        : std::string());
     }
-    return place.empty() ? d.message : place + ": " + d.message;
+    return place.empty() ? message : place + ": " + message;
 }
 
 // The number of a CSV cell: empty is NA, "NaN" and "inf" as written;
