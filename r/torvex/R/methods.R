@@ -76,7 +76,9 @@ plot.torvex <- function(x, item = 1, theta = NULL, ...) {
 }
 
 print.torvex_link <- function(x, ...) {
-  cat("A = ", format(x$A, digits = 8), ", K = ", format(x$K, digits = 8), sep = "")
+  se <- function(v) if (is.null(v) || is.na(v)) "" else paste0(" (SE ", format(v, digits = 6), ")")
+  cat("A = ", format(x$A, digits = 8), se(x$se_A), ", K = ", format(x$K, digits = 8), se(x$se_K),
+      sep = "")
   if (!is.null(x$rounds)) {
     cat(" (", x$method, ", ", nrow(x$rounds), if (nrow(x$rounds) == 1L) " round" else " rounds",
         if (!isTRUE(x$settled)) ", not settled" else "", ")\n", sep = "")

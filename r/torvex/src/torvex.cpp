@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -490,9 +493,56 @@ Rcpp::List result_of(const batch::Computed& c, bool with_items,
     return out;
 }
 
-// Between blocks of items, on R's thread: Ctrl-C ends the run (the
-// exception unwinds the computation; Rcpp turns it into R's interrupt).
-void check_interrupt(std::size_t, std::size_t) { Rcpp::checkUserInterrupt(); }
+// Thrown on the computing thread at its next check once the run is
+// interrupted.
+struct Cancelled {};
+
+// Runs `work` (given the progress callback it passes to the run) on a
+// thread of its own while R's thread waits for it, asking R every
+// INTERRUPT_POLL whether the user pressed Ctrl-C: R is asked only from its
+// own thread (Rcpp::checkUserInterrupt, which cannot unwind C++ frames by
+// longjmp), and the computation never calls R.  On an interrupt the
+// computation is told to stop at its next check (between blocks of items)
+// and left to end on its own, holding its own copies of the inputs, while
+// R gets its interrupt at once.  Should no thread start, the work runs here.
+constexpr auto INTERRUPT_POLL = std::chrono::milliseconds(20);
+
+template <class Work>
+batch::Computed off_r_thread(Work work) {
+    struct Shared {
+        std::atomic<bool> cancel{false};
+        std::promise<batch::Computed> done;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::future<batch::Computed> result = shared->done.get_future();
+    const auto progress = [shared](std::size_t, std::size_t) {
+        if (shared->cancel) throw Cancelled{};
+    };
+    const auto job = std::make_shared<Work>(std::move(work));
+    std::thread worker;
+    try {
+        worker = std::thread([shared, progress, job] {
+            try {
+                shared->done.set_value((*job)(progress));
+            } catch (...) {
+                shared->done.set_exception(std::current_exception());
+            }
+        });
+    } catch (const std::system_error&) {
+        return (*job)([](std::size_t, std::size_t) { Rcpp::checkUserInterrupt(); });
+    }
+    while (result.wait_for(INTERRUPT_POLL) != std::future_status::ready) {
+        try {
+            Rcpp::checkUserInterrupt();
+        } catch (...) {
+            shared->cancel = true;
+            worker.detach();
+            throw;
+        }
+    }
+    worker.join();
+    return result.get();
+}
 
 }  // namespace
 
@@ -511,16 +561,22 @@ Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP f
         return Rcpp::List::create(Rcpp::Named("faults") = std::string(e.what()),
                                   Rcpp::Named("warnings") = Rcpp::CharacterVector());
     }
-    const batch::FrameMatrices matrices{rv ? &*rv : nullptr, fv ? &*fv : nullptr};
-    const batch::Computed c =
-        batch::compute_frames(settings, *r, *f, link_only, check_interrupt, matrices);
+    const batch::Computed c = off_r_thread(
+        [settings, link_only, r = std::move(*r), f = std::move(*f), rv = std::move(rv),
+         fv = std::move(fv)](const batch::ProgressCallback& progress) {
+            const batch::FrameMatrices matrices{rv ? &*rv : nullptr, fv ? &*fv : nullptr};
+            return batch::compute_frames(settings, r, f, link_only, progress, matrices);
+        });
     return result_of(c, !link_only, settings, arguments);
 }
 
 // [[Rcpp::export(.torvex_job)]]
 Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides) {
-    const bridge::DialogueRecordFiles records;
-    const batch::Computed c = batch::compute_job(path, overrides, records, check_interrupt);
+    const batch::Computed c =
+        off_r_thread([path, overrides](const batch::ProgressCallback& progress) {
+            const bridge::DialogueRecordFiles records;
+            return batch::compute_job(path, overrides, records, progress);
+        });
     return result_of(c, true, {}, {});
 }
 
