@@ -27,12 +27,11 @@
 
 #include "bridge/record_files.hpp"
 #include "common/status.hpp"
-#include "csv/write_csv.hpp"
+#include "csv/item_cells.hpp"
 #include "indices/curve.hpp"
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
 #include "run/in_memory.hpp"
-#include "tables/records.hpp"
 
 namespace {
 
@@ -211,20 +210,6 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
     return place.empty() ? message : place + ": " + message;
 }
 
-// The number of a CSV cell: empty is NA, "NaN" and "inf" as written;
-// false when the cell is not a number.
-bool cell_number(const std::string& cell, double& value) {
-    if (cell.empty()) value = NA_REAL;
-    else if (cell == "NaN") value = R_NaN;
-    else if (cell == "inf") value = R_PosInf;
-    else if (cell == "-inf") value = R_NegInf;
-    else {
-        const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-        return error == std::errc{} && end == cell.data() + cell.size();
-    }
-    return true;
-}
-
 // Every status the outputs name, in the core's order: the levels of the
 // status factors.
 std::vector<std::string> status_levels() {
@@ -237,88 +222,81 @@ std::vector<std::string> status_levels() {
     return names;
 }
 
-// How a column of the CSV table becomes an R vector: "number" an integer,
-// "label" a text, a status a factor, a flag (and anchor, purified) a
-// logical; every other column a number.  A column already read is passed
-// over.
-enum class Kind { Number, Integer, Text, Status, Flag, Read };
-
-Kind kind_of(const std::string& name) {
-    if (name == "number") return Kind::Integer;
-    if (name == "label") return Kind::Text;
-    if (name.starts_with("status_")) return Kind::Status;
-    if (name.starts_with("flag_") || name == "anchor" || name == "purified") return Kind::Flag;
-    return Kind::Number;
+// A stored single-precision value as the double of its shortest decimal,
+// the number the CSV output writes for it.
+double shown(float value) {
+    if (std::isnan(value)) return R_NaN;
+    if (std::isinf(value)) return value > 0 ? R_PosInf : R_NegInf;
+    const std::string text = shortest_text(value);
+    double number = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
 }
 
 // Where the cells of the table's rows go: each column's raw R array,
-// fetched on R's thread before any row is read (a text column's cells are
-// kept as strings and made R strings on R's thread afterwards), so that
-// blocks of rows can be read on several threads without calling R.
+// fetched on R's thread before any row is filled (the labels are kept as
+// strings and made R strings on R's thread afterwards), so that blocks of
+// rows can be filled on several threads without calling R.
 struct Columns {
-    std::vector<Kind> kinds;
-    std::vector<double*> numbers;                  // Number columns
-    std::vector<int*> integers;                    // Integer, Status and Flag columns
-    std::vector<std::vector<std::string>> texts;   // Text columns, one string per row
-    std::vector<std::string> levels;               // of the status factors
+    std::vector<csv::CellKind> kinds;
+    std::vector<double*> numbers;   // Number and Count columns
+    std::vector<int*> integers;     // Index, Flag, Status and Word columns
+    std::vector<std::string> labels;
 };
 
-// Row i's cells into their columns.  A Number column's cell that is not a
-// number clears its entry of `numeric` (the column is then read as texts).
-void read_row(const tables::Record& row, std::size_t i, Columns& c, std::vector<char>& numeric) {
-    for (std::size_t k = 0; k < c.kinds.size(); ++k) {
-        const std::string& cell = row.fields[k];
-        switch (c.kinds[k]) {
-            case Kind::Number:
-                if (numeric[k]) numeric[k] = cell_number(cell, c.numbers[k][i]);
-                break;
-            case Kind::Integer: c.integers[k][i] = std::stoi(cell); break;
-            case Kind::Text: c.texts[k][i] = cell; break;
-            case Kind::Flag: c.integers[k][i] = cell.empty() ? NA_LOGICAL : cell == "1"; break;
-            case Kind::Status: {
-                int& v = c.integers[k][i];
-                v = NA_INTEGER;
-                for (std::size_t l = 0; l < c.levels.size(); ++l)
-                    if (cell == c.levels[l]) v = static_cast<int>(l) + 1;
-                break;
-            }
-            case Kind::Read: break;
-        }
+// Fills row `row` of the columns from the cells item_cells hands out, in
+// the columns' order.
+class RowSink : public csv::CellSink {
+public:
+    RowSink(Columns& c, std::size_t row) : c_(c), row_(row) {}
+    void index(std::size_t value) override { c_.integers[k_++][row_] = static_cast<int>(value); }
+    void count(std::uint64_t value) override {
+        c_.numbers[k_++][row_] = static_cast<double>(value);
     }
-}
+    void number(float value) override { c_.numbers[k_++][row_] = shown(value); }
+    void text(std::string_view value) override {
+        c_.labels[row_].assign(value);
+        ++k_;
+    }
+    void flag(bool value) override { c_.integers[k_++][row_] = value ? 1 : 0; }
+    void status(Status value) override { c_.integers[k_++][row_] = static_cast<int>(value) + 1; }
+    void word(EtsClass value) override { c_.integers[k_++][row_] = static_cast<int>(value) + 1; }
+    void empty() override {
+        switch (c_.kinds[k_]) {
+            case csv::CellKind::Number:
+            case csv::CellKind::Count: c_.numbers[k_][row_] = NA_REAL; break;
+            case csv::CellKind::Flag: c_.integers[k_][row_] = NA_LOGICAL; break;
+            case csv::CellKind::Text: break;
+            default: c_.integers[k_][row_] = NA_INTEGER; break;
+        }
+        ++k_;
+    }
 
-// Writes the rows of items [first, last) as the CSV writer does and reads
-// them into their columns.
-void read_rows(const outcome::Outcome& o, std::size_t first, std::size_t last, Columns& c,
-               std::vector<char>& numeric) {
-    std::ostringstream out;
-    csv::write_csv_rows(o, first, last, out);
-    const std::string text = out.str();
-    tables::Splitter splitter(text, tables::TableForm::Csv);
-    tables::Record row;
-    for (std::size_t i = first; i < last && splitter.next(row); ++i) read_row(row, i, c, numeric);
-}
+private:
+    Columns& c_;
+    std::size_t row_;
+    std::size_t k_ = 0;
+};
 
-// Runs read_rows over the items in blocks on as many threads as the
-// computing steps use (OMP_NUM_THREADS), the calling thread among them;
-// clears `numeric[k]` where some block found a cell of column k that is not
-// a number.  A fault on any thread is raised here, after all have ended.
-void read_all_rows(const outcome::Outcome& o, Columns& c, std::vector<char>& numeric) {
+// Fills the rows of all items in blocks on as many threads as the
+// computing steps use (OMP_NUM_THREADS), the calling thread among them.  A
+// fault on any thread is raised here, after all have ended.
+void fill_rows(const outcome::Outcome& o, Columns& c) {
     const std::size_t n = o.status.size();
     const auto most = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
-    // Blocks small enough that every thread has several (an even load for a
-    // bank of a hundred items too), large enough that a block's writer and
-    // splitter cost little beside its rows.
     const std::size_t block = std::clamp<std::size_t>(n / (8 * most), 16, 1024);
     const std::size_t blocks = (n + block - 1) / block;
     const std::size_t threads = std::max<std::size_t>(1, std::min(most, blocks));
-    std::vector<std::vector<char>> found(threads, numeric);
     std::vector<std::exception_ptr> faults(threads);
     std::atomic<std::size_t> next{0};
     auto work = [&](std::size_t t) {
         try {
-            for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
-                read_rows(o, b * block, std::min(n, (b + 1) * block), c, found[t]);
+            for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+                for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+                    RowSink row(c, i);
+                    csv::item_cells(o, i, row);
+                }
+            }
         } catch (...) {
             faults[t] = std::current_exception();
             next = blocks;
@@ -335,89 +313,55 @@ void read_all_rows(const outcome::Outcome& o, Columns& c, std::vector<char>& num
     for (std::thread& h : helpers) h.join();
     for (const std::exception_ptr& f : faults)
         if (f) std::rethrow_exception(f);
-    for (const std::vector<char>& f : found)
-        for (std::size_t k = 0; k < numeric.size(); ++k) numeric[k] = numeric[k] && f[k];
 }
 
-// The columns of the run's CSV table as R vectors: the writer's own header
-// and cells, so that every column it has (new statistics too) is here, NA
-// where a cell is empty; a Number column whose cells are not all numbers
-// is a text column.
+// The item table as R vectors, filled from the run's typed cells by the
+// columns of the CSV output (new statistics too): numbers as doubles
+// (NaN where computed and not a number, NA where not computed), the item's
+// number an integer, flags logical, statuses and the ETS class factors.
 Rcpp::List items_frame(const outcome::Outcome& o) {
-    std::ostringstream head;
-    csv::write_csv_header(o, head);
-    const std::string head_text = head.str();
-    tables::Splitter head_splitter(head_text, tables::TableForm::Csv);
-    tables::Record header;
-    head_splitter.next(header);
-    const std::size_t n = o.status.size(), width = header.fields.size();
-
+    const std::vector<csv::ItemColumn> columns = csv::item_columns(o);
+    const std::size_t n = o.status.size(), width = columns.size();
     Columns c;
     c.kinds.resize(width);
     c.numbers.assign(width, nullptr);
     c.integers.assign(width, nullptr);
-    c.texts.resize(width);
-    c.levels = status_levels();
+    c.labels.resize(n);
     Rcpp::List frame(width);
+    std::vector<std::string> names;
     for (std::size_t k = 0; k < width; ++k) {
-        const Kind kind = c.kinds[k] = kind_of(header.fields[k]);
-        const SEXPTYPE type = kind == Kind::Number ? REALSXP
-                              : kind == Kind::Text ? STRSXP
-                              : kind == Kind::Flag ? LGLSXP
-                                                   : INTSXP;
+        using K = csv::CellKind;
+        const K kind = c.kinds[k] = columns[k].kind;
+        names.push_back(columns[k].name);
+        const SEXPTYPE type = kind == K::Number || kind == K::Count ? REALSXP
+                              : kind == K::Text                     ? STRSXP
+                              : kind == K::Flag                     ? LGLSXP
+                                                                    : INTSXP;
         frame[k] = Rf_allocVector(type, static_cast<R_xlen_t>(n));
         const SEXP column = frame[k];
-        if (kind == Kind::Number) c.numbers[k] = REAL(column);
-        else if (kind == Kind::Text) c.texts[k].resize(n);
-        else if (kind == Kind::Flag) c.integers[k] = LOGICAL(column);
-        else c.integers[k] = INTEGER(column);
+        if (type == REALSXP) c.numbers[k] = REAL(column);
+        else if (type == LGLSXP) c.integers[k] = LOGICAL(column);
+        else if (type == INTSXP) c.integers[k] = INTEGER(column);
     }
-    std::vector<char> numeric(width, 1);
-    read_all_rows(o, c, numeric);
-
-    auto text_of = [](const std::string& cell) {
-        return cell.empty() ? NA_STRING : Rf_mkCharCE(cell.c_str(), CE_UTF8);
-    };
-    std::vector<std::size_t> reread;  // Number columns to be read again as texts
+    fill_rows(o, c);
+    const Rcpp::CharacterVector status_words = Rcpp::wrap(status_levels());
+    const Rcpp::CharacterVector classes = Rcpp::CharacterVector::create(
+        ets_class_name(EtsClass::A), ets_class_name(EtsClass::B), ets_class_name(EtsClass::C));
     for (std::size_t k = 0; k < width; ++k) {
-        if (c.kinds[k] == Kind::Text) {
-            const SEXP column = frame[k];
+        const SEXP column = frame[k];
+        if (c.kinds[k] == csv::CellKind::Text) {
             for (std::size_t i = 0; i < n; ++i)
-                SET_STRING_ELT(column, static_cast<R_xlen_t>(i), text_of(c.texts[k][i]));
-        } else if (c.kinds[k] == Kind::Status) {
-            Rcpp::IntegerVector v(frame[k]);
-            v.attr("levels") = Rcpp::wrap(c.levels);
+                SET_STRING_ELT(column, static_cast<R_xlen_t>(i),
+                               c.labels[i].empty() ? NA_STRING
+                                                   : Rf_mkCharCE(c.labels[i].c_str(), CE_UTF8));
+        } else if (c.kinds[k] == csv::CellKind::Status || c.kinds[k] == csv::CellKind::Word) {
+            Rcpp::IntegerVector v(column);
+            v.attr("levels") = c.kinds[k] == csv::CellKind::Status ? status_words : classes;
             v.attr("class") = "factor";
-        } else if (c.kinds[k] == Kind::Number && !numeric[k]) {
-            frame[k] = Rcpp::CharacterVector(static_cast<R_xlen_t>(n));
-            reread.push_back(k);
         }
     }
-    if (!reread.empty()) {
-        // Those columns' cells as texts, on the threads again.
-        Columns again;
-        again.kinds.assign(width, Kind::Read);
-        again.texts.resize(width);
-        for (std::size_t k : reread) {
-            again.kinds[k] = Kind::Text;
-            again.texts[k].resize(n);
-        }
-        read_all_rows(o, again, numeric);
-        for (std::size_t k : reread) {
-            const SEXP column = frame[k];
-            for (std::size_t i = 0; i < n; ++i)
-                SET_STRING_ELT(column, static_cast<R_xlen_t>(i), text_of(again.texts[k][i]));
-        }
-    }
-    frame.names() = Rcpp::wrap(header.fields);
+    frame.names() = Rcpp::wrap(names);
     return frame;
-}
-
-// A stored single-precision value as the outputs write it, read back.
-double shown(float value) {
-    double number = NA_REAL;
-    cell_number(shortest_text(value), number);
-    return number;
 }
 
 Rcpp::List settings_of(const outcome::Outcome& o) {
