@@ -118,7 +118,7 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
                            : f.field == F::Status ? K::Status
                            : f.field == F::Draws  ? K::Count
                                                   : K::Number;
-            columns.push_back({std::string(info.name) + f.csv, kind});
+            columns.push_back({f.csv(info.name), kind});
         }
     }
     if (o.replication) columns.push_back({"replication_seed", K::Count});

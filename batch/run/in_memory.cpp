@@ -15,6 +15,7 @@
 #include "run/linked.hpp"
 #include "run/outcome_of.hpp"
 #include "run/read_groups.hpp"
+#include "run/run.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -124,10 +125,23 @@ Computed compute_frames(const std::vector<std::string>& settings, const tables::
 }
 
 Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
-                     const RecordFiles& records, const ProgressCallback& progress) {
+                     const RecordFiles& records, const ProgressCallback& progress,
+                     const ReportWriter* write) {
     job::Reading reading = job::read_job(path, overrides, records);
     const GroupsReading groups = read_groups(reading.job, records);
-    return computed(reading.job, std::move(reading.faults), groups, false, progress);
+    Computed result = computed(reading.job, std::move(reading.faults), groups, false, progress);
+    if (write != nullptr && result.outcome) {
+        // A run ended by its caller writes nothing: asked once more first.
+        if (progress) progress(result.outcome->status.size(), result.outcome->status.size());
+        std::ostringstream err;
+        if (write_job_outputs(reading.job, *result.outcome, *write, err) != EXIT_DONE) {
+            std::istringstream lines(err.str());
+            for (std::string line; std::getline(lines, line);)
+                result.faults.push_back({Place{}, line.starts_with("torvex: ") ? line.substr(8) : line});
+            result.outcome.reset();
+        }
+    }
+    return result;
 }
 
 }  // namespace torvex::batch

@@ -12,6 +12,7 @@
 #include "common/diagnostic.hpp"
 #include "outcome/outcome.hpp"
 #include "run/compute.hpp"
+#include "run/report_writer.hpp"
 #include "services/record_files.hpp"
 #include "tables/covariance.hpp"
 #include "tables/frame.hpp"
@@ -44,8 +45,11 @@ Computed compute_frames(const std::vector<std::string>& settings, const tables::
                         const ProgressCallback& progress = {}, const FrameMatrices& matrices = {});
 
 // The run of a job file with its overrides, as `torvex run` computes it; the
-// job's outputs are checked as the command line checks them, never written.
+// job's outputs are checked as the command line checks them, and written
+// as it writes them when `write` (the report's writer) is given: an output
+// that cannot be written is then a fault, and no output is changed.
 Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
-                     const RecordFiles& records, const ProgressCallback& progress = {});
+                     const RecordFiles& records, const ProgressCallback& progress = {},
+                     const ReportWriter* write = nullptr);
 
 }  // namespace torvex::batch

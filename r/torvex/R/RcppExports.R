@@ -5,8 +5,8 @@
     .Call(`_torvex_torvex_frames`, reference, focal, reference_vcov, focal_vcov, settings, arguments, link_only)
 }
 
-.torvex_job <- function(path, overrides) {
-    .Call(`_torvex_torvex_job`, path, overrides)
+.torvex_job <- function(path, overrides, write) {
+    .Call(`_torvex_torvex_job`, path, overrides, write)
 }
 
 .torvex_curve <- function(theta, D, a, b, c) {

@@ -52,22 +52,37 @@ torvex_link <- function(reference, focal, method, anchors = NULL, ...,
   structure(link, class = "torvex_link")
 }
 
-torvex_run <- function(job, set = NULL) {
-  if (!is.character(job) || length(job) != 1L)
+torvex_run <- function(job, set = NULL, write = FALSE) {
+  if (!is.character(job) || length(job) != 1L || is.na(job))
     stop("job must be the path of one job file", call. = FALSE)
-  result <- .torvex_job(path.expand(job), as.character(set))
+  if (!is.null(set) && !(is.character(set) && !anyNA(set)))
+    stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
+         call. = FALSE)
+  check_argument(write, "write", "flag")
+  result <- .torvex_job(path.expand(job), as.character(set), write)
   raise(result)
   items_of(result)
 }
 
-# The items' data frame with the run's settings, A and K and linking as
-# attributes.
+# The items' data frame with the run's settings, A and K with their
+# standard errors, DTF and the DFIT settings, the replication settings and
+# linking as attributes.
+RESULT_ATTRIBUTES <- c("settings", "A", "K", "se_A", "se_K", "DTF", "dfit", "replication",
+                       "linking", "columns")
+
 items_of <- function(result) {
   items <- as.data.frame(result$items, stringsAsFactors = FALSE, optional = TRUE)
+  se <- result$linking$standard_errors
   attr(items, "settings") <- result$settings
   attr(items, "A") <- result$settings$A
   attr(items, "K") <- result$settings$K
+  attr(items, "se_A") <- if (is.null(se)) NA_real_ else se$A
+  attr(items, "se_K") <- if (is.null(se)) NA_real_ else se$K
+  attr(items, "DTF") <- result$dfit$DTF
+  attr(items, "dfit") <- result$dfit
+  attr(items, "replication") <- result$replication
   attr(items, "linking") <- result$linking
+  attr(items, "columns") <- names(items)
   class(items) <- c("torvex", "data.frame")
   items
 }
@@ -78,7 +93,7 @@ items_of <- function(result) {
   y <- NextMethod()
   if (!is.data.frame(y)) return(y)
   if (all(c("number", "label", "reference_b", "focal_b_equated") %in% names(y))) {
-    for (a in c("settings", "A", "K", "linking")) attr(y, a) <- attr(x, a)
+    for (a in RESULT_ATTRIBUTES) attr(y, a) <- attr(x, a)
     class(y) <- class(x)
   } else {
     class(y) <- setdiff(class(y), "torvex")

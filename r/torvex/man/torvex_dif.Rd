@@ -144,13 +144,33 @@ appear here too):
     \code{missing_input}.}
   \item{anchor, purified}{only when A and K are linked: whether the item was
     named an anchor, and whether purification took it out.}
+  \item{chi_linked, p_chi_linked, var_esa_linked, z_esa_linked, ...}{the
+    linking-aware tests (with matrices and linked A and K): the same tests
+    with the linking error of A and K carried in, each with its p-values,
+    flag and status.}
+  \item{ncdif, cdif, signed_difference, unsigned_difference, ets_delta,
+    ets_class}{the DFIT indices over the focal ability distribution; the ETS
+    delta's class a factor of levels A, B, C.}
+  \item{p_NAME_rep, p_NAME_rep_adjusted, cutoff_NAME_rep, flag_NAME_rep,
+    status_NAME_rep, draws_NAME_rep, replication_seed}{with replication
+    (\code{set = "replication.draws=1000"}, which needs matrices), for each
+    replicated index NAME: its p-value among the draws, adjusted p-value,
+    cutoff, flag (logical), status (factor) and the draws it was a number
+    in; the seed.}
 }
 A value is \code{NA} where the statistic was not computed (its status says
 why), \code{NaN} where it was computed and is not a number. Numbers are the
 doubles of the CSV output's shortest decimals of the stored single-precision
 values. The attributes are \code{settings} (model, fixed_c, matrices, D, A,
 K, interval, alpha, adjust, match, covariances, title), \code{A} and
-\code{K} (the constants the run used), and \code{linking}: \code{NULL} when
+\code{K} (the constants the run used), \code{se_A} and \code{se_K} (their
+standard errors with matrices and linking, else \code{NA}), \code{DTF},
+\code{dfit} (DTF, its status, the ability distribution: \code{"normal"}
+with its mean and sd on the reference scale and its points, or a file's
+estimates, and the items DTF sums), \code{replication} (the draws, seed,
+null, alpha and relink; \code{NULL} without replication), \code{columns}
+(the result's column names: a subset of them prints as it is), and
+\code{linking}: \code{NULL} when
 A and K were given, else a list of the \code{method}, the \code{rounds}
 (a data frame of each round's double-precision A and K, criterion, its
 evaluations and the number of anchors), each round's \code{anchors} and

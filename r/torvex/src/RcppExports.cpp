@@ -28,14 +28,15 @@ BEGIN_RCPP
 END_RCPP
 }
 // torvex_job
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides);
-RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write);
+RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP, SEXP writeSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type overrides(overridesSEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides));
+    Rcpp::traits::input_parameter< bool >::type write(writeSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides, write));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -57,7 +58,7 @@ END_RCPP
 
 static const R_CallMethodDef CallEntries[] = {
     {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 7},
-    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 2},
+    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 3},
     {"_torvex_torvex_curve", (DL_FUNC) &_torvex_torvex_curve, 5},
     {NULL, NULL, 0}
 };

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bridge/record_files.hpp"
+#include "bridge/report_writer.hpp"
 #include "common/status.hpp"
 #include "csv/item_cells.hpp"
 #include "indices/curve.hpp"
@@ -378,6 +379,32 @@ Rcpp::List settings_of(const outcome::Outcome& o) {
         Rcpp::Named("title") = o.title);
 }
 
+// The DFIT indices' ability distribution and DTF: the settings, the
+// distribution on the reference scale, the items DTF sums and its status.
+Rcpp::List dfit_of(const outcome::Outcome& o) {
+    const outcome::DfitRecord& d = o.dfit;
+    const bool normal = d.settings.source == AbilitySource::Normal;
+    return Rcpp::List::create(
+        Rcpp::Named("DTF") = outcome::values_shown(d.dtf) ? shown(d.DTF) : NA_REAL,
+        Rcpp::Named("status") = std::string(status_name(d.dtf)),
+        Rcpp::Named("ability") = normal ? "normal" : "file",
+        Rcpp::Named("mean") = d.mean, Rcpp::Named("sd") = d.sd,
+        Rcpp::Named("points") = static_cast<double>(d.points),
+        Rcpp::Named("items") = static_cast<double>(d.items),
+        Rcpp::Named("file") = normal ? std::string() : d.settings.written,
+        Rcpp::Named("column") = normal ? std::string() : d.settings.column);
+}
+
+// Replication's settings, or NULL when the run has none.
+Rcpp::RObject replication_of(const outcome::Outcome& o) {
+    if (!o.replication) return R_NilValue;
+    const replication::Settings& r = o.replication->settings;
+    return Rcpp::List::create(Rcpp::Named("draws") = r.draws,
+                              Rcpp::Named("seed") = static_cast<double>(r.seed),
+                              Rcpp::Named("null") = std::string(replication::null_word(r.null)),
+                              Rcpp::Named("alpha") = r.alpha, Rcpp::Named("relink") = r.relink);
+}
+
 // The linking rounds: one row per round with its double-precision
 // constants, the criterion and its evaluations; each round's anchors and
 // flagged items (numbers from 1) as lists.
@@ -433,6 +460,8 @@ Rcpp::List result_of(const batch::Computed& c, bool with_items,
         if (with_items) out["items"] = items_frame(*c.outcome);
         out["settings"] = settings_of(*c.outcome);
         out["linking"] = linking_of(*c.outcome);
+        out["dfit"] = dfit_of(*c.outcome);
+        out["replication"] = replication_of(*c.outcome);
     }
     return out;
 }
@@ -515,11 +544,13 @@ Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP f
 }
 
 // [[Rcpp::export(.torvex_job)]]
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write) {
     const batch::Computed c =
-        off_r_thread([path, overrides](const batch::ProgressCallback& progress) {
+        off_r_thread([path, overrides, write](const batch::ProgressCallback& progress) {
             const bridge::DialogueRecordFiles records;
-            return batch::compute_job(path, overrides, records, progress);
+            const bridge::DialogueReportWriter report;
+            return batch::compute_job(path, overrides, records, progress,
+                                      write ? &report : nullptr);
         });
     return result_of(c, true, {}, {});
 }
