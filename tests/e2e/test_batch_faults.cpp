@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                {{"g1.csv", "form,code,a,b\nF1,Q1,1,0\nF1,Q2,1,0\n"},
                 {"g2.csv", "item,a,b\nQ1,1,0\nQ2,1,0\n"}},
                {"g1.csv: the columns \"form\" and \"code\" hold texts"}},
+        BadJob{"an anchor without its b", linked_table_job("parameters = 2", "method = \"mean-mean\""),
+               {{"g1.csv", "a,b\n1.0,0.5\n1.2,NA\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.1\n"}},
+               {"linking: 1 anchor misses a value the linking reads (item 2: b = NA in the "
+                "reference group), which would make A and K NaN"}},
         BadJob{"report of more than 100 items", table_job("parameters = 2"),
                {{"g1.csv", many_rows(101)}, {"g2.csv", many_rows(101)}},
                {"outputs.report: the fixed-width report holds at most 100 items and this run "

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <cctype>
 #include <charconv>
@@ -446,11 +447,61 @@ Rcpp::RObject linking_of(const outcome::Outcome& o) {
 
 // What the R functions receive: the faults (empty when the run was done),
 // the warnings, and the outcome's items, settings and linking.
+// A message with its quoted parts (a cell's text, a label) left out: the
+// same fault in another row reads the same.
+std::string fault_kind(const std::string& message) {
+    std::string kind;
+    bool quoted = false;
+    for (const char ch : message) {
+        if (ch == '"') quoted = !quoted;
+        if (!quoted) kind += ch;
+    }
+    return kind;
+}
+
+// The faults as the R error lists them: a fault of a frame's cell repeated
+// in more than REPEATED rows (the same column and message but for the cell)
+// is told once, with the count of rows, the first rows and the first
+// message.
+constexpr std::size_t REPEATED = 3, FIRST_ROWS = 5;
+
+std::vector<std::string> fault_lines(const std::vector<Diagnostic>& faults,
+                                     const std::vector<std::string>& settings,
+                                     const std::vector<std::string>& arguments) {
+    // Each fault of a frame's row by its frame and kind: the faults of each kind.
+    std::vector<std::string> keys(faults.size());
+    std::map<std::string, std::vector<std::size_t>> kinds;
+    for (std::size_t k = 0; k < faults.size(); ++k) {
+        const Diagnostic& d = faults[k];
+        if (d.place.setting.empty() && d.place.line > 0 &&
+            (d.place.file == "reference" || d.place.file == "focal")) {
+            keys[k] = d.place.file + "\n" + fault_kind(d.message);
+            kinds[keys[k]].push_back(k);
+        }
+    }
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < faults.size(); ++k) {
+        const std::vector<std::size_t>* kind = keys[k].empty() ? nullptr : &kinds[keys[k]];
+        if (kind == nullptr || kind->size() < REPEATED) {
+            lines.push_back(fault_text(faults[k], settings, arguments));
+            continue;
+        }
+        if (kind->front() != k) continue;  // told with the first of its kind
+        std::string rows;
+        for (std::size_t r = 0; r < std::min(FIRST_ROWS, kind->size()); ++r)
+            rows += (r == 0 ? "" : ", ") + std::to_string(faults[(*kind)[r]].place.line);
+        if (kind->size() > FIRST_ROWS)
+            rows += " and " + std::to_string(kind->size() - FIRST_ROWS) + " more";
+        lines.push_back(faults[k].place.file + ", " + std::to_string(kind->size()) + " rows (" +
+                        rows + "): " + faults[k].message + " (the first of them)");
+    }
+    return lines;
+}
+
 Rcpp::List result_of(const batch::Computed& c, bool with_items,
                      const std::vector<std::string>& settings,
                      const std::vector<std::string>& arguments) {
-    std::vector<std::string> faults;
-    for (const Diagnostic& d : c.faults) faults.push_back(fault_text(d, settings, arguments));
+    const std::vector<std::string> faults = fault_lines(c.faults, settings, arguments);
     std::vector<std::string> warnings;
     std::istringstream lines(c.warnings);
     for (std::string line; std::getline(lines, line);) warnings.push_back(line);

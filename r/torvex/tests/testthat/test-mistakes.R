@@ -51,6 +51,12 @@ test_that("a table of R users' mistakes: a clear error or the right result", {
     "a factor column of numbers" = list(run(factors), right = TRUE),
     "a g column under the 2PL" =
       list(quote(run(transform(r, g = 0.2))), "4 items have a lower asymptote other than 0"),
+    "an anchor with NA, which would make A and K NaN" =
+      list(quote(run(transform(r, b = c(-0.5, NA, 1.1, 0)))),
+           "linking: 1 anchor misses a value the linking reads (item 2 (\"Q2\"): b = NA in the reference group)"),
+    "the same fault in many rows, told once" =
+      list(quote(run(transform(r, b = c("low", "low", "high", "high")))),
+           "reference, 4 rows (1, 2, 3, 4): column \"b\": not a number: \"low\" (the first of them)"),
     "labels in one group only" =
       list(quote(run(focal = `rownames<-`(f, NULL))), "match = \"position\""))
   for (what in names(cases)) {
