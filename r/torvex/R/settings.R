@@ -1,40 +1,21 @@
 # The arguments of torvex_dif() and torvex_link() as the job keys of the
-# command line, each a "key=value" setting with its value in TOML, named by
-# the argument as the user wrote it (a fault of the setting names it).
+# command line, each a key with its typed value, named by the argument as
+# the user wrote it (a fault of the setting names it).
 
-toml_text <- function(x) {
-  x <- enc2utf8(x)
-  x <- gsub("\\", "\\\\", x, fixed = TRUE)
-  x <- gsub("\"", "\\\"", x, fixed = TRUE)
-  chars <- strsplit(x, "", fixed = TRUE)[[1]]
-  codes <- vapply(chars, utf8ToInt, 0L)
-  chars[codes < 32L | codes == 127L] <- sprintf("\\u%04X", codes[codes < 32L | codes == 127L])
-  paste0("\"", paste(chars, collapse = ""), "\"")
-}
-
-toml_scalar <- function(x) {
-  if (is.factor(x)) x <- as.character(x)
-  if (is.character(x)) return(if (is.na(x)) "nan" else toml_text(x))
-  if (is.logical(x)) return(if (is.na(x)) "nan" else if (x) "true" else "false")
-  if (is.numeric(x)) {
-    if (is.na(x) && !is.nan(x)) return("nan")
-    return(sprintf("%.17g", as.double(x)))
-  }
-  stop("a setting must be a text, a number or TRUE or FALSE", call. = FALSE)
-}
-
-# A value of a key: an array for a vector (or list) of more than one
-# element, or where the key takes an array.
-toml_value <- function(x, array = FALSE) {
-  if (is.list(x) || length(x) != 1L || array)
-    return(paste0("[", paste(vapply(as.list(x), toml_scalar, ""), collapse = ", "), "]"))
-  toml_scalar(x)
-}
-
-# One setting: the key, the value, and the argument that gave it.
+# One setting: the key, the value as the R value it is (a text, a number
+# or TRUE/FALSE; a vector of them an array, as is any value of a key that
+# takes an array), and the argument that gave it.  The compiled code makes
+# the job key's value of it; a setting of `set` is the text as given.
 setting <- function(key, value, argument, array = FALSE) {
   if (is.null(value)) return(NULL)
-  list(setting = paste0(key, "=", toml_value(value, array)),
+  if (is.factor(value)) value <- as.character(value)
+  if (is.list(value)) value <- unlist(value)
+  if (!(is.character(value) || is.numeric(value) || is.logical(value)) || length(value) == 0L)
+    stop(argument, " must be a text, a number or TRUE or FALSE, not ",
+         paste(deparse(value), collapse = " "), call. = FALSE)
+  if (is.character(value)) value <- enc2utf8(value)
+  list(key = key, value = if (is.integer(value)) as.double(value) else value,
+       array = array || length(value) != 1L,
        argument = paste0(argument, " = ", paste(deparse(value), collapse = " ")))
 }
 
@@ -111,10 +92,8 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
                 setting("title", title, "title")),
            purify_settings,
            table_settings("linking.criterion", criterion, "criterion", arrays = "range"),
-           lapply(as.character(set), function(s) list(setting = s, argument = s)))
-  all <- Filter(Negate(is.null), all)
-  list(settings = vapply(all, `[[`, "", "setting"),
-       arguments = vapply(all, `[[`, "", "argument"))
+           lapply(enc2utf8(as.character(set)), function(s) list(text = s, argument = s)))
+  Filter(Negate(is.null), all)
 }
 
 # Texts as UTF-8 for the C++ side; texts whose characters R cannot tell

@@ -28,7 +28,7 @@ run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, 
   s <- run_settings(matrices = matrices, ...)
   r <- frame_columns(reference, "reference")
   f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r, f, rv, fv, s$settings, s$arguments, link_only)
+  result <- .torvex_frames(r, f, rv, fv, s, link_only)
   raise(result)
   result
 }

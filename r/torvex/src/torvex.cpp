@@ -4,21 +4,24 @@
 // functions, which raise them as R errors and warnings.
 #include <Rcpp.h>
 
+#include <toml++/toml.h>
+
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <exception>
 #include <future>
 #include <map>
 #include <memory>
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <exception>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -111,6 +114,72 @@ tables::Frame frame_of(SEXP given, const std::string& name) {
         }
     }
     return frame;
+}
+
+// The settings as the R functions pass them: a list of settings, each
+// list(key, value, array, argument) with the value an R text, number or
+// logical (an array when `array`), or list(text, argument) for a setting of
+// `set`, taken as written.  Each becomes "key=value" with the value written
+// by toml++ (a whole number as a TOML integer), and the argument that gave it.
+struct Settings {
+    std::vector<std::string> texts, arguments;
+};
+
+// Element i of an R vector appended to a TOML array.
+void push_toml(toml::array& values, SEXP value, R_xlen_t i, const std::string& argument) {
+    switch (TYPEOF(value)) {
+        case STRSXP: values.push_back(utf8_text(STRING_ELT(value, i), argument)); return;
+        case LGLSXP: values.push_back(LOGICAL(value)[i] != 0); return;
+        case REALSXP: {
+            const double x = REAL(value)[i];
+            if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
+                values.push_back(static_cast<std::int64_t>(x));
+            else
+                values.push_back(x);
+            return;
+        }
+        default: throw std::invalid_argument(argument + ": not a text, a number or TRUE or FALSE");
+    }
+}
+
+Settings typed_settings_of(SEXP given) {
+    const std::string bad = "the settings are not as the R functions pass them";
+    if (TYPEOF(given) != VECSXP) throw std::invalid_argument(bad);
+    Settings out;
+    for (R_xlen_t k = 0; k < Rf_xlength(given); ++k) {
+        const SEXP entry = VECTOR_ELT(given, k);
+        if (TYPEOF(entry) != VECSXP) throw std::invalid_argument(bad);
+        std::map<std::string, SEXP> parts;
+        const SEXP names = Rf_getAttrib(entry, R_NamesSymbol);
+        if (TYPEOF(names) != STRSXP || Rf_xlength(names) != Rf_xlength(entry))
+            throw std::invalid_argument(bad);
+        for (R_xlen_t j = 0; j < Rf_xlength(entry); ++j)
+            parts[CHAR(STRING_ELT(names, j))] = VECTOR_ELT(entry, j);
+        const auto text_of = [&](const char* name) {
+            const SEXP v = parts.count(name) ? parts[name] : R_NilValue;
+            if (TYPEOF(v) != STRSXP || Rf_xlength(v) != 1) throw std::invalid_argument(bad);
+            return utf8_text(STRING_ELT(v, 0), bad);
+        };
+        const std::string argument = text_of("argument");
+        out.arguments.push_back(argument);
+        if (parts.count("text")) {
+            out.texts.push_back(text_of("text"));
+            continue;
+        }
+        const SEXP value = parts.count("value") ? parts["value"] : R_NilValue;
+        const SEXP array = parts.count("array") ? parts["array"] : R_NilValue;
+        if (TYPEOF(array) != LGLSXP || Rf_xlength(array) != 1 || Rf_xlength(value) < 1)
+            throw std::invalid_argument(bad);
+        toml::array values;
+        for (R_xlen_t i = 0; i < Rf_xlength(value); ++i) push_toml(values, value, i, argument);
+        std::ostringstream written;
+        if (LOGICAL(array)[0])
+            written << values;
+        else
+            values[0].visit([&written](const auto& node) { written << node; });
+        out.texts.push_back(text_of("key") + "=" + written.str());
+    }
+    return out;
 }
 
 // A covariance matrix as the R functions pass it: NULL, or list(values,
@@ -572,11 +641,14 @@ batch::Computed off_r_thread(Work work) {
 
 // [[Rcpp::export(.torvex_frames)]]
 Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov,
-                         std::vector<std::string> settings, std::vector<std::string> arguments,
-                         bool link_only) {
+                         SEXP typed_settings, bool link_only) {
     std::optional<tables::Frame> r, f;
     std::optional<tables::CovarianceInput> rv, fv;
+    std::vector<std::string> settings, arguments;
     try {
+        Settings given = typed_settings_of(typed_settings);
+        settings = std::move(given.texts);
+        arguments = std::move(given.arguments);
         r = frame_of(reference, "reference");
         f = frame_of(focal, "focal");
         rv = matrix_of(reference_vcov, "reference_vcov");

@@ -89,3 +89,15 @@ test_that("print, summary and plot run over a result", {
   expect_invisible(plot(x, item = "Q1"))
   expect_error(plot(x, item = "Q9"), "no item Q9")
 })
+
+test_that("arguments reach the run as the values they are", {
+  r <- mirt_style()
+  title <- "a \"quoted\" \\ title\twith a tab, and \u00e9"
+  x <- torvex_dif(r, r, model = 2, D = 1.7, alpha = 1 / 3, title = title)
+  expect_identical(attr(x, "settings")$title, title)
+  expect_identical(attr(x, "settings")$alpha, 1 / 3)
+  # A text where a number belongs is refused by the key, named by the argument.
+  expect_error(torvex_dif(r, r, model = 2, D = "1.7"), "D must be one finite number", fixed = TRUE)
+  expect_error(torvex_dif(r, r, model = 2, D = 1.7, criterion = list(points = "many"),
+                          method = "haebara"), "criterion$points = \"many\": ", fixed = TRUE)
+})
