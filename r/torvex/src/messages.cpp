@@ -38,6 +38,10 @@ bool key_character(char c) { return std::isalnum(static_cast<unsigned char>(c)) 
 std::string in_r_terms(std::string message, bool placed_at_argument) {
     if (message.starts_with("missing key \"model.metric\": "))
         message = "metric is missing: give " + message.substr(28);
+    // The R functions take covariance matrices, not files.
+    for (std::size_t at = message.find("covariance file"); at != std::string::npos;
+         at = message.find("covariance file", at))
+        message.replace(at, 15, "covariance matrix");
     for (const auto& [key, argument] : ARGUMENT_KEYS) {
         const bool table = key.ends_with('.');
         for (std::size_t at = message.find(key); at != std::string::npos;

@@ -52,6 +52,12 @@ test_that("a covariance matrix is checked as a covariance file is", {
     list(as.character(good), "reference_vcov must be a numeric matrix"))
   for (case in cases)
     expect_error(run(case[[1]]), case[[2]], fixed = TRUE, label = case[[2]])
+  # A frame with variance columns beside a matrix: one or the other.
+  expect_error(torvex_dif(transform(r, se_a = 0.1, se_b = 0.1), r, model = 2, D = 1.7,
+                          reference_vcov = good, focal_vcov = good),
+               paste("reference_vcov: the table \"reference\" has the column \"se_a\" of",
+                     "variances or covariances, and the covariance matrix gives them too"),
+               fixed = TRUE)
   expect_error(torvex_dif(r, r, model = 2, D = 1.7, matrices = FALSE, reference_vcov = good),
                "matrices = FALSE, but reference_vcov gives a covariance matrix", fixed = TRUE)
 })
