@@ -196,7 +196,9 @@ vcov_matrix <- function(v, what) {
          call. = FALSE)
   if (is.null(rows)) rows <- columns
   if (is.null(columns)) columns <- rows
-  list(values = as.double(v), rows = utf8_texts(rows, paste0("the row names of ", what)),
+  # A double matrix goes as it is (its cells by columns), without a copy.
+  list(values = if (is.double(v)) v else as.double(v),
+       rows = utf8_texts(rows, paste0("the row names of ", what)),
        columns = utf8_texts(columns, paste0("the column names of ", what)))
 }
 
