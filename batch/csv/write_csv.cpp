@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numeric/shortest.hpp"
+#include "csv/item_cells.hpp"
 #include "outcome/fields.hpp"
 
 namespace torvex::csv {
@@ -12,14 +13,61 @@ namespace {
 
 using outcome::Outcome;
 
-std::string number(float value) {
-    if (std::isnan(value)) return "NaN";
-    return shortest_text(value);
+// A group's parameter has a column where the run's model has it.
+bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
+
+// The replication's cells of item i: p-value, adjusted p-value, cutoff and
+// flag where the index was replicated, else empty; always the status.
+void replication_cells(const Outcome& o, std::size_t i, CellSink& row) {
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        const replication::IndexReplication& r = o.replication->items[i][info.index];
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        const bool computed = r.status == outcome::Status::Computed;
+        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS) {
+            using F = outcome::ReplicationField;
+            if (!computed && (f.field == F::P || f.field == F::PAdjusted || f.field == F::Cutoff ||
+                              f.field == F::Flag)) {
+                row.empty();
+                continue;
+            }
+            switch (f.field) {
+                case F::P: row.number(r.p); break;
+                case F::PAdjusted: row.number(static_cast<float>(family.adjusted[i])); break;
+                case F::Cutoff: row.number(r.cutoff); break;
+                case F::Flag: row.flag(family.flagged[i]); break;
+                case F::Status: row.status(r.status); break;
+                case F::Draws: row.count(static_cast<std::uint64_t>(r.draws)); break;
+            }
+        }
+    }
+    if (!o.replication) return;
+    const replication::Drawing& drawing = o.replication->drawing;
+    for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS) {
+        using F = outcome::ReplicationRunField;
+        switch (c.field) {
+            case F::Seed: row.count(o.replication->settings.seed); break;
+            case F::ReferenceCovariance:
+                row.text(replication::covariance_word(drawing[0].covariance));
+                break;
+            case F::FocalCovariance:
+                row.text(replication::covariance_word(drawing[1].covariance));
+                break;
+        }
+    }
 }
 
-// A row under construction: cells joined by commas.
-class Row {
+// A row of the CSV under construction: cells joined by commas.
+class CsvRow : public CellSink {
 public:
+    void index(std::size_t value) override { cell(std::to_string(value)); }
+    void count(std::uint64_t value) override { cell(std::to_string(value)); }
+    void number(float value) override { cell(std::isnan(value) ? "NaN" : shortest_text(value)); }
+    void text(std::string_view value) override { cell(quoted(value)); }
+    void flag(bool value) override { cell(value ? "1" : "0"); }
+    void status(outcome::Status value) override { cell(outcome::status_name(value)); }
+    void word(EtsClass value) override { cell(ets_class_name(value)); }
+    void empty() override { cell(""); }
+
     void cell(std::string_view text) {
         if (!first_) line_ += ',';
         first_ = false;
@@ -37,124 +85,6 @@ private:
     bool first_ = true;
 };
 
-// A group's parameter has a column where the run's model has it.
-bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
-
-// The replication's cells of item i: p-value, adjusted p-value, cutoff and
-// flag where the index was replicated, else empty; always the status.
-void replication_cells(const Outcome& o, std::size_t i, Row& row) {
-    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
-        const replication::IndexReplication& r = o.replication->items[i][info.index];
-        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
-        const bool computed = r.status == outcome::Status::Computed;
-        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS) {
-            using F = outcome::ReplicationField;
-            switch (f.field) {
-                case F::P: row.cell(computed ? number(r.p) : ""); break;
-                case F::PAdjusted:
-                    row.cell(computed ? number(static_cast<float>(family.adjusted[i])) : "");
-                    break;
-                case F::Cutoff: row.cell(computed ? number(r.cutoff) : ""); break;
-                case F::Flag: row.cell(computed ? (family.flagged[i] ? "1" : "0") : ""); break;
-                case F::Status: row.cell(outcome::status_name(r.status)); break;
-                case F::Draws: row.cell(std::to_string(r.draws)); break;
-            }
-        }
-    }
-    if (!o.replication) return;
-    for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS) {
-        using F = outcome::ReplicationRunField;
-        const replication::Drawing& drawing = o.replication->drawing;
-        switch (c.field) {
-            case F::Seed: row.cell(std::to_string(o.replication->settings.seed)); break;
-            case F::ReferenceCovariance:
-                row.cell(replication::covariance_word(drawing[0].covariance));
-                break;
-            case F::FocalCovariance:
-                row.cell(replication::covariance_word(drawing[1].covariance));
-                break;
-        }
-    }
-}
-
-void header(const Outcome& o, std::ostream& out) {
-    Row row;
-    row.cell("number");
-    row.cell("label");
-    for (const char* group : {"reference", "focal"}) {
-        for (Parameter p : RECORD_ORDER) {
-            if (has(o, p)) row.cell(std::string(group) + "_" + parameter_name(p));
-        }
-    }
-    if (has(o, Parameter::A)) row.cell("focal_a_equated");
-    row.cell("focal_b_equated");
-    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
-        for (const outcome::ValueField& v : s.values) row.cell(v.csv);
-        if (s.category != nullptr) row.cell(s.class_csv);
-        if (s.p != nullptr) {
-            const std::string name = s.p_csv;
-            row.cell("p_" + name);
-            row.cell("p_" + name + "_adjusted");
-            row.cell("flag_" + name);
-        }
-        row.cell(std::string("status_") + outcome::statistic_name(s.statistic));
-    }
-    if (o.linking) {
-        row.cell("anchor");
-        row.cell("purified");
-    }
-    for (const replication::IndexInfo& info : outcome::replicated_indices(o))
-        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS)
-            row.cell(std::string(info.name) + f.csv);
-    if (o.replication)
-        for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
-            row.cell(c.csv);
-    row.end(out);
-}
-
-void item_row(const Outcome& o, std::size_t i, Row& row, std::ostream& out) {
-    row.cell(std::to_string(i + 1));
-    row.cell(quoted(i < o.labels.size() ? o.labels[i] : std::string()));
-    for (const GroupParameters* group : {&o.reference, &o.focal}) {
-        for (Parameter p : RECORD_ORDER) {
-            if (has(o, p)) row.cell(number((*group)[p][i]));
-        }
-    }
-    if (has(o, Parameter::A)) row.cell(number(o.focal_a_equated[i]));
-    row.cell(number(o.focal_b_equated[i]));
-    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
-        const outcome::Status status = outcome::status_of(o, i, s.statistic);
-        const bool shown = outcome::values_shown(status);
-        for (const outcome::ValueField& v : s.values) {
-            const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
-            row.cell(computed ? number((o.results.*v.column)[i]) : std::string());
-        }
-        if (s.category != nullptr)
-            row.cell(status == outcome::Status::Computed
-                         ? ets_class_name((o.results.*s.category)[i])
-                         : "");
-        if (s.p != nullptr) {
-            if (o.run.VARCOV && outcome::p_shown(status)) {
-                const outcome::PFamily& family = o.*s.family;
-                row.cell(number((o.results.*s.p)[i]));
-                row.cell(number(static_cast<float>(family.adjusted[i])));
-                row.cell(family.flagged[i] ? "1" : "0");
-            } else {
-                row.cell("");
-                row.cell("");
-                row.cell("");
-            }
-        }
-        row.cell(outcome::status_name(status));
-    }
-    if (o.linking) {
-        row.cell(outcome::is_anchor(o, i) ? "1" : "0");
-        row.cell(outcome::is_purified(o, i) ? "1" : "0");
-    }
-    replication_cells(o, i, row);
-    row.end(out);
-}
-
 }  // namespace
 
 std::string quoted(std::string_view field) {
@@ -169,11 +99,106 @@ std::string quoted(std::string_view field) {
     return text + '"';
 }
 
-void write_csv_header(const Outcome& o, std::ostream& out) { header(o, out); }
+std::vector<ItemColumn> item_columns(const Outcome& o) {
+    using K = CellKind;
+    std::vector<ItemColumn> columns{{"number", K::Index}, {"label", K::Text}};
+    for (const char* group : {"reference", "focal"}) {
+        for (Parameter p : RECORD_ORDER) {
+            if (has(o, p)) columns.push_back({std::string(group) + "_" + parameter_name(p), K::Number});
+        }
+    }
+    if (has(o, Parameter::A)) columns.push_back({"focal_a_equated", K::Number});
+    columns.push_back({"focal_b_equated", K::Number});
+    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
+        for (const outcome::ValueField& v : s.values) columns.push_back({v.csv, K::Number});
+        if (s.category != nullptr) columns.push_back({s.class_csv, K::Word});
+        if (s.p != nullptr) {
+            const std::string name = s.p_csv;
+            columns.push_back({"p_" + name, K::Number});
+            columns.push_back({"p_" + name + "_adjusted", K::Number});
+            columns.push_back({"flag_" + name, K::Flag});
+        }
+        columns.push_back({std::string("status_") + outcome::statistic_name(s.statistic), K::Status});
+    }
+    if (o.linking) {
+        columns.push_back({"anchor", K::Flag});
+        columns.push_back({"purified", K::Flag});
+    }
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        for (const outcome::ReplicationFieldName& f : outcome::REPLICATION_FIELDS) {
+            using F = outcome::ReplicationField;
+            const K kind = f.field == F::Flag     ? K::Flag
+                           : f.field == F::Status ? K::Status
+                           : f.field == F::Draws  ? K::Count
+                                                  : K::Number;
+            columns.push_back({f.csv(info.name), kind});
+        }
+    }
+    if (o.replication)
+        for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
+            columns.push_back(
+                {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Text});
+    return columns;
+}
+
+void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
+    row.index(i + 1);
+    row.text(i < o.labels.size() ? o.labels[i] : std::string_view());
+    for (const GroupParameters* group : {&o.reference, &o.focal}) {
+        for (Parameter p : RECORD_ORDER) {
+            if (has(o, p)) row.number((*group)[p][i]);
+        }
+    }
+    if (has(o, Parameter::A)) row.number(o.focal_a_equated[i]);
+    row.number(o.focal_b_equated[i]);
+    for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
+        const outcome::Status status = outcome::status_of(o, i, s.statistic);
+        const bool shown = outcome::values_shown(status);
+        for (const outcome::ValueField& v : s.values) {
+            if (shown && (o.run.VARCOV || !v.needs_matrices))
+                row.number((o.results.*v.column)[i]);
+            else
+                row.empty();
+        }
+        if (s.category != nullptr) {
+            if (status == outcome::Status::Computed)
+                row.word((o.results.*s.category)[i]);
+            else
+                row.empty();
+        }
+        if (s.p != nullptr) {
+            if (o.run.VARCOV && outcome::p_shown(status)) {
+                const outcome::PFamily& family = o.*s.family;
+                row.number((o.results.*s.p)[i]);
+                row.number(static_cast<float>(family.adjusted[i]));
+                row.flag(family.flagged[i]);
+            } else {
+                row.empty();
+                row.empty();
+                row.empty();
+            }
+        }
+        row.status(status);
+    }
+    if (o.linking) {
+        row.flag(outcome::is_anchor(o, i));
+        row.flag(outcome::is_purified(o, i));
+    }
+    replication_cells(o, i, row);
+}
+
+void write_csv_header(const Outcome& o, std::ostream& out) {
+    CsvRow row;
+    for (const ItemColumn& column : item_columns(o)) row.cell(column.name);
+    row.end(out);
+}
 
 void write_csv_rows(const Outcome& o, std::size_t first, std::size_t last, std::ostream& out) {
-    Row row;
-    for (std::size_t i = first; i < last; ++i) item_row(o, i, row, out);
+    CsvRow row;
+    for (std::size_t i = first; i < last; ++i) {
+        item_cells(o, i, row);
+        row.end(out);
+    }
 }
 
 void write_csv(const Outcome& o, std::ostream& out) {

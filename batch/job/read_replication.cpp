@@ -1,7 +1,6 @@
 // [replication]: the draws, the seed, the null and whether A and K are
-// linked again in every draw.  The section's presence asks for replication;
-// without matrices no index can be replicated (every status not_for_model,
-// as the summary says).
+// linked again in every draw.  The section's presence asks for replication,
+// which needs matrices (the draws come from the items' variances).
 #include "job/keys.hpp"
 #include "job/sections.hpp"
 
@@ -9,6 +8,15 @@ namespace torvex::job {
 
 void read_replication(Values& values, Job& job) {
     if (!values.given("replication")) return;
+    // The draws come from the items' sampling variances, which a run has
+    // only with matrices: asked for without them, replication is refused
+    // rather than left with nothing replicated.
+    if (!job.run.VARCOV && !values.has_fault("model.matrices"))
+        values.fault("replication",
+                     "replication draws the item parameters from their sampling variances, "
+                     "which the run reads only with matrices: set model.matrices = true with each "
+                     "item's variances (columns, or reference.covariance and focal.covariance), "
+                     "or leave replication out");
     replication::Settings settings;
     if (const auto draws = values.count("replication.draws")) settings.draws = *draws;
     if (const auto seed = values.whole("replication.seed")) {

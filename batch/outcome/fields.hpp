@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "outcome/outcome.hpp"
@@ -100,24 +101,30 @@ inline Status status_of(const Outcome& o, std::size_t item, Statistic statistic)
 }
 
 // The replication's fields of each index the run replicates (of
-// replication::INDICES): CSV columns NAME_rep_p, NAME_rep_p_adjusted,
-// NAME_rep_cutoff, NAME_rep_flag, NAME_rep_status, NAME_rep_draws (then
-// the run-wide REPLICATION_RUN_COLUMNS); in JSON the item's
-// "replication" object holds NAME: {"p", "p_adjusted", "cutoff", "flagged",
-// "status", "draws"}.
+// replication::INDICES), named as the other tests' columns are with the
+// index as NAME_rep: CSV columns p_NAME_rep, p_NAME_rep_adjusted,
+// cutoff_NAME_rep, flag_NAME_rep, status_NAME_rep, draws_NAME_rep (then
+// the run-wide REPLICATION_RUN_COLUMNS); in JSON the item's "replication"
+// object holds NAME: {"p", "p_adjusted", "cutoff", "flagged", "status",
+// "draws"}.
 enum class ReplicationField { P, PAdjusted, Cutoff, Flag, Status, Draws };
 struct ReplicationFieldName {
     ReplicationField field;
-    const char* csv;   // suffix of the CSV column after the index's name
-    const char* json;  // key in the index's JSON object
+    const char* csv_prefix;  // the CSV column: prefix, the index's name, "_rep", suffix
+    const char* csv_suffix;
+    const char* json;        // key in the index's JSON object
+
+    std::string csv(const char* index) const {
+        return std::string(csv_prefix) + index + "_rep" + csv_suffix;
+    }
 };
 inline constexpr ReplicationFieldName REPLICATION_FIELDS[] = {
-    {ReplicationField::P, "_rep_p", "p"},
-    {ReplicationField::PAdjusted, "_rep_p_adjusted", "p_adjusted"},
-    {ReplicationField::Cutoff, "_rep_cutoff", "cutoff"},
-    {ReplicationField::Flag, "_rep_flag", "flagged"},
-    {ReplicationField::Status, "_rep_status", "status"},
-    {ReplicationField::Draws, "_rep_draws", "draws"},
+    {ReplicationField::P, "p_", "", "p"},
+    {ReplicationField::PAdjusted, "p_", "_adjusted", "p_adjusted"},
+    {ReplicationField::Cutoff, "cutoff_", "", "cutoff"},
+    {ReplicationField::Flag, "flag_", "", "flagged"},
+    {ReplicationField::Status, "status_", "", "status"},
+    {ReplicationField::Draws, "draws_", "", "draws"},
 };
 
 // The replication's run-wide CSV columns after the indices' fields, the

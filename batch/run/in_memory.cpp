@@ -1,6 +1,10 @@
 #include "run/in_memory.hpp"
 
 #include <sstream>
+#include <string_view>
+#include <tuple>
+
+#include <toml++/toml.h>
 
 #include "job/linking_faults.hpp"
 #include "job/read_job.hpp"
@@ -8,8 +12,10 @@
 #include "job/values.hpp"
 #include "linking/error.hpp"
 #include "run/link.hpp"
+#include "run/linked.hpp"
 #include "run/outcome_of.hpp"
 #include "run/read_groups.hpp"
+#include "run/run.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -23,6 +29,24 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
     values.load("");
     for (const std::string& setting : settings) values.apply_setting(setting);
     job::check_keys(values);
+    // The groups and the outputs are files, which a run over frames neither
+    // reads nor writes: a key of theirs is refused, never passed over.
+    for (const char* section : {"reference", "focal", "outputs"}) {
+        const toml::table* table = values.document()[section].as_table();
+        if (table == nullptr) continue;
+        for (const auto& [name, node] : *table) {
+            const std::string key = std::string(section) + "." + std::string(name.str());
+            const bool covariance = std::string_view(name.str()) == "covariance";
+            values.fault(key, covariance
+                                  ? "a run over frames in memory reads no covariance file: give "
+                                    "the " + std::string(section) +
+                                        " group's covariance matrix itself (in R, " + section +
+                                        "_vcov = as.matrix(read.csv(FILE, row.names = 1, "
+                                        "check.names = FALSE)))"
+                                  : "a run over frames in memory reads no files and writes no "
+                                    "outputs, so this key has nothing to set");
+        }
+    }
     job::read_heading(values, job);
     job::read_model(values, job);
     job::read_analysis(values, job);
@@ -48,8 +72,16 @@ Computed computed(const job::Job& job, std::vector<Diagnostic> faults,
             outcome::Outcome o;
             o.run = job.run;
             o.title = job.title;
-            if (job.linking.method != linking::Method::Given)
+            if (job.linking.method != linking::Method::Given) {
                 o.linking = link_run(job.linking, o.run, reading.groups, anchors);
+                // With matrices the constants' standard errors, as the run
+                // with the final constants gives them.
+                if (o.run.VARCOV) {
+                    linking::Round& last = o.linking->rounds.back();
+                    last.error = linked_error(o.linking->settings, o.run, reading.groups, last).error;
+                    o.linking->error = last.error;
+                }
+            }
             result.outcome = std::move(o);
         } else {
             result.outcome = outcome_of(job, reading, estimates, anchors, warnings, progress);
@@ -68,25 +100,48 @@ Computed computed(const job::Job& job, std::vector<Diagnostic> faults,
 
 Computed compute_frames(const std::vector<std::string>& settings, const tables::Frame& reference,
                         const tables::Frame& focal, bool link_only,
-                        const ProgressCallback& progress) {
+                        const ProgressCallback& progress, const FrameMatrices& matrices) {
     job::Reading reading = read_settings(settings);
     job::Job& job = reading.job;
-    for (auto [file, frame] : {std::pair{&job.reference, &reference}, std::pair{&job.focal, &focal}}) {
+    for (auto [file, frame, matrix] :
+         {std::tuple{&job.reference, &reference, matrices.reference},
+          std::tuple{&job.focal, &focal, matrices.focal}}) {
         file->path = file->written = frame->name;
         file->form = job::FileForm::Csv;
         file->readable = true;
+        if (matrix == nullptr) continue;
+        file->covariance = file->covariance_written = matrix->name;
+        if (!job.run.VARCOV)
+            reading.faults.push_back(
+                {Place::in_file(matrix->name),
+                 "a covariance matrix gives variances and covariances, which the run reads only "
+                 "with matrices"});
     }
     // The frames are read only under settings that tell how.
     if (!reading.faults.empty()) return computed(job, std::move(reading.faults), {}, false, {});
-    const GroupsReading groups = read_frame_groups(job, reference, focal);
+    const GroupsReading groups =
+        read_frame_groups(job, reference, focal, matrices.reference, matrices.focal);
     return computed(job, {}, groups, link_only, progress);
 }
 
 Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
-                     const RecordFiles& records, const ProgressCallback& progress) {
+                     const RecordFiles& records, const ProgressCallback& progress,
+                     const ReportWriter* write) {
     job::Reading reading = job::read_job(path, overrides, records);
     const GroupsReading groups = read_groups(reading.job, records);
-    return computed(reading.job, std::move(reading.faults), groups, false, progress);
+    Computed result = computed(reading.job, std::move(reading.faults), groups, false, progress);
+    if (write != nullptr && result.outcome) {
+        // A run ended by its caller writes nothing: asked once more first.
+        if (progress) progress(result.outcome->status.size(), result.outcome->status.size());
+        std::ostringstream err;
+        if (write_job_outputs(reading.job, *result.outcome, *write, err) != EXIT_DONE) {
+            std::istringstream lines(err.str());
+            for (std::string line; std::getline(lines, line);)
+                result.faults.push_back({Place{}, line.starts_with("torvex: ") ? line.substr(8) : line});
+            result.outcome.reset();
+        }
+    }
+    return result;
 }
 
 }  // namespace torvex::batch

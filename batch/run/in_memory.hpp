@@ -12,7 +12,9 @@
 #include "common/diagnostic.hpp"
 #include "outcome/outcome.hpp"
 #include "run/compute.hpp"
+#include "run/report_writer.hpp"
 #include "services/record_files.hpp"
+#include "tables/covariance.hpp"
 #include "tables/frame.hpp"
 
 namespace torvex::batch {
@@ -23,20 +25,31 @@ struct Computed {
     std::string warnings;                     // the lines `torvex run` writes on standard error
 };
 
+// The groups' covariance matrices held in memory, when given: each stands
+// for the group's covariance file, read by the same names and checks.
+struct FrameMatrices {
+    const tables::CovarianceInput* reference = nullptr;
+    const tables::CovarianceInput* focal = nullptr;
+};
+
 // A run of the job that `settings` describe ("model.parameters=2",
 // "equating.a=1.1", any job key but the files and outputs; read and checked
 // as --set values, so their faults are placed at "--set KEY=VALUE") over two
 // frames (their names place their faults).  `link_only`: the linking rounds
 // alone, no index computed with the final constants (a job that gives A and
 // K then has an outcome without results).  `progress` is called on this
-// thread between blocks of items; it may throw to end the run.
+// thread between blocks of items; it may throw to end the run.  A key of
+// the groups' files or of the outputs is refused.
 Computed compute_frames(const std::vector<std::string>& settings, const tables::Frame& reference,
                         const tables::Frame& focal, bool link_only = false,
-                        const ProgressCallback& progress = {});
+                        const ProgressCallback& progress = {}, const FrameMatrices& matrices = {});
 
 // The run of a job file with its overrides, as `torvex run` computes it; the
-// job's outputs are checked as the command line checks them, never written.
+// job's outputs are checked as the command line checks them, and written
+// as it writes them when `write` (the report's writer) is given: an output
+// that cannot be written is then a fault, and no output is changed.
 Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
-                     const RecordFiles& records, const ProgressCallback& progress = {});
+                     const RecordFiles& records, const ProgressCallback& progress = {},
+                     const ReportWriter* write = nullptr);
 
 }  // namespace torvex::batch

@@ -1,5 +1,9 @@
 #include "run/outcome_of.hpp"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include "job/bounds.hpp"
 #include "job/linking_faults.hpp"
 #include "linking/error.hpp"
@@ -48,12 +52,54 @@ std::string left_out_line(const GroupsReading& reading) {
 std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
                              std::vector<Diagnostic>& faults) {
     if (!reading.complete || job.linking.method == linking::Method::Given) return {};
+    std::vector<int> anchors;
     try {
-        return checked_anchors(job.linking, job.run, reading.groups);
+        anchors = checked_anchors(job.linking, job.run, reading.groups);
     } catch (const linking::Error& error) {
         faults.push_back(job::linking_fault(job, error));
+        return {};
     }
-    return {};
+    // Linking reads each anchor's b in both groups, a (but mean-sigma) and
+    // c (the curves' methods): one missing (NA) would make the constants
+    // NaN, so such anchors are refused with their values rather than linked.
+    const linking::Method method = job.linking.method;
+    const auto read = [method](Parameter p) {
+        if (p == Parameter::A) return method != linking::Method::MeanSigma;
+        if (p == Parameter::C)
+            return method == linking::Method::Haebara || method == linking::Method::StockingLord;
+        return true;
+    };
+    constexpr std::size_t SHOWN = 5;
+    std::size_t count = 0;
+    std::string shown;
+    for (const int number : anchors) {
+        const auto i = static_cast<std::size_t>(number - 1);
+        std::string missing;
+        for (const auto& [group, name] : {std::pair{&reading.groups.reference, "reference"},
+                                          std::pair{&reading.groups.focal, "focal"}})
+            for (Parameter p : {Parameter::A, Parameter::B, Parameter::C})
+                if (job.run.has(p) && read(p) && !std::isfinite((*group)[p][i]))
+                    missing += std::string(missing.empty() ? "" : ", ") + parameter_name(p) +
+                               " = " + (std::isnan((*group)[p][i]) ? "NA" : "inf") + " in the " +
+                               name + " group";
+        if (missing.empty()) continue;
+        if (count++ < SHOWN) {
+            const std::string& label = reading.groups.labels[i];
+            shown += std::string(count == 1 ? "" : "; ") + "item " + std::to_string(number) +
+                     (label.empty() ? "" : " (\"" + label + "\")") + ": " + missing;
+        }
+    }
+    if (count > 0) {
+        faults.push_back({job.place_of("linking.anchors"),
+                          "linking: " + std::to_string(count) +
+                              (count == 1 ? " anchor misses a value" : " anchors miss values") +
+                              " the linking reads (" + shown + (count > SHOWN ? "; ..." : "") +
+                              "), which would make A and K NaN: leave " +
+                              (count == 1 ? "it" : "them") +
+                              " out of linking.anchors, or give the values"});
+        return {};
+    }
+    return anchors;
 }
 
 tables::AbilitiesReading job_abilities(const job::Job& job, std::vector<Diagnostic>& faults) {

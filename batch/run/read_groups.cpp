@@ -194,6 +194,38 @@ void check_values(const job::Job& job, const char* which, const job::GroupFile& 
     }
 }
 
+// Under a model without a lower asymptote a c column must hold zeros (as
+// mirt writes one) or nothing: any other value would be dropped.  One fault
+// for the table: how many items, and the first of them.
+void check_unused_c(const job::Job& job, const char* which, const job::GroupFile& file,
+                    const tables::Table& table, std::vector<Diagnostic>& faults) {
+    if (job.run.has(Parameter::C)) return;
+    const std::vector<float>& c = table.columns[Parameter::C];
+    constexpr std::size_t SHOWN = 5;
+    std::size_t count = 0, first_line = 0;
+    std::string shown;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (std::isnan(c[i]) || c[i] == 0.0f) continue;
+        if (count == 0 && i < table.lines.size()) first_line = static_cast<std::size_t>(table.lines[i]);
+        if (count++ < SHOWN)
+            shown += std::string(count == 1 ? "" : ", ") + "item " + std::to_string(i + 1) +
+                     (i < table.labels.size() ? " (\"" + table.labels[i] + "\")" : "") + " c = " +
+                     shortest_text(c[i]);
+    }
+    if (count == 0) return;
+    std::string column = "c";
+    for (const std::string& name : table.header)
+        if (tables::column_named(name) == &tables::column_of(Parameter::C)) column = name;
+    faults.push_back({Place::in_file(file.path, static_cast<std::int32_t>(first_line)),
+                      std::string(which) + " column \"" + column + "\": " +
+                          std::to_string(count) + (count == 1 ? " item has" : " items have") +
+                          " a lower asymptote other than 0 (" + shown +
+                          (count > SHOWN ? ", ..." : "") + "), which the " +
+                          model_info(job.run.model).name +
+                          " model does not have: analyse them with the three-parameter model, "
+                          "or drop the column"});
+}
+
 // Per item, the parameters it misses in either group (see Groups::missing);
 // empty when none misses any.
 std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& groups,
@@ -217,6 +249,7 @@ std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& 
 // block fills the group's variance and covariance columns.
 void read_covariances(const job::Job& job, const tables::Table (&read)[2],
                       const tables::Matching& matching, Groups& groups,
+                      const tables::CovarianceInput* const (&matrices)[2],
                       std::vector<Diagnostic>& faults) {
     const std::pair<const job::GroupFile*, const char*> files[] = {{&job.reference, "reference"},
                                                                    {&job.focal, "focal"}};
@@ -231,8 +264,10 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
         labels.reserve(rows.size());
         for (int row : rows) labels.push_back(read[g].labels[static_cast<std::size_t>(row)]);
         tables::CovarianceReading reading =
-            tables::read_covariance(file.covariance, labels, read[g].labels,
-                                    job.run.model, std::string(files[g].second) + ".covariance");
+            matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels, job.run.model)
+                        : tables::read_covariance(file.covariance, labels, read[g].labels,
+                                                  job.run.model,
+                                                  std::string(files[g].second) + ".covariance");
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
         if (!reading.faults.empty()) continue;
         for (Parameter p : ALL_PARAMETERS)
@@ -244,7 +279,8 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
 
 // Both groups from their files, or from the frames when given.
 GroupsReading read_both(const job::Job& job, const RecordFiles* records,
-                        const tables::Frame* const (&frames)[2]) {
+                        const tables::Frame* const (&frames)[2],
+                        const tables::CovarianceInput* const (&matrices)[2]) {
     GroupsReading reading;
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
@@ -261,6 +297,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
             return;
         }
         read[g] = read_table_group(job, source, frames[g], faults[g]);
+        if (faults[g].empty()) check_unused_c(job, source.which, source.file, read[g], faults[g]);
         if (faults[g].empty())
             read[g].columns = tables::model_columns(read[g], job.run.model,
                                                     job.run.VARCOV && source.file.covariance.empty());
@@ -325,7 +362,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         else if (row1 < read[1].labels.size())
             groups.labels[i] = read[1].labels[row1];
     }
-    read_covariances(job, read, matching, groups, reading.faults);
+    read_covariances(job, read, matching, groups, matrices, reading.faults);
     if (!reading.faults.empty()) return reading;
     groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);
@@ -337,13 +374,17 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
 
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const tables::Frame* const none[2] = {nullptr, nullptr};
-    return read_both(job, &records, none);
+    const tables::CovarianceInput* const no_matrices[2] = {nullptr, nullptr};
+    return read_both(job, &records, none, no_matrices);
 }
 
 GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
-                                const tables::Frame& focal) {
+                                const tables::Frame& focal,
+                                const tables::CovarianceInput* reference_covariance,
+                                const tables::CovarianceInput* focal_covariance) {
     const tables::Frame* const frames[2] = {&reference, &focal};
-    return read_both(job, nullptr, frames);
+    const tables::CovarianceInput* const matrices[2] = {reference_covariance, focal_covariance};
+    return read_both(job, nullptr, frames, matrices);
 }
 
 }  // namespace torvex::batch

@@ -10,6 +10,7 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "services/record_files.hpp"
+#include "tables/covariance.hpp"
 #include "tables/frame.hpp"
 
 namespace torvex::batch {
@@ -37,8 +38,12 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 // Reads both groups from frames in memory instead of the job's files, as
 // tables are read: the same columns, checks of values, matching and missing
 // inputs.  The job's groups must be marked readable, with the frames' names
-// as their paths (faults name them).
+// as their paths (faults name them).  A group's covariance matrix in memory,
+// when given, stands for its covariance file (the group's `covariance` must
+// then be set, to the matrix's name).
 GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
-                                const tables::Frame& focal);
+                                const tables::Frame& focal,
+                                const tables::CovarianceInput* reference_covariance = nullptr,
+                                const tables::CovarianceInput* focal_covariance = nullptr);
 
 }  // namespace torvex::batch

@@ -371,6 +371,18 @@ int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
 
 }  // namespace
 
+int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
+                      std::ostream& err) {
+    if (job.outputs.report) {
+        if (const auto why = report_refusal(report_header(job), o.status.size())) {
+            err << job.place_of("outputs.report").text() << ": outputs.report: " << *why << "\n"
+                << "torvex: no output file was written or changed\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
+    return write_outputs(job, o, report, err);
+}
+
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err, bool quiet) {
     // The files are read whenever they can be, so that a job's faults and

@@ -7,7 +7,9 @@
 
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
+#include "outcome/outcome.hpp"
 #include "run/facilities.hpp"
+#include "run/report_writer.hpp"
 
 namespace torvex::batch {
 
@@ -35,5 +37,11 @@ enum class Mode {
 int execute(const job::Job& job, const std::vector<Diagnostic>& faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err,
             bool quiet = false);
+
+// Writes the job's outputs of a computed outcome as a run writes them
+// (whole or not at all; the report refused when it cannot hold the run);
+// the exit status, with why an output could not be written on `err`.
+int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
+                      std::ostream& err);
 
 }  // namespace torvex::batch

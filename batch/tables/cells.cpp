@@ -1,5 +1,6 @@
 #include "tables/cells.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -91,7 +92,17 @@ CellValue parameter_value(std::string_view cell, bool standard_error, char decim
     }
     const std::optional<std::string_view> text =
         number_text(decimal != '.' ? std::string_view(pointed) : cell);
-    if (!text) return {NAN, "not a number: " + in_quotes(cell)};
+    if (!text) {
+        // A number with a decimal comma where the mark is a point, as a
+        // spreadsheet of a comma locale writes it.
+        std::string comma(cell);
+        std::replace(comma.begin(), comma.end(), ',', '.');
+        const bool decimal_comma = decimal == '.' && comma != cell && number_text(comma);
+        return {NAN, "not a number: " + in_quotes(cell) +
+                         (decimal_comma ? " (a decimal comma: set the group's decimal = \",\"; "
+                                          "in R, read the file with read.csv2() or dec = \",\")"
+                                        : "")};
+    }
     if (standard_error && to_double(*text) < 0.0)
         return {NAN, "a standard error cannot be negative: " + in_quotes(cell)};
     // A standard error is squared into its variance in double precision and

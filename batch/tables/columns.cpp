@@ -1,6 +1,8 @@
 #include "tables/columns.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "numeric/single.hpp"
 #include "tables/cells.hpp"
@@ -164,6 +166,42 @@ const ColumnName& column_of(Parameter p) {
     return label_column();  // not reached: every parameter has its column
 }
 
+namespace {
+
+// The name R's check.names (make.names) gives a column name: every
+// character other than a letter, digit, point or underscore a point, and
+// an "X" before a name that does not start with a letter or a point.
+std::string r_made_name(std::string_view name) {
+    std::string made(name);
+    for (char& ch : made)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '_')) ch = '.';
+    if (!name.empty() && !std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '.')
+        made.insert(made.begin(), 'X');
+    return made;
+}
+
+// The column name that R's check.names turned into `header`, when it is
+// one (such as "(Intercept)" read as "X.Intercept.").
+}  // namespace
+
+std::optional<std::string_view> mangled_column(std::string_view header) {
+    const std::string_view t = trimmed(header);
+    for (const ColumnName& column : column_names()) {
+        std::vector<std::string_view> names = column.aliases;
+        names.push_back(column.canonical);
+        for (const std::string_view name : names) {
+            const std::string made = r_made_name(name);
+            if (made == name || made.size() != t.size()) continue;
+            if (std::equal(made.begin(), made.end(), t.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                }))
+                return name;
+        }
+    }
+    return std::nullopt;
+}
+
 const ColumnName& label_column() { return column_names().front(); }
 
 std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
@@ -174,9 +212,29 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     const std::string found = table.header.empty() ? "none" : some_quoted(table.header);
 
     std::vector<Diagnostic> faults;
+    // A table with none of the variances the matrices need: one fault that
+    // says what the run asks for and the ways to give it.
+    std::vector<std::string> variances;
+    for (Parameter p : parameters)
+        if (!model_has(model, false, p)) variances.emplace_back(column_of(p).canonical);
+    const bool none = VARCOV && std::none_of(parameters.begin(), parameters.end(), [&](Parameter p) {
+        return !model_has(model, false, p) && has(table, column_of(p));
+    });
+    if (none) {
+        faults.push_back(
+            {Place::in_file(path),
+             "with matrices (model.matrices) the run needs each item's variances and "
+             "covariances, for the statistics' variances, the linking-aware tests and "
+             "replication, and the table has none: give the group's covariance matrix (its "
+             "covariance key, such as reference.covariance), or the columns " +
+                 listed(variances) + " (or the standard errors se_a, se_b, se_c with "
+                 "model.covariances = \"zero\"), or leave matrices out (the table's columns "
+                 "are " + found + ")"});
+    }
     for (Parameter p : parameters) {
         const ColumnName& column = column_of(p);
         if (has(table, column)) continue;
+        if (none && !model_has(model, false, p)) continue;
         const bool covariance = p == Parameter::CAB || p == Parameter::CAC || p == Parameter::CBC;
         if (covariance && zero_covariances) continue;
         std::string names_it = in_quotes(column.canonical);

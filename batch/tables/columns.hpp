@@ -66,6 +66,10 @@ struct ColumnName {
 // The column a header name names, if any.
 const ColumnName* column_named(std::string_view header);
 
+// The name of a known column that R's check.names (make.names) turned
+// into `header` ("(Intercept)" read as "X.Intercept."); none when it is not one.
+std::optional<std::string_view> mangled_column(std::string_view header);
+
 // The column that holds parameter p itself (not its standard error), and
 // the label column.
 const ColumnName& column_of(Parameter p);

@@ -253,7 +253,7 @@ public:
                     }
                     m(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(*column_of[j])) =
                         *value;
-                    block_value(r, *column_of[j], cell);
+                    block_value(r, *column_of[j], parameter_value(cell, false).value);
                 }
             }
         }
@@ -268,6 +268,73 @@ public:
                     cell_value(records[i].line, splits[i].first, j, record.fields[j + 1]);
         }
         if (!r_.faults.empty()) return finish();
+        return check(m, line_of, field_of);
+    }
+
+    // A matrix in memory: its row and column names (PREFIX.LABEL, as the
+    // file's), its cells by columns; each fault placed at the matrix's name,
+    // the row (from 1) as the line and the column (from 1) as the column.
+    CovarianceReading read(const CovarianceInput& input) {
+        const std::size_t rows = input.row_names.size(), columns = input.column_names.size();
+        if (input.values.size() != rows * columns) {
+            fault(0, 0, "the matrix has " + std::to_string(input.values.size()) +
+                            " cells and names for " + std::to_string(rows) + " rows and " +
+                            std::to_string(columns) + " columns");
+            return finish();
+        }
+        if (rows != columns) {
+            fault(0, 0, "not square: " + std::to_string(rows) + " rows and " +
+                            std::to_string(columns) + " columns");
+            return finish();
+        }
+        header_.assign(1, std::string());
+        header_.insert(header_.end(), input.column_names.begin(), input.column_names.end());
+        std::vector<std::optional<std::size_t>> column_of(columns), row_of(rows);
+        std::vector<bool> column_seen(size(), false), row_seen(size(), false);
+        for (std::size_t j = 0; j < columns; ++j)
+            column_of[j] = name(0, static_cast<int>(j) + 1, "column", input.column_names[j],
+                                column_seen);
+        for (std::size_t i = 0; i < rows; ++i)
+            row_of[i] = name(static_cast<int>(i) + 1, 0, "row", input.row_names[i], row_seen);
+        missing_names("row", row_seen);
+        missing_names("column", column_seen);
+        if (!r_.faults.empty()) return finish();
+
+        const std::size_t n = size();
+        Eigen::MatrixXd m(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
+        std::vector<int> line_of(n), field_of(n);
+        for (std::size_t j = 0; j < columns; ++j)
+            if (column_of[j]) field_of[*column_of[j]] = static_cast<int>(j) + 1;
+        for (std::size_t i = 0; i < rows; ++i)
+            if (row_of[i]) line_of[*row_of[i]] = static_cast<int>(i) + 1;
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (!column_of[j]) continue;
+            for (std::size_t i = 0; i < rows; ++i) {
+                if (!row_of[i]) continue;
+                const double value = input.values[j * rows + i];
+                if (!std::isfinite(value)) {
+                    fault(static_cast<int>(i) + 1, static_cast<int>(j) + 1,
+                          "row " + in_quotes(trimmed(input.row_names[i])) + ", column " +
+                              in_quotes(trimmed(input.column_names[j])) + ": " +
+                              (std::isnan(value) ? std::string("missing entry (NA)")
+                                                 : "not a finite number: " + shortest_text(value)));
+                    continue;
+                }
+                m(static_cast<Eigen::Index>(*row_of[i]), static_cast<Eigen::Index>(*column_of[j])) =
+                    value;
+                block_value(*row_of[i], *column_of[j], parameter_number(value, false).value);
+            }
+        }
+        if (!r_.faults.empty()) return finish();
+        return check(m, line_of, field_of);
+    }
+
+private:
+    // The checks of a matrix whose cells are all read: symmetric within the
+    // tolerance, then each pair of cells their mean, positive semi-definite.
+    CovarianceReading check(const Eigen::MatrixXd& m, const std::vector<int>& line_of,
+                            const std::vector<int>& field_of) {
+        const std::size_t n = size();
 
         const auto at = [&](std::size_t i, std::size_t j) {
             return m(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
@@ -317,7 +384,7 @@ public:
         return std::move(r_);
     }
 
-private:
+
     std::size_t size() const { return r_.matrix.entries.size(); }
 
     void fault(int line, int column, const std::string& message) {
@@ -435,14 +502,14 @@ private:
 
     // A cell of an item's own block, rounded once from its text as a
     // table's column is.
-    void block_value(std::size_t r, std::size_t c, std::string_view cell) {
+    void block_value(std::size_t r, std::size_t c, float value) {
         const CovarianceEntry& row = r_.matrix.entries[r];
         const CovarianceEntry& column = r_.matrix.entries[c];
         if (row.item != column.item || row.parameter > column.parameter) return;
         const Parameter p = row.parameter == column.parameter
                                 ? variance_of(row.parameter)
                                 : covariance_of(row.parameter, column.parameter);
-        r_.blocks[p][row.item] = parameter_value(cell, false).value;
+        r_.blocks[p][row.item] = value;
     }
 
     // A positive definite matrix, the usual case, passes by its Cholesky
@@ -498,6 +565,13 @@ CovarianceReading read_covariance(const std::string& path, const std::vector<std
                                   const std::string& key) {
     Reader reader(path, items, table_labels, model, key);
     return reader.read();
+}
+
+CovarianceReading read_covariance(const CovarianceInput& input,
+                                  const std::vector<std::string>& items,
+                                  const std::vector<std::string>& table_labels, ModelKind model) {
+    Reader reader(input.name, items, table_labels, model, input.name);
+    return reader.read(input);
 }
 
 }  // namespace torvex::tables

@@ -100,4 +100,20 @@ CovarianceReading read_covariance(const std::string& path, const std::vector<std
                                   const std::vector<std::string>& table_labels, ModelKind model,
                                   const std::string& key);
 
+// A matrix held in memory (an R matrix with dimnames, as vcov() gives it):
+// its row and column names, PREFIX.LABEL as a file's, and its cells by
+// columns (NaN a missing cell); `name` places its faults (the row and
+// column, from 1, as line and column).
+struct CovarianceInput {
+    std::string name;
+    std::vector<std::string> row_names, column_names;
+    std::vector<double> values;  // row_names.size() * column_names.size(), by columns
+};
+
+// Reads a matrix in memory as read_covariance reads a file, by the same
+// names and checks.
+CovarianceReading read_covariance(const CovarianceInput& input,
+                                  const std::vector<std::string>& items,
+                                  const std::vector<std::string>& table_labels, ModelKind model);
+
 }  // namespace torvex::tables

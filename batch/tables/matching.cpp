@@ -22,7 +22,8 @@ Matching match_items(const Table& reference, const std::string& reference_path,
                  " has item labels and this " + (has_reference ? "focal" : "reference") +
                  " table has none, so its items could be matched only by position; give it a "
                  "label column (a header cell \"label\", or an empty first header cell above "
-                 "the labels), or set match = \"position\" if its rows are in the same order"});
+                 "the labels), or set match = \"position\" if its rows are in the same order "
+                 "(match = \"label\" and \"common\" pair by label, which both tables need)"});
         return m;
     }
     if ((mode == MatchMode::Label || mode == MatchMode::Common) && !has_reference) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <cctype>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -55,6 +57,14 @@ private:
     }
     bool read_header(const Record& header);
     void label_first_field();
+    bool labelled() const {
+        return std::find(columns_.begin(), columns_.end(), &label_column()) != columns_.end();
+    }
+    // A cell of field i that no column names, kept while the table has no
+    // label column: such a field that holds texts may be the labels.
+    void keep_spare(std::size_t i, std::string_view cell);
+    void label_from_spare();
+    void check_row_names(const Frame& frame);
     void read_row(const Record& row);
     // One cell of a recognised column (field i, from 0, of the row on
     // `line`): written as text, a label, or a parameter's value with the
@@ -94,7 +104,29 @@ private:
     // Per field of the header: the column it fills, if any.
     std::vector<const ColumnName*> columns_;
     std::size_t cell_faults_ = 0;
+    // Per field no column names: its cells, and whether one of them is a
+    // text (neither a number nor missing).
+    struct Spare {
+        std::vector<std::string> cells;
+        bool text = false;
+    };
+    std::vector<Spare> spare_;
 };
+
+// The names R gives a header cell that is empty (read.csv: "X", "X.1";
+// readr: "...1"; pandas: "Unnamed: 0"), compared without regard to case.
+bool empty_header_name(std::string_view name) {
+    const std::string_view t = trimmed(name);
+    auto lower_is = [&t](std::string_view w) {
+        return t.size() == w.size() && std::equal(t.begin(), t.end(), w.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               });
+    };
+    return t.empty() || lower_is("x") || lower_is("x.1") || lower_is("...1") ||
+           lower_is("unnamed: 0");
+}
+
+
 
 // The column whose values a column gives: a standard error gives its
 // variance's.
@@ -228,6 +260,15 @@ bool TableReader::read_header(const Record& header) {
         table.header.push_back(name);
         const ColumnName* column = column_named(name);
         if (i == 0 && trimmed(name).empty() && !named_label) column = &label_column();
+        if (column == nullptr) {
+            if (const auto meant = mangled_column(name))
+                r_.faults.push_back(column_fault(
+                    at(header.line, static_cast<int>(i) + 1), name,
+                    "this looks like the column " + in_quotes(*meant) +
+                        " with its name changed by R (read.csv's check.names): read the file "
+                        "with check.names = FALSE, or rename the column " +
+                        in_quotes(*meant)));
+        }
         if (column) {
             const ColumnName& target = filled_by(*column);
             const auto [earlier, first] = filled.emplace(&target, i);
@@ -284,8 +325,7 @@ void TableReader::read_row(const Record& row) {
         fault(at(row.line, row.fault_field), row.fault);
         return;
     }
-    const bool labelled = std::count(columns_.begin(), columns_.end(), &label_column()) > 0;
-    if (first_row_ && !labelled && row.fields.size() == columns_.size() + 1) label_first_field();
+    if (first_row_ && !labelled() && row.fields.size() == columns_.size() + 1) label_first_field();
     first_row_ = false;
     if (row.fields.size() != columns_.size()) {
         fault(at(row.line), "the row has " + std::to_string(row.fields.size()) +
@@ -294,9 +334,47 @@ void TableReader::read_row(const Record& row) {
         return;
     }
     r_.table.lines.push_back(row.line);
+    const bool spare = !labelled();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i] != nullptr) store_text(row.line, i, row.fields[i]);
+        else if (spare) keep_spare(i, row.fields[i]);
     }
+}
+
+void TableReader::keep_spare(std::size_t i, std::string_view cell) {
+    if (spare_.size() <= i) spare_.resize(columns_.size());
+    Spare& s = spare_[i];
+    s.cells.emplace_back(cell);
+    if (!s.text && !missing_cell(cell) && !number_value(cell)) s.text = true;
+}
+
+// A table without a label column takes its labels from a field no column
+// names that holds texts: the first field under a name R gives an empty
+// header cell, else the one such field; several are refused, as items
+// could then be paired by the wrong labels or by position.
+void TableReader::label_from_spare() {
+    if (labelled() || !r_.faults.empty()) return;
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < spare_.size(); ++i)
+        if (spare_[i].text && spare_[i].cells.size() == r_.table.lines.size()) texts.push_back(i);
+    if (texts.empty()) return;
+    std::size_t pick = texts.front();
+    if (!(pick == 0 && empty_header_name(r_.table.header[0])) && texts.size() > 1) {
+        std::string names;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            names += (k == 0 ? "" : k + 1 == texts.size() ? " and " : ", ") +
+                     in_quotes(r_.table.header[texts[k]]);
+        fault(at(0), "the columns " + names +
+                         " hold texts and none is named as the item labels: name the label "
+                         "column \"label\" (or \"item\"), or drop the others");
+        return;
+    }
+    columns_[pick] = &label_column();
+    std::vector<std::string>& cells = spare_[pick].cells;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        store_label(r_.table.lines[k], pick, std::string(trimmed(cells[k])));
+    r_.table.present.insert(r_.table.present.begin(), std::string(label_column().canonical));
+    spare_.clear();
 }
 
 void TableReader::store_text(int line, std::size_t i, const std::string& cell) {
@@ -333,7 +411,10 @@ void TableReader::store_value(int line, std::size_t i, const CellValue& value,
                        "; the models compared here have an upper asymptote of 1, so an item "
                        "with another one (a four-parameter item) cannot be compared");
     }
-    values_of(column).push_back(used(column) || column.extra == Extra::Upper ? value.value : NAN);
+    // c is kept under a model without it, where any value but 0 is refused.
+    const bool kept = used(column) || column.extra == Extra::Upper ||
+                      (column.parameter == Parameter::C && !column.standard_error);
+    values_of(column).push_back(kept ? value.value : NAN);
 }
 
 // The file's text as UTF-8, by the group's encoding; false, with a fault
@@ -396,6 +477,7 @@ void TableReader::run(TableForm form, int skip) {
         read_row(record);
         ++rows_read;
     }
+    label_from_spare();
     if (cell_faults_ > MAX_CELL_FAULTS) {
         fault(at(0), "and " + std::to_string(cell_faults_ - MAX_CELL_FAULTS) +
                          " more cells that cannot be read");
@@ -419,17 +501,23 @@ void TableReader::run(const Frame& frame) {
     for (const FrameColumn& column : frame.columns) header.fields.push_back(column.name);
     if (!read_header(header)) return;
     const std::size_t first = row_names ? 1 : 0;
+    // The row names are the labels unless a column is (then they must agree).
+    const bool row_labels = row_names && columns_[0] == &label_column();
+    const bool spare = !labelled();
     Table& table = r_.table;
     table.lines.reserve(frame.rows);
     for (std::size_t row = 0; row < frame.rows; ++row) {
         const int line = static_cast<int>(row) + 1;
         table.lines.push_back(line);
-        if (row_names) store_label(line, 0, std::string(trimmed(frame.row_names[row])));
+        if (row_labels) store_label(line, 0, std::string(trimmed(frame.row_names[row])));
         for (std::size_t k = 0; k < frame.columns.size(); ++k) {
             const std::size_t i = first + k;
             const ColumnName* column = columns_[i];
-            if (column == nullptr) continue;
             const FrameColumn& cells = frame.columns[k];
+            if (column == nullptr) {
+                if (spare && cells.text) keep_spare(i, cells.texts[row]);
+                continue;
+            }
             if (cells.text) {
                 store_text(line, i, cells.texts[row]);
             } else if (column == &label_column()) {
@@ -450,7 +538,27 @@ void TableReader::run(const Frame& frame) {
                          " more cells that cannot be read");
     }
     if (frame.rows == 0) fault(at(0), "the table has no item rows");
+    label_from_spare();
+    if (row_names && !row_labels) check_row_names(frame);
     if (r_.faults.empty()) slope_intercept(r_.table, options_.D, options_.zero_covariances);
+}
+
+// A frame with row names and a label column: both must give the same
+// labels, or the items could be paired by the wrong ones.
+void TableReader::check_row_names(const Frame& frame) {
+    const std::vector<std::string>& labels = r_.table.labels;
+    if (!r_.faults.empty() || labels.size() != frame.rows) return;
+    std::size_t differ = 0, first = 0;
+    for (std::size_t row = 0; row < frame.rows; ++row)
+        if (trimmed(frame.row_names[row]) != labels[row] && differ++ == 0) first = row;
+    if (differ == 0) return;
+    std::size_t field = 0;
+    while (columns_[field] != &label_column()) ++field;
+    fault(at(static_cast<int>(first) + 1),
+          "the row names and the column " + in_quotes(r_.table.header[field]) +
+              " give different labels (" + std::to_string(differ) + " rows, the first " +
+              in_quotes(frame.row_names[first]) + " and " + in_quotes(labels[first]) +
+              "); keep one of them: drop the row names (rownames(x) <- NULL) or the column");
 }
 
 }  // namespace

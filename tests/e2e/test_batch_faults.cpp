@@ -130,6 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"unequal c under a fixed c", table_job("parameters = 3\nfixed_c = true"),
                {{"g1.csv", "a,b,c\n1,0,0.2\n1,0,0.2\n"}, {"g2.csv", "a,b,c\n1,0,0.2\n1,0,0.25\n"}},
                {"g2.csv: item 2: c is 0.2 in the reference group and 0.25 in the focal group"}},
+        // A c column under a model without c: zeros pass, anything else is
+        // refused with the items rather than dropped.
+        BadJob{"non-zero c under the 2PL", table_job("parameters = 2"),
+               {{"g1.csv", "item,a,b,c\nQ1,1,0,0\nQ2,1,0,0.2\nQ3,1,0,0.25\n"},
+                {"g2.csv", "item,a,b,g\nQ1,1,0,0\nQ2,1,0,0\nQ3,1,0,0\n"}},
+               {"g1.csv:3: reference column \"c\": 2 items have a lower asymptote other than 0 "
+                "(item 2 (\"Q2\") c = 0.2, item 3 (\"Q3\") c = 0.25), which the 2PL model does "
+                "not have"}},
+        // Labels in a column R names ("X" above row names read back) in one
+        // file and under an empty header in the other pair the items by label.
+        BadJob{"labels as read.csv names them, one item apart", table_job("parameters = 2"),
+               {{"g1.csv", "X,a,b\nQ1,1,0\nQ2,1,0\n"}, {"g2.csv", ",a,b\nQ1,1,0\nQ3,1,0\n"}},
+               {"labels found in the reference group only: \"Q2\""}},
+        BadJob{"two text columns, neither named as labels", table_job("parameters = 2"),
+               {{"g1.csv", "form,code,a,b\nF1,Q1,1,0\nF1,Q2,1,0\n"},
+                {"g2.csv", "item,a,b\nQ1,1,0\nQ2,1,0\n"}},
+               {"g1.csv: the columns \"form\" and \"code\" hold texts"}},
+        BadJob{"an anchor without its b", linked_table_job("parameters = 2", "method = \"mean-mean\""),
+               {{"g1.csv", "a,b\n1.0,0.5\n1.2,NA\n"}, {"g2.csv", "a,b\n1.0,0.5\n1.2,0.1\n"}},
+               {"linking: 1 anchor misses a value the linking reads (item 2: b = NA in the "
+                "reference group), which would make A and K NaN"}},
         BadJob{"report of more than 100 items", table_job("parameters = 2"),
                {{"g1.csv", many_rows(101)}, {"g2.csv", many_rows(101)}},
                {"outputs.report: the fixed-width report holds at most 100 items and this run "

@@ -79,16 +79,17 @@ TEST(BatchReplication, SameBytesOnOneTwoAndFifteenThreads) {
         EXPECT_TRUE(work.read("run.json") == json) << threads;
     }
     auto columns = csv_columns(csv);
-    for (const char* index : {"csa", "cua", "ncdif", "signed_difference", "unsigned_difference"})
-        for (const char* field :
-             {"_rep_p", "_rep_p_adjusted", "_rep_cutoff", "_rep_flag", "_rep_status", "_rep_draws"})
-            EXPECT_EQ(columns.count(std::string(index) + field), 1u) << index << field;
-    EXPECT_EQ(columns.count("esa_rep_p"), 0u);  // no exact areas under a free c
-    EXPECT_EQ(columns["cua_rep_flag"][0], "1");
-    EXPECT_EQ(columns["cua_rep_status"][1], "missing_input");
-    EXPECT_EQ(columns["cua_rep_p"][1], "");
-    EXPECT_EQ(columns["cua_rep_status"][2], "computed");
-    EXPECT_EQ(columns["cua_rep_draws"][2], "200");
+    for (const std::string index : {"csa", "cua", "ncdif", "signed_difference", "unsigned_difference"})
+        for (const std::string& name :
+             {"p_" + index + "_rep", "p_" + index + "_rep_adjusted", "cutoff_" + index + "_rep",
+              "flag_" + index + "_rep", "status_" + index + "_rep", "draws_" + index + "_rep"})
+            EXPECT_EQ(columns.count(name), 1u) << name;
+    EXPECT_EQ(columns.count("p_esa_rep"), 0u);  // no exact areas under a free c
+    EXPECT_EQ(columns["flag_cua_rep"][0], "1");
+    EXPECT_EQ(columns["status_cua_rep"][1], "missing_input");
+    EXPECT_EQ(columns["p_cua_rep"][1], "");
+    EXPECT_EQ(columns["status_cua_rep"][2], "computed");
+    EXPECT_EQ(columns["draws_cua_rep"][2], "200");
     EXPECT_EQ(columns["replication_seed"], std::vector<std::string>(30, "7"));
     EXPECT_EQ(columns["replication_reference_covariance"],
               std::vector<std::string>(30, "per_item"));
@@ -125,9 +126,9 @@ TEST(BatchReplication, CheckTellsTheSettingsAndAnotherSeedOtherDraws) {
               0);
     const auto eight = csv_columns(work.read("items.csv"));
     for (const char* index : {"esa", "eua", "h", "csa", "cua", "ncdif"}) {
-        EXPECT_EQ(seven.count(std::string(index) + "_rep_p"), 1u) << index;
-        EXPECT_NE(seven.at(std::string(index) + "_rep_cutoff"),
-                  eight.at(std::string(index) + "_rep_cutoff"))
+        EXPECT_EQ(seven.count("p_" + std::string(index) + "_rep"), 1u) << index;
+        EXPECT_NE(seven.at("cutoff_" + std::string(index) + "_rep"),
+                  eight.at("cutoff_" + std::string(index) + "_rep"))
             << index;
     }
     // The observed values do not depend on the seed.
@@ -138,8 +139,8 @@ TEST(BatchReplication, CheckTellsTheSettingsAndAnotherSeedOtherDraws) {
                   .status,
               0);
     const auto shifted = csv_columns(work.read("items.csv"));
-    EXPECT_EQ(shifted.at("cua_rep_cutoff"), seven.at("cua_rep_cutoff"));
-    EXPECT_NE(shifted.at("ncdif_rep_cutoff"), seven.at("ncdif_rep_cutoff"));
+    EXPECT_EQ(shifted.at("cutoff_cua_rep"), seven.at("cutoff_cua_rep"));
+    EXPECT_NE(shifted.at("cutoff_ncdif_rep"), seven.at("cutoff_ncdif_rep"));
 }
 
 // A and K linked by mean-mean and linked again in every draw: said so,
@@ -163,7 +164,7 @@ TEST(BatchReplication, RelinkedInEveryDraw) {
         EXPECT_TRUE(work.read("items.csv") == csv) << threads;
     }
     EXPECT_EQ(nlohmann::json::parse(work.read("run.json"))["replication"]["relink"], true);
-    EXPECT_EQ(csv_columns(csv)["esa_rep_status"][5], "computed");
+    EXPECT_EQ(csv_columns(csv)["status_esa_rep"][5], "computed");
 }
 
 // Purification by CUA's replication p-value takes the item with DIF out of

@@ -35,6 +35,12 @@ skip = 1
 report = "report.out"
 )job";
 
+// The base job with matrices, which replication needs.
+const std::string WITH_MATRICES = [] {
+    std::string text = BASE;
+    return text.replace(text.find("items = 3\n"), 10, "items = 3\nmatrices = true\n");
+}();
+
 class JobFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,19 +168,26 @@ TEST_F(JobFile, LevelsOfTheOutputsAndOfPurification) {
 }
 
 // [replication] asks for replication: absent, it is off; present, its keys
-// or their defaults.
+// or their defaults; without matrices it is refused.
 TEST_F(JobFile, ReplicationSection) {
-    EXPECT_FALSE(read(BASE).job.replication.has_value());
-    const Reading defaults = read(BASE + "[replication]\n");
+    EXPECT_FALSE(read(WITH_MATRICES).job.replication.has_value());
+    const Reading defaults = read(WITH_MATRICES + "[replication]\n");
     ASSERT_TRUE(defaults.faults.empty()) << listed(defaults);
     ASSERT_TRUE(defaults.job.replication.has_value());
     EXPECT_EQ(*defaults.job.replication, replication::Settings{});
-    const Reading given = read(BASE, {"replication.draws=250", "replication.seed=9007199254740993",
-                                      "replication.null=\"Cervantes\""});
+    const Reading given = read(WITH_MATRICES, {"replication.draws=250",
+                                               "replication.seed=9007199254740993",
+                                               "replication.null=\"Cervantes\""});
     ASSERT_TRUE(given.faults.empty()) << listed(given);
     EXPECT_EQ(given.job.replication->draws, 250);
     EXPECT_EQ(given.job.replication->seed, 9007199254740993u);
     EXPECT_EQ(given.job.replication->null, replication::Null::Cervantes);
+    const Reading unmatched = read(BASE, {"replication.draws=250"});
+    ASSERT_EQ(unmatched.faults.size(), 1u) << listed(unmatched);
+    EXPECT_NE(unmatched.faults[0].message.find("replication draws the item parameters from their "
+                                               "sampling variances, which the run reads only "
+                                               "with matrices"),
+              std::string::npos);
 }
 
 // A linking method on the command line wins over the job file's [equating];
@@ -312,13 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
                "missing key \"model.parameters\"", 3},
         BadJob{"items needed by a record format", with(BASE, "items = 3\n", ""), 2, 1,
                "missing key \"model.items\""},
-        BadJob{"no draws", BASE + "[replication]\ndraws = 0\n", 16, 9,
+        BadJob{"no draws", WITH_MATRICES + "[replication]\ndraws = 0\n", 17, 9,
                "replication.draws: must be a whole number of draws from 1 to 1000000, not 0"},
-        BadJob{"negative seed", BASE + "[replication]\nseed = -1\n", 16, 8,
+        BadJob{"negative seed", WITH_MATRICES + "[replication]\nseed = -1\n", 17, 8,
                "replication.seed: the seed is a whole number of 0 or more"},
-        BadJob{"unknown null", BASE + "[replication]\nnull = \"raju\"\n", 16, 8,
+        BadJob{"unknown null", WITH_MATRICES + "[replication]\nnull = \"raju\"\n", 17, 8,
                "must be \"oshima\" or \"cervantes\", not \"raju\""},
-        BadJob{"relinking given constants", BASE + "[replication]\nrelink = true\n", 16, 10,
+        BadJob{"relinking given constants", WITH_MATRICES + "[replication]\nrelink = true\n", 17, 10,
                "replication.relink: linking again in every draw needs A and K linked from "
                "anchors"},
         BadJob{"zero items", with(BASE, "items = 3", "items = 0"), 5, 9,
@@ -450,9 +463,11 @@ TEST_F(JobFile, LeftOutKeysGetTheValuesTheKeysTableGives) {
         std::vector<std::string> settings;
         if (key.path.starts_with("linking.criterion.")) settings.push_back("linking.method=haebara");
         // Replication's keys count within its table, which asks for it.
-        if (key.path.starts_with("replication."))
+        if (key.path.starts_with("replication.")) {
             settings.push_back(key.path == "replication.draws" ? "replication.seed=1"
                                                                : "replication.draws=1000");
+            settings.push_back("model.matrices=true");
+        }
         Reading left_out = read(bare, settings);
         settings.push_back(std::string(key.path) + "=" + std::string(key.fallback));
         Reading given = read(bare, settings);

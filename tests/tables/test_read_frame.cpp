@@ -86,5 +86,57 @@ TEST(Frame, FaultsArePlacedAtTheFramesRowAndColumn) {
               "four-parameter item) cannot be compared\n");
 }
 
+// Where a frame's labels come from, as R gives frames: a text column under
+// a name R gives an empty header cell, the one text column no name
+// recognises, row names beside a label column (the same labels, or a fault).
+TEST(Frame, LabelsAsRGivesThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> row_names;
+        std::vector<FrameColumn> columns;
+        std::vector<std::string> labels;
+        std::string fault;  // a part of the one fault, or "" for none
+    };
+    const std::vector<double> b{-1.0, 0.5};
+    const std::vector<Case> cases{
+        {"read.csv's X", {}, {texts("X", {"Q1", "Q2"}), numbers("b", b)}, {"Q1", "Q2"}, ""},
+        {"readr's ...1", {}, {texts("...1", {"Q1", "Q2"}), numbers("b", b)}, {"Q1", "Q2"}, ""},
+        {"any one text column", {}, {numbers("b", b), texts("code", {"Q1", "Q2"})}, {"Q1", "Q2"}, ""},
+        {"X of numbers is no label", {}, {numbers("X", {1, 2}), numbers("b", b)}, {}, ""},
+        {"X first among texts", {},
+         {texts("X", {"Q1", "Q2"}), texts("form", {"F", "F"}), numbers("b", b)}, {"Q1", "Q2"}, ""},
+        {"two texts, neither named", {},
+         {texts("form", {"F", "F"}), texts("code", {"Q1", "Q2"}), numbers("b", b)}, {},
+         "the columns \"form\" and \"code\" hold texts"},
+        {"row names and the same labels", {"Q1", "Q2"},
+         {texts("item", {"Q1", "Q2"}), numbers("b", b)}, {"Q1", "Q2"}, ""},
+        {"row names and other labels", {"Q1", "Q2"},
+         {texts("item", {"X1", "X2"}), numbers("b", b)}, {},
+         "reference:1: the row names and the column \"item\" give different labels (2 rows, "
+         "the first \"Q1\" and \"X1\")"},
+        {"a name check.names changed", {},
+         {numbers("a1", {1.0, 1.2}), numbers("X.Intercept.", b)}, {},
+         "looks like the column \"(intercept)\" with its name changed by R"},
+    };
+    TableOptions options;
+    options.model = ModelKind::OneParameter;
+    options.VARCOV = false;
+    for (const Case& c : cases) {
+        Frame frame;
+        frame.name = "reference";
+        frame.rows = 2;
+        frame.row_names = c.row_names;
+        frame.columns = c.columns;
+        const TableReading r = read_frame(frame, options);
+        if (c.fault.empty()) {
+            EXPECT_TRUE(r.faults.empty()) << c.what << "\n" << listed(r.faults);
+            EXPECT_EQ(r.table.labels, c.labels) << c.what;
+        } else {
+            EXPECT_NE(listed(r.faults).find(c.fault), std::string::npos)
+                << c.what << "\n" << listed(r.faults);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torvex::tables

@@ -223,11 +223,13 @@ TEST(Columns, WhatEachModelNeeds) {
     };
     const Case cases[] = {
         {ModelKind::OneParameter, false, {"b"}, {}},
-        {ModelKind::OneParameter, true, {"b"}, {"vb"}},
+        // No variance at all: one fault for the matrices, naming no column.
+        {ModelKind::OneParameter, true, {"b"}, {""}},
         {ModelKind::OneParameter, true, {"a", "b", "vb"}, {}},
         {ModelKind::TwoParameter, false, {"b"}, {"a"}},
         {ModelKind::TwoParameter, true, {"a", "b", "va", "vb"}, {"cab"}},
         {ModelKind::ThreeParameterFixedC, false, {"a", "b"}, {"c"}},
+        {ModelKind::TwoParameter, true, {"a", "b"}, {""}},
         {ModelKind::ThreeParameterFixedC, true, {"a", "b", "c", "va", "vb", "cab"}, {}},
         {ModelKind::ThreeParameterFreeC, true, {"a", "b", "c", "va", "vb", "cab"},
          {"cac", "cbc", "vc"}},
@@ -241,14 +243,14 @@ TEST(Columns, WhatEachModelNeeds) {
         EXPECT_EQ(missing, c.missing) << listed(faults);
     }
     const std::vector<Diagnostic> faults =
-        check_columns(with_columns({"item", "a", "b", "gues"}), "t.csv",
+        check_columns(with_columns({"item", "a", "b", "gues", "vb"}), "t.csv",
                       ModelKind::ThreeParameterFixedC, true);
-    ASSERT_EQ(faults.size(), 4u);
+    ASSERT_EQ(faults.size(), 3u);
     EXPECT_EQ(faults[0].text(),
               "t.csv: column \"c\": no column gives the lower asymptote: the three-parameter model with fixed c with "
               "matrices needs a, b, c, va, cab and vb; name the column \"c\", \"g\", \"guess\", "
               "\"guessing\", \"asymptote\", \"lower\" (the table's columns are \"item\", \"a\", "
-              "\"b\", \"gues\")");
+              "\"b\", \"gues\", \"vb\")");
     EXPECT_NE(faults[1].message.find("or its standard error \"se_a\""), std::string::npos);
 }
 

@@ -6,10 +6,14 @@ print.torvex <- function(x, ...) {
   cat("torvex: ", nrow(x), " items, ", s$model, ", D = ", format(s$D), ", ",
       if (s$matrices) "with" else "without", " matrices; A = ", format(attr(x, "A")),
       ", K = ", format(attr(x, "K")), "\n", sep = "")
-  shown <- intersect(c("number", "label", "chi", "p_chi", "esa", "z_esa", "eua", "h", "z_h",
-                       "csa", "cua", flag_columns(x)), names(x))
-  # The statistics the run computed for some item.
-  shown <- shown[vapply(shown, function(n) !all(is.na(x[[n]])), TRUE) | shown == "label"]
+  # The whole result: its main statistics the run computed for some item;
+  # a subset of its columns (x[, c("label", "chi")]): those columns.
+  shown <- names(x)
+  if (identical(names(x), attr(x, "columns"))) {
+    shown <- intersect(c("number", "label", "chi", "p_chi", "esa", "z_esa", "eua", "h", "z_h",
+                         "csa", "cua", flag_columns(x)), names(x))
+    shown <- shown[vapply(shown, function(n) !all(is.na(x[[n]])), TRUE) | shown == "label"]
+  }
   print(as.data.frame(unclass(x)[shown], stringsAsFactors = FALSE), ...)
   invisible(x)
 }
@@ -22,7 +26,11 @@ summary.torvex <- function(object, ...) {
   statuses <- grep("^status_", names(object), value = TRUE)
   counts <- do.call(rbind, lapply(statuses, function(st) table(object[[st]])))
   rownames(counts) <- sub("^status_", "", statuses)
+  # Only the statuses some item has, so that the table stays compact.
+  counts <- counts[, colSums(counts) > 0, drop = FALSE]
   structure(list(settings = s, items = nrow(object), linking = attr(object, "linking"),
+                 se = c(A = attr(object, "se_A"), K = attr(object, "se_K")),
+                 DTF = attr(object, "DTF"), replication = attr(object, "replication"),
                  flagged = data.frame(test = sub("^flag_", "", flags), tested = tested,
                                       flagged = flagged, row.names = NULL),
                  statuses = counts),
@@ -34,13 +42,18 @@ print.summary.torvex <- function(x, ...) {
   cat("model: ", s$model, ", D = ", format(s$D), ", ",
       if (s$matrices) "with" else "without", " matrices\n", sep = "")
   cat("items: ", x$items, ", matched by ", s$match, "\n", sep = "")
+  se <- function(v) if (is.null(v) || is.na(v)) "" else paste0(" (SE ", format(v, digits = 6), ")")
   if (is.null(x$linking)) {
     cat("equating: A = ", format(s$A), ", K = ", format(s$K), " (given)\n", sep = "")
   } else {
-    cat("equating: A = ", format(s$A), ", K = ", format(s$K), ", linked by ",
-        x$linking$method, " in ", nrow(x$linking$rounds),
+    cat("equating: A = ", format(s$A), se(x$se[["A"]]), ", K = ", format(s$K), se(x$se[["K"]]),
+        ", linked by ", x$linking$method, " in ", nrow(x$linking$rounds),
         if (nrow(x$linking$rounds) == 1L) " round" else " rounds", "\n", sep = "")
   }
+  if (!is.null(x$DTF) && !is.na(x$DTF)) cat("DTF: ", format(x$DTF), "\n", sep = "")
+  if (!is.null(x$replication))
+    cat("replication: ", x$replication$draws, " draws, seed ", format(x$replication$seed),
+        if (isTRUE(x$replication$relink)) ", linked again in each draw" else "", "\n", sep = "")
   cat("interval: ", s$interval[1], " to ", s$interval[2], "; flags: adjusted p below ",
       s$alpha, " (adjustment ", s$adjust, ")\n", sep = "")
   if (nrow(x$flagged) > 0L) {
@@ -53,8 +66,11 @@ print.summary.torvex <- function(x, ...) {
 }
 
 plot.torvex <- function(x, item = 1, theta = NULL, ...) {
+  if (length(item) != 1L || is.na(item) || !(is.character(item) || is.numeric(item)))
+    stop("item must be one item's label or number, not ", paste(deparse(item), collapse = " "),
+         call. = FALSE)
   row <- if (is.character(item)) match(item, x$label) else match(item, x$number)
-  if (length(row) != 1L || is.na(row)) stop("no item ", item, " in the results", call. = FALSE)
+  if (is.na(row)) stop("no item ", item, " in the results", call. = FALSE)
   s <- attr(x, "settings")
   if (is.null(theta)) theta <- seq(s$interval[1], s$interval[2], length.out = 201)
   value <- function(name, otherwise) if (name %in% names(x)) x[[name]][row] else otherwise
@@ -73,7 +89,9 @@ plot.torvex <- function(x, item = 1, theta = NULL, ...) {
 }
 
 print.torvex_link <- function(x, ...) {
-  cat("A = ", format(x$A, digits = 8), ", K = ", format(x$K, digits = 8), sep = "")
+  se <- function(v) if (is.null(v) || is.na(v)) "" else paste0(" (SE ", format(v, digits = 6), ")")
+  cat("A = ", format(x$A, digits = 8), se(x$se_A), ", K = ", format(x$K, digits = 8), se(x$se_K),
+      sep = "")
   if (!is.null(x$rounds)) {
     cat(" (", x$method, ", ", nrow(x$rounds), if (nrow(x$rounds) == 1L) " round" else " rounds",
         if (!isTRUE(x$settled)) ", not settled" else "", ")\n", sep = "")

@@ -1,54 +1,88 @@
-torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
+torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
                        fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
                        anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
-                       set = NULL) {
-  s <- run_settings(model, metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
-                    covariances = covariances, A = A, K = K, method = method,
-                    anchors = anchors, interval = interval, adjust = adjust, alpha = alpha,
-                    purify = purify, criterion = criterion, match = match, title = title,
-                    set = set)
-  r <- frame_columns(reference, "reference")
-  f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r$columns, r$labels, f$columns, f$labels, s$settings, s$arguments,
-                           FALSE)
-  raise(result)
-  items_of(result)
+                       set = NULL, reference_vcov = NULL, focal_vcov = NULL) {
+  items_of(run_frames(reference, focal, reference_vcov, focal_vcov, link_only = FALSE, model = model,
+             metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
+             covariances = covariances, A = A, K = K, method = method, anchors = anchors,
+             interval = interval, adjust = adjust, alpha = alpha, purify = purify,
+             criterion = criterion, match = match, title = title, set = set))
 }
 
-torvex_link <- function(reference, focal, method, anchors = NULL, ...) {
+# The run over two frames (and the groups' covariance matrices): every
+# argument checked in R before the C++ side reads it.
+run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, matrices,
+                       ...) {
+  rv <- vcov_matrix(reference_vcov, "reference_vcov")
+  fv <- vcov_matrix(focal_vcov, "focal_vcov")
+  # A covariance matrix is read with matrices, which it then implies.
+  if (!is.null(rv) || !is.null(fv)) {
+    if (isFALSE(matrices))
+      stop("matrices = FALSE, but ", if (!is.null(rv)) "reference_vcov" else "focal_vcov",
+           " gives a covariance matrix, which is read only with matrices = TRUE",
+           call. = FALSE)
+    matrices <- TRUE
+  }
+  if (is.null(matrices)) matrices <- FALSE
+  s <- run_settings(matrices = matrices, ...)
+  r <- frame_columns(reference, "reference")
+  f <- frame_columns(focal, "focal")
+  result <- .torvex_frames(r, f, rv, fv, s, link_only)
+  raise(result)
+  result
+}
+
+torvex_link <- function(reference, focal, method, anchors = NULL, ...,
+                        reference_vcov = NULL, focal_vcov = NULL, matrices = NULL) {
   if (missing(method))
     stop("method is missing: give \"mean-mean\", \"mean-sigma\", \"haebara\" or ",
          "\"stocking-lord\"", call. = FALSE)
-  s <- run_settings(method = method, anchors = anchors, ...)
-  r <- frame_columns(reference, "reference")
-  f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r$columns, r$labels, f$columns, f$labels, s$settings, s$arguments,
-                           TRUE)
-  raise(result)
+  result <- run_frames(reference, focal, reference_vcov, focal_vcov, link_only = TRUE,
+                       matrices = matrices, method = method, anchors = anchors, ...)
   link <- result$linking
   if (is.null(link)) link <- list(method = "given", rounds = NULL)
   link$A <- result$settings$A
   link$K <- result$settings$K
+  # The standard errors of A and K (with matrices), at the top as the help
+  # page names them.
+  se <- link$standard_errors
+  link$se_A <- if (is.null(se)) NA_real_ else se$A
+  link$se_K <- if (is.null(se)) NA_real_ else se$K
   structure(link, class = "torvex_link")
 }
 
-torvex_run <- function(job, set = NULL) {
-  if (!is.character(job) || length(job) != 1L)
+torvex_run <- function(job, set = NULL, write = FALSE) {
+  if (!is.character(job) || length(job) != 1L || is.na(job))
     stop("job must be the path of one job file", call. = FALSE)
-  result <- .torvex_job(path.expand(job), as.character(set))
+  if (!is.null(set) && !(is.character(set) && !anyNA(set)))
+    stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
+         call. = FALSE)
+  check_argument(write, "write", "flag")
+  result <- .torvex_job(path.expand(job), as.character(set), write)
   raise(result)
   items_of(result)
 }
 
-# The items' data frame with the run's settings, A and K and linking as
-# attributes.
+# The items' data frame with the run's settings, A and K with their
+# standard errors, DTF and the DFIT settings, the replication settings and
+# linking as attributes.
+RESULT_ATTRIBUTES <- c("settings", "A", "K", "se_A", "se_K", "DTF", "dfit", "replication",
+                       "linking", "columns")
+
 items_of <- function(result) {
   items <- as.data.frame(result$items, stringsAsFactors = FALSE, optional = TRUE)
+  se <- result$linking$standard_errors
   attr(items, "settings") <- result$settings
   attr(items, "A") <- result$settings$A
   attr(items, "K") <- result$settings$K
+  attr(items, "se_A") <- if (is.null(se)) NA_real_ else se$A
+  attr(items, "se_K") <- if (is.null(se)) NA_real_ else se$K
+  attr(items, "DTF") <- result$dfit$DTF
+  attr(items, "dfit") <- result$dfit
+  attr(items, "replication") <- result$replication
   attr(items, "linking") <- result$linking
+  attr(items, "columns") <- names(items)
   class(items) <- c("torvex", "data.frame")
   items
 }
@@ -59,7 +93,7 @@ items_of <- function(result) {
   y <- NextMethod()
   if (!is.data.frame(y)) return(y)
   if (all(c("number", "label", "reference_b", "focal_b_equated") %in% names(y))) {
-    for (a in c("settings", "A", "K", "linking")) attr(y, a) <- attr(x, a)
+    for (a in RESULT_ATTRIBUTES) attr(y, a) <- attr(x, a)
     class(y) <- class(x)
   } else {
     class(y) <- setdiff(class(y), "torvex")

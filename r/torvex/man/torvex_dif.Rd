@@ -11,15 +11,22 @@ closed ability interval. The focal group is put on the reference scale by
 \eqn{a/A} and \eqn{A b + K}, with A and K given or linked from anchor items.
 }
 \usage{
-torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
+torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
            fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
            anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
-           purify = NULL, criterion = NULL, match = NULL, title = NULL, set = NULL)
+           purify = NULL, criterion = NULL, match = NULL, title = NULL, set = NULL,
+           reference_vcov = NULL, focal_vcov = NULL)
 }
 \arguments{
   \item{reference, focal}{the two groups' item parameters (group 1 and group 2),
-    data frames or matrices with one row per item. Row names, or a label
-    column, are the item labels (R's automatic row numbers are none). Columns
+    data frames or matrices with one row per item. The item labels are a
+    label column (\code{label}, \code{item}, ...), else row names of texts
+    (R's automatic row numbers, and those a subset keeps, are none), else a
+    text column under the names R gives an empty header cell (\code{X},
+    \code{X.1} of \code{read.csv}, \code{...1} of readr), else the one
+    column of texts no name below recognises (several such columns are an
+    error). Row names beside a label column must give the same labels.
+    Columns
     are named as in the command line's CSV tables, in any case:
     \code{a} (or slope, disc, discrimination, alpha, a1, z1), \code{b}
     (difficulty, threshold, beta, loc, location), \code{c} (g, guess,
@@ -31,8 +38,13 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
     and in slope-intercept form (mirt, ltm) \code{a1} with the intercept
     \code{d} (intercept, (intercept)) and its \code{vd}/\code{se_d},
     \code{cad}, \code{cdc}, from which \eqn{a = a_1/D} and \eqn{b = -d/a_1}.
-    Other columns are passed over. Numbers, texts (read as the CSV cells) and
-    factors are taken; \code{NA} is a missing cell: passed over in a column
+    Other columns are passed over; a name that R's \code{check.names} made
+    from one of these (\code{X.Intercept.}) is an error that says so. Numbers,
+    texts (read as the CSV cells) and factors (by their texts) are taken, and
+    every column must be a plain vector as long as the frame (no matrix or
+    list columns); a c or g column under the 1PL and 2PL must hold zeros or
+    \code{NA} (mirt writes \code{g = 0}): other values are an error naming
+    the items; \code{NA} is a missing cell: passed over in a column
     the run does not read, else the item's \code{missing_input}.}
   \item{model}{the number of parameters: 1, 2 or 3, or \code{"1PL"},
     \code{"2PL"}, \code{"3PL"} (\code{model.parameters}).}
@@ -40,8 +52,10 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
     give it or \code{D}.}
   \item{D}{the scaling constant D itself.}
   \item{matrices}{\code{TRUE} when the frames carry variances and covariances
-    (or standard errors): Lord's chi-square, the variances, Z tests and p-values
-    are computed only then.}
+    (or standard errors), or covariance matrices are given: Lord's chi-square,
+    the variances, Z tests and p-values are computed only then. The default
+    (\code{NULL}) is \code{TRUE} with \code{reference_vcov} or
+    \code{focal_vcov} and \code{FALSE} otherwise.}
   \item{fixed_c}{three-parameter model: \code{TRUE} when c is common to both
     groups and fixed.}
   \item{covariances}{with matrices, \code{"given"} (the default) or
@@ -69,11 +83,29 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = FALSE,
     (\code{"equal"}, \code{"normal"}), \code{symmetric}.}
   \item{match}{how items are paired: \code{"label"}, \code{"position"} or
     \code{"common"} (the labels both frames have); by default by label when
-    both frames have labels and by position when neither has.}
+    both frames have labels and by position when neither has. Labels in one
+    frame only are an error unless \code{match = "position"} is given.}
   \item{title}{the run's title.}
   \item{set}{further job keys as the command line's \code{--set} takes them,
     \code{"KEY=VALUE"} with the value in TOML, such as
-    \code{"linking.criterion.points=30"}.}
+    \code{"linking.criterion.points=30"}. Keys of the groups' files
+    (\code{reference.*}, \code{focal.*}) and of the outputs are refused: the
+    frames and covariance matrices are given as arguments.}
+  \item{reference_vcov, focal_vcov}{a group's full sampling covariance
+    matrix of the item parameters, as \code{vcov()} gives it or as
+    \code{as.matrix(read.csv(FILE, row.names = 1, check.names = FALSE))}
+    reads the command line's covariance file: a square numeric matrix whose
+    row and column names are \code{PREFIX.LABEL}, the prefix \code{Dffclt},
+    \code{b} or \code{difficulty} (b), \code{Dscrmn}, \code{a} or
+    \code{discrimination} (a), \code{Gussng}, \code{c}, \code{g} or
+    \code{guessing} (c), the label an item's. Rows and columns in any
+    order; names of items the run leaves out are passed over. Checked as the
+    covariance files are (every name known, each parameter the model reads
+    present once, every kept cell finite, symmetric within 1e-8 of the larger
+    diagonal cell, positive semi-definite): each item's own block gives its
+    variances and covariances, and the full matrix the standard errors of A
+    and K and the linking-aware tests. With a matrix the frame carries no
+    variance columns of its own.}
 }
 \details{
 The arguments are the command line's job keys, read and checked by the same
@@ -115,13 +147,33 @@ appear here too):
     \code{missing_input}.}
   \item{anchor, purified}{only when A and K are linked: whether the item was
     named an anchor, and whether purification took it out.}
+  \item{chi_linked, p_chi_linked, var_esa_linked, z_esa_linked, ...}{the
+    linking-aware tests (with matrices and linked A and K): the same tests
+    with the linking error of A and K carried in, each with its p-values,
+    flag and status.}
+  \item{ncdif, cdif, signed_difference, unsigned_difference, ets_delta,
+    ets_class}{the DFIT indices over the focal ability distribution; the ETS
+    delta's class a factor of levels A, B, C.}
+  \item{p_NAME_rep, p_NAME_rep_adjusted, cutoff_NAME_rep, flag_NAME_rep,
+    status_NAME_rep, draws_NAME_rep, replication_seed}{with replication
+    (\code{set = "replication.draws=1000"}, which needs matrices), for each
+    replicated index NAME: its p-value among the draws, adjusted p-value,
+    cutoff, flag (logical), status (factor) and the draws it was a number
+    in; the seed.}
 }
 A value is \code{NA} where the statistic was not computed (its status says
 why), \code{NaN} where it was computed and is not a number. Numbers are the
 doubles of the CSV output's shortest decimals of the stored single-precision
 values. The attributes are \code{settings} (model, fixed_c, matrices, D, A,
 K, interval, alpha, adjust, match, covariances, title), \code{A} and
-\code{K} (the constants the run used), and \code{linking}: \code{NULL} when
+\code{K} (the constants the run used), \code{se_A} and \code{se_K} (their
+standard errors with matrices and linking, else \code{NA}), \code{DTF},
+\code{dfit} (DTF, its status, the ability distribution: \code{"normal"}
+with its mean and sd on the reference scale and its points, or a file's
+estimates, and the items DTF sums), \code{replication} (the draws, seed,
+null, alpha and relink; \code{NULL} without replication), \code{columns}
+(the result's column names: a subset of them prints as it is), and
+\code{linking}: \code{NULL} when
 A and K were given, else a list of the \code{method}, the \code{rounds}
 (a data frame of each round's double-precision A and K, criterion, its
 evaluations and the number of anchors), each round's \code{anchors} and

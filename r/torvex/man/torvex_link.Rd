@@ -8,7 +8,8 @@ reference scale, linked from anchor items as \command{torvex run} links them
 (with purification when asked), without the DIF indices.
 }
 \usage{
-torvex_link(reference, focal, method, anchors = NULL, ...)
+torvex_link(reference, focal, method, anchors = NULL, ..., reference_vcov = NULL,
+            focal_vcov = NULL, matrices = NULL)
 \method{print}{torvex_link}(x, ...)
 }
 \arguments{
@@ -21,6 +22,10 @@ torvex_link(reference, focal, method, anchors = NULL, ...)
   \item{...}{the other arguments of \code{\link{torvex_dif}}: \code{model}
     (needed), \code{metric} or \code{D}, \code{criterion}, \code{purify},
     \code{match}, \code{set} and the rest.}
+  \item{reference_vcov, focal_vcov, matrices}{the groups' covariance
+    matrices and whether the run has matrices, as for
+    \code{\link{torvex_dif}}: with matrices the standard errors of A and K
+    are computed.}
   \item{x}{a \code{torvex_link} result.}
 }
 \value{
@@ -29,8 +34,12 @@ as stored in single precision for a run; \code{method}; \code{rounds}, a
 data frame of each round's double-precision \code{A} and \code{K}, the
 \code{criterion} value, its \code{iterations} (evaluations) and the number
 of \code{anchors}; \code{anchors} and \code{flagged}, each round's item
-numbers; \code{settled}; and \code{standard_errors} of A and K (with
-matrices; else \code{NULL}).
+numbers; \code{settled}; \code{se_A} and \code{se_K}, the standard errors
+of A and K (with matrices; else \code{NA}); and \code{standard_errors}, the
+list of \code{A}, \code{K}, their covariance \code{cov_AK} and \code{from}
+(\code{"full matrices"} when both groups' covariance matrices gave them,
+\code{"own blocks"} when each item's own variances did), or \code{NULL}
+without matrices.
 }
 \examples{
 reference <- data.frame(a = c(0.44, 0.57, 1.04, 0.80), b = c(-1.33, -1.32, 0.05, -0.4),

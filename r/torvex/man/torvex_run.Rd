@@ -5,11 +5,11 @@
 Reads and computes a job file exactly as \command{torvex run JOB} does (its
 parameter files in any of the three forms, record formats read by the
 dialogue's own reader), and returns the items as \code{\link{torvex_dif}}
-does. The job's outputs are checked as the command line checks them but
-never written.
+does. The job's outputs are checked as the command line checks them, and
+written as it writes them with \code{write = TRUE}.
 }
 \usage{
-torvex_run(job, set = NULL)
+torvex_run(job, set = NULL, write = FALSE)
 }
 \arguments{
   \item{job}{the path of the job file (TOML); relative paths in it are taken
@@ -17,6 +17,10 @@ torvex_run(job, set = NULL)
   \item{set}{settings as the command line's \code{--set KEY=VALUE}, a
     character vector such as \code{"linking.method=\"haebara\""}; their
     faults are placed at \code{--set KEY=VALUE}.}
+  \item{write}{\code{TRUE} to write the job's outputs (report, CSV, JSON,
+    HTML page) as \command{torvex run} writes them: whole or not at all, an
+    output that cannot be written an R error with no output changed;
+    \code{FALSE} (the default) writes nothing.}
 }
 \value{The data frame described under \code{\link{torvex_dif}}.}
 \seealso{\code{\link{torvex_dif}}}

@@ -16,3 +16,12 @@ single <- function(x) {
   out[is.nan(x)] <- NaN
   out
 }
+
+# A file of the source tree's examples/est2pl (TORVEX_SOURCE names the
+# tree); the test is skipped without it.
+est2pl <- function(name) {
+  source <- Sys.getenv("TORVEX_SOURCE")
+  skip_if(source == "", "TORVEX_SOURCE (the source tree) is not set")
+  file.path(source, "examples", "est2pl", name)
+}
+est2pl_vcov <- function(name) as.matrix(read.csv(est2pl(name), row.names = 1, check.names = FALSE))

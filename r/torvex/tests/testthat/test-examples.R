@@ -150,7 +150,7 @@ test_that("the job's other sections given by set: replication and DFIT as on the
   folder <- file.path(source, "examples", e$folder)
   set <- c("replication.draws=200", "replication.seed=7", "dfit.points=41")
   cli_table <- cli_csv(cli, folder, e$job, set)
-  expect_true("ncdif_rep_p" %in% names(cli_table))
+  expect_true("p_ncdif_rep" %in% names(cli_table))
   old <- setwd(folder)
   frames <- tryCatch(e$read(), finally = setwd(old))
   ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args,

@@ -18,7 +18,7 @@ test_that("a table of bad inputs gives the command line's faults as R errors", {
     list(quote(torvex_dif(no_b, f, model = 2, D = 1.7)),
          "reference: column \"b\": no column gives the difficulty"),
     list(quote(torvex_dif(r, f, model = "4PL", D = 1.7)),
-         "model = \"4PL\": model.parameters: must be 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\"), not \"4PL\""),
+         "model = \"4PL\": must be 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\"), not \"4PL\""),
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, method = "mean-mean", anchors = c("Q1", "Q9"))),
          "anchors = c(\"Q1\", \"Q9\"): linking: anchor \"Q9\" is no item's label"),
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, method = "mean-mean", anchors = 7)),
@@ -29,11 +29,11 @@ test_that("a table of bad inputs gives the command line's faults as R errors", {
     list(quote(torvex_dif(r, low_a, model = 2, D = 1.7)),
          "focal, row 2: focal item 2 (\"Q2\"): a is 0; a discrimination must be above 0"),
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, A = -1)),
-         "A = -1: equating.a: must be a positive number"),
+         "A = -1: must be a positive number"),
     list(quote(torvex_dif(r, f, model = 2)),
-         "model.metric"),
+         "model = 2: metric is missing: give \"logistic\" (D = 1.0)"),
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, interval = c(3, -3))),
-         "interval = c(3, -3): interval.theta"),
+         "interval = c(3, -3): "),
     list(quote(torvex_dif(r, list(1, 2), model = 2, D = 1.7)),
          "focal must be a data frame or a matrix of item parameters"))
   for (case in cases)
@@ -88,4 +88,16 @@ test_that("print, summary and plot run over a result", {
   on.exit(grDevices::dev.off())
   expect_invisible(plot(x, item = "Q1"))
   expect_error(plot(x, item = "Q9"), "no item Q9")
+})
+
+test_that("arguments reach the run as the values they are", {
+  r <- mirt_style()
+  title <- "a \"quoted\" \\ title\twith a tab, and \u00e9"
+  x <- torvex_dif(r, r, model = 2, D = 1.7, alpha = 1 / 3, title = title)
+  expect_identical(attr(x, "settings")$title, title)
+  expect_identical(attr(x, "settings")$alpha, 1 / 3)
+  # A text where a number belongs is refused by the key, named by the argument.
+  expect_error(torvex_dif(r, r, model = 2, D = "1.7"), "D must be one finite number", fixed = TRUE)
+  expect_error(torvex_dif(r, r, model = 2, D = 1.7, criterion = list(points = "many"),
+                          method = "haebara"), "criterion$points = \"many\": ", fixed = TRUE)
 })

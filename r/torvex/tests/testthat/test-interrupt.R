@@ -26,3 +26,34 @@ test_that("an interrupt stops a long run and the session goes on", {
   expect_equal(result$first, "interrupted")
   expect_equal(result$after, 2)
 })
+
+# Replication's draws with linking again in each draw run for minutes
+# between two blocks of items: Ctrl-C is still honoured at once, R asking
+# for it every 20 ms while the run computes on its own thread.
+test_that("an interrupt during replication returns to R within a fraction of a second", {
+  skip_if_not_installed("callr")
+  p <- callr::r_bg(function() {
+    library(torvex)
+    n <- 40L
+    bank <- data.frame(a = 1 + (seq_len(n) %% 5) / 10, b = (seq_len(n) %% 9) / 4 - 1,
+                       va = 0.01, cab = 0, vb = 0.02)
+    cat("computing\n")
+    x <- tryCatch(torvex_dif(bank, transform(bank, b = b + 0.1), model = 2, D = 1.7,
+                             matrices = TRUE, method = "haebara",
+                             set = c("replication.draws=1000000", "replication.relink=true")),
+                  interrupt = function(e) "interrupted")
+    list(first = if (is.character(x)) x else "finished", at = Sys.time())
+  }, libpath = .libPaths(), stdout = "|")
+  deadline <- Sys.time() + 60
+  while (!any(grepl("computing", p$read_output_lines())) && Sys.time() < deadline)
+    Sys.sleep(0.05)
+  Sys.sleep(1)
+  expect_true(p$is_alive())
+  sent <- Sys.time()
+  p$interrupt()
+  p$wait(60000)
+  result <- p$get_result()
+  expect_equal(result$first, "interrupted")
+  # 100 ms in practice; the bound leaves room for a loaded machine.
+  expect_lt(as.numeric(difftime(result$at, sent, units = "secs")), 1)
+})

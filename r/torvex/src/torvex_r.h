@@ -1,0 +1,43 @@
+// The package's compiled code, by part: the R objects read into the
+// batch runs' inputs (inputs.cpp), the faults said in the R functions'
+// terms (messages.cpp), the run's outcome as R objects (results.cpp) and
+// the computation off R's thread (interrupt.h); torvex.cpp holds the
+// entry points.  No part calls an R function that can raise an R error
+// while C++ frames are live, but through Rcpp at the entry points.
+#pragma once
+
+#include <Rcpp.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+#include "run/in_memory.hpp"
+#include "tables/covariance.hpp"
+#include "tables/frame.hpp"
+
+namespace torvex_r {
+
+// inputs.cpp: each throws std::invalid_argument with a message naming the
+// argument when the object is not as the R functions pass it.
+torvex::tables::Frame frame_of(SEXP given, const std::string& name);
+std::optional<torvex::tables::CovarianceInput> matrix_of(SEXP given, const std::string& name);
+struct Settings {
+    std::vector<std::string> texts, arguments;
+};
+Settings typed_settings_of(SEXP given);
+
+// messages.cpp: the faults as the R error lists them, one line each.
+std::vector<std::string> fault_lines(const std::vector<torvex::Diagnostic>& faults,
+                                     const std::vector<std::string>& settings,
+                                     const std::vector<std::string>& arguments);
+
+// results.cpp: what the R functions receive: the faults (empty when the
+// run was done), the warnings, and the outcome's items (when asked for),
+// settings, linking, DFIT and replication.
+Rcpp::List result_of(const torvex::batch::Computed& c, bool with_items,
+                     const std::vector<std::string>& settings,
+                     const std::vector<std::string>& arguments);
+
+}  // namespace torvex_r
