@@ -131,7 +131,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for three in (False, True):
             for examinees in (1000, 3000):
-                counts = {"p_h": [0, 0], "p_h_linked": [0, 0], "h_rep_p": [0, 0]}
+                counts = {"p_h": [0, 0], "p_h_linked": [0, 0], "p_h_rep": [0, 0]}
                 for s in range(sets):
                     ref, foc = data_set(rng, three, examinees)
                     write_table(os.path.join(folder, "ref.csv"), ref, three)

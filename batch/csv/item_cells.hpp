@@ -17,8 +17,9 @@ namespace torvex::csv {
 // What a column holds: the item's number (from 1); a count (replication's
 // draws and seed); a stored single-precision value; the label; a flag; a
 // status; a word of a fixed set (the ETS delta's class, named by
-// ets_class_name).
-enum class CellKind { Index, Count, Number, Text, Flag, Status, Word };
+// ets_class_name); the covariance a group's replication draws came from
+// (named by replication::covariance_word).
+enum class CellKind { Index, Count, Number, Text, Flag, Status, Word, Covariance };
 
 struct ItemColumn {
     std::string name;
@@ -37,6 +38,7 @@ public:
     virtual void flag(bool value) = 0;
     virtual void status(outcome::Status value) = 0;
     virtual void word(EtsClass value) = 0;
+    virtual void covariance(replication::DrawCovariance value) = 0;
     virtual void empty() = 0;
 };
 

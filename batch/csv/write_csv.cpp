@@ -47,10 +47,10 @@ void replication_cells(const Outcome& o, std::size_t i, CellSink& row) {
         switch (c.field) {
             case F::Seed: row.count(o.replication->settings.seed); break;
             case F::ReferenceCovariance:
-                row.text(replication::covariance_word(drawing[0].covariance));
+                row.covariance(drawing[0].covariance);
                 break;
             case F::FocalCovariance:
-                row.text(replication::covariance_word(drawing[1].covariance));
+                row.covariance(drawing[1].covariance);
                 break;
         }
     }
@@ -66,6 +66,9 @@ public:
     void flag(bool value) override { cell(value ? "1" : "0"); }
     void status(outcome::Status value) override { cell(outcome::status_name(value)); }
     void word(EtsClass value) override { cell(ets_class_name(value)); }
+    void covariance(replication::DrawCovariance value) override {
+        cell(replication::covariance_word(value));
+    }
     void empty() override { cell(""); }
 
     void cell(std::string_view text) {
@@ -137,7 +140,7 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
     if (o.replication)
         for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
             columns.push_back(
-                {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Text});
+                {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Covariance});
     return columns;
 }
 

@@ -207,7 +207,7 @@ std::string csv_meaning(Meanings& m, const std::string& column) {
     }
     for (const replication::IndexInfo& info : replication::INDICES)
         for (const ReplicationFieldName& f : REPLICATION_FIELDS)
-            if (column == std::string(info.name) + f.csv)
+            if (column == f.csv(info.name))
                 return m.of_statistic(REPLICATION_DOCS, "REPLICATION_DOCS", f.json, info.name);
     throw std::runtime_error(std::string("the CSV column \"") + column +
                              "\" has no meaning in batch/outcome/field_docs.hpp");

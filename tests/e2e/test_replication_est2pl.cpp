@@ -102,7 +102,7 @@ TEST(ReplicationEst2pl, EsaByReplicationAgreesWithTheLinkingAwareTest) {
             auto columns = csv_columns(work.read("items.csv"));
             ASSERT_EQ(columns.at("label").size(), 10u);
             for (std::size_t i = 0; i < 10; ++i) {
-                const double rep = std::stod(columns.at("esa_rep_p")[i]);
+                const double rep = std::stod(columns.at("p_esa_rep")[i]);
                 const double z = std::stod(columns.at("p_esa_linked")[i]);
                 EXPECT_LE(std::fabs(rep - z), 3 * std::sqrt(z * (1 - z) / DRAWS))
                     << method << (blocks ? " blocks " : " full ") << columns.at("label")[i]
@@ -118,8 +118,8 @@ TEST(ReplicationEst2pl, EsaByReplicationAgreesWithTheLinkingAwareTest) {
         }
     }
     ASSERT_EQ(runs[0].at("label")[3], "I34");
-    const double p_full = std::stod(runs[0].at("esa_rep_p")[3]);
-    const double p_blocks = std::stod(runs[1].at("esa_rep_p")[3]);
+    const double p_full = std::stod(runs[0].at("p_esa_rep")[3]);
+    const double p_blocks = std::stod(runs[1].at("p_esa_rep")[3]);
     EXPECT_GT(p_blocks - p_full, 4 * std::sqrt(p_blocks * (1 - p_blocks) / DRAWS))
         << p_full << " " << p_blocks;
 }

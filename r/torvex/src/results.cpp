@@ -56,7 +56,7 @@ double shown(float value) {
 struct Columns {
     std::vector<csv::CellKind> kinds;
     std::vector<double*> numbers;   // Number and Count columns
-    std::vector<int*> integers;     // Index, Flag, Status and Word columns
+    std::vector<int*> integers;     // Index, Flag, Status, Word and Covariance columns
     std::vector<std::string> labels;
 };
 
@@ -77,6 +77,9 @@ public:
     void flag(bool value) override { c_.integers[k_++][row_] = value ? 1 : 0; }
     void status(Status value) override { c_.integers[k_++][row_] = static_cast<int>(value) + 1; }
     void word(EtsClass value) override { c_.integers[k_++][row_] = static_cast<int>(value) + 1; }
+    void covariance(replication::DrawCovariance value) override {
+        c_.integers[k_++][row_] = static_cast<int>(value) + 1;
+    }
     void empty() override {
         switch (c_.kinds[k_]) {
             case csv::CellKind::Number:
@@ -134,7 +137,8 @@ void fill_rows(const outcome::Outcome& o, Columns& c) {
 // The item table as R vectors, filled from the run's typed cells by the
 // columns of the CSV output (new statistics too): numbers as doubles
 // (NaN where computed and not a number, NA where not computed), the item's
-// number an integer, flags logical, statuses and the ETS class factors.
+// number an integer, flags logical, statuses, the ETS class and the
+// replication draws' covariance factors.
 Rcpp::List items_frame(const outcome::Outcome& o) {
     const std::vector<csv::ItemColumn> columns = csv::item_columns(o);
     const std::size_t n = o.status.size(), width = columns.size();
@@ -163,6 +167,10 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
     const Rcpp::CharacterVector status_words = Rcpp::wrap(status_levels());
     const Rcpp::CharacterVector classes = Rcpp::CharacterVector::create(
         ets_class_name(EtsClass::A), ets_class_name(EtsClass::B), ets_class_name(EtsClass::C));
+    // Levels in the enumeration's order, as covariance() stores them.
+    const Rcpp::CharacterVector covariances = Rcpp::CharacterVector::create(
+        replication::covariance_word(replication::DrawCovariance::PerItem),
+        replication::covariance_word(replication::DrawCovariance::Full));
     for (std::size_t k = 0; k < width; ++k) {
         const SEXP column = frame[k];
         if (c.kinds[k] == csv::CellKind::Text) {
@@ -170,9 +178,12 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
                 SET_STRING_ELT(column, static_cast<R_xlen_t>(i),
                                c.labels[i].empty() ? NA_STRING
                                                    : Rf_mkCharCE(c.labels[i].c_str(), CE_UTF8));
-        } else if (c.kinds[k] == csv::CellKind::Status || c.kinds[k] == csv::CellKind::Word) {
+        } else if (c.kinds[k] == csv::CellKind::Status || c.kinds[k] == csv::CellKind::Word ||
+                   c.kinds[k] == csv::CellKind::Covariance) {
             Rcpp::IntegerVector v(column);
-            v.attr("levels") = c.kinds[k] == csv::CellKind::Status ? status_words : classes;
+            v.attr("levels") = c.kinds[k] == csv::CellKind::Status ? status_words
+                               : c.kinds[k] == csv::CellKind::Word ? classes
+                                                                   : covariances;
             v.attr("class") = "factor";
         }
     }
