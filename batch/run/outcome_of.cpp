@@ -89,9 +89,11 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
                              job.abilities, estimates.theta);
     compute(run, reading.groups, job.abilities, estimates.theta, o, warnings, progress);
     o.dfit.missing = estimates.missing;
-    if (job.replication)
+    if (job.replication) {
         compute_replication(run, reading.groups, *job.replication, job.abilities, estimates.theta,
                             o);
+        replication_warnings(o, warnings);
+    }
     return o;
 }
 
