@@ -10,6 +10,7 @@
 
 #include "indices/closed_areas.hpp"
 #include "indices/exact_areas.hpp"
+#include "indices/interval_areas.hpp"
 #include "replication/draw.hpp"
 #include "replication/generator.hpp"
 #include "linking/anchors.hpp"
@@ -150,7 +151,7 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
         settings.draws = 199;
         const std::vector<ItemReplication> r = replicate(run, settings, b.reference, b.focal);
         for (std::size_t i = 0; i < r.size(); ++i) {
-            const ClosedAreas c = closed_areas(run, b.reference.item(i), b.focal.item(i));
+            const ClosedAreas c = interval_areas(run, b.reference.item(i), b.focal.item(i));
             EXPECT_EQ(r[i][Index::CSA].observed, c.CSA);
             EXPECT_EQ(r[i][Index::CUA].observed, c.CUA);
             std::vector<double> scratch;

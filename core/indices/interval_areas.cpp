@@ -1,0 +1,259 @@
+#include "indices/interval_areas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "indices/item_curves.hpp"
+#include "numeric/single.hpp"
+
+namespace torvex {
+namespace {
+
+// The areas are differences of integrals that cancel when the curves are
+// close, so they are carried in long double (a 64-bit significand on
+// x86-64): the error bound below then leaves nine digits to all but curves
+// that agree to about eight digits over the whole interval.
+using Wide = long double;
+constexpr Wide UNIT = std::numeric_limits<Wide>::epsilon();
+
+// Beyond this exponent e^x underflows in long double, so a larger |x|
+// adds nothing to the relative error of the heights it gives.
+constexpr Wide EXPONENT_RANGE = 11400.0L;
+
+// The bound is kept a tenth of the promised tolerance, for what it does not
+// count (the crossings' placement, the final rounding to double).
+constexpr Wide BOUND_SHARE = static_cast<Wide>(INTERVAL_AREA_TOLERANCE) / 10.0L;
+
+// ln(1 + e^x) without overflow or loss for any x.
+Wide softplus(Wide x) {
+    return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+}
+
+// 1 / (1 + e^-x) for any x.
+Wide logistic(Wide x) {
+    if (x >= 0) return 1.0L / (1.0L + std::exp(-x));
+    const Wide e = std::exp(x);
+    return e / (1.0L + e);
+}
+
+// The integral of the logistic from x to y, x <= y <= 0, with y - x given
+// as `delta` (formed without cancellation by the caller):
+// ln(1 + e^y) - ln(1 + e^x) = ln(1 + logistic(x) (e^delta - 1)), which
+// keeps its digits when delta is small; for delta > 1 the two logarithms
+// differ by at least a factor e, so their difference loses no digits.
+Wide tail_integral(Wide x, Wide y, Wide delta) {
+    if (delta <= 1.0L) return std::log1p(logistic(x) * std::expm1(delta));
+    return softplus(y) - softplus(x);
+}
+
+// One curve's logistic part over [u, v]: the integrals of sigma and of its
+// complement 1 - sigma, sigma(t) = logistic(alpha (t - b)), and a bound on
+// their rounding error (the same for both).  Left of b sigma <= 1/2, right
+// of it 1 - sigma <= 1/2: each side's smaller integral s is formed by
+// tail_integral, within about a dozen units of its last place and |x|
+// more for the rounding of its exponents x; the larger as the width less
+// s, which adds one unit of the width.
+struct Integrals {
+    Wide height = 0.0L;
+    Wide complement = 0.0L;
+    Wide height_error = 0.0L, complement_error = 0.0L;
+};
+
+Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
+    Integrals r;
+    if (alpha == 0.0L) {
+        r.height = r.complement = (v - u) / 2.0L;
+        r.height_error = r.complement_error = UNIT * (v - u);
+        return r;
+    }
+    // A negative slope is the complement of the positive one.
+    const Wide slope = std::fabs(alpha);
+    auto side = [&](Wide x, Wide y, Wide width, Wide& small, Wide& small_error, Wide& large,
+                    Wide& large_error) {
+        const Wide s = tail_integral(x, y, slope * width) / slope;
+        const Wide error = UNIT * s * (16.0L + std::min(-x, EXPONENT_RANGE));
+        small += s;
+        small_error += error;
+        large += width - s;
+        large_error += error + UNIT * width;
+    };
+    if (u < b) {
+        const Wide end = std::min(v, b);
+        side(slope * (u - b), slope * (end - b), end - u, r.height, r.height_error, r.complement,
+             r.complement_error);
+    }
+    if (v > b) {
+        const Wide start = std::max(u, b);
+        side(slope * (b - v), slope * (b - start), v - start, r.complement, r.complement_error,
+             r.height, r.height_error);
+    }
+    if (alpha < 0.0L) {
+        std::swap(r.height, r.complement);
+        std::swap(r.height_error, r.complement_error);
+    }
+    return r;
+}
+
+struct WideCurve {
+    Wide alpha, b, c;
+};
+
+// The integral of P1 - P2 over [u, v] and a bound on its rounding error.
+// P1 - P2 = (c1 - c2) + (1 - c1) sigma1 - (1 - c2) sigma2
+//         = (1 - c2) (1 - sigma2) - (1 - c1) (1 - sigma1):
+// the form with the smaller error bound is taken, so two curves near 1 are
+// compared by their small complements.
+struct Piece {
+    Wide value = 0.0L;
+    Wide bound = 0.0L;
+};
+
+Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
+    const Integrals i1 = curve_integrals(p1.alpha, p1.b, u, v);
+    const Integrals i2 = curve_integrals(p2.alpha, p2.b, u, v);
+    const Wide level = (p1.c - p2.c) * (v - u);
+    const Wide h1 = (1.0L - p1.c) * i1.height, h2 = (1.0L - p2.c) * i2.height;
+    const Wide k1 = (1.0L - p1.c) * i1.complement, k2 = (1.0L - p2.c) * i2.complement;
+    const Wide by_heights = std::fabs(level) + h1 + h2;
+    const Wide by_complements = k1 + k2;
+    // Each integral's own error, and a few units of the terms for the
+    // products and sums that form the piece.
+    const Wide heights_bound = (1.0L - p1.c) * i1.height_error +
+                               (1.0L - p2.c) * i2.height_error + 8.0L * UNIT * by_heights;
+    const Wide complements_bound = (1.0L - p1.c) * i1.complement_error +
+                                   (1.0L - p2.c) * i2.complement_error +
+                                   8.0L * UNIT * by_complements;
+    Piece r;
+    if (complements_bound < heights_bound) {
+        r.value = k2 - k1;
+        r.bound = complements_bound;
+    } else {
+        r.value = level + h1 - h2;
+        r.bound = heights_bound;
+    }
+    return r;
+}
+
+// The sign of P2 - P1 as the sign of ln((1 - P1)/(1 - P2)), in double:
+// h(t) = ln(1 - c1) - softplus(x1) - ln(1 - c2) + softplus(x2), and its
+// derivative -alpha1 sigma1 + alpha2 sigma2.  Only where the curves cross
+// is taken from it, and an error there moves the unsigned area to second
+// order only.
+struct Gap {
+    double value, slope;
+};
+
+double softplus_double(double x) {
+    return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+}
+double logistic_double(double x) {
+    if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
+    const double e = std::exp(x);
+    return e / (1.0 + e);
+}
+
+Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
+    const double a1 = static_cast<double>(p1.alpha), a2 = static_cast<double>(p2.alpha);
+    const double x1 = a1 * (t - static_cast<double>(p1.b));
+    const double x2 = a2 * (t - static_cast<double>(p2.b));
+    const double level = std::log1p(-static_cast<double>(p1.c)) -
+                         std::log1p(-static_cast<double>(p2.c));
+    return {level - softplus_double(x1) + softplus_double(x2),
+            -a1 * logistic_double(x1) + a2 * logistic_double(x2)};
+}
+
+// The crossing inside (p, q) where the gap changes sign (at most one, the
+// gap being monotone there): Newton's steps kept inside the bracket, else
+// halving it.
+double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, double q,
+                        double gap_p) {
+    double lo = p, hi = q;
+    const bool rising = gap_p < 0.0;
+    double t = 0.5 * (lo + hi);
+    for (int k = 0; k < 200; ++k) {
+        const Gap g = gap(p1, p2, t);
+        if (g.value == 0.0) return t;
+        if ((g.value < 0.0) == rising) lo = t;
+        else hi = t;
+        const double newton = t - g.value / g.slope;
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        if (next == t || hi - lo <= 4.0 * std::numeric_limits<double>::epsilon() *
+                                         std::max(std::fabs(lo), std::fabs(hi)))
+            return next;
+        t = next;
+    }
+    return t;
+}
+
+// The points inside (lo, hi) where the curves cross, in order.  With one
+// lower asymptote the logistic parts cross where their exponents agree,
+// t = b1 + a2 (b1 - b2) / (a1 - a2), unless the slopes are equal.  With two,
+// write u = e^(-alpha1 (t - b1)), r = a2 / a1: the curves cross where
+// (1 - c1) - (1 - c2) k u^(r-1) + (c2 - c1) k u^r = 0 (k > 0), a sum of three
+// exponentials in ln u with one turning point, at
+// u* = (1 - c2) (a2 - a1) / ((c2 - c1) a2): so at most one crossing lies on
+// either side of it, found where the gap changes sign.
+int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide out[2]) {
+    int n = 0;
+    if (p1.c == p2.c) {
+        if (p1.alpha == p2.alpha) return 0;
+        const Wide t = p1.b + p2.alpha * (p1.b - p2.b) / (p1.alpha - p2.alpha);
+        if (lo < t && t < hi) out[n++] = t;
+        return n;
+    }
+    Wide ends[3] = {lo, hi, hi};
+    int segments = 1;
+    if (p1.alpha != p2.alpha && p1.alpha != 0.0L) {
+        const Wide turn = (1.0L - p2.c) * (p2.alpha - p1.alpha) / ((p2.c - p1.c) * p2.alpha);
+        if (turn > 0.0L) {
+            const Wide t = p1.b - std::log(turn) / p1.alpha;
+            if (lo < t && t < hi) ends[1] = t, segments = 2;
+        }
+    }
+    for (int s = 0; s < segments; ++s) {
+        const double p = static_cast<double>(ends[s]), q = static_cast<double>(ends[s + 1]);
+        const double gp = gap(p1, p2, p).value, gq = gap(p1, p2, q).value;
+        if (!(gp < 0.0 && gq > 0.0) && !(gp > 0.0 && gq < 0.0)) continue;
+        const Wide t = crossing_between(p1, p2, p, q, gp);
+        if (lo < t && t < hi && (n == 0 || t > out[n - 1])) out[n++] = t;
+    }
+    return n;
+}
+
+}  // namespace
+
+ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
+                           const ItemParameters& g2) {
+    const ItemCurves curves = item_curves(run, g1, g2);
+    const Curve& r = curves.reference;
+    const Curve& f = curves.focal;
+    ClosedAreas out;
+    if (r.a == f.a && r.b == f.b && r.c == f.c) return out;  // one curve: both areas 0
+    const Wide D = run.D;
+    const WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
+    const Wide lo = std::min(run.THETA1, run.THETA2), hi = std::max(run.THETA1, run.THETA2);
+    Wide cross[2];
+    const int n = crossings(p1, p2, lo, hi, cross);
+    Wide ends[4] = {lo};
+    for (int k = 0; k < n; ++k) ends[k + 1] = cross[k];
+    ends[n + 1] = hi;
+    Wide signed_area = 0.0L, unsigned_area = 0.0L, bound = 0.0L;
+    for (int k = 0; k <= n; ++k) {
+        const Piece p = piece(p1, p2, ends[k], ends[k + 1]);
+        signed_area += p.value;
+        unsigned_area += std::fabs(p.value);
+        bound += p.bound;
+    }
+    if (run.THETA1 > run.THETA2) signed_area = -signed_area;
+    out.CSA = to_single(static_cast<double>(signed_area));
+    out.CUA = to_single(static_cast<double>(unsigned_area));
+    if (std::isnan(out.CSA)) out.csa = Status::NotANumber;
+    if (std::isnan(out.CUA)) out.cua = Status::NotANumber;
+    if (out.csa == Status::Computed && out.cua == Status::Computed &&
+        !(bound <= BOUND_SHARE * unsigned_area))
+        out.csa = out.cua = Status::BeyondPrecision;
+    return out;
+}
+
+}  // namespace torvex
