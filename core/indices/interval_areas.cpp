@@ -10,31 +10,34 @@
 namespace torvex {
 namespace {
 
-// The areas are differences of integrals that cancel when the curves are
-// close, so they are carried in long double (a 64-bit significand on
-// x86-64): the error bound below then leaves nine digits to all but curves
-// that agree to about eight digits over the whole interval.
-using Wide = long double;
-constexpr Wide UNIT = std::numeric_limits<Wide>::epsilon();
-
-// Beyond this exponent e^x underflows in long double, so a larger |x|
-// adds nothing to the relative error of the heights it gives.
-constexpr Wide EXPONENT_RANGE = 11400.0L;
-
 // The bound is kept a tenth of the promised tolerance, for what it does not
 // count (the crossings' placement, the final rounding to double).
-constexpr Wide BOUND_SHARE = static_cast<Wide>(INTERVAL_AREA_TOLERANCE) / 10.0L;
+constexpr double BOUND_SHARE = INTERVAL_AREA_TOLERANCE / 10.0;
+
+// The areas are differences of integrals that cancel when the curves are
+// close.  They are formed in double, and again in long double (a 64-bit
+// significand on x86-64) when the error bound of double exceeds the share:
+// long double then leaves nine digits to all but curves that agree to
+// about eight digits over the whole interval.  Every routine of the
+// formulas is written once, for either type.
+template <typename Wide>
+struct Areas {
+static constexpr Wide UNIT = std::numeric_limits<Wide>::epsilon();
+
+// Beyond this exponent e^x underflows, so a larger |x| adds nothing to
+// the relative error of the heights it gives.
+static constexpr Wide EXPONENT_RANGE = -std::numeric_limits<Wide>::min_exponent10 * 2.31;
 
 // ln(1 + e^x) without overflow or loss for any x.
-Wide softplus(Wide x) {
+static Wide softplus(Wide x) {
     return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
 }
 
 // 1 / (1 + e^-x) for any x.
-Wide logistic(Wide x) {
-    if (x >= 0) return 1.0L / (1.0L + std::exp(-x));
+static Wide logistic(Wide x) {
+    if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
     const Wide e = std::exp(x);
-    return e / (1.0L + e);
+    return e / (1.0 + e);
 }
 
 // The integral of the logistic from x to y, x <= y <= 0, with y - x given
@@ -42,8 +45,8 @@ Wide logistic(Wide x) {
 // ln(1 + e^y) - ln(1 + e^x) = ln(1 + logistic(x) (e^delta - 1)), which
 // keeps its digits when delta is small; for delta > 1 the two logarithms
 // differ by at least a factor e, so their difference loses no digits.
-Wide tail_integral(Wide x, Wide y, Wide delta) {
-    if (delta <= 1.0L) return std::log1p(logistic(x) * std::expm1(delta));
+static Wide tail_integral(Wide x, Wide y, Wide delta) {
+    if (delta <= 1.0) return std::log1p(logistic(x) * std::expm1(delta));
     return softplus(y) - softplus(x);
 }
 
@@ -55,15 +58,15 @@ Wide tail_integral(Wide x, Wide y, Wide delta) {
 // more for the rounding of its exponents x; the larger as the width less
 // s, which adds one unit of the width.
 struct Integrals {
-    Wide height = 0.0L;
-    Wide complement = 0.0L;
-    Wide height_error = 0.0L, complement_error = 0.0L;
+    Wide height = 0.0;
+    Wide complement = 0.0;
+    Wide height_error = 0.0, complement_error = 0.0;
 };
 
-Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
+static Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
     Integrals r;
-    if (alpha == 0.0L) {
-        r.height = r.complement = (v - u) / 2.0L;
+    if (alpha == 0.0) {
+        r.height = r.complement = (v - u) / 2.0;
         r.height_error = r.complement_error = UNIT * (v - u);
         return r;
     }
@@ -72,7 +75,7 @@ Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
     auto side = [&](Wide x, Wide y, Wide width, Wide& small, Wide& small_error, Wide& large,
                     Wide& large_error) {
         const Wide s = tail_integral(x, y, slope * width) / slope;
-        const Wide error = UNIT * s * (16.0L + std::min(-x, EXPONENT_RANGE));
+        const Wide error = UNIT * s * (16.0 + std::min(-x, EXPONENT_RANGE));
         small += s;
         small_error += error;
         large += width - s;
@@ -88,7 +91,7 @@ Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
         side(slope * (b - v), slope * (b - start), v - start, r.complement, r.complement_error,
              r.height, r.height_error);
     }
-    if (alpha < 0.0L) {
+    if (alpha < 0.0) {
         std::swap(r.height, r.complement);
         std::swap(r.height_error, r.complement_error);
     }
@@ -105,25 +108,25 @@ struct WideCurve {
 // the form with the smaller error bound is taken, so two curves near 1 are
 // compared by their small complements.
 struct Piece {
-    Wide value = 0.0L;
-    Wide bound = 0.0L;
+    Wide value = 0.0;
+    Wide bound = 0.0;
 };
 
-Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
+static Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
     const Integrals i1 = curve_integrals(p1.alpha, p1.b, u, v);
     const Integrals i2 = curve_integrals(p2.alpha, p2.b, u, v);
     const Wide level = (p1.c - p2.c) * (v - u);
-    const Wide h1 = (1.0L - p1.c) * i1.height, h2 = (1.0L - p2.c) * i2.height;
-    const Wide k1 = (1.0L - p1.c) * i1.complement, k2 = (1.0L - p2.c) * i2.complement;
+    const Wide h1 = (1.0 - p1.c) * i1.height, h2 = (1.0 - p2.c) * i2.height;
+    const Wide k1 = (1.0 - p1.c) * i1.complement, k2 = (1.0 - p2.c) * i2.complement;
     const Wide by_heights = std::fabs(level) + h1 + h2;
     const Wide by_complements = k1 + k2;
     // Each integral's own error, and a few units of the terms for the
     // products and sums that form the piece.
-    const Wide heights_bound = (1.0L - p1.c) * i1.height_error +
-                               (1.0L - p2.c) * i2.height_error + 8.0L * UNIT * by_heights;
-    const Wide complements_bound = (1.0L - p1.c) * i1.complement_error +
-                                   (1.0L - p2.c) * i2.complement_error +
-                                   8.0L * UNIT * by_complements;
+    const Wide heights_bound = (1.0 - p1.c) * i1.height_error +
+                               (1.0 - p2.c) * i2.height_error + 8.0 * UNIT * by_heights;
+    const Wide complements_bound = (1.0 - p1.c) * i1.complement_error +
+                                   (1.0 - p2.c) * i2.complement_error +
+                                   8.0 * UNIT * by_complements;
     Piece r;
     if (complements_bound < heights_bound) {
         r.value = k2 - k1;
@@ -144,16 +147,16 @@ struct Gap {
     double value, slope;
 };
 
-double softplus_double(double x) {
+static double softplus_double(double x) {
     return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
 }
-double logistic_double(double x) {
+static double logistic_double(double x) {
     if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
     const double e = std::exp(x);
     return e / (1.0 + e);
 }
 
-Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
+static Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
     const double a1 = static_cast<double>(p1.alpha), a2 = static_cast<double>(p2.alpha);
     const double x1 = a1 * (t - static_cast<double>(p1.b));
     const double x2 = a2 * (t - static_cast<double>(p2.b));
@@ -166,7 +169,7 @@ Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
 // The crossing inside (p, q) where the gap changes sign (at most one, the
 // gap being monotone there): Newton's steps kept inside the bracket, else
 // halving it.
-double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, double q,
+static double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, double q,
                         double gap_p) {
     double lo = p, hi = q;
     const bool rising = gap_p < 0.0;
@@ -194,7 +197,7 @@ double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, doub
 // exponentials in ln u with one turning point, at
 // u* = (1 - c2) (a2 - a1) / ((c2 - c1) a2): so at most one crossing lies on
 // either side of it, found where the gap changes sign.
-int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide out[2]) {
+static int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide out[2]) {
     int n = 0;
     if (p1.c == p2.c) {
         if (p1.alpha == p2.alpha) return 0;
@@ -204,9 +207,9 @@ int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide o
     }
     Wide ends[3] = {lo, hi, hi};
     int segments = 1;
-    if (p1.alpha != p2.alpha && p1.alpha != 0.0L) {
-        const Wide turn = (1.0L - p2.c) * (p2.alpha - p1.alpha) / ((p2.c - p1.c) * p2.alpha);
-        if (turn > 0.0L) {
+    if (p1.alpha != p2.alpha && p1.alpha != 0.0) {
+        const Wide turn = (1.0 - p2.c) * (p2.alpha - p1.alpha) / ((p2.c - p1.c) * p2.alpha);
+        if (turn > 0.0) {
             const Wide t = p1.b - std::log(turn) / p1.alpha;
             if (lo < t && t < hi) ends[1] = t, segments = 2;
         }
@@ -221,6 +224,32 @@ int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide o
     return n;
 }
 
+
+// The signed and unsigned areas over [lo, hi] and the bound on their
+// rounding error.
+struct Sums {
+    Wide signed_area = 0, unsigned_area = 0, bound = 0;
+};
+static Sums sums(const Curve& r, const Curve& f, float D_single, float lo_single, float hi_single) {
+    const Wide D = D_single;
+    const WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
+    const Wide lo = lo_single, hi = hi_single;
+    Wide cross[2];
+    const int n = crossings(p1, p2, lo, hi, cross);
+    Wide ends[4] = {lo};
+    for (int k = 0; k < n; ++k) ends[k + 1] = cross[k];
+    ends[n + 1] = hi;
+    Sums out;
+    for (int k = 0; k <= n; ++k) {
+        const Piece p = piece(p1, p2, ends[k], ends[k + 1]);
+        out.signed_area += p.value;
+        out.unsigned_area += std::fabs(p.value);
+        out.bound += p.bound;
+    }
+    return out;
+}
+};
+
 }  // namespace
 
 ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
@@ -230,28 +259,26 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
     const Curve& f = curves.focal;
     ClosedAreas out;
     if (r.a == f.a && r.b == f.b && r.c == f.c) return out;  // one curve: both areas 0
-    const Wide D = run.D;
-    const WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
-    const Wide lo = std::min(run.THETA1, run.THETA2), hi = std::max(run.THETA1, run.THETA2);
-    Wide cross[2];
-    const int n = crossings(p1, p2, lo, hi, cross);
-    Wide ends[4] = {lo};
-    for (int k = 0; k < n; ++k) ends[k + 1] = cross[k];
-    ends[n + 1] = hi;
-    Wide signed_area = 0.0L, unsigned_area = 0.0L, bound = 0.0L;
-    for (int k = 0; k <= n; ++k) {
-        const Piece p = piece(p1, p2, ends[k], ends[k + 1]);
-        signed_area += p.value;
-        unsigned_area += std::fabs(p.value);
-        bound += p.bound;
+    const float lo = std::min(run.THETA1, run.THETA2), hi = std::max(run.THETA1, run.THETA2);
+    double signed_area, unsigned_area;
+    bool within;
+    const Areas<double>::Sums quick = Areas<double>::sums(r, f, run.D, lo, hi);
+    if (quick.bound <= BOUND_SHARE * quick.unsigned_area) {
+        signed_area = quick.signed_area;
+        unsigned_area = quick.unsigned_area;
+        within = true;
+    } else {
+        const Areas<long double>::Sums wide = Areas<long double>::sums(r, f, run.D, lo, hi);
+        signed_area = static_cast<double>(wide.signed_area);
+        unsigned_area = static_cast<double>(wide.unsigned_area);
+        within = wide.bound <= static_cast<long double>(BOUND_SHARE) * wide.unsigned_area;
     }
     if (run.THETA1 > run.THETA2) signed_area = -signed_area;
-    out.CSA = to_single(static_cast<double>(signed_area));
-    out.CUA = to_single(static_cast<double>(unsigned_area));
+    out.CSA = to_single(signed_area);
+    out.CUA = to_single(unsigned_area);
     if (std::isnan(out.CSA)) out.csa = Status::NotANumber;
     if (std::isnan(out.CUA)) out.cua = Status::NotANumber;
-    if (out.csa == Status::Computed && out.cua == Status::Computed &&
-        !(bound <= BOUND_SHARE * unsigned_area))
+    if (out.csa == Status::Computed && out.cua == Status::Computed && !within)
         out.csa = out.cua = Status::BeyondPrecision;
     return out;
 }
