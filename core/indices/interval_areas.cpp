@@ -22,232 +22,234 @@ constexpr double BOUND_SHARE = INTERVAL_AREA_TOLERANCE / 10.0;
 // formulas is written once, for either type.
 template <typename Wide>
 struct Areas {
-static constexpr Wide UNIT = std::numeric_limits<Wide>::epsilon();
+    static constexpr Wide UNIT = std::numeric_limits<Wide>::epsilon();
 
-// Beyond this exponent e^x underflows, so a larger |x| adds nothing to
-// the relative error of the heights it gives.
-static constexpr Wide EXPONENT_RANGE = -std::numeric_limits<Wide>::min_exponent10 * 2.31;
+    // Beyond this exponent e^x underflows, so a larger |x| adds nothing to
+    // the relative error of the heights it gives.
+    static constexpr Wide EXPONENT_RANGE = -std::numeric_limits<Wide>::min_exponent10 * 2.31;
 
-// ln(1 + e^x) without overflow or loss for any x.
-static Wide softplus(Wide x) {
-    return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
-}
+    // ln(1 + e^x) without overflow or loss for any x.
+    static Wide softplus(Wide x) {
+        return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
+    }
 
-// 1 / (1 + e^-x) for any x.
-static Wide logistic(Wide x) {
-    if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
-    const Wide e = std::exp(x);
-    return e / (1.0 + e);
-}
+    // 1 / (1 + e^-x) for any x.
+    static Wide logistic(Wide x) {
+        if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
+        const Wide e = std::exp(x);
+        return e / (1.0 + e);
+    }
 
-// The integral of the logistic from x to y, x <= y <= 0, with y - x given
-// as `delta` (formed without cancellation by the caller):
-// ln(1 + e^y) - ln(1 + e^x) = ln(1 + logistic(x) (e^delta - 1)), which
-// keeps its digits when delta is small; for delta > 1 the two logarithms
-// differ by at least a factor e, so their difference loses no digits.
-static Wide tail_integral(Wide x, Wide y, Wide delta) {
-    if (delta <= 1.0) return std::log1p(logistic(x) * std::expm1(delta));
-    return softplus(y) - softplus(x);
-}
+    // The integral of the logistic from x to y, x <= y <= 0, with y - x given
+    // as `delta` (formed without cancellation by the caller):
+    // ln(1 + e^y) - ln(1 + e^x) = ln(1 + logistic(x) (e^delta - 1)), which
+    // keeps its digits when delta is small; for delta > 1 the two logarithms
+    // differ by at least a factor e, so their difference loses no digits.
+    static Wide tail_integral(Wide x, Wide y, Wide delta) {
+        if (delta <= 1.0) return std::log1p(logistic(x) * std::expm1(delta));
+        return softplus(y) - softplus(x);
+    }
 
-// One curve's logistic part over [u, v]: the integrals of sigma and of its
-// complement 1 - sigma, sigma(t) = logistic(alpha (t - b)), and a bound on
-// their rounding error (the same for both).  Left of b sigma <= 1/2, right
-// of it 1 - sigma <= 1/2: each side's smaller integral s is formed by
-// tail_integral, within about a dozen units of its last place and |x|
-// more for the rounding of its exponents x; the larger as the width less
-// s, which adds one unit of the width.
-struct Integrals {
-    Wide height = 0.0;
-    Wide complement = 0.0;
-    Wide height_error = 0.0, complement_error = 0.0;
-};
+    // One curve's logistic part over [u, v]: the integrals of sigma and of its
+    // complement 1 - sigma, sigma(t) = logistic(alpha (t - b)), and a bound on
+    // their rounding error (the same for both).  Left of b sigma <= 1/2, right
+    // of it 1 - sigma <= 1/2: each side's smaller integral s is formed by
+    // tail_integral, within about a dozen units of its last place and |x|
+    // more for the rounding of its exponents x; the larger as the width less
+    // s, which adds one unit of the width.
+    struct Integrals {
+        Wide height = 0.0;
+        Wide complement = 0.0;
+        Wide height_error = 0.0, complement_error = 0.0;
+    };
 
-static Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
-    Integrals r;
-    if (alpha == 0.0) {
-        r.height = r.complement = (v - u) / 2.0;
-        r.height_error = r.complement_error = UNIT * (v - u);
+    static Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
+        Integrals r;
+        if (alpha == 0.0) {
+            r.height = r.complement = (v - u) / 2.0;
+            r.height_error = r.complement_error = UNIT * (v - u);
+            return r;
+        }
+        // A negative slope is the complement of the positive one.
+        const Wide slope = std::fabs(alpha);
+        auto side = [&](Wide x, Wide y, Wide width, Wide& small, Wide& small_error, Wide& large,
+                        Wide& large_error) {
+            const Wide s = tail_integral(x, y, slope * width) / slope;
+            const Wide error = UNIT * s * (16.0 + std::min(-x, EXPONENT_RANGE));
+            small += s;
+            small_error += error;
+            large += width - s;
+            large_error += error + UNIT * width;
+        };
+        if (u < b) {
+            const Wide end = std::min(v, b);
+            side(slope * (u - b), slope * (end - b), end - u, r.height, r.height_error,
+                 r.complement, r.complement_error);
+        }
+        if (v > b) {
+            const Wide start = std::max(u, b);
+            side(slope * (b - v), slope * (b - start), v - start, r.complement, r.complement_error,
+                 r.height, r.height_error);
+        }
+        if (alpha < 0.0) {
+            std::swap(r.height, r.complement);
+            std::swap(r.height_error, r.complement_error);
+        }
         return r;
     }
-    // A negative slope is the complement of the positive one.
-    const Wide slope = std::fabs(alpha);
-    auto side = [&](Wide x, Wide y, Wide width, Wide& small, Wide& small_error, Wide& large,
-                    Wide& large_error) {
-        const Wide s = tail_integral(x, y, slope * width) / slope;
-        const Wide error = UNIT * s * (16.0 + std::min(-x, EXPONENT_RANGE));
-        small += s;
-        small_error += error;
-        large += width - s;
-        large_error += error + UNIT * width;
+
+    struct WideCurve {
+        Wide alpha, b, c;
     };
-    if (u < b) {
-        const Wide end = std::min(v, b);
-        side(slope * (u - b), slope * (end - b), end - u, r.height, r.height_error, r.complement,
-             r.complement_error);
+
+    // The integral of P1 - P2 over [u, v] and a bound on its rounding error.
+    // P1 - P2 = (c1 - c2) + (1 - c1) sigma1 - (1 - c2) sigma2
+    //         = (1 - c2) (1 - sigma2) - (1 - c1) (1 - sigma1):
+    // the form with the smaller error bound is taken, so two curves near 1 are
+    // compared by their small complements.
+    struct Piece {
+        Wide value = 0.0;
+        Wide bound = 0.0;
+    };
+
+    static Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
+        const Integrals i1 = curve_integrals(p1.alpha, p1.b, u, v);
+        const Integrals i2 = curve_integrals(p2.alpha, p2.b, u, v);
+        const Wide level = (p1.c - p2.c) * (v - u);
+        const Wide h1 = (1.0 - p1.c) * i1.height, h2 = (1.0 - p2.c) * i2.height;
+        const Wide k1 = (1.0 - p1.c) * i1.complement, k2 = (1.0 - p2.c) * i2.complement;
+        const Wide by_heights = std::fabs(level) + h1 + h2;
+        const Wide by_complements = k1 + k2;
+        // Each integral's own error, and a few units of the terms for the
+        // products and sums that form the piece.
+        const Wide heights_bound = (1.0 - p1.c) * i1.height_error + (1.0 - p2.c) * i2.height_error +
+                                   8.0 * UNIT * by_heights;
+        const Wide complements_bound = (1.0 - p1.c) * i1.complement_error +
+                                       (1.0 - p2.c) * i2.complement_error +
+                                       8.0 * UNIT * by_complements;
+        Piece r;
+        if (complements_bound < heights_bound) {
+            r.value = k2 - k1;
+            r.bound = complements_bound;
+        } else {
+            r.value = level + h1 - h2;
+            r.bound = heights_bound;
+        }
+        return r;
     }
-    if (v > b) {
-        const Wide start = std::max(u, b);
-        side(slope * (b - v), slope * (b - start), v - start, r.complement, r.complement_error,
-             r.height, r.height_error);
+
+    // The sign of P2 - P1 as the sign of ln((1 - P1)/(1 - P2)), in double:
+    // h(t) = ln(1 - c1) - softplus(x1) - ln(1 - c2) + softplus(x2), and its
+    // derivative -alpha1 sigma1 + alpha2 sigma2.  Only where the curves cross
+    // is taken from it, and an error there moves the unsigned area to second
+    // order only.
+    struct Gap {
+        double value, slope;
+    };
+
+    static double softplus_double(double x) {
+        return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
     }
-    if (alpha < 0.0) {
-        std::swap(r.height, r.complement);
-        std::swap(r.height_error, r.complement_error);
+    static double logistic_double(double x) {
+        if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
+        const double e = std::exp(x);
+        return e / (1.0 + e);
     }
-    return r;
-}
 
-struct WideCurve {
-    Wide alpha, b, c;
-};
-
-// The integral of P1 - P2 over [u, v] and a bound on its rounding error.
-// P1 - P2 = (c1 - c2) + (1 - c1) sigma1 - (1 - c2) sigma2
-//         = (1 - c2) (1 - sigma2) - (1 - c1) (1 - sigma1):
-// the form with the smaller error bound is taken, so two curves near 1 are
-// compared by their small complements.
-struct Piece {
-    Wide value = 0.0;
-    Wide bound = 0.0;
-};
-
-static Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
-    const Integrals i1 = curve_integrals(p1.alpha, p1.b, u, v);
-    const Integrals i2 = curve_integrals(p2.alpha, p2.b, u, v);
-    const Wide level = (p1.c - p2.c) * (v - u);
-    const Wide h1 = (1.0 - p1.c) * i1.height, h2 = (1.0 - p2.c) * i2.height;
-    const Wide k1 = (1.0 - p1.c) * i1.complement, k2 = (1.0 - p2.c) * i2.complement;
-    const Wide by_heights = std::fabs(level) + h1 + h2;
-    const Wide by_complements = k1 + k2;
-    // Each integral's own error, and a few units of the terms for the
-    // products and sums that form the piece.
-    const Wide heights_bound = (1.0 - p1.c) * i1.height_error +
-                               (1.0 - p2.c) * i2.height_error + 8.0 * UNIT * by_heights;
-    const Wide complements_bound = (1.0 - p1.c) * i1.complement_error +
-                                   (1.0 - p2.c) * i2.complement_error +
-                                   8.0 * UNIT * by_complements;
-    Piece r;
-    if (complements_bound < heights_bound) {
-        r.value = k2 - k1;
-        r.bound = complements_bound;
-    } else {
-        r.value = level + h1 - h2;
-        r.bound = heights_bound;
+    static Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
+        const double a1 = static_cast<double>(p1.alpha), a2 = static_cast<double>(p2.alpha);
+        const double x1 = a1 * (t - static_cast<double>(p1.b));
+        const double x2 = a2 * (t - static_cast<double>(p2.b));
+        const double level =
+            std::log1p(-static_cast<double>(p1.c)) - std::log1p(-static_cast<double>(p2.c));
+        return {level - softplus_double(x1) + softplus_double(x2),
+                -a1 * logistic_double(x1) + a2 * logistic_double(x2)};
     }
-    return r;
-}
 
-// The sign of P2 - P1 as the sign of ln((1 - P1)/(1 - P2)), in double:
-// h(t) = ln(1 - c1) - softplus(x1) - ln(1 - c2) + softplus(x2), and its
-// derivative -alpha1 sigma1 + alpha2 sigma2.  Only where the curves cross
-// is taken from it, and an error there moves the unsigned area to second
-// order only.
-struct Gap {
-    double value, slope;
-};
-
-static double softplus_double(double x) {
-    return x > 0 ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x));
-}
-static double logistic_double(double x) {
-    if (x >= 0) return 1.0 / (1.0 + std::exp(-x));
-    const double e = std::exp(x);
-    return e / (1.0 + e);
-}
-
-static Gap gap(const WideCurve& p1, const WideCurve& p2, double t) {
-    const double a1 = static_cast<double>(p1.alpha), a2 = static_cast<double>(p2.alpha);
-    const double x1 = a1 * (t - static_cast<double>(p1.b));
-    const double x2 = a2 * (t - static_cast<double>(p2.b));
-    const double level = std::log1p(-static_cast<double>(p1.c)) -
-                         std::log1p(-static_cast<double>(p2.c));
-    return {level - softplus_double(x1) + softplus_double(x2),
-            -a1 * logistic_double(x1) + a2 * logistic_double(x2)};
-}
-
-// The crossing inside (p, q) where the gap changes sign (at most one, the
-// gap being monotone there): Newton's steps kept inside the bracket, else
-// halving it.
-static double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, double q,
-                        double gap_p) {
-    double lo = p, hi = q;
-    const bool rising = gap_p < 0.0;
-    double t = 0.5 * (lo + hi);
-    for (int k = 0; k < 200; ++k) {
-        const Gap g = gap(p1, p2, t);
-        if (g.value == 0.0) return t;
-        if ((g.value < 0.0) == rising) lo = t;
-        else hi = t;
-        const double newton = t - g.value / g.slope;
-        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
-        if (next == t || hi - lo <= 4.0 * std::numeric_limits<double>::epsilon() *
-                                         std::max(std::fabs(lo), std::fabs(hi)))
-            return next;
-        t = next;
+    // The crossing inside (p, q) where the gap changes sign (at most one, the
+    // gap being monotone there): Newton's steps kept inside the bracket, else
+    // halving it.
+    static double crossing_between(const WideCurve& p1, const WideCurve& p2, double p, double q,
+                                   double gap_p) {
+        double lo = p, hi = q;
+        const bool rising = gap_p < 0.0;
+        double t = 0.5 * (lo + hi);
+        for (int k = 0; k < 200; ++k) {
+            const Gap g = gap(p1, p2, t);
+            if (g.value == 0.0) return t;
+            if ((g.value < 0.0) == rising)
+                lo = t;
+            else
+                hi = t;
+            const double newton = t - g.value / g.slope;
+            const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+            if (next == t || hi - lo <= 4.0 * std::numeric_limits<double>::epsilon() *
+                                            std::max(std::fabs(lo), std::fabs(hi)))
+                return next;
+            t = next;
+        }
+        return t;
     }
-    return t;
-}
 
-// The points inside (lo, hi) where the curves cross, in order.  With one
-// lower asymptote the logistic parts cross where their exponents agree,
-// t = b1 + a2 (b1 - b2) / (a1 - a2), unless the slopes are equal.  With two,
-// write u = e^(-alpha1 (t - b1)), r = a2 / a1: the curves cross where
-// (1 - c1) - (1 - c2) k u^(r-1) + (c2 - c1) k u^r = 0 (k > 0), a sum of three
-// exponentials in ln u with one turning point, at
-// u* = (1 - c2) (a2 - a1) / ((c2 - c1) a2): so at most one crossing lies on
-// either side of it, found where the gap changes sign.
-static int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide out[2]) {
-    int n = 0;
-    if (p1.c == p2.c) {
-        if (p1.alpha == p2.alpha) return 0;
-        const Wide t = p1.b + p2.alpha * (p1.b - p2.b) / (p1.alpha - p2.alpha);
-        if (lo < t && t < hi) out[n++] = t;
+    // The points inside (lo, hi) where the curves cross, in order.  With one
+    // lower asymptote the logistic parts cross where their exponents agree,
+    // t = b1 + a2 (b1 - b2) / (a1 - a2), unless the slopes are equal.  With two,
+    // write u = e^(-alpha1 (t - b1)), r = a2 / a1: the curves cross where
+    // (1 - c1) - (1 - c2) k u^(r-1) + (c2 - c1) k u^r = 0 (k > 0), a sum of three
+    // exponentials in ln u with one turning point, at
+    // u* = (1 - c2) (a2 - a1) / ((c2 - c1) a2): so at most one crossing lies on
+    // either side of it, found where the gap changes sign.
+    static int crossings(const WideCurve& p1, const WideCurve& p2, Wide lo, Wide hi, Wide out[2]) {
+        int n = 0;
+        if (p1.c == p2.c) {
+            if (p1.alpha == p2.alpha) return 0;
+            const Wide t = p1.b + p2.alpha * (p1.b - p2.b) / (p1.alpha - p2.alpha);
+            if (lo < t && t < hi) out[n++] = t;
+            return n;
+        }
+        Wide ends[3] = {lo, hi, hi};
+        int segments = 1;
+        if (p1.alpha != p2.alpha && p1.alpha != 0.0) {
+            const Wide turn = (1.0 - p2.c) * (p2.alpha - p1.alpha) / ((p2.c - p1.c) * p2.alpha);
+            if (turn > 0.0) {
+                const Wide t = p1.b - std::log(turn) / p1.alpha;
+                if (lo < t && t < hi) ends[1] = t, segments = 2;
+            }
+        }
+        for (int s = 0; s < segments; ++s) {
+            const double p = static_cast<double>(ends[s]), q = static_cast<double>(ends[s + 1]);
+            const double gp = gap(p1, p2, p).value, gq = gap(p1, p2, q).value;
+            if (!(gp < 0.0 && gq > 0.0) && !(gp > 0.0 && gq < 0.0)) continue;
+            const Wide t = crossing_between(p1, p2, p, q, gp);
+            if (lo < t && t < hi && (n == 0 || t > out[n - 1])) out[n++] = t;
+        }
         return n;
     }
-    Wide ends[3] = {lo, hi, hi};
-    int segments = 1;
-    if (p1.alpha != p2.alpha && p1.alpha != 0.0) {
-        const Wide turn = (1.0 - p2.c) * (p2.alpha - p1.alpha) / ((p2.c - p1.c) * p2.alpha);
-        if (turn > 0.0) {
-            const Wide t = p1.b - std::log(turn) / p1.alpha;
-            if (lo < t && t < hi) ends[1] = t, segments = 2;
+
+    // The signed and unsigned areas over [lo, hi] and the bound on their
+    // rounding error.
+    struct Sums {
+        Wide signed_area = 0, unsigned_area = 0, bound = 0;
+    };
+    static Sums sums(const Curve& r, const Curve& f, float D_single, float lo_single,
+                     float hi_single) {
+        const Wide D = D_single;
+        const WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
+        const Wide lo = lo_single, hi = hi_single;
+        Wide cross[2];
+        const int n = crossings(p1, p2, lo, hi, cross);
+        Wide ends[4] = {lo};
+        for (int k = 0; k < n; ++k) ends[k + 1] = cross[k];
+        ends[n + 1] = hi;
+        Sums out;
+        for (int k = 0; k <= n; ++k) {
+            const Piece p = piece(p1, p2, ends[k], ends[k + 1]);
+            out.signed_area += p.value;
+            out.unsigned_area += std::fabs(p.value);
+            out.bound += p.bound;
         }
+        return out;
     }
-    for (int s = 0; s < segments; ++s) {
-        const double p = static_cast<double>(ends[s]), q = static_cast<double>(ends[s + 1]);
-        const double gp = gap(p1, p2, p).value, gq = gap(p1, p2, q).value;
-        if (!(gp < 0.0 && gq > 0.0) && !(gp > 0.0 && gq < 0.0)) continue;
-        const Wide t = crossing_between(p1, p2, p, q, gp);
-        if (lo < t && t < hi && (n == 0 || t > out[n - 1])) out[n++] = t;
-    }
-    return n;
-}
-
-
-// The signed and unsigned areas over [lo, hi] and the bound on their
-// rounding error.
-struct Sums {
-    Wide signed_area = 0, unsigned_area = 0, bound = 0;
-};
-static Sums sums(const Curve& r, const Curve& f, float D_single, float lo_single, float hi_single) {
-    const Wide D = D_single;
-    const WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
-    const Wide lo = lo_single, hi = hi_single;
-    Wide cross[2];
-    const int n = crossings(p1, p2, lo, hi, cross);
-    Wide ends[4] = {lo};
-    for (int k = 0; k < n; ++k) ends[k + 1] = cross[k];
-    ends[n + 1] = hi;
-    Sums out;
-    for (int k = 0; k <= n; ++k) {
-        const Piece p = piece(p1, p2, ends[k], ends[k + 1]);
-        out.signed_area += p.value;
-        out.unsigned_area += std::fabs(p.value);
-        out.bound += p.bound;
-    }
-    return out;
-}
 };
 
 }  // namespace
