@@ -23,7 +23,7 @@ enum class Status {
     DrawsOutOfRange,       // replication: a group's draws kept falling outside the
                            // parameters' range (a <= 0, c outside [0, 1))
     BeyondPrecision,       // closed areas: the curves agree so closely over the interval
-                           // that the areas' rounding error bound exceeds 1e-9 of CUA
+                           // that the areas' rounding error bound exceeds 1e-10 of CUA
     TooFewDraws,           // replication: fewer draws than the usable share gave the
                            // index a number (draws not linked, or not a number)
 };

@@ -1,6 +1,7 @@
 #include "indices/interval_areas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -50,17 +51,26 @@ struct Areas {
         return softplus(y) - softplus(x);
     }
 
-    // One curve's logistic part over [u, v]: the integrals of sigma and of its
-    // complement 1 - sigma, sigma(t) = logistic(alpha (t - b)), and a bound on
-    // their rounding error (the same for both).  Left of b sigma <= 1/2, right
-    // of it 1 - sigma <= 1/2: each side's smaller integral s is formed by
-    // tail_integral, within about a dozen units of its last place and |x|
-    // more for the rounding of its exponents x; the larger as the width less
-    // s, which adds one unit of the width.
+    // A curve whose exponent reaches beyond this in a piece strays from its
+    // midline 1/2 by a quarter or more, so that its integral about the
+    // midline would be little smaller than its height's: it is not formed.
+    static constexpr Wide MIDLINE_RANGE = 2.0;
+
+    // One curve's logistic part over [u, v], sigma(t) = logistic(alpha (t - b)):
+    // the integrals of sigma, of its complement 1 - sigma and of sigma - 1/2
+    // (for a nearly flat curve), each with a bound on its rounding error.
+    // Left of b sigma <= 1/2, right of it 1 - sigma <= 1/2: each side's
+    // smaller integral s is formed by tail_integral, within about a dozen
+    // units of its last place and |x| more for the rounding of its exponents
+    // x; the larger as the width less s, which adds one unit of the width.
+    // About the midline, with x <= y <= 0 on a side,
+    // ln cosh(y/2) - ln cosh(x/2) = -ln(1 + 2 sinh((x + y)/4) sinh((x - y)/4) /
+    // cosh(y/2)), which keeps its digits for any width.
     struct Integrals {
         Wide height = 0.0;
         Wide complement = 0.0;
-        Wide height_error = 0.0, complement_error = 0.0;
+        Wide centred = 0.0;
+        Wide height_error = 0.0, complement_error = 0.0, centred_error = 0.0;
     };
 
     static Integrals curve_integrals(Wide alpha, Wide b, Wide u, Wide v) {
@@ -72,28 +82,41 @@ struct Areas {
         }
         // A negative slope is the complement of the positive one.
         const Wide slope = std::fabs(alpha);
+        // One side in the coordinates where it lies left of b (the right
+        // side mirrored, which exchanges sigma and 1 - sigma and turns the
+        // sign of sigma - 1/2).
         auto side = [&](Wide x, Wide y, Wide width, Wide& small, Wide& small_error, Wide& large,
-                        Wide& large_error) {
+                        Wide& large_error, Wide turn) {
             const Wide s = tail_integral(x, y, slope * width) / slope;
             const Wide error = UNIT * s * (16.0 + std::min(-x, EXPONENT_RANGE));
             small += s;
             small_error += error;
             large += width - s;
             large_error += error + UNIT * width;
+            if (-x <= MIDLINE_RANGE) {
+                const Wide m = -std::log1p(2.0 * std::sinh((x + y) / 4.0) *
+                                           std::sinh(-slope * width / 4.0) / std::cosh(y / 2.0)) /
+                               slope;
+                r.centred += turn * m;
+                r.centred_error += UNIT * std::fabs(m) * (16.0 + MIDLINE_RANGE);
+            } else {
+                r.centred_error = std::numeric_limits<Wide>::infinity();
+            }
         };
         if (u < b) {
             const Wide end = std::min(v, b);
             side(slope * (u - b), slope * (end - b), end - u, r.height, r.height_error,
-                 r.complement, r.complement_error);
+                 r.complement, r.complement_error, 1.0);
         }
         if (v > b) {
             const Wide start = std::max(u, b);
             side(slope * (b - v), slope * (b - start), v - start, r.complement, r.complement_error,
-                 r.height, r.height_error);
+                 r.height, r.height_error, -1.0);
         }
         if (alpha < 0.0) {
             std::swap(r.height, r.complement);
             std::swap(r.height_error, r.complement_error);
+            r.centred = -r.centred;
         }
         return r;
     }
@@ -103,10 +126,13 @@ struct Areas {
     };
 
     // The integral of P1 - P2 over [u, v] and a bound on its rounding error.
-    // P1 - P2 = (c1 - c2) + (1 - c1) sigma1 - (1 - c2) sigma2
-    //         = (1 - c2) (1 - sigma2) - (1 - c1) (1 - sigma1):
-    // the form with the smaller error bound is taken, so two curves near 1 are
-    // compared by their small complements.
+    // Each curve is written about a level r of its logistic part, 0, 1 or
+    // the midline 1/2: P = c + (1 - c) r + (1 - c) (sigma - r), so that
+    // P1 - P2 = (K1 - K2) + (1 - c1) (sigma1 - r1) - (1 - c2) (sigma2 - r2),
+    // K = c + (1 - c) r, whose difference is exact.  Of the nine pairs of
+    // levels the one with the smallest error bound is taken: two curves
+    // near 0 are compared by their heights, two near 1 by their complements,
+    // two nearly flat curves by their small integrals about the midline.
     struct Piece {
         Wide value = 0.0;
         Wide bound = 0.0;
@@ -115,27 +141,27 @@ struct Areas {
     static Piece piece(const WideCurve& p1, const WideCurve& p2, Wide u, Wide v) {
         const Integrals i1 = curve_integrals(p1.alpha, p1.b, u, v);
         const Integrals i2 = curve_integrals(p2.alpha, p2.b, u, v);
-        const Wide level = (p1.c - p2.c) * (v - u);
-        const Wide h1 = (1.0 - p1.c) * i1.height, h2 = (1.0 - p2.c) * i2.height;
-        const Wide k1 = (1.0 - p1.c) * i1.complement, k2 = (1.0 - p2.c) * i2.complement;
-        const Wide by_heights = std::fabs(level) + h1 + h2;
-        const Wide by_complements = k1 + k2;
-        // Each integral's own error, and a few units of the terms for the
-        // products and sums that form the piece.
-        const Wide heights_bound = (1.0 - p1.c) * i1.height_error + (1.0 - p2.c) * i2.height_error +
-                                   8.0 * UNIT * by_heights;
-        const Wide complements_bound = (1.0 - p1.c) * i1.complement_error +
-                                       (1.0 - p2.c) * i2.complement_error +
-                                       8.0 * UNIT * by_complements;
-        Piece r;
-        if (complements_bound < heights_bound) {
-            r.value = k2 - k1;
-            r.bound = complements_bound;
-        } else {
-            r.value = level + h1 - h2;
-            r.bound = heights_bound;
-        }
-        return r;
+        struct About {
+            Wide level, integral, error;
+        };
+        auto levels = [](const WideCurve& p, const Integrals& i) {
+            return std::array<About, 3>{{{p.c, i.height, i.height_error},
+                                         {1.0, -i.complement, i.complement_error},
+                                         {(1.0 + p.c) / 2.0, i.centred, i.centred_error}}};
+        };
+        const std::array<About, 3> l1 = levels(p1, i1), l2 = levels(p2, i2);
+        Piece best{0.0, std::numeric_limits<Wide>::infinity()};
+        for (const About& e1 : l1)
+            for (const About& e2 : l2) {
+                const Wide level = (e1.level - e2.level) * (v - u);
+                const Wide t1 = (1.0 - p1.c) * e1.integral, t2 = (1.0 - p2.c) * e2.integral;
+                // Each integral's own error, and a few units of the terms for
+                // the products and sums that form the piece.
+                const Wide bound = (1.0 - p1.c) * e1.error + (1.0 - p2.c) * e2.error +
+                                   8.0 * UNIT * (std::fabs(level) + std::fabs(t1) + std::fabs(t2));
+                if (bound < best.bound) best = {level + t1 - t2, bound};
+            }
+        return best;
     }
 
     // The sign of P2 - P1 as the sign of ln((1 - P1)/(1 - P2)), in double:

@@ -5,9 +5,9 @@
 // The dialogue's CLOSED keeps its own single-precision evaluation
 // (closed_areas.hpp), whose report is fixed byte for byte; its antiderivative
 // loses every digit when D*a is tiny or |b| is large.  Here the integral of
-// each curve is formed piece by piece where it cannot cancel, and the two
-// curves' integrals are subtracted in the form (heights or complements)
-// whose terms are smallest, in long double; a bound on the rounding error
+// each curve is formed piece by piece where it cannot cancel, each curve is
+// written about the level (0, 1 or 1/2) that leaves its smallest part, in
+// double and where needed in long double; a bound on the rounding error
 // says whether the result holds nine digits.
 #pragma once
 

@@ -31,8 +31,11 @@ TEST(BatchClosedAreas, ExactAtExtremeParametersOrSaidSo) {
         {"2", "1,1e8", "1,-1e8", "-8", "8", "computed"},
         {"3", "1,1e9,0.2", "1,-1e9,0.2", "-6.4", "6.4", "computed"},
         // Two nearly flat curves 2.7 apart in b: they differ by about 1e-8
-        // over the interval.
-        {"2", "1e-8,1.3", "1e-8,4", "", "", "beyond_precision"},
+        // over the interval, still exact.
+        {"2", "1e-8,1.3", "1e-8,4", "5.4e-08", "5.4e-08", "computed"},
+        // Two steep curves 1e-30 apart: they differ by about 1e-30, which no
+        // form of the integrals carries to nine digits.
+        {"2", "1,0", "1,1e-30", "", "", "beyond_precision"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);

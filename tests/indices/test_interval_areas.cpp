@@ -262,6 +262,12 @@ TEST(IntervalAreas, ExactAtExtremeParametersAgainstIntegration) {
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CSA, -8.0f);
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CUA, 8.0f);
 
+    // Curves 1e-30 apart in b differ by about 1e-30, which no form of the
+    // integrals carries: said so, not given.
+    const ClosedAreas close = interval_areas(two, item(1, 0, 0), item(1, 1e-30f, 0));
+    EXPECT_EQ(close.csa, Status::BeyondPrecision);
+    EXPECT_EQ(close.cua, Status::BeyondPrecision);
+
     const float as[] = {1e-8f, 1e-6f, 1e-3f, 0.7f, 1.0f, 30.0f, 1e8f};
     const float bs[] = {-1e9f, -1e8f, -3.7f, -0.4f, 0.0f, 1.3f, 4.0f, 1e8f, 1e9f};
     const float cs[] = {0.0f, 0.2f, 0.5f};
