@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "indices/item_curves.hpp"
 #include "numeric/single.hpp"
@@ -278,6 +279,131 @@ struct Areas {
     }
 };
 
+// Curves so close that every closed form cancels (such as two items whose
+// equated parameters differ in the last place) are integrated instead:
+// their difference, formed point by point without cancelling, by
+// Gauss-Legendre rules of 24 and 48 points on pieces cut at each curve's
+// b and at b +- 2^j / (D a), so that each piece sees its curves' steps at
+// its own scale.  The two rules' disagreement and the points' own rounding
+// bound the error.
+using Long = long double;
+using LongAreas = Areas<Long>;
+
+struct Rule {
+    std::vector<Long> node, weight;
+};
+
+// The n-point Gauss-Legendre rule on [-1, 1], by Newton's steps on the
+// Legendre polynomial from Tricomi's first guesses.
+Rule legendre(int n) {
+    Rule rule;
+    rule.node.resize(static_cast<std::size_t>(n));
+    rule.weight.resize(static_cast<std::size_t>(n));
+    const Long pi = 3.141592653589793238462643383279502884L;
+    for (int i = 0; i < (n + 1) / 2; ++i) {
+        Long x = std::cos(pi * (i + 0.75L) / (n + 0.5L)), derivative = 0;
+        for (int step = 0; step < 100; ++step) {
+            Long p0 = 1, p1 = x;
+            for (int k = 2; k <= n; ++k) {
+                const Long p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            derivative = n * (x * p1 - p0) / (x * x - 1);
+            const Long next = x - p1 / derivative;
+            if (next == x) break;
+            x = next;
+        }
+        const Long w = 2 / ((1 - x * x) * derivative * derivative);
+        rule.node[static_cast<std::size_t>(i)] = -x;
+        rule.node[static_cast<std::size_t>(n - 1 - i)] = x;
+        rule.weight[static_cast<std::size_t>(i)] = rule.weight[static_cast<std::size_t>(n - 1 - i)] = w;
+    }
+    return rule;
+}
+
+// ln cosh y, for any y.
+Long log_cosh(Long y) {
+    y = std::fabs(y);
+    return y + std::log1p(std::exp(-2 * y)) - std::log(Long{2});
+}
+
+// P1(t) - P2(t) = (1 - c1) (s1 - s2) + (c1 - c2) (1 - s2), with
+// s1 - s2 = sinh(d/2) / (2 cosh(x1/2) cosh(x2/2)) and d = x1 - x2 formed from
+// the parameters' differences, and a bound on its rounding error.
+struct Point {
+    Long value, error;
+};
+Point difference(const LongAreas::WideCurve& p1, const LongAreas::WideCurve& p2, Long t) {
+    const Long x1 = p1.alpha * (t - p1.b), x2 = p2.alpha * (t - p2.b);
+    const Long slopes = (p1.alpha - p2.alpha) * (t - p1.b), centres = p2.alpha * (p2.b - p1.b);
+    const Long d = slopes + centres;
+    Long gap = 0;
+    if (d != 0) {
+        const Long size = std::exp(std::log(std::fabs(std::sinh(d / 2))) - std::log(Long{2}) -
+                                   log_cosh(x1 / 2) - log_cosh(x2 / 2));
+        gap = d > 0 ? size : -size;
+    }
+    const Long complement = x2 > 0 ? std::exp(-x2) / (1 + std::exp(-x2)) : 1 / (1 + std::exp(x2));
+    const Long value = (1 - p1.c) * gap + (p1.c - p2.c) * complement;
+    // d carries the rounding of its terms, the logarithms that of x1 and x2.
+    const Long relative = LongAreas::UNIT * (16 + std::fabs(x1) + std::fabs(x2) +
+                                             (std::fabs(slopes) + std::fabs(centres)) /
+                                                 std::max(std::fabs(d), std::numeric_limits<Long>::min()));
+    const Long error = (1 - p1.c) * std::fabs(gap) * relative +
+                       LongAreas::UNIT * 8 * (std::fabs(value) + std::fabs(p1.c - p2.c) * complement);
+    return {value, error};
+}
+
+LongAreas::Sums integrated(const Curve& r, const Curve& f, float D_single, float lo_single,
+                           float hi_single) {
+    static const Rule coarse = legendre(24), fine = legendre(48);
+    const Long D = D_single;
+    const LongAreas::WideCurve p1{D * r.a, r.b, r.c}, p2{D * f.a, f.b, f.c};
+    const Long lo = lo_single, hi = hi_single;
+    std::vector<Long> cuts = {lo, hi};
+    Long cross[2];
+    const int n = LongAreas::crossings(p1, p2, lo, hi, cross);
+    for (int k = 0; k < n; ++k) cuts.push_back(cross[k]);
+    for (const LongAreas::WideCurve& p : {p1, p2}) {
+        if (p.alpha == 0) continue;
+        const Long scale = 1 / std::fabs(p.alpha);
+        if (lo < p.b && p.b < hi) cuts.push_back(p.b);
+        for (int j = -2; j <= 40; ++j)
+            for (const Long t : {p.b - std::ldexp(scale, j), p.b + std::ldexp(scale, j)})
+                if (lo < t && t < hi) cuts.push_back(t);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    LongAreas::Sums out;
+    // The crossings cut the interval into parts of one sign; each part's
+    // integral is the sum of its pieces'.
+    Long part = 0, part_error = 0;
+    std::size_t crossing = 0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const Long a = cuts[k], b = cuts[k + 1], mid = (a + b) / 2, half = (b - a) / 2;
+        Long rough = 0, exact = 0, rounding = 0;
+        for (std::size_t i = 0; i < coarse.node.size(); ++i)
+            rough += coarse.weight[i] * difference(p1, p2, mid + half * coarse.node[i]).value;
+        for (std::size_t i = 0; i < fine.node.size(); ++i) {
+            const Point q = difference(p1, p2, mid + half * fine.node[i]);
+            exact += fine.weight[i] * q.value;
+            rounding += fine.weight[i] * q.error;
+        }
+        part += exact * half;
+        part_error += (std::fabs(exact - rough) + rounding) * half;
+        const bool ends_part = crossing < static_cast<std::size_t>(n) ? b == cross[crossing] : k + 2 == cuts.size();
+        if (ends_part) {
+            out.signed_area += part;
+            out.unsigned_area += std::fabs(part);
+            out.bound += part_error;
+            part = part_error = 0;
+            if (crossing < static_cast<std::size_t>(n)) ++crossing;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
@@ -300,6 +426,14 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
         signed_area = static_cast<double>(wide.signed_area);
         unsigned_area = static_cast<double>(wide.unsigned_area);
         within = wide.bound <= static_cast<long double>(BOUND_SHARE) * wide.unsigned_area;
+        if (!within) {
+            const LongAreas::Sums sum = integrated(r, f, run.D, lo, hi);
+            if (sum.bound <= static_cast<Long>(BOUND_SHARE) * sum.unsigned_area) {
+                signed_area = static_cast<double>(sum.signed_area);
+                unsigned_area = static_cast<double>(sum.unsigned_area);
+                within = true;
+            }
+        }
     }
     if (run.THETA1 > run.THETA2) signed_area = -signed_area;
     out.CSA = to_single(signed_area);

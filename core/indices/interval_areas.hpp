@@ -7,8 +7,9 @@
 // loses every digit when D*a is tiny or |b| is large.  Here the integral of
 // each curve is formed piece by piece where it cannot cancel, each curve is
 // written about the level (0, 1 or 1/2) that leaves its smallest part, in
-// double and where needed in long double; a bound on the rounding error
-// says whether the result holds nine digits.
+// double and where needed in long double, and curves so close that every
+// closed form cancels are integrated numerically; a bound on the rounding
+// error says whether the result holds nine digits.
 #pragma once
 
 #include "common/parameters.hpp"

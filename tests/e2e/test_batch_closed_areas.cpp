@@ -1,7 +1,6 @@
 // The closed-interval areas of batch runs at extreme parameters, through
 // `torvex run`: the exact areas where the curves' single-precision
-// antiderivatives lose every digit, and a status with a warning where the
-// curves agree too closely for nine digits.
+// antiderivatives lose every digit or their closed forms cancel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,18 +23,17 @@ TEST(BatchClosedAreas, ExactAtExtremeParametersOrSaidSo) {
         const char* focal;
         const char* csa;
         const char* cua;
-        const char* status;
     } cases[] = {
         // A curve at 0 and one at 1 over [-4, 4]: the old antiderivative in
         // single precision gave 0 and 0.
-        {"2", "1,1e8", "1,-1e8", "-8", "8", "computed"},
-        {"3", "1,1e9,0.2", "1,-1e9,0.2", "-6.4", "6.4", "computed"},
+        {"2", "1,1e8", "1,-1e8", "-8", "8"},
+        {"3", "1,1e9,0.2", "1,-1e9,0.2", "-6.4", "6.4"},
         // Two nearly flat curves 2.7 apart in b: they differ by about 1e-8
         // over the interval, still exact.
-        {"2", "1e-8,1.3", "1e-8,4", "5.4e-08", "5.4e-08", "computed"},
-        // Two steep curves 1e-30 apart: they differ by about 1e-30, which no
-        // form of the integrals carries to nine digits.
-        {"2", "1,0", "1,1e-30", "", "", "beyond_precision"},
+        {"2", "1e-8,1.3", "1e-8,4", "5.4e-08", "5.4e-08"},
+        // Two curves 1e-30 apart in b, whose closed forms cancel entirely:
+        // their difference integrated, 1e-30 (sigma(4) - sigma(-4)).
+        {"2", "1,0", "1,1e-30", "9.640276e-31", "9.640276e-31"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
@@ -53,12 +51,9 @@ TEST(BatchClosedAreas, ExactAtExtremeParametersOrSaidSo) {
         auto columns = csv_columns(work.read("o.csv"));
         EXPECT_EQ(columns["csa"][0], c.csa);
         EXPECT_EQ(columns["cua"][0], c.cua);
-        EXPECT_EQ(columns["status_csa"][0], c.status);
-        EXPECT_EQ(columns["status_cua"][0], c.status);
-        const bool warned = r.err.find("CSA and CUA not computed: the two curves agree so "
-                                       "closely") != std::string::npos;
-        EXPECT_EQ(warned, std::string(c.status) != "computed") << r.err;
-        EXPECT_EQ(r.out.find("warnings: none") == std::string::npos, warned) << r.out;
+        EXPECT_EQ(columns["status_csa"][0], "computed");
+        EXPECT_EQ(columns["status_cua"][0], "computed");
+        EXPECT_NE(r.out.find("warnings: none"), std::string::npos) << r.out;
     }
 }
 

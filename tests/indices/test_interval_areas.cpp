@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -262,12 +263,6 @@ TEST(IntervalAreas, ExactAtExtremeParametersAgainstIntegration) {
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CSA, -8.0f);
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CUA, 8.0f);
 
-    // Curves 1e-30 apart in b differ by about 1e-30, which no form of the
-    // integrals carries: said so, not given.
-    const ClosedAreas close = interval_areas(two, item(1, 0, 0), item(1, 1e-30f, 0));
-    EXPECT_EQ(close.csa, Status::BeyondPrecision);
-    EXPECT_EQ(close.cua, Status::BeyondPrecision);
-
     const float as[] = {1e-8f, 1e-6f, 1e-3f, 0.7f, 1.0f, 30.0f, 1e8f};
     const float bs[] = {-1e9f, -1e8f, -3.7f, -0.4f, 0.0f, 1.3f, 4.0f, 1e8f, 1e9f};
     const float cs[] = {0.0f, 0.2f, 0.5f};
@@ -283,6 +278,28 @@ TEST(IntervalAreas, ExactAtExtremeParametersAgainstIntegration) {
         computed += check(c, &failure) ? 1 : 0;
         if (!failure.empty() && ++wrong <= 10) ADD_FAILURE() << failure;
         failure.clear();
+    }
+    // Curves a few units in the last place apart in one parameter (as two
+    // groups' equated parameters come out of linking), whose closed forms
+    // cancel to their last digits; and b = 0 against b = 1e-30.
+    std::uniform_int_distribution<int> pick_which(0, 2), pick_units(1, 3);
+    for (int n = 0; n < 150; ++n) {
+        Case c{n % 2 == 0 ? ModelKind::TwoParameter : ModelKind::ThreeParameterFreeC,
+               as[pick_a(random)], bs[pick_b(random)], n % 2 == 0 ? 0.0f : cs[pick_c(random)],
+               0, 0, 0};
+        c.a2 = c.a1, c.b2 = c.b1, c.c2 = c.c1;
+        float& moved = *std::array<float*, 3>{&c.a2, &c.b2, &c.c2}[static_cast<std::size_t>(
+            c.model == ModelKind::TwoParameter ? pick_which(random) % 2 : pick_which(random))];
+        for (int u = pick_units(random); u > 0; --u) moved = std::nextafter(moved, INFINITY);
+        ++cases;
+        computed += check(c, &failure) ? 1 : 0;
+        if (!failure.empty() && ++wrong <= 10) ADD_FAILURE() << failure;
+        failure.clear();
+    }
+    {
+        ++cases;
+        computed += check({ModelKind::TwoParameter, 1, 0, 0, 1, 1e-30f, 0}, &failure) ? 1 : 0;
+        EXPECT_EQ(failure, "");
     }
     EXPECT_EQ(wrong, 0);
     std::printf("computed %d of %d cases\n", computed, cases);
