@@ -19,7 +19,7 @@ test_that("too few usable draws give the status too_few_draws and a warning", {
       warnings <<- c(warnings, conditionMessage(w))
       invokeRestart("muffleWarning")
     })
-  expect_equal(table(as.character(x$cua_rep_status)), table("too_few_draws"))
+  expect_equal(unique(as.character(x$cua_rep_status)), "too_few_draws")
   expect_true(all(is.na(x$cua_rep_p)))
   expect_true(all(x$cua_rep_draws < 90))
   expect_true(any(grepl("of 100 draws usable, below the 90 % needed", warnings, fixed = TRUE)),
