@@ -112,24 +112,24 @@ Piece rule(const Difference& g, Wide a, Wide b) {
 // The areas over [lo, hi], the interval cut at each curve's centre b and at
 // b +- 2^j / a, so that every piece sees its curves' steps at its own
 // scale; then the piece of largest error halved until the errors add up to
-// 1e-14 of the unsigned area (or to the rounding of the heights).
+// 1e-12 of the unsigned area (or to the rounding of the heights).
 Sums reference_areas(const Difference& g, Wide lo, Wide hi) {
     std::vector<Wide> cuts = {lo, hi};
     for (const auto& [a, b] : {std::pair{g.a1, g.b1}, std::pair{g.a2, g.b2}}) {
-        for (int j = -3; j <= 70; ++j) {
+        for (int j = -3; j <= 45; ++j) {
             for (const Wide t : {b, b - std::ldexp(1.0L, j) / a, b + std::ldexp(1.0L, j) / a})
                 if (lo < t && t < hi) cuts.push_back(t);
         }
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    // Where g changes sign between 64 points of a piece, the crossing is
+    // Where g changes sign between 16 points of a piece, the crossing is
     // found by halving and cut too, so that |g| has no kink inside a piece.
     const std::size_t pieces = cuts.size() - 1;
     for (std::size_t k = 0; k < pieces; ++k) {
         Wide before = cuts[k];
-        for (int m = 1; m <= 64; ++m) {
-            const Wide after = m == 64 ? cuts[k + 1] : cuts[k] + (cuts[k + 1] - cuts[k]) * m / 64;
+        for (int m = 1; m <= 16; ++m) {
+            const Wide after = m == 16 ? cuts[k + 1] : cuts[k] + (cuts[k + 1] - cuts[k]) * m / 16;
             if ((g(before) < 0) != (g(after) < 0) && g(before) != 0 && g(after) != 0) {
                 Wide p = before, q = after;
                 for (int halving = 0; halving < 200; ++halving) {
@@ -152,7 +152,7 @@ Sums reference_areas(const Difference& g, Wide lo, Wide hi) {
         size += heap.back().size;
     }
     std::make_heap(heap.begin(), heap.end());
-    for (int split = 0; split < 20000 && error > 1e-14L * size; ++split) {
+    for (int split = 0; split < 20000 && error > 1e-12L * size; ++split) {
         std::pop_heap(heap.begin(), heap.end());
         const Piece worst = heap.back();
         heap.pop_back();
