@@ -34,6 +34,8 @@ const char* reason(Status s) {
         case Status::NoLinkingError: return "A and K have no standard errors";
         case Status::NotPositiveDefinite: return "covariance not positive definite";
         case Status::DrawsOutOfRange: return "draws out of range";
+        case Status::BeyondPrecision: return "beyond nine digits";
+        case Status::TooFewDraws: return "too few usable draws";
     }
     return "?";
 }

@@ -31,6 +31,10 @@ struct ResultColumns {
     std::vector<float> EUA, EEUA, MEUA, VEUA;
     std::vector<float> H, VH, ZH, PH;
     std::vector<float> CSA, CUA;
+    // The closed areas as the dialogue computes them (in single precision),
+    // for the report alone, which stays the dialogue's byte for byte; every
+    // other output shows CSA and CUA.
+    std::vector<float> CSA_DIALOGUE, CUA_DIALOGUE;
     // The tests again with the linking error of A and K (the *_LINKED
     // statistics): Lord's chi-square, Var(ESA) and Z(ESA), Var(H) and Z(H),
     // and their p-values.

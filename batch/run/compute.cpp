@@ -6,6 +6,7 @@
 #include "common/work.hpp"
 #include "indices/closed_areas.hpp"
 #include "indices/exact_areas.hpp"
+#include "indices/interval_areas.hpp"
 #include "indices/kernel.hpp"
 #include "indices/lord.hpp"
 #include "run/linked.hpp"
@@ -24,7 +25,7 @@ constexpr std::size_t BLOCK = 8192;
 void size_results(std::size_t n, outcome::ResultColumns& r) {
     for (std::vector<float>* c : {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA,
                                   &r.EEUA, &r.MEUA, &r.VEUA, &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA,
-                                  &r.CUA})
+                                  &r.CUA, &r.CSA_DIALOGUE, &r.CUA_DIALOGUE})
         c->assign(n, 0.0f);
     for (std::vector<float>* c : {&r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L, &r.PESA_L, &r.VH_L,
                                   &r.ZH_L, &r.PH_L})
@@ -111,6 +112,9 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
                  ": the incomplete gamma function cannot take the statistic (the dialogue "
                  "would pause here)");
     }
+    if (s[static_cast<int>(Statistic::CSA)] == Status::BeyondPrecision)
+        line("CSA and CUA not computed: the two curves agree so closely over the interval "
+             "that the areas cannot be given to nine digits (beyond_precision)");
     for (const TraceEvent& e : trace.events()) {
         if (e.kind != TraceEvent::Kind::FunctionFault) continue;
         std::string where;
@@ -170,7 +174,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
     // A block whose items cost less than about a millisecond in all runs on
     // this thread.
     const double work_per_item = LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK +
-                                 closed_areas_work(run) +
+                                 INTERVAL_AREAS_WORK + closed_areas_work(run) +
                                  (carried ? LORD_CHI_SQUARE_WORK + EXACT_AREAS_WORK : 0.0);
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t last = std::min(n, first + BLOCK);
@@ -242,9 +246,12 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
                 }
             }
             if (!misses_input(missing, Statistic::CSA)) {
-                const ClosedAreas c = closed_areas(run, g1, g2, &trace);
+                const ClosedAreas c = interval_areas(run, g1, g2);
                 r.CSA[i] = c.CSA;
                 r.CUA[i] = c.CUA;
+                const ClosedAreas dialogue = closed_areas(run, g1, g2);
+                r.CSA_DIALOGUE[i] = dialogue.CSA;
+                r.CUA_DIALOGUE[i] = dialogue.CUA;
                 s[static_cast<int>(Statistic::CSA)] = c.csa;
                 s[static_cast<int>(Statistic::CUA)] = c.cua;
             }

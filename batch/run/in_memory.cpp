@@ -63,6 +63,7 @@ Computed computed(const job::Job& job, std::vector<Diagnostic> faults,
     Computed result;
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
+    constant_faults(job, reading, faults);
     const std::vector<int> anchors = job_anchors(job, reading, faults);
     result.faults = std::move(faults);
     if (!result.faults.empty()) return result;

@@ -1,8 +1,14 @@
 #include "run/outcome_of.hpp"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <utility>
+
+#include "indices/dfit.hpp"
+#include "indices/item_curves.hpp"
+#include "numeric/shortest.hpp"
 
 #include "job/bounds.hpp"
 #include "job/linking_faults.hpp"
@@ -102,6 +108,77 @@ std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
     return anchors;
 }
 
+namespace {
+
+bool within_single(double x) {
+    return std::isfinite(x) && std::fabs(x) <= static_cast<double>(FLT_MAX);
+}
+
+// Whether every point of the normal distribution under `equating` stays
+// within single precision.
+bool points_within_single(const AbilitySettings& a, const Equating& equating) {
+    const AbilityPoints points = normal_abilities(equating, a.mean, a.sd, a.points);
+    if (points.theta.empty()) return false;
+    return std::all_of(points.theta.begin(), points.theta.end(), within_single) &&
+           within_single(static_cast<double>(equating.A) * a.sd) &&
+           within_single(static_cast<double>(equating.A) * a.mean + equating.K);
+}
+
+}  // namespace
+
+void constant_faults(const job::Job& job, const GroupsReading& reading,
+                     std::vector<Diagnostic>& faults) {
+    const bool given = job.linking.method == linking::Method::Given;
+    const Equating& e = job.run.equating;
+    auto fault = [&](const char* key, const std::string& what) {
+        faults.push_back({job.place_of(key), std::string(key) + ": " + what +
+                                                 ", beyond single precision (about 3.4e38)"});
+    };
+    if (given && !within_single(1.0 / static_cast<double>(e.A))) {
+        fault("equating.a", "A = " + shortest_text(e.A) + " gives 1/A = " +
+                                shortest_text(1.0 / static_cast<double>(e.A)));
+        return;
+    }
+    const AbilitySettings& a = job.abilities;
+    if (a.source == AbilitySource::Normal && a.points >= 1 && a.sd > 0.0 && std::isfinite(a.sd) &&
+        std::isfinite(a.mean)) {
+        const std::string distribution = "N(" + shortest_text(a.mean) + ", " +
+                                         shortest_text(a.sd) + "^2) by " +
+                                         std::to_string(a.points) + " points";
+        if (!points_within_single(a, {1.0f, 0.0f})) {
+            const bool by_sd = !within_single(a.sd * 64.0);
+            fault(by_sd ? "dfit.sd" : "dfit.mean",
+                  "the ability points of " + distribution + " reach " +
+                      (by_sd ? std::string("sd times the largest Gauss-Hermite node")
+                             : std::string("mean plus sd times a node")));
+        } else if (given && !points_within_single(a, e)) {
+            fault("equating.a", "A = " + shortest_text(e.A) + " and K = " + shortest_text(e.K) +
+                                    " carry the ability points of " + distribution +
+                                    " to the reference scale (A*theta + K)");
+        }
+    }
+    if (!given || !reading.complete) return;
+    const Groups& g = reading.groups;
+    std::size_t bad = 0, first = 0;
+    bool by_k = false;
+    for (std::size_t i = 0; i < g.items(); ++i) {
+        if (!g.missing.empty() && g.missing[i] != 0) continue;
+        const ItemCurves curves = item_curves(job.run, g.reference.item(i), g.focal.item(i));
+        if (std::isfinite(curves.focal.a) && std::isfinite(curves.focal.b)) continue;
+        if (bad++ == 0) {
+            first = i;
+            by_k = std::isfinite(curves.focal.a) &&
+                   within_single(static_cast<double>(e.A) * g.focal[Parameter::B][i]);
+        }
+    }
+    if (bad == 0) return;
+    const std::string which = "item " + std::to_string(first + 1) +
+                              (bad > 1 ? " (and " + std::to_string(bad - 1) + " more)" : "");
+    fault(by_k ? "equating.k" : "equating.a",
+          "A = " + shortest_text(e.A) + " and K = " + shortest_text(e.K) +
+              " put the focal a/A or A*b + K of " + which + " at infinity");
+}
+
 tables::AbilitiesReading job_abilities(const job::Job& job, std::vector<Diagnostic>& faults) {
     tables::AbilitiesReading estimates;
     if (job.abilities.source == AbilitySource::File && !job.abilities.file.empty()) {
@@ -135,9 +212,11 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
                              job.abilities, estimates.theta);
     compute(run, reading.groups, job.abilities, estimates.theta, o, warnings, progress);
     o.dfit.missing = estimates.missing;
-    if (job.replication)
+    if (job.replication) {
         compute_replication(run, reading.groups, *job.replication, job.abilities, estimates.theta,
                             o);
+        replication_warnings(o, warnings);
+    }
     return o;
 }
 

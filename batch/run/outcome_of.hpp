@@ -26,6 +26,14 @@ std::string left_out_line(const GroupsReading& reading);
 std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
                              std::vector<Diagnostic>& faults);
 
+// The constants' rule, for check and run alike: the quantities a run forms
+// from the given A and K and the DFIT distribution must stay within single
+// precision (about 3.4e38), so 1/A, every item's a2/A and A*b2 + K, and
+// the ability points mean + sd*z on both scales; a value that leaves it is
+// a fault at its key (equating.a, equating.k, dfit.mean or dfit.sd).
+void constant_faults(const job::Job& job, const GroupsReading& reading,
+                     std::vector<Diagnostic>& faults);
+
 // The focal examinees' ability estimates of the DFIT indices, read when
 // the job takes them from a file (else none); their faults go to `faults`.
 tables::AbilitiesReading job_abilities(const job::Job& job, std::vector<Diagnostic>& faults);

@@ -1,6 +1,8 @@
 #include "run/replicate.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "adjust/adjust.hpp"
 #include "run/compute_dfit.hpp"
@@ -48,6 +50,33 @@ void compute_replication(const RunSettings& run, const Groups& groups,
             adjust::family(p, computed, out.adjust, out.alpha);
     }
     out.replication = std::move(r);
+}
+
+void replication_warnings(const outcome::Outcome& out, std::ostream& warnings) {
+    if (!out.replication) return;
+    const std::int32_t draws = out.replication->settings.draws;
+    for (std::size_t i = 0; i < out.replication->items.size(); ++i) {
+        std::string which;
+        std::int32_t fewest = draws, most = 0;
+        for (const replication::IndexInfo& info : replication::INDICES) {
+            const replication::IndexReplication& x = out.replication->items[i][info.index];
+            if (x.status != Status::TooFewDraws) continue;
+            which += (which.empty() ? "" : ", ") + std::string(info.name);
+            fewest = std::min(fewest, x.draws);
+            most = std::max(most, x.draws);
+        }
+        if (which.empty()) continue;
+        std::string name = "item " + std::to_string(i + 1);
+        if (i < out.labels.size() && !out.labels[i].empty())
+            name += " (\"" + out.labels[i] + "\")";
+        const std::string usable = fewest == most ? std::to_string(fewest)
+                                                  : std::to_string(fewest) + " to " +
+                                                        std::to_string(most);
+        warnings << "torvex: " << name << ": replication of " << which << " not reported: "
+                 << usable << " of " << draws << " draws usable, below the "
+                 << replication::USABLE_DRAWS_OF_TEN * 10
+                 << " % needed (the others not linked or not a number): too_few_draws\n";
+    }
 }
 
 }  // namespace torvex::batch

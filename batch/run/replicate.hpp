@@ -2,6 +2,7 @@
 // cutoffs by the core's replication, and their p-value families.
 #pragma once
 
+#include <ostream>
 #include <span>
 
 #include "common/abilities.hpp"
@@ -20,5 +21,10 @@ namespace torvex::batch {
 void compute_replication(const RunSettings& run, const Groups& groups,
                          replication::Settings settings, const AbilitySettings& abilities,
                          std::span<const double> estimates, outcome::Outcome& out);
+
+// One warning line per item of out.replication with an index that had too
+// few usable draws (too_few_draws): the indices, and the usable draws of
+// the item's draws with the share needed.
+void replication_warnings(const outcome::Outcome& out, std::ostream& warnings);
 
 }  // namespace torvex::batch

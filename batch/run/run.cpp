@@ -398,6 +398,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
         if (const auto why = report_refusal(report_header(job), reading.groups.items()))
             faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
+    constant_faults(job, reading, faults);
     const std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {

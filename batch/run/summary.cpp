@@ -1,5 +1,6 @@
 #include "run/summary.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/quoted.hpp"
@@ -105,6 +106,20 @@ void replication_flagged_line(const job::Job& job, const outcome::Outcome& o, st
         separator = ", ";
     }
     out << "\n";
+    // Items whose indices had too few usable draws, said apart from the
+    // warnings that list them.
+    std::size_t few = 0;
+    for (const replication::ItemReplication& item : o.replication->items)
+        few += std::any_of(item.index.begin(), item.index.end(),
+                           [](const replication::IndexReplication& x) {
+                               return x.status == Status::TooFewDraws;
+                           })
+                   ? 1
+                   : 0;
+    if (few > 0)
+        out << "too few usable draws (below " << replication::USABLE_DRAWS_OF_TEN * 10
+            << " %): " << few << (few == 1 ? " item" : " items")
+            << ", not reported (too_few_draws; see the warnings)\n";
 }
 
 }  // namespace

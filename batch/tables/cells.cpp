@@ -58,11 +58,11 @@ float to_float(std::string_view text) {
     return value;
 }
 
+}  // namespace
+
 std::string beyond_single(std::string_view cell) {
     return "beyond single precision (about 3.4e38): " + in_quotes(cell);
 }
-
-}  // namespace
 
 std::string_view trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");

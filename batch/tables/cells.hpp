@@ -26,6 +26,10 @@ struct CellValue {
     std::string fault;
 };
 
+// The fault of a number cell whose value is beyond single precision: a
+// table stores it as float, and a covariance file's cell is refused the same.
+std::string beyond_single(std::string_view cell);
+
 // A decimal comma (decimal = ',') reads as a point.
 CellValue parameter_value(std::string_view cell, bool standard_error, char decimal = '.');
 

@@ -16,6 +16,7 @@
 #include "files/read_input.hpp"
 #include "numeric/cholesky.hpp"
 #include "numeric/shortest.hpp"
+#include "numeric/single.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
 #include "tables/text_form.hpp"
@@ -247,7 +248,7 @@ public:
                     const std::string_view cell = record.fields[j + 1];
                     const std::optional<double> value =
                         missing_cell(cell) ? std::nullopt : number_value(cell);
-                    if (!value || !std::isfinite(*value)) {
+                    if (!value || !std::isfinite(to_single(*value))) {
                         faulty[static_cast<std::size_t>(k)] = 1;
                         continue;
                     }
@@ -497,6 +498,10 @@ private:
             fault(line, field, where() + "not a finite number: " + in_quotes(cell));
             return std::nullopt;
         }
+        if (!std::isfinite(to_single(*value))) {
+            fault(line, field, where() + beyond_single(cell));
+            return std::nullopt;
+        }
         return value;
     }
 
@@ -512,31 +517,68 @@ private:
         r_.blocks[p][row.item] = value;
     }
 
-    // A positive definite matrix, the usual case, passes by its Cholesky
-    // factorisation by blocks on every core (a 3,000-row matrix in a small
-    // fraction of the LDLT's time).  Any other is factorised by LDLT: a
-    // pivot below the tolerance names the row (and column) it belongs to,
-    // and pivots within it pass a semi-definite matrix.
+    // Positive semi-definite, each on its own scale: every item's own block
+    // (a pivot of its LDLT below -PSD_TOLERANCE times the block's largest
+    // diagonal cell names the item), then the whole matrix scaled to a unit
+    // diagonal (the correlations), so that one item's large variances hide
+    // no other item's block or cross terms.  A positive definite matrix, the
+    // usual case, passes by its Cholesky factorisation by blocks on every
+    // core (a 3,000-row matrix in a small fraction of the LDLT's time); any
+    // other is factorised by LDLT, a pivot below the tolerance naming the
+    // row (and column) it belongs to, pivots within it passing a
+    // semi-definite matrix.
     void check_semi_definite(const Eigen::Map<const Eigen::MatrixXd>& m,
                              const std::vector<int>& line_of, const std::vector<int>& field_of) {
         if (m.size() == 0) return;
-        if (positive_definite(m)) return;
-        const double largest = m.diagonal().cwiseAbs().maxCoeff();
+        const Eigen::Index n = m.rows();
+        const std::vector<CovarianceEntry>& entries = r_.matrix.entries;
+        for (Eigen::Index first = 0; first < n;) {
+            Eigen::Index last = first + 1;
+            while (last < n && entries[static_cast<std::size_t>(last)].item ==
+                                   entries[static_cast<std::size_t>(first)].item)
+                ++last;
+            const Eigen::MatrixXd block = m.block(first, first, last - first, last - first);
+            const double largest = block.diagonal().cwiseAbs().maxCoeff();
+            const Eigen::Index at = lowest_pivot(block, largest);
+            if (at >= 0) {
+                const auto r = static_cast<std::size_t>(first + at);
+                fault(line_of[r], field_of[r],
+                      "not positive semi-definite: the block of item " +
+                          in_quotes(items_[entries[r].item]) + " (LDLT pivot of row " +
+                          in_quotes(names_[r]) + " below " + shortest_text(-PSD_TOLERANCE) +
+                          " times the block's largest diagonal cell)");
+                return;
+            }
+            first = last;
+        }
+        // Each row and column divided by the square root of its variance
+        // (1 for a variance of 0, whose block passed).
+        Eigen::VectorXd scale = m.diagonal().cwiseAbs().cwiseSqrt();
+        for (Eigen::Index k = 0; k < n; ++k)
+            if (!(scale(k) > 0.0)) scale(k) = 1.0;
+        const Eigen::MatrixXd scaled =
+            scale.cwiseInverse().asDiagonal() * m * scale.cwiseInverse().asDiagonal();
+        if (positive_definite(Eigen::Map<const Eigen::MatrixXd>(scaled.data(), n, n))) return;
+        const Eigen::Index at = lowest_pivot(scaled, 1.0);
+        if (at < 0) return;
+        const auto r = static_cast<std::size_t>(at);
+        fault(line_of[r], field_of[r],
+              "not positive semi-definite: the LDLT pivot of row " + in_quotes(names_[r]) +
+                  ", column " + in_quotes(names_[r]) + " of the matrix scaled to a unit "
+                  "diagonal (its correlations) is below " + shortest_text(-PSD_TOLERANCE));
+    }
+
+    // The row (in m) of the first LDLT pivot below -PSD_TOLERANCE * scale,
+    // or -1.
+    static Eigen::Index lowest_pivot(const Eigen::MatrixXd& m, double scale) {
         const Eigen::LDLT<Eigen::MatrixXd> ldlt(m);
         const Eigen::Index n = m.rows();
         Eigen::VectorXd order = Eigen::VectorXd::LinSpaced(n, 0.0, static_cast<double>(n - 1));
         order = ldlt.transpositionsP() * order;
         const Eigen::VectorXd d = ldlt.vectorD();
-        for (Eigen::Index k = 0; k < n; ++k) {
-            if (d(k) >= -PSD_TOLERANCE * largest) continue;
-            const auto r = static_cast<std::size_t>(order(k));
-            fault(line_of[r], field_of[r],
-                  "not positive semi-definite: the LDLT pivot of row " + in_quotes(names_[r]) +
-                      ", column " + in_quotes(names_[r]) + " is " + shortest_text(d(k)) +
-                      " (tolerance " + shortest_text(PSD_TOLERANCE) +
-                      " of the largest diagonal cell)");
-            return;
-        }
+        for (Eigen::Index k = 0; k < n; ++k)
+            if (!(d(k) >= -PSD_TOLERANCE * scale)) return static_cast<Eigen::Index>(order(k));
+        return -1;
     }
 
     const std::string& path_;

@@ -24,11 +24,14 @@
 // row as long as the header), a name without a known prefix or whose label
 // is no item of the table, a name given twice, a row or column missing for
 // a parameter the model reads, a missing ("NA", "." or empty) or
-// non-numeric or non-finite cell among those kept, two cells (i, j) and
-// (j, i) that differ by more than SYMMETRY_TOLERANCE times the larger of
-// the diagonal cells (i, i) and (j, j), and a kept matrix that is not
-// positive semi-definite (a pivot of its LDLT factorisation below
-// -PSD_TOLERANCE times the largest diagonal cell).
+// non-numeric or non-finite cell among those kept, one beyond single
+// precision (as a table's column refuses it), two cells (i, j) and (j, i)
+// that differ by more than SYMMETRY_TOLERANCE times the larger of the
+// diagonal cells (i, i) and (j, j), and a kept matrix that is not positive
+// semi-definite, each on its own scale: an item's own block (a pivot of its
+// LDLT factorisation below -PSD_TOLERANCE times the block's largest
+// diagonal cell), and the whole matrix scaled to a unit diagonal (a pivot
+// below -PSD_TOLERANCE).
 #pragma once
 
 #include <cstddef>

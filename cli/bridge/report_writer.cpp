@@ -36,8 +36,8 @@ void copy_results(const outcome::ResultColumns& from, std::size_t n, ResultTable
                  {&outcome::ResultColumns::VH, &ResultTable::VH},
                  {&outcome::ResultColumns::ZH, &ResultTable::ZH},
                  {&outcome::ResultColumns::PH, &ResultTable::PH},
-                 {&outcome::ResultColumns::CSA, &ResultTable::CSA},
-                 {&outcome::ResultColumns::CUA, &ResultTable::CUA}};
+                 {&outcome::ResultColumns::CSA_DIALOGUE, &ResultTable::CSA},
+                 {&outcome::ResultColumns::CUA_DIALOGUE, &ResultTable::CUA}};
     for (const auto& p : pairs) {
         const std::vector<float>& column = from.*p.column;
         ItemArray& table = to.*p.table;

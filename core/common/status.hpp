@@ -22,6 +22,10 @@ enum class Status {
                            // item is not positive definite, so it cannot be drawn from
     DrawsOutOfRange,       // replication: a group's draws kept falling outside the
                            // parameters' range (a <= 0, c outside [0, 1))
+    BeyondPrecision,       // closed areas: the curves agree so closely over the interval
+                           // that the areas' rounding error bound exceeds 1e-10 of CUA
+    TooFewDraws,           // replication: fewer draws than the usable share gave the
+                           // index a number (draws not linked, or not a number)
 };
 
 // The names the outputs give statuses.
@@ -38,6 +42,8 @@ inline const char* status_name(Status status) {
         case Status::NoLinkingError: return "no_linking_error";
         case Status::NotPositiveDefinite: return "not_positive_definite";
         case Status::DrawsOutOfRange: return "draws_out_of_range";
+        case Status::BeyondPrecision: return "beyond_precision";
+        case Status::TooFewDraws: return "too_few_draws";
     }
     return "unknown";
 }

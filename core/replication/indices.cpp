@@ -3,6 +3,7 @@
 #include "indices/closed_areas.hpp"
 #include "indices/dfit.hpp"
 #include "indices/exact_areas.hpp"
+#include "indices/interval_areas.hpp"
 
 namespace torvex::replication {
 
@@ -22,7 +23,7 @@ IndexValues index_values(const RunSettings& run, const Evaluation& shared,
         set(Index::EUA, e.EUA, e.eua);
         set(Index::H, e.H, e.h);
     }
-    const ClosedAreas c = closed_areas(run, g1, g2, shared.grid);
+    const ClosedAreas c = interval_areas(run, g1, g2);
     set(Index::CSA, c.CSA, c.csa);
     set(Index::CUA, c.CUA, c.cua);
     const DfitItem d = dfit_item(run, shared.abilities, g1, g2, scratch);

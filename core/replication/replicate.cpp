@@ -11,15 +11,21 @@ namespace torvex::replication {
 namespace {
 
 // The p-value and cutoff of one index from its draws (magnitudes for a
-// signed index), NaN draws left out.
-void summarise(std::vector<float>& draws, bool is_signed, double alpha, IndexReplication& r) {
+// signed index), NaN draws left out; fewer usable draws than the share of
+// the `wanted` ones give no p-value (too_few_draws).
+void summarise(std::vector<float>& draws, std::int32_t wanted, bool is_signed, double alpha,
+               IndexReplication& r) {
     if (is_signed)
         for (float& d : draws) d = std::fabs(d);
     std::erase_if(draws, [](float d) { return std::isnan(d); });
     const std::size_t n = draws.size();
     r.draws = static_cast<std::int32_t>(n);
-    if (std::isnan(r.observed) || n == 0) {
+    if (std::isnan(r.observed)) {
         r.status = Status::NotANumber;
+        return;
+    }
+    if (static_cast<std::int64_t>(n) < usable_draws_needed(wanted) || n == 0) {
+        r.status = Status::TooFewDraws;
         return;
     }
     const float observed = is_signed ? std::fabs(r.observed) : r.observed;
@@ -120,7 +126,8 @@ ItemReplication replicate_item(const RunSettings& run, const Settings& settings,
     }
     for (const IndexInfo& info : INDICES) {
         const int i = static_cast<int>(info.index);
-        if (wanted[i]) summarise(values[i], info.is_signed, settings.alpha, out.index[i]);
+        if (wanted[i])
+            summarise(values[i], settings.draws, info.is_signed, settings.alpha, out.index[i]);
     }
     return out;
 }

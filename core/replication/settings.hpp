@@ -39,6 +39,19 @@ inline std::optional<Null> null_of(std::string_view word) {
 }
 
 inline constexpr std::int32_t DEFAULT_DRAWS = 1000;
+
+// The share of an item's draws that must give an index a number (a draw
+// left out when its anchors could not be linked, or its kernel gave no
+// number): with fewer, the index's p-value and cutoff are not reported
+// (status too_few_draws).
+// The share is 90 %: nine of every ten draws, counted in integers.
+inline constexpr std::int64_t USABLE_DRAWS_OF_TEN = 9;
+
+// The fewest usable draws of `draws` (the share, rounded up).
+inline std::int64_t usable_draws_needed(std::int32_t draws) {
+    const std::int64_t n = draws > 0 ? draws : 0;
+    return (USABLE_DRAWS_OF_TEN * n + 9) / 10;
+}
 inline constexpr std::uint64_t DEFAULT_SEED = 1;
 
 struct Settings {

@@ -137,6 +137,18 @@ TEST_P(ExampleJob, GivesTheDialoguesReportAndItsFiguresInCsvAndJson) {
     for (const Figure& f : figures) {
         const std::size_t i = static_cast<std::size_t>(f.item - 1);
         ASSERT_TRUE(csv.count(f.column)) << f.column;
+        if (f.column == "csa" || f.column == "cua") {
+            // The report keeps the dialogue's single-precision closed areas;
+            // the CSV and the JSON give the exact ones, within the
+            // dialogue's rounding of them.
+            const double report_value = std::stod(trimmed(f.text));
+            EXPECT_NEAR(std::stod(csv.at(f.column).at(i)), report_value, 5e-6)
+                << "CSV, item " << f.item << ", " << f.column;
+            EXPECT_EQ(std::stof(json_value(json["items"].at(i), f.column)),
+                      std::stof(csv.at(f.column).at(i)))
+                << "JSON, item " << f.item << ", " << f.column;
+            continue;
+        }
         EXPECT_EQ(as_in_report(csv.at(f.column).at(i)), trimmed(f.text))
             << "CSV, item " << f.item << ", " << f.column;
         EXPECT_EQ(as_in_report(json_value(json["items"].at(i), f.column)), trimmed(f.text))

@@ -167,6 +167,41 @@ TEST(BatchReplication, RelinkedInEveryDraw) {
     EXPECT_EQ(csv_columns(csv)["status_esa_rep"][5], "computed");
 }
 
+// Draws dropped: an anchor whose c cannot be drawn inside [0, 1) (variance
+// 1e4) leaves most draws unlinked, so every relinked index has too few
+// usable draws; the summary, the warnings (with the count), the CSV and the
+// JSON say so, and no p-value is given.
+TEST(BatchReplication, TooFewUsableDrawsAreSaid) {
+    ScratchDir work;
+    write_bank(work, 3);
+    std::string reference = work.read("g1.csv");
+    const std::size_t row = reference.find("\nQ03,") + 1;
+    const std::size_t end = reference.find('\n', row);
+    std::string line = reference.substr(row, end - row);
+    for (int k = 0; k < 6; ++k) line.erase(line.rfind(','));
+    reference.replace(row, end - row, line + ",10000,0,10000,0,0,10000");
+    work.put("g1.csv", reference);
+    const auto r = run_torvex_with(
+        work.path(), {"run", "job.toml", "--set", "linking.method=mean-mean", "--set",
+                      "replication.relink=true", "--set", "replication.draws=100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("too few usable draws (below 90 %): 29 items"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("warnings: none"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("torvex: item 1 (\"Q01\"): replication of csa, cua, ncdif, "
+                         "signed_difference, unsigned_difference not reported: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" of 100 draws usable, below the 90 % needed"), std::string::npos);
+    auto columns = csv_columns(work.read("items.csv"));
+    EXPECT_EQ(columns["cua_rep_status"][0], "too_few_draws");
+    EXPECT_EQ(columns["cua_rep_p"][0], "");
+    EXPECT_LT(std::stoi(columns["cua_rep_draws"][0]), 90);
+    const auto item = nlohmann::json::parse(work.read("run.json"))["items"][0]["replication"];
+    EXPECT_EQ(item["csa"]["status"], "too_few_draws");
+    EXPECT_TRUE(item["csa"]["p"].is_null());
+}
+
 // Purification by CUA's replication p-value takes the item with DIF out of
 // the anchors, and says so.
 TEST(BatchReplication, PurificationByReplication) {

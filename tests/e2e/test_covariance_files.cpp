@@ -177,7 +177,26 @@ TEST(CovarianceFiles, AFileIsRefusedWithTheRowAndColumnOfItsFault) {
         {"not positive semi-definite",
          changed("\"b.Q2\",0.005,0,0.02,0.001\n\"a.Q2\",0,0,0.001,0.01",
                  "\"b.Q2\",0.005,0,0.02,0.05\n\"a.Q2\",0,0,0.05,0.01"),
-         "not positive semi-definite: the LDLT pivot of row \"", TABLE},
+         "not positive semi-definite: the block of item \"Q2\"", TABLE},
+        {"beyond single precision", changed("0.005,0\n", "1e39,0\n"),
+         "foc_vcov.csv:2:4: row \"Dffclt.Q1\", column \"b.Q2\": beyond single precision (about "
+         "3.4e38): \"1e39\""},
+        {"a variance beyond single precision", changed("0.001,0.01\n", "0.001,1e300\n"),
+         "foc_vcov.csv:5:5: row \"a.Q2\", column \"a.Q2\": beyond single precision"},
+        // Item Q1's variances of 1e6 must not hide Q2's block, whose
+        // correlation is 2.
+        {"a block hidden by another item's scale",
+         "\"\",\"Dffclt.Q1\",\"Dscrmn.Q1\",\"b.Q2\",\"a.Q2\"\n\"Dffclt.Q1\",1e6,0.001,0.005,0\n"
+         "\"Dscrmn.Q1\",0.001,1e6,0,0\n\"b.Q2\",0.005,0,0.0002,0.000283\n"
+         "\"a.Q2\",0,0,0.000283,0.0001\n",
+         "not positive semi-definite: the block of item \"Q2\""},
+        // Every block is fine, but the cross terms of Q1 and Q2 (correlation
+        // 1.4 between b of Q1 and b of Q2) are not, beside Q1's variances.
+        {"cross terms hidden by another item's scale",
+         "\"\",\"Dffclt.Q1\",\"Dscrmn.Q1\",\"b.Q2\",\"a.Q2\"\n\"Dffclt.Q1\",1e6,0,14,0\n"
+         "\"Dscrmn.Q1\",0,1e6,0,0\n\"b.Q2\",14,0,0.0001,0\n"
+         "\"a.Q2\",0,0,0,0.0001\n",
+         "of the matrix scaled to a unit diagonal (its correlations) is below -1e-08"},
         {"both columns and file", GOOD,
          "focal.covariance: the table \"foc.csv\" has the column \"va\"", TABLE_WITH_COLUMNS},
         {"a table without labels", GOOD,

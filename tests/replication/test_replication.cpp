@@ -11,6 +11,7 @@
 
 #include "indices/closed_areas.hpp"
 #include "indices/exact_areas.hpp"
+#include "indices/interval_areas.hpp"
 #include "replication/draw.hpp"
 #include "replication/generator.hpp"
 #include "linking/anchors.hpp"
@@ -151,7 +152,7 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
         settings.draws = 199;
         const std::vector<ItemReplication> r = replicate(run, settings, b.reference, b.focal);
         for (std::size_t i = 0; i < r.size(); ++i) {
-            const ClosedAreas c = closed_areas(run, b.reference.item(i), b.focal.item(i));
+            const ClosedAreas c = interval_areas(run, b.reference.item(i), b.focal.item(i));
             EXPECT_EQ(r[i][Index::CSA].observed, c.CSA);
             EXPECT_EQ(r[i][Index::CUA].observed, c.CUA);
             std::vector<double> scratch;
@@ -262,6 +263,34 @@ TEST(Replication, StatusesOfItemsThatCannotBeReplicated) {
                                                  evaluation(c.run, default_abilities(c.run)), 0,
                                                  c.reference, c.focal, c.missing);
         EXPECT_EQ(status_name(r[c.index].status), std::string(status_name(c.status))) << c.what;
+    }
+}
+
+// Draws left out (their anchors could not be linked): with at least 90 %
+// of the draws usable the index is reported from them, below that it is
+// too_few_draws with the usable count, and no p-value is given.
+TEST(Replication, TooFewUsableDraws) {
+    const RunSettings run = three_pl();
+    const ItemParameters item{{1.2f, 0.3f, 0.2f, 0.02f, 0.03f, 0.001f, 0.004f, 0.001f, 0.002f}};
+    Settings settings;
+    settings.draws = 500;
+    const Evaluation shared = evaluation(run, default_abilities(run));
+    const struct {
+        int linked;
+        Status status;
+    } cases[] = {{500, Status::Computed}, {450, Status::Computed}, {449, Status::TooFewDraws},
+                 {1, Status::TooFewDraws}, {0, Status::TooFewDraws}};
+    for (const auto& c : cases) {
+        std::vector<DrawConstants> constants(500);
+        for (int d = 0; d < c.linked; ++d)
+            constants[static_cast<std::size_t>(d)] = {run.equating, true, shared.abilities};
+        const ItemReplication r =
+            replicate_item(run, settings, shared, 0, item, item, false, constants);
+        for (Index index : {Index::CSA, Index::CUA, Index::NCDIF}) {
+            EXPECT_EQ(status_name(r[index].status), std::string(status_name(c.status)))
+                << c.linked << " " << index_info(index).name;
+            EXPECT_EQ(r[index].draws, c.linked);
+        }
     }
 }
 
