@@ -194,9 +194,9 @@ TEST(BatchReplication, TooFewUsableDrawsAreSaid) {
         << r.err;
     EXPECT_NE(r.err.find(" of 100 draws usable, below the 90 % needed"), std::string::npos);
     auto columns = csv_columns(work.read("items.csv"));
-    EXPECT_EQ(columns["cua_rep_status"][0], "too_few_draws");
-    EXPECT_EQ(columns["cua_rep_p"][0], "");
-    EXPECT_LT(std::stoi(columns["cua_rep_draws"][0]), 90);
+    EXPECT_EQ(columns["status_cua_rep"][0], "too_few_draws");
+    EXPECT_EQ(columns["p_cua_rep"][0], "");
+    EXPECT_LT(std::stoi(columns["draws_cua_rep"][0]), 90);
     const auto item = nlohmann::json::parse(work.read("run.json"))["items"][0]["replication"];
     EXPECT_EQ(item["csa"]["status"], "too_few_draws");
     EXPECT_TRUE(item["csa"]["p"].is_null());

@@ -216,7 +216,7 @@ TEST(Replication, CutoffIsTheDrawOfRankCeilOneMinusAlphaTimesNPlusOne) {
         for (int d = 0; d < c.draws; ++d) {
             const Draw drawn = draw_item(sampling, settings.seed, 0, static_cast<std::uint32_t>(d));
             ASSERT_EQ(drawn.status, Status::Computed);
-            cua.push_back(closed_areas(run, drawn.reference, drawn.focal).CUA);
+            cua.push_back(interval_areas(run, drawn.reference, drawn.focal).CUA);
         }
         std::sort(cua.begin(), cua.end());
         ASSERT_EQ(r[0][Index::CUA].draws, c.draws);
