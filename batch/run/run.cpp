@@ -173,6 +173,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
         << "\n";
     out << ability_line(job.abilities, estimates.theta.size(), estimates.missing) << "\n";
     if (job.replication) out << replication_line(*job.replication) << "\n";
+    out << threads_line() << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
     for (const Output& o : outputs) out << o.key << ": " << o.target << "\n";

@@ -42,4 +42,9 @@ std::string unused_constants(const job::Job& job);
 // and the summary say it.
 std::string replication_line(const replication::Settings& settings);
 
+// "threads: 4 (affinity: 4 CPUs)": how many threads the loops use and why
+// (the affinity mask, the cgroup quota, OMP_NUM_THREADS or --threads), as
+// check and the summary say it.
+std::string threads_line();
+
 }  // namespace torvex::batch

@@ -14,6 +14,7 @@
 
 #include "common/quoted.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
 
@@ -66,8 +67,7 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
     const std::size_t parts = (size + PART - 1) / PART;
     // Where each line end starts: every CR, and every LF not after a CR.
     std::vector<std::vector<std::size_t>> ends(parts);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(parts); ++p) {
+    parallel::for_each(parts, 1, [&](std::size_t p) {
         const std::size_t from = static_cast<std::size_t>(p) * PART;
         const std::size_t to = std::min(size, from + PART);
         std::vector<std::size_t>& list = ends[static_cast<std::size_t>(p)];
@@ -89,7 +89,7 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
             if (at == next_lf) lf = next('\n');
             if (at == next_cr) cr = next('\r');
         }
-    }
+    });
     std::vector<Extent> lines;
     std::size_t start = 0;
     int line = 1;
@@ -124,28 +124,27 @@ bool positive_definite(const Eigen::Map<const Eigen::MatrixXd>& m) {
         const Eigen::Index blocks = (n - below + BLOCK - 1) / BLOCK;
         if (blocks == 0) break;
         // The panel below: L21 = A21 L11^-T, by blocks of rows.
-#pragma omp parallel for schedule(dynamic, 1)
-        for (Eigen::Index b = 0; b < blocks; ++b) {
+        parallel::for_each(static_cast<std::size_t>(blocks), 1, [&](std::size_t block) {
+            const auto b = static_cast<Eigen::Index>(block);
             const Eigen::Index r = below + b * BLOCK;
             auto panel = a.block(r, k, std::min(BLOCK, n - r), kb);
             a.block(k, k, kb, kb)
                 .triangularView<Eigen::Lower>()
                 .transpose()
                 .solveInPlace<Eigen::OnTheRight>(panel);
-        }
+        });
         // The trailing triangle: A22 -= L21 L21^T, block by block.
         pairs.clear();
         for (Eigen::Index i = 0; i < blocks; ++i)
             for (Eigen::Index j = 0; j <= i; ++j) pairs.emplace_back(i, j);
         const auto count = static_cast<std::ptrdiff_t>(pairs.size());
-#pragma omp parallel for schedule(dynamic, 1)
-        for (std::ptrdiff_t p = 0; p < count; ++p) {
+        parallel::for_each(static_cast<std::size_t>(count), 1, [&](std::size_t p) {
             const Eigen::Index r = below + pairs[static_cast<std::size_t>(p)].first * BLOCK;
             const Eigen::Index c = below + pairs[static_cast<std::size_t>(p)].second * BLOCK;
             const Eigen::Index rows = std::min(BLOCK, n - r), columns = std::min(BLOCK, n - c);
             a.block(r, c, rows, columns).noalias() -=
                 a.block(r, k, rows, kb) * a.block(c, k, columns, kb).transpose();
-        }
+        });
     }
     return true;
 }
@@ -162,18 +161,17 @@ struct Split {
 std::vector<Split> split_all(const std::vector<Extent>& records) {
     std::vector<Split> splits(records.size());
     const auto count = static_cast<std::ptrdiff_t>(records.size());
-#pragma omp parallel
-    {
+    parallel::for_chunks(static_cast<std::size_t>(count), 8,
+                         [&](std::size_t begin, std::size_t end) {
         RecordView record;
-#pragma omp for schedule(dynamic, 8)
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
+        for (std::size_t k = begin; k < end; ++k) {
             Splitter splitter(records[static_cast<std::size_t>(k)].text, TableForm::Csv);
             Split& split = splits[static_cast<std::size_t>(k)];
             split.faulted = !splitter.next(record) || !record.fault.empty();
             split.fields = record.fields.size();
             if (!record.fields.empty()) split.first.assign(record.fields[0]);
         }
-    }
+    });
     return splits;
 }
 
@@ -268,11 +266,10 @@ public:
         // that its faults are listed as one reading in file order lists them.
         std::vector<char> faulty(kept_rows.size(), 0);
         const auto rows_kept = static_cast<std::ptrdiff_t>(kept_rows.size());
-#pragma omp parallel
-        {
+        parallel::for_chunks(static_cast<std::size_t>(rows_kept), 8,
+                             [&](std::size_t begin, std::size_t end) {
             RecordView record;
-#pragma omp for schedule(dynamic, 8)
-            for (std::ptrdiff_t k = 0; k < rows_kept; ++k) {
+            for (std::size_t k = begin; k < end; ++k) {
                 const auto [i, r] = kept_rows[static_cast<std::size_t>(k)];
                 Splitter splitter(records[i].text, TableForm::Csv);
                 splitter.next(record);
@@ -291,7 +288,7 @@ public:
                     block_value(r, *column_of[j], cell);
                 }
             }
-        }
+        });
         for (std::size_t k = 0; k < kept_rows.size(); ++k) {
             if (!faulty[k]) continue;
             const std::size_t i = kept_rows[k].first;
@@ -315,12 +312,11 @@ public:
         // their faults listed in order.
         std::vector<char> asymmetric(n, 0);
         const auto size_n = static_cast<std::ptrdiff_t>(n);
-#pragma omp parallel for schedule(dynamic, 16)
-        for (std::ptrdiff_t i = 0; i < size_n; ++i) {
+        parallel::for_each(static_cast<std::size_t>(size_n), 16, [&](std::size_t i) {
             const auto row = static_cast<std::size_t>(i);
             for (std::size_t j = row + 1; j < n && !asymmetric[row]; ++j)
                 if (differ(row, j)) asymmetric[row] = 1;
-        }
+        });
         for (std::size_t i = 0; i < n; ++i) {
             if (!asymmetric[i]) continue;
             for (std::size_t j = i + 1; j < n; ++j) {
@@ -337,12 +333,11 @@ public:
         // Each pair of cells (i, j), (j, i) holds the mean of the two read.
         std::vector<double>& values = r_.matrix.values;
         values.resize(n * n);
-#pragma omp parallel for schedule(static)
-        for (std::ptrdiff_t c = 0; c < size_n; ++c) {
+        parallel::for_each(static_cast<std::size_t>(size_n), 16, [&](std::size_t c) {
             const auto column = static_cast<std::size_t>(c);
             for (std::size_t row = 0; row < n; ++row)
                 values[column * n + row] = (at(row, column) + at(column, row)) / 2.0;
-        }
+        });
         const Eigen::Map<const Eigen::MatrixXd> symmetric(values.data(), m.rows(), m.cols());
         check_semi_definite(symmetric, line_of, field_of);
         if (!r_.faults.empty()) {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include <CLI/CLI.hpp>
 
 #include "bridge/record_files.hpp"
@@ -18,6 +16,7 @@
 #include "job/read_job.hpp"
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
+#include "parallel/pool.hpp"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -51,7 +50,9 @@ void add_job_options(CLI::App& command, JobOptions& o) {
         ->type_name("PATH");
     o.threads_option = command.add_option("--threads", o.threads,
                        "threads that compute the items, 1 to " +
-                           std::to_string(job::MAX_THREADS) + " (default: all cores)");
+                           std::to_string(job::MAX_THREADS) +
+                           " (default: the CPUs the process may use: its affinity mask "
+                           "and cgroup quota)");
 }
 
 // The output options, applied after every --set, so that an output option
@@ -82,11 +83,9 @@ int run_job(const JobOptions& o, batch::Mode mode) {
                   << " threads, not " << o.threads << "\n";
         return batch::EXIT_JOB_REFUSED;
     }
-    // OMP_NUM_THREADS is bounded as --threads is.
-    if (threads_given)
-        omp_set_num_threads(static_cast<int>(o.threads));
-    else if (omp_get_max_threads() > job::MAX_THREADS)
-        omp_set_num_threads(job::MAX_THREADS);
+    // Without --threads, as many as the process may use (its affinity mask
+    // and cgroup quota) or OMP_NUM_THREADS.
+    if (threads_given) parallel::set_threads(static_cast<int>(o.threads), "--threads");
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
     const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
