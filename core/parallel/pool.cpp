@@ -26,10 +26,11 @@ struct Loop {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     int helpers = 0;  // workers that may still join (under the pool's lock)
-    std::atomic<bool> failed{false};
+    // The lowest chunk that threw: later chunks are skipped, earlier ones
+    // still run, so the fault is the one a run in order would meet first.
+    std::atomic<std::size_t> fault_chunk{std::numeric_limits<std::size_t>::max()};
     std::mutex fault_lock;
     std::exception_ptr fault;
-    std::size_t fault_chunk = std::numeric_limits<std::size_t>::max();
 };
 
 // Takes chunks of `loop` until none is left.
@@ -39,7 +40,7 @@ void take_chunks(Loop& loop) {
     for (;;) {
         const std::size_t c = loop.next.fetch_add(1, std::memory_order_relaxed);
         if (c >= loop.chunks) break;
-        if (!loop.failed.load(std::memory_order_relaxed)) {
+        if (c < loop.fault_chunk.load(std::memory_order_relaxed)) {
             const std::size_t begin = c * loop.chunk;
             try {
                 loop.body(loop.context, begin, std::min(loop.count, begin + loop.chunk));
@@ -49,7 +50,6 @@ void take_chunks(Loop& loop) {
                     loop.fault = std::current_exception();
                     loop.fault_chunk = c;
                 }
-                loop.failed = true;
             }
         }
         if (loop.done.fetch_add(1, std::memory_order_acq_rel) + 1 == loop.chunks)

@@ -16,9 +16,9 @@
 // loops never multiply the threads.  Each chunk must write only its own
 // entries: what a chunk computes never depends on which thread ran it, nor
 // on how many did, so results are the same bits on any number of threads.
-// What a body throws is thrown by for_chunks once every chunk has ended
-// (the fault of the lowest chunk when several throw; chunks not yet begun
-// are skipped).
+// What a body throws is thrown by for_chunks once every chunk has ended:
+// the fault of the lowest chunk that throws, as a run in order would meet
+// it (chunks after a fault are skipped, those before it still run).
 #pragma once
 
 #include <cstddef>

@@ -153,6 +153,7 @@ std::optional<double> cgroup_quota(const CgroupFiles& files) {
                 below = path.substr(m.root.size());
             const std::filesystem::path top(m.point);
             std::filesystem::path folder = top / std::filesystem::path(below).relative_path();
+            if (folder.filename().empty()) folder = folder.parent_path();
             // The folder and each one above it up to the mount: a parent's
             // quota bounds its children's.
             for (;;) {

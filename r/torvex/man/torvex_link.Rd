@@ -8,7 +8,7 @@ reference scale, linked from anchor items as \command{torvex run} links them
 (with purification when asked), without the DIF indices.
 }
 \usage{
-torvex_link(reference, focal, method, anchors = NULL, ...)
+torvex_link(reference, focal, method, anchors = NULL, threads = NULL, ...)
 \method{print}{torvex_link}(x, ...)
 }
 \arguments{
@@ -18,6 +18,11 @@ torvex_link(reference, focal, method, anchors = NULL, ...)
     \code{"stocking-lord"}.}
   \item{anchors}{labels (texts) or item numbers of the anchor items; all items
     when \code{NULL}.}
+  \item{threads}{the number of threads that compute the items and the
+    linking, 1 to 1024, for this call; \code{NULL} (the default) for the CPUs the process may
+    use: its affinity mask and cgroup CPU quota (as a container or a batch
+    system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
+    same bits on any number.}
   \item{...}{the other arguments of \code{\link{torvex_dif}}: \code{model}
     (needed), \code{metric} or \code{D}, \code{criterion}, \code{purify},
     \code{match}, \code{set} and the rest.}

@@ -9,7 +9,7 @@ does. The job's outputs are checked as the command line checks them but
 never written.
 }
 \usage{
-torvex_run(job, set = NULL)
+torvex_run(job, set = NULL, threads = NULL)
 }
 \arguments{
   \item{job}{the path of the job file (TOML); relative paths in it are taken
@@ -17,6 +17,12 @@ torvex_run(job, set = NULL)
   \item{set}{settings as the command line's \code{--set KEY=VALUE}, a
     character vector such as \code{"linking.method=\"haebara\""}; their
     faults are placed at \code{--set KEY=VALUE}.}
+  \item{threads}{the number of threads that compute the items, 1 to 1024,
+    for this call, as \command{torvex run}'s \option{--threads};
+    \code{NULL} (the default) for the CPUs the process may
+    use: its affinity mask and cgroup CPU quota (as a container or a batch
+    system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
+    same bits on any number.}
 }
 \value{The data frame described under \code{\link{torvex_dif}}.}
 \seealso{\code{\link{torvex_dif}}}

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // torvex_frames
-Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal, Rcpp::RObject focal_labels, std::vector<std::string> settings, std::vector<std::string> arguments, bool link_only);
-RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP reference_labelsSEXP, SEXP focalSEXP, SEXP focal_labelsSEXP, SEXP settingsSEXP, SEXP argumentsSEXP, SEXP link_onlySEXP) {
+Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal, Rcpp::RObject focal_labels, std::vector<std::string> settings, std::vector<std::string> arguments, bool link_only, int threads);
+RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP reference_labelsSEXP, SEXP focalSEXP, SEXP focal_labelsSEXP, SEXP settingsSEXP, SEXP argumentsSEXP, SEXP link_onlySEXP, SEXP threadsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -23,19 +23,21 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< std::vector<std::string> >::type settings(settingsSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type arguments(argumentsSEXP);
     Rcpp::traits::input_parameter< bool >::type link_only(link_onlySEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, reference_labels, focal, focal_labels, settings, arguments, link_only));
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, reference_labels, focal, focal_labels, settings, arguments, link_only, threads));
     return rcpp_result_gen;
 END_RCPP
 }
 // torvex_job
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides);
-RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, int threads);
+RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP, SEXP threadsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type overrides(overridesSEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides));
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides, threads));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -56,8 +58,8 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 7},
-    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 2},
+    {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 8},
+    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 3},
     {"_torvex_torvex_curve", (DL_FUNC) &_torvex_torvex_curve, 5},
     {NULL, NULL, 0}
 };

@@ -4,18 +4,13 @@
 // functions, which raise them as R errors and warnings.
 #include <Rcpp.h>
 
-#include <omp.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bridge/record_files.hpp"
@@ -24,6 +19,7 @@
 #include "indices/curve.hpp"
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 #include "run/in_memory.hpp"
 #include "tables/records.hpp"
 
@@ -174,42 +170,24 @@ void read_rows(const outcome::Outcome& o, std::size_t first, std::size_t last, C
     for (std::size_t i = first; i < last && splitter.next(row); ++i) read_row(row, i, c, numeric);
 }
 
-// Runs read_rows over the items in blocks on as many threads as the
-// computing steps use (OMP_NUM_THREADS), the calling thread among them;
-// clears `numeric[k]` where some block found a cell of column k that is not
-// a number.  A fault on any thread is raised here, after all have ended.
+// Runs read_rows over the items in blocks on the process's pool of
+// threads (as many as the computing steps use), the calling thread among
+// them; clears `numeric[k]` where some block found a cell of column k that
+// is not a number.  A fault in any block is raised here, after all have
+// ended.
 void read_all_rows(const outcome::Outcome& o, Columns& c, std::vector<char>& numeric) {
     const std::size_t n = o.status.size();
-    const auto most = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    const auto most = static_cast<std::size_t>(std::max(1, parallel::threads()));
     // Blocks small enough that every thread has several (an even load for a
     // bank of a hundred items too), large enough that a block's writer and
     // splitter cost little beside its rows.
     const std::size_t block = std::clamp<std::size_t>(n / (8 * most), 16, 1024);
     const std::size_t blocks = (n + block - 1) / block;
-    const std::size_t threads = std::max<std::size_t>(1, std::min(most, blocks));
-    std::vector<std::vector<char>> found(threads, numeric);
-    std::vector<std::exception_ptr> faults(threads);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](std::size_t t) {
-        try {
-            for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
-                read_rows(o, b * block, std::min(n, (b + 1) * block), c, found[t]);
-        } catch (...) {
-            faults[t] = std::current_exception();
-            next = blocks;
-        }
-    };
-    // Standard threads, as many as OpenMP would run (the package's own code
-    // is compiled without OpenMP); should one fail to start, fewer do the work.
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-    } catch (const std::system_error&) {
-    }
-    work(0);
-    for (std::thread& h : helpers) h.join();
-    for (const std::exception_ptr& f : faults)
-        if (f) std::rethrow_exception(f);
+    // Each block's own record of the columns that hold numbers alone.
+    std::vector<std::vector<char>> found(blocks, numeric);
+    parallel::for_each(blocks, 1, [&](std::size_t b) {
+        read_rows(o, b * block, std::min(n, (b + 1) * block), c, found[b]);
+    });
     for (const std::vector<char>& f : found)
         for (std::size_t k = 0; k < numeric.size(); ++k) numeric[k] = numeric[k] && f[k];
 }
@@ -364,9 +342,21 @@ Rcpp::List result_of(const batch::Computed& c, bool with_items,
         if (with_items) out["items"] = items_frame(*c.outcome);
         out["settings"] = settings_of(*c.outcome);
         out["linking"] = linking_of(*c.outcome);
+        out["threads"] = parallel::thread_words(parallel::thread_choice());
     }
     return out;
 }
+
+// The threads argument of an R function for one call: > 0 for that call
+// alone, 0 for what the process may use (its affinity mask and cgroup
+// quota, or OMP_NUM_THREADS).
+class CallThreads {
+public:
+    explicit CallThreads(int threads) { parallel::set_threads(threads, "threads argument"); }
+    ~CallThreads() { parallel::set_threads(0); }
+    CallThreads(const CallThreads&) = delete;
+    CallThreads& operator=(const CallThreads&) = delete;
+};
 
 // Between blocks of items, on R's thread: Ctrl-C ends the run (the
 // exception unwinds the computation; Rcpp turns it into R's interrupt).
@@ -377,7 +367,8 @@ void check_interrupt(std::size_t, std::size_t) { Rcpp::checkUserInterrupt(); }
 // [[Rcpp::export(.torvex_frames)]]
 Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, Rcpp::List focal,
                          Rcpp::RObject focal_labels, std::vector<std::string> settings,
-                         std::vector<std::string> arguments, bool link_only) {
+                         std::vector<std::string> arguments, bool link_only, int threads) {
+    const CallThreads call(threads);
     const tables::Frame r = frame_of(reference, reference_labels, "reference");
     const tables::Frame f = frame_of(focal, focal_labels, "focal");
     const batch::Computed c = batch::compute_frames(settings, r, f, link_only, check_interrupt);
@@ -385,7 +376,8 @@ Rcpp::List torvex_frames(Rcpp::List reference, Rcpp::RObject reference_labels, R
 }
 
 // [[Rcpp::export(.torvex_job)]]
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, int threads) {
+    const CallThreads call(threads);
     const bridge::DialogueRecordFiles records;
     const batch::Computed c = batch::compute_job(path, overrides, records, check_interrupt);
     return result_of(c, true, {}, {});
