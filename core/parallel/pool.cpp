@@ -25,6 +25,7 @@ struct Loop {
     std::size_t count = 0, chunk = 1, chunks = 0;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
+    int width = 0;    // the workers it may have
     int helpers = 0;  // workers that may still join (under the pool's lock)
     // The lowest chunk that threw: later chunks are skipped, earlier ones
     // still run, so the fault is the one a run in order would meet first.
@@ -64,14 +65,12 @@ public:
     void run(const std::shared_ptr<Loop>& loop, int helpers) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            grow(helpers);
-            helpers = std::min(helpers, workers_);
-            loop->helpers = helpers;
-            if (helpers > 0) open_.push_back(loop);
+            loop->width = loop->helpers = helpers;
+            open_.push_back(loop);
+            wake_one(helpers);
         }
-        for (int k = 0; k < helpers; ++k) wake_.notify_one();
         take_chunks(*loop);
-        if (helpers > 0) {
+        {
             const std::lock_guard<std::mutex> hold(lock_);
             std::erase(open_, loop);
         }
@@ -83,25 +82,40 @@ public:
     }
 
 private:
-    // Starts workers until there are `wanted` (fewer should one fail to
-    // start).
-    void grow(int wanted) {
-        while (workers_ < wanted) {
-            try {
-                std::thread(&Pool::serve, this).detach();
-            } catch (const std::system_error&) {
-                return;
-            }
+    // Wakes a sleeping worker, or starts one while there are fewer than
+    // `wanted` (none should it fail to start).  Under lock_.
+    void wake_one(int wanted) {
+        if (sleeping_ > tickets_) {
+            ++tickets_;
+            wake_.notify_one();
+            return;
+        }
+        if (workers_ >= wanted) return;
+        try {
+            std::thread(&Pool::serve, this).detach();
             ++workers_;
+        } catch (const std::system_error&) {
         }
     }
 
     void serve() {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            wake_.wait(hold, [this] { return !open_.empty(); });
+            while (open_.empty()) {
+                ++sleeping_;
+                wake_.wait(hold, [this] { return tickets_ > 0; });
+                --tickets_;
+                --sleeping_;
+            }
             std::shared_ptr<Loop> loop = open_.front();
             if (--loop->helpers == 0) open_.erase(open_.begin());
+            // Workers wake one another while the loop has chunks left, two
+            // each: a short loop the caller finishes alone wakes one worker
+            // at most, a long one has them all within a few wake-ups.
+            for (int k = 0; k < 2 && loop->helpers > k &&
+                            loop->next.load(std::memory_order_relaxed) < loop->chunks;
+                 ++k)
+                wake_one(loop->width);
             hold.unlock();
             take_chunks(*loop);
             loop.reset();
@@ -113,6 +127,8 @@ private:
     std::condition_variable wake_;
     std::vector<std::shared_ptr<Loop>> open_;  // loops that take more workers, oldest first
     int workers_ = 0;
+    int sleeping_ = 0;  // workers waiting for a ticket
+    int tickets_ = 0;   // wake-ups handed out and not yet taken
 };
 
 // The pool lives as long as the process: its workers are never joined, so
