@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -34,11 +35,13 @@ struct Loop {
     std::exception_ptr fault;
 };
 
-// Takes chunks of `loop` until none is left.
-void take_chunks(Loop& loop) {
+// Takes chunks of `loop` until none is left, calling after_chunk() after
+// each while it returns true.
+template <class AfterChunk>
+void take_chunks(Loop& loop, AfterChunk&& after_chunk) {
     const bool outer = in_chunk;
     in_chunk = true;
-    for (;;) {
+    for (bool calling = true;;) {
         const std::size_t c = loop.next.fetch_add(1, std::memory_order_relaxed);
         if (c >= loop.chunks) break;
         if (c < loop.fault_chunk.load(std::memory_order_relaxed)) {
@@ -55,22 +58,37 @@ void take_chunks(Loop& loop) {
         }
         if (loop.done.fetch_add(1, std::memory_order_acq_rel) + 1 == loop.chunks)
             loop.done.notify_all();
+        if (calling) calling = after_chunk();
     }
     in_chunk = outer;
 }
+
+void take_chunks(Loop& loop) {
+    take_chunks(loop, [] { return false; });
+}
+
+// How long a loop's caller works alone before it wakes a worker: a loop
+// shorter than this gains less from threads than a wake-up costs, and a
+// worker woken for it might be held up on a busy core with a chunk in hand.
+constexpr std::chrono::microseconds ALONE{50};
 
 class Pool {
 public:
     // Runs `loop` on the calling thread and up to `helpers` workers.
     void run(const std::shared_ptr<Loop>& loop, int helpers) {
-        {
+        const auto start = std::chrono::steady_clock::now();
+        bool open = false;
+        take_chunks(*loop, [&] {
+            if (loop->next.load(std::memory_order_relaxed) >= loop->chunks) return false;
+            if (std::chrono::steady_clock::now() - start < ALONE) return true;
             const std::lock_guard<std::mutex> hold(lock_);
             loop->width = loop->helpers = helpers;
             open_.push_back(loop);
             wake_one(helpers);
-        }
-        take_chunks(*loop);
-        {
+            open = true;
+            return false;
+        });
+        if (open) {
             const std::lock_guard<std::mutex> hold(lock_);
             std::erase(open_, loop);
         }
@@ -79,6 +97,11 @@ public:
         for (std::size_t d = loop->done.load(std::memory_order_acquire); d != loop->chunks;
              d = loop->done.load(std::memory_order_acquire))
             loop->done.wait(d, std::memory_order_acquire);
+    }
+
+    int workers() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return workers_;
     }
 
 private:
@@ -175,6 +198,8 @@ void set_threads(int threads, const char* option) {
 
 bool inside_loop() { return in_chunk; }
 
+int workers() { return pool().workers(); }
+
 void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* context, int most) {
     if (count == 0) return;
     chunk = std::max<std::size_t>(1, chunk);
@@ -196,7 +221,8 @@ void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* cont
     loop->chunks = chunks;
     const int helpers = static_cast<int>(std::min<std::size_t>(chunks, static_cast<std::size_t>(width))) - 1;
     pool().run(loop, helpers);
-    if (loop->fault) std::rethrow_exception(loop->fault);
+    // Taken out of the loop, which a worker woken too late may still hold.
+    if (std::exception_ptr fault = std::move(loop->fault)) std::rethrow_exception(fault);
 }
 
 }  // namespace torvex::parallel

@@ -6,7 +6,8 @@
 // next free chunk whenever they are done with one, so that a core another
 // process holds delays the loop by at most the chunk in hand there; the
 // call returns once every chunk is done, without waiting for a worker that
-// never got one.  Workers wait for work blocked, never spinning, and are
+// never got one.  The caller works alone for the first 50 microseconds
+// (after the chunk then in hand): a shorter loop wakes no worker.  Workers wait for work blocked, never spinning, and are
 // started when a loop first needs them: the process has at most as many as
 // its widest loop asked for, whoever called (the batch steps, the
 // dialogue's items, replication, linking, the readers, the R package from
@@ -39,6 +40,10 @@ void set_threads(int threads, const char* option = "--threads");
 
 // True on a thread while it runs a chunk.
 bool inside_loop();
+
+// The pool's workers started so far: never more than the widest loop
+// asked for, less one (its caller).
+int workers();
 
 using ChunkBody = void (*)(void* context, std::size_t begin, std::size_t end);
 

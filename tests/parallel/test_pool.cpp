@@ -4,6 +4,7 @@
 // loop's caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -101,9 +102,11 @@ TEST(Pool, NestedLoopsStayOnTheirThread) {
 }
 
 // Several callers at once (runs on R's threads, runs side by side) share
-// the pool's workers: at most threads() - 1 of them beside the callers.
+// the pool's workers: the pool grows to the widest loop's, not to the sum
+// of the callers'.
 TEST(Pool, SeveralCallersShareTheWorkers) {
     const Threads use(3);
+    const int before = workers();
     Seen seen;
     std::atomic<long> total{0};
     std::vector<std::thread> callers;
@@ -118,7 +121,8 @@ TEST(Pool, SeveralCallersShareTheWorkers) {
         });
     for (std::thread& c : callers) c.join();
     EXPECT_EQ(total, 4L * 20 * (199 * 200 / 2));
-    EXPECT_LE(seen.count(), 4u + 2u);
+    EXPECT_LE(workers(), std::max(before, 2));
+    EXPECT_LE(seen.count(), 4u + static_cast<std::size_t>(workers()));
 }
 
 // What a chunk throws comes out of the loop, the lowest chunk's when
