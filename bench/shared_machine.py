@@ -95,6 +95,11 @@ def said_threads(torvex, folder, job, prefix=()):
     return next((l for l in text.splitlines() if l.startswith("threads: ")), "threads: ?")
 
 
+def ms(seconds):
+    value = seconds * 1000
+    return f"{value:.1f} ms" if value < 100 else f"{value:.0f} ms"
+
+
 def thread_counts(free):
     return sorted({t for t in (1, 2, 4, 8, free) if t <= free})
 
@@ -121,8 +126,8 @@ def main():
         print(f"load average before: {os.getloadavg()[0]:.2f}")
         print()
         print("| job | busy cores | before, default | default | CPU s | 1 thread | best (threads) "
-              "| default / best | ok |")
-        print("|---|---|---|---|---|---|---|---|---|")
+              "| default / best | default / 1 thread | ok |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for job in jobs:
             folder, name, runs = folders[job]
             runs = a.runs or runs
@@ -152,12 +157,12 @@ def main():
                 best = min(counted, key=lambda s: med[s])
                 ratio = med["default"] / med[best]
                 ok = ratio <= 1.2 and med["default"] <= med[1]
-                shown_before = f"{med['before'] * 1000:.0f} ms" if before else ""
+                shown_before = ms(med["before"]) if before else ""
                 print(f"| {job} | {load} of {len(cpus)} | {shown_before} | "
-                      f"{med['default'] * 1000:.0f} ms | "
-                      f"{statistics.median(cpu['default']):.2f} | {med[1] * 1000:.0f} ms | "
-                      f"{med[best] * 1000:.0f} ms ({best}) | {ratio:.2f} | "
-                      f"{'yes' if ok else 'NO'} |", flush=True)
+                      f"{ms(med['default'])} | "
+                      f"{statistics.median(cpu['default']):.2f} | {ms(med[1])} | "
+                      f"{ms(med[best])} ({best}) | {ratio:.2f} | "
+                      f"{med['default'] / med[1]:.2f} | {'yes' if ok else 'NO'} |", flush=True)
         print(f"load average after: {os.getloadavg()[0]:.2f}")
         if a.taskset:
             print()
@@ -178,11 +183,11 @@ def main():
                         program = dict(programs)[p]
                         command = (prefix if t else []) + [program, "run", name, "--quiet"]
                         rounds[(p, t)].append(timed(command, folder)[0])
-                med = {k: statistics.median(v) * 1000 for k, v in rounds.items()}
-                b = (f"{med[('before', False)]:.0f} ms | {med[('before', True)]:.0f} ms"
+                med = {k: statistics.median(v) for k, v in rounds.items()}
+                b = (f"{ms(med[('before', False)])} | {ms(med[('before', True)])}"
                      if before else " | ")
-                print(f"| {job} | {b} | {med[('after', False)]:.0f} ms | "
-                      f"{med[('after', True)]:.0f} ms |", flush=True)
+                print(f"| {job} | {b} | {ms(med[('after', False)])} | "
+                      f"{ms(med[('after', True)])} |", flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
