@@ -3,8 +3,8 @@
 // draw): wall time for items x draws on a number of threads.  The items'
 // covariances are those of calibrations on 2,000 examinees.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
+#include "parallel/pool.hpp"
 #include "indices/closed_areas.hpp"
 #include "indices/curve.hpp"
 #include "indices/heights.hpp"
@@ -39,7 +39,7 @@ void BM_Replication(benchmark::State& state) {
                           .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
-    omp_set_num_threads(static_cast<int>(state.range(2)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         auto r = replication::replicate(run, settings, bank.reference, bank.focal);
         benchmark::DoNotOptimize(r.data());
@@ -71,7 +71,7 @@ void BM_ReplicationRelinked(benchmark::State& state) {
     replication::Relink relink;
     relink.method = state.range(3) == 0 ? linking::Method::MeanMean : linking::Method::Haebara;
     for (int i = 1; i <= state.range(0); ++i) relink.anchors.push_back(i);
-    omp_set_num_threads(static_cast<int>(state.range(2)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         auto r = replication::replicate(run, settings, bank.reference, bank.focal, {}, nullptr,
                                         &relink);
