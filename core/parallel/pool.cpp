@@ -133,8 +133,8 @@ private:
             std::shared_ptr<Loop> loop = open_.front();
             if (--loop->helpers == 0) open_.erase(open_.begin());
             // Workers wake one another while the loop has chunks left, two
-            // each: a short loop the caller finishes alone wakes one worker
-            // at most, a long one has them all within a few wake-ups.
+            // each, so that a long loop has them all within a few wake-ups
+            // and one that ends sooner wakes fewer.
             for (int k = 0; k < 2 && loop->helpers > k &&
                             loop->next.load(std::memory_order_relaxed) < loop->chunks;
                  ++k)
