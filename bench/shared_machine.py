@@ -7,8 +7,10 @@ generated bank of 100,000 three-parameter items with matrices
 draws.  Each runs with its default threads and with --threads T for T over
 the cores left free, first alone, then with some of the cores kept busy by
 spinning processes this script starts (each pinned to a core of its own) and
-ends.  The runs of one load go round robin over the settings, so that the
-machine's other work falls on all of them alike; each figure is a median.
+ends.  The runs of one load go round robin over the settings, in a fresh
+random order each round (so that none always follows the old program's
+spinning), so that the machine's other work falls on all of them alike;
+each figure is a median.
 
 For every job and load it prints the default's median wall time, the
 one-thread time and the best over the thread counts tried, and whether the
@@ -22,6 +24,7 @@ programs, with the thread count this one says (check).
 """
 import argparse
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -118,6 +121,7 @@ def main():
     cpus = sorted(os.sched_getaffinity(0))
     loads = [int(x) for x in a.loads.split(",")]
     jobs = a.jobs.split(",")
+    shuffle = random.Random(1)
     work = tempfile.mkdtemp(prefix="torvex-shared-")
     try:
         folders = prepare(work, jobs)
@@ -146,6 +150,7 @@ def main():
                     times = {s: [] for s, _ in settings}
                     cpu = {s: [] for s, _ in settings}
                     for _ in range(runs):
+                        shuffle.shuffle(settings)
                         for s, command in settings:
                             w, c = timed(command, folder)
                             times[s].append(w)
@@ -179,7 +184,9 @@ def main():
                 med = {}
                 rounds = {(p, t): [] for p, _ in programs for t in (False, True)}
                 for _ in range(runs):
-                    for (p, t) in rounds:
+                    order = list(rounds)
+                    shuffle.shuffle(order)
+                    for (p, t) in order:
                         program = dict(programs)[p]
                         command = (prefix if t else []) + [program, "run", name, "--quiet"]
                         rounds[(p, t)].append(timed(command, folder)[0])
