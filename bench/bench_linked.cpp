@@ -8,7 +8,6 @@
 // with its checks (the LDLT of the whole matrix among them) for N items.
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "indices/lord.hpp"
+#include "parallel/pool.hpp"
 #include "linking/anchors.hpp"
 #include "linking/criterion.hpp"
 #include "linking/methods.hpp"
@@ -123,7 +123,8 @@ const Bank& bank_of(std::size_t items) {
 }
 
 int threads_of(const benchmark::State& state) {
-    return state.range(1) == 0 ? omp_get_num_procs() : static_cast<int>(state.range(1));
+    return state.range(1) == 0 ? torvex::parallel::choose_threads().threads
+                                : static_cast<int>(state.range(1));
 }
 
 // The standard errors of A and K and the linking-aware chi-square of every
@@ -131,22 +132,21 @@ int threads_of(const benchmark::State& state) {
 void BM_LinkedTests(benchmark::State& state) {
     const Bank& bank = bank_of(static_cast<std::size_t>(state.range(0)));
     const std::size_t n = bank.groups.items();
-    omp_set_num_threads(threads_of(state));
+    torvex::parallel::set_threads(threads_of(state));
     std::vector<float> chi(n);
     for (auto _ : state) {
         const batch::LinkedError e =
             batch::linked_error(bank.settings, bank.run, bank.groups, bank.round);
         if (!e.error) state.SkipWithError("no standard errors");
-#pragma omp parallel for schedule(dynamic, 16)
-        for (std::size_t i = 0; i < n; ++i) {
+        torvex::parallel::for_each(n, 16, [&](std::size_t i) {
             chi[i] = lord_chi_square(bank.run, bank.groups.reference.item(i),
                                      bank.groups.focal.item(i), e.item(i))
                          .CHI;
-        }
+        });
         benchmark::DoNotOptimize(chi.data());
         benchmark::ClobberMemory();
     }
-    omp_set_num_threads(omp_get_num_procs());
+    torvex::parallel::set_threads(0);
     state.counters["threads"] = threads_of(state);
 }
 BENCHMARK(BM_LinkedTests)
@@ -157,13 +157,13 @@ BENCHMARK(BM_LinkedTests)
 // The standard errors of A and K alone.
 void BM_ConstantsError(benchmark::State& state) {
     const Bank& bank = bank_of(static_cast<std::size_t>(state.range(0)));
-    omp_set_num_threads(threads_of(state));
+    torvex::parallel::set_threads(threads_of(state));
     for (auto _ : state) {
         const batch::LinkedError e =
             batch::linked_error(bank.settings, bank.run, bank.groups, bank.round);
         benchmark::DoNotOptimize(e.error);
     }
-    omp_set_num_threads(omp_get_num_procs());
+    torvex::parallel::set_threads(0);
 }
 BENCHMARK(BM_ConstantsError)
     ->ArgsProduct({{1000}, {0, 1}})
@@ -174,7 +174,7 @@ BENCHMARK(BM_ConstantsError)
 void BM_ReadCovarianceFile(benchmark::State& state) {
     const auto items = static_cast<std::size_t>(state.range(0));
     const Bank& bank = bank_of(items);
-    omp_set_num_threads(threads_of(state));
+    torvex::parallel::set_threads(threads_of(state));
     std::string name = "torvex_bench_vcov_";
     name.append(std::to_string(items)).append(".csv");
     const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
@@ -209,7 +209,7 @@ void BM_ReadCovarianceFile(benchmark::State& state) {
         benchmark::DoNotOptimize(reading.matrix.values.data());
     }
     std::filesystem::remove(path);
-    omp_set_num_threads(omp_get_num_procs());
+    torvex::parallel::set_threads(0);
 }
 BENCHMARK(BM_ReadCovarianceFile)
     ->ArgsProduct({{1000}, {0, 1}})
@@ -235,7 +235,7 @@ BENCHMARK(BM_CovarianceLdlt)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealT
 // definite matrix before any LDLT.
 void BM_CovarianceLlt(benchmark::State& state) {
     const Bank& bank = bank_of(static_cast<std::size_t>(state.range(0)));
-    omp_set_num_threads(threads_of(state));
+    torvex::parallel::set_threads(threads_of(state));
     const tables::CovarianceMatrix& m = *bank.groups.reference_covariance;
     const auto size = static_cast<Eigen::Index>(m.size());
     const Eigen::MatrixXd matrix = Eigen::Map<const Eigen::MatrixXd>(m.values.data(), size, size);
@@ -244,7 +244,7 @@ void BM_CovarianceLlt(benchmark::State& state) {
         if (llt.info() != Eigen::Success) state.SkipWithError("not positive definite");
         benchmark::DoNotOptimize(llt.matrixLLT().data());
     }
-    omp_set_num_threads(omp_get_num_procs());
+    torvex::parallel::set_threads(0);
 }
 BENCHMARK(BM_CovarianceLlt)
     ->ArgsProduct({{1000}, {0, 1}})

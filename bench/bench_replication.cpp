@@ -3,12 +3,12 @@
 // draw): wall time for items x draws on a number of threads.  The items'
 // covariances are those of calibrations on 2,000 examinees.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "parallel/pool.hpp"
 #include "indices/closed_areas.hpp"
 #include "indices/curve.hpp"
 #include "indices/heights.hpp"
@@ -45,7 +45,7 @@ void BM_Replication(benchmark::State& state) {
                           .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
-    omp_set_num_threads(static_cast<int>(state.range(2)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         auto r = replication::replicate(run, settings, bank.reference, bank.focal);
         benchmark::DoNotOptimize(r.data());
@@ -77,7 +77,7 @@ void BM_ReplicationRelinked(benchmark::State& state) {
     replication::Relink relink;
     relink.method = state.range(3) == 0 ? linking::Method::MeanMean : linking::Method::Haebara;
     for (int i = 1; i <= state.range(0); ++i) relink.anchors.push_back(i);
-    omp_set_num_threads(static_cast<int>(state.range(2)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         auto r = replication::replicate(run, settings, bank.reference, bank.focal, {}, nullptr,
                                         &relink);
@@ -165,7 +165,7 @@ void BM_ReplicationFullMatrices(benchmark::State& state) {
     replication::Relink relink;
     relink.method = linking::Method::Haebara;
     for (int i = 1; i <= state.range(2); ++i) relink.anchors.push_back(i);
-    omp_set_num_threads(static_cast<int>(state.range(1)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(1)));
     replication::Drawing drawing;
     for (auto _ : state) {
         auto r = replication::replicate(run, settings, bank.reference, bank.focal, {}, nullptr,
@@ -192,7 +192,7 @@ void BM_JointDraws(benchmark::State& state) {
     const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
                           .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
     replication::Settings settings;
-    omp_set_num_threads(static_cast<int>(state.range(0)));
+    torvex::parallel::set_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto j = replication::joint_draws(run, settings, 0, bank.covariance[0], bank.reference,
                                           bank.focal);

@@ -9,6 +9,7 @@
 
 #include "numeric/shortest.hpp"
 #include "outcome/fields.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::json {
 namespace {
@@ -288,12 +289,11 @@ void write_json(const Outcome& o, std::ostream& out) {
     std::vector<std::string> texts(std::min(items, BLOCK));
     for (std::size_t first = 0; first < items; first += BLOCK) {
         const auto n = static_cast<std::int64_t>(std::min(BLOCK, items - first));
-#pragma omp parallel for schedule(dynamic, 64)
-        for (std::int64_t k = 0; k < n; ++k) {
+        parallel::for_each(static_cast<std::size_t>(n), 64, [&](std::size_t k) {
             texts[static_cast<std::size_t>(k)] =
                 item(o, first + static_cast<std::size_t>(k))
                     .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-        }
+        });
         for (std::int64_t k = 0; k < n; ++k) {
             out << (first + static_cast<std::size_t>(k) == 0 ? "\n    " : ",\n    ")
                 << texts[static_cast<std::size_t>(k)];

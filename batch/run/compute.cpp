@@ -9,6 +9,7 @@
 #include "indices/interval_areas.hpp"
 #include "indices/kernel.hpp"
 #include "indices/lord.hpp"
+#include "parallel/pool.hpp"
 #include "run/linked.hpp"
 #include "run/compute_dfit.hpp"
 #include "run/p_families.hpp"
@@ -179,8 +180,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t last = std::min(n, first + BLOCK);
         const bool parallel = static_cast<double>(last - first) * work_per_item > PARALLEL_WORK;
-#pragma omp parallel for schedule(dynamic, 64) if (parallel)
-        for (std::size_t i = first; i < last; ++i) {
+        torvex::parallel::for_range(first, last, 64, [&](std::size_t i) {
             const ItemParameters g1 = groups.reference.item(i);
             const ItemParameters g2 = groups.focal.item(i);
             std::vector<Status>& s = out.status[i];
@@ -256,7 +256,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
                 s[static_cast<int>(Statistic::CUA)] = c.cua;
             }
             item_text[i] = item_warnings(groups, s, trace, i);
-        }
+        }, parallel ? 0 : 1);
         if (progress) progress(last, n);
     }
     compute_dfit(run, groups, ability_points(abilities, run.equating, estimates, out.dfit), out);

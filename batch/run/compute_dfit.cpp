@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/work.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -71,8 +72,7 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
     std::vector<double> total(m, 0.0);
     const std::size_t blocks = (m + POINT_BLOCK - 1) / POINT_BLOCK;
     const double work = static_cast<double>(items) * static_cast<double>(m) * DFIT_WORK_PER_POINT;
-#pragma omp parallel for schedule(dynamic, 1) if (parallel_for(work))
-    for (std::size_t b = 0; b < blocks; ++b) {
+    parallel::for_each(blocks, 1, [&](std::size_t b) {
         const std::size_t first = b * POINT_BLOCK, last = std::min(m, first + POINT_BLOCK);
         const AbilityPoints part = slice(points, first, last);
         const std::span<double> sum(total.data() + first, last - first);
@@ -82,14 +82,12 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
             dfit_differences(run, part, groups.reference.item(i), groups.focal.item(i), d);
             add_differences(d, sum);
         }
-    }
+    }, parallel_for(work) ? 0 : 1);
 
     // Second pass: each item's own values and its CDIF against T.
-#pragma omp parallel if (parallel_for(work))
-    {
+    parallel::for_chunks(n, 64, [&](std::size_t begin, std::size_t end) {
         std::vector<double> d;
-#pragma omp for schedule(dynamic, 64)
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (!taken[i]) continue;
             const ItemParameters g1 = groups.reference.item(i), g2 = groups.focal.item(i);
             const DfitItem item = dfit_item(run, points, g1, g2, d);
@@ -108,7 +106,7 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
                 status(i, Statistic::ETS) = e.status;
             }
         }
-    }
+    }, parallel_for(work) ? 0 : 1);
     if (items > 0) {
         out.dfit.DTF = dtf(points, total);
         out.dfit.dtf = std::isnan(out.dfit.DTF) ? Status::NotANumber : Status::Computed;

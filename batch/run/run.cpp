@@ -182,6 +182,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
             drawing[1].covariance = replication::DrawCovariance::Full;
         out << drawing_line(drawing, false) << "\n";
     }
+    out << threads_line() << "\n";
     const std::vector<Output> outputs = outputs_of(job);
     if (outputs.empty()) out << "outputs: none (the run would compute and write nothing)\n";
     for (const Output& o : outputs) out << o.key << ": " << escaped(o.target) << "\n";

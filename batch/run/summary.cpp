@@ -7,6 +7,7 @@
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
 #include "outcome/fields.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -187,6 +188,10 @@ std::string unused_constants(const job::Job& job) {
            ") not used: linking.method is set on the command line";
 }
 
+std::string threads_line() {
+    return "threads: " + parallel::thread_words(parallel::thread_choice());
+}
+
 void write_summary(const job::Job& job, const GroupsReading& reading, const outcome::Outcome& o,
                    std::size_t warnings, std::ostream& out) {
     out << "job: " << escaped(job.path) << "\n";
@@ -210,6 +215,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
         out << drawing_line(o.replication->drawing, true) << "\n";
         replication_flagged_line(job, o, out);
     }
+    out << threads_line() << "\n";
     out << "warnings: ";
     if (warnings == 0)
         out << "none\n";

@@ -48,4 +48,9 @@ std::string replication_line(const replication::Settings& settings);
 // summary says it (check says it without the redraws).
 std::string drawing_line(const replication::Drawing& drawing, bool redraws);
 
+// "threads: 4 (affinity: 4 CPUs)": how many threads the loops use and why
+// (the affinity mask, the cgroup quota, OMP_NUM_THREADS or --threads), as
+// check and the summary say it.
+std::string threads_line();
+
 }  // namespace torvex::batch

@@ -17,6 +17,7 @@
 #include "numeric/cholesky.hpp"
 #include "numeric/shortest.hpp"
 #include "numeric/single.hpp"
+#include "parallel/pool.hpp"
 #include "tables/cells.hpp"
 #include "tables/records.hpp"
 #include "tables/text_form.hpp"
@@ -70,8 +71,7 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
     const std::size_t parts = (size + PART - 1) / PART;
     // Where each line end starts: every CR, and every LF not after a CR.
     std::vector<std::vector<std::size_t>> ends(parts);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::ptrdiff_t p = 0; p < static_cast<std::ptrdiff_t>(parts); ++p) {
+    parallel::for_each(parts, 1, [&](std::size_t p) {
         const std::size_t from = static_cast<std::size_t>(p) * PART;
         const std::size_t to = std::min(size, from + PART);
         std::vector<std::size_t>& list = ends[static_cast<std::size_t>(p)];
@@ -93,7 +93,7 @@ std::vector<Extent> nonempty_lines(std::string_view text) {
             if (at == next_lf) lf = next('\n');
             if (at == next_cr) cr = next('\r');
         }
-    }
+    });
     std::vector<Extent> lines;
     std::size_t start = 0;
     int line = 1;
@@ -128,18 +128,17 @@ struct Split {
 std::vector<Split> split_all(const std::vector<Extent>& records) {
     std::vector<Split> splits(records.size());
     const auto count = static_cast<std::ptrdiff_t>(records.size());
-#pragma omp parallel
-    {
+    parallel::for_chunks(static_cast<std::size_t>(count), 8,
+                         [&](std::size_t begin, std::size_t end) {
         RecordView record;
-#pragma omp for schedule(dynamic, 8)
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
+        for (std::size_t k = begin; k < end; ++k) {
             Splitter splitter(records[static_cast<std::size_t>(k)].text, TableForm::Csv);
             Split& split = splits[static_cast<std::size_t>(k)];
             split.faulted = !splitter.next(record) || !record.fault.empty();
             split.fields = record.fields.size();
             if (!record.fields.empty()) split.first.assign(record.fields[0]);
         }
-    }
+    });
     return splits;
 }
 
@@ -234,11 +233,10 @@ public:
         // that its faults are listed as one reading in file order lists them.
         std::vector<char> faulty(kept_rows.size(), 0);
         const auto rows_kept = static_cast<std::ptrdiff_t>(kept_rows.size());
-#pragma omp parallel
-        {
+        parallel::for_chunks(static_cast<std::size_t>(rows_kept), 8,
+                             [&](std::size_t begin, std::size_t end) {
             RecordView record;
-#pragma omp for schedule(dynamic, 8)
-            for (std::ptrdiff_t k = 0; k < rows_kept; ++k) {
+            for (std::size_t k = begin; k < end; ++k) {
                 const auto [i, r] = kept_rows[static_cast<std::size_t>(k)];
                 Splitter splitter(records[i].text, TableForm::Csv);
                 splitter.next(record);
@@ -257,7 +255,7 @@ public:
                     block_value(r, *column_of[j], parameter_value(cell, false).value);
                 }
             }
-        }
+        });
         for (std::size_t k = 0; k < kept_rows.size(); ++k) {
             if (!faulty[k]) continue;
             const std::size_t i = kept_rows[k].first;
@@ -348,12 +346,11 @@ private:
         // their faults listed in order.
         std::vector<char> asymmetric(n, 0);
         const auto size_n = static_cast<std::ptrdiff_t>(n);
-#pragma omp parallel for schedule(dynamic, 16)
-        for (std::ptrdiff_t i = 0; i < size_n; ++i) {
+        parallel::for_each(static_cast<std::size_t>(size_n), 16, [&](std::size_t i) {
             const auto row = static_cast<std::size_t>(i);
             for (std::size_t j = row + 1; j < n && !asymmetric[row]; ++j)
                 if (differ(row, j)) asymmetric[row] = 1;
-        }
+        });
         for (std::size_t i = 0; i < n; ++i) {
             if (!asymmetric[i]) continue;
             for (std::size_t j = i + 1; j < n; ++j) {
@@ -370,12 +367,11 @@ private:
         // Each pair of cells (i, j), (j, i) holds the mean of the two read.
         std::vector<double>& values = r_.matrix.values;
         values.resize(n * n);
-#pragma omp parallel for schedule(static)
-        for (std::ptrdiff_t c = 0; c < size_n; ++c) {
+        parallel::for_each(static_cast<std::size_t>(size_n), 16, [&](std::size_t c) {
             const auto column = static_cast<std::size_t>(c);
             for (std::size_t row = 0; row < n; ++row)
                 values[column * n + row] = (at(row, column) + at(column, row)) / 2.0;
-        }
+        });
         const Eigen::Map<const Eigen::MatrixXd> symmetric(values.data(), m.rows(), m.cols());
         check_semi_definite(symmetric, line_of, field_of);
         if (!r_.faults.empty()) {

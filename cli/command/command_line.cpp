@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <omp.h>
-
 #include <CLI/CLI.hpp>
 
 #include "command/options.hpp"
@@ -20,6 +18,7 @@
 #include "job/read_job.hpp"
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::cli {
 namespace {
@@ -52,11 +51,9 @@ int run_job(const JobOptions& o, batch::Mode mode) {
                   << " threads, not " << o.threads << "\n";
         return batch::EXIT_JOB_REFUSED;
     }
-    // OMP_NUM_THREADS is bounded as --threads is.
-    if (threads_given)
-        omp_set_num_threads(static_cast<int>(o.threads));
-    else if (omp_get_max_threads() > job::MAX_THREADS)
-        omp_set_num_threads(job::MAX_THREADS);
+    // Without --threads, as many as the process may use (its affinity mask
+    // and cgroup quota) or OMP_NUM_THREADS.
+    if (threads_given) parallel::set_threads(static_cast<int>(o.threads), "--threads");
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
     // Memory that runs out anywhere else ends the run as it does while the

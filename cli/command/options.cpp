@@ -24,7 +24,9 @@ void add_job_options(CLI::App& command, JobOptions& o) {
         ->type_name("PATH");
     o.threads_option = command.add_option("--threads", o.threads,
                        "threads that compute the items, 1 to " +
-                           std::to_string(job::MAX_THREADS) + " (default: all cores)");
+                           std::to_string(job::MAX_THREADS) +
+                           " (default: the CPUs the process may use: its affinity mask "
+                           "and cgroup quota)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "numeric/cholesky.hpp"
 #include "numeric/single.hpp"
+#include "parallel/pool.hpp"
 #include "replication/draw.hpp"
 #include "replication/generator.hpp"
 
@@ -89,8 +90,7 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
     std::vector<std::uint32_t> attempts(draws, 0);
     const std::size_t blocks = (draws + JOINT_BLOCK - 1) / JOINT_BLOCK;
     const auto rows = static_cast<Eigen::Index>(n);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::size_t block = 0; block < blocks; ++block) {
+    parallel::for_each(blocks, 1, [&](std::size_t block) {
         const std::size_t first = block * JOINT_BLOCK;
         const std::size_t width = std::min(JOINT_BLOCK, draws - first);
         Eigen::MatrixXd z = Eigen::MatrixXd::Zero(rows, static_cast<Eigen::Index>(width));
@@ -120,7 +120,7 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
             for (std::size_t r = 0; r < n; ++r)
                 out.values[r * draws + d] = to_single(column(static_cast<Eigen::Index>(r)));
         }
-    }
+    });
     for (const std::uint32_t a : attempts) out.redraws += a;
     return out;
 }

@@ -4,6 +4,7 @@
 #include "linking/error.hpp"
 #include "linking/methods.hpp"
 #include "numeric/single.hpp"
+#include "parallel/pool.hpp"
 #include "replication/draw.hpp"
 #include "replication/replicate.hpp"
 
@@ -23,8 +24,7 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         drawable = drawable && sampling_status(sampling[k], joint) == Status::Computed;
     }
     if (!drawable) return out;
-#pragma omp parallel for schedule(dynamic, 8)
-    for (std::size_t d = 0; d < draws; ++d) {
+    parallel::for_each(draws, 8, [&](std::size_t d) {
         linking::GroupValues reference, focal;
         bool drawn = true;
         for (std::size_t k = 0; k < n && drawn; ++k) {
@@ -39,7 +39,7 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
                 values->c.push_back((*item)[Parameter::C]);
             }
         }
-        if (!drawn) continue;
+        if (!drawn) return;
         try {
             const linking::Constants c =
                 linking::link(relink.method, run.model, static_cast<double>(run.D),
@@ -54,7 +54,7 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         } catch (const linking::Error&) {
             // Left out of every index.
         }
-    }
+    });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric/single.hpp"
+#include "parallel/pool.hpp"
 #include "replication/draw.hpp"
 #include "replication/joint.hpp"
 
@@ -153,12 +154,11 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
                           : std::vector<DrawConstants>();
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::size_t i = 0; i < n; ++i) {
+    parallel::for_each(n, 1, [&](std::size_t i) {
         const bool misses = i < missing.size() && missing[i] != 0;
         out[i] = replicate_item(run, settings, shared, static_cast<std::uint32_t>(i), g1.item(i),
                                 g2.item(i), misses, constants, joint);
-    }
+    });
     if (drawing != nullptr) {
         for (std::size_t g = 0; g < 2; ++g) {
             GroupDrawing& d = (*drawing)[g];

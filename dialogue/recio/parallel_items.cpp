@@ -1,13 +1,10 @@
 #include "recio/parallel_items.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "common/work.hpp"
+#include "parallel/pool.hpp"
 #include "recio/channels.hpp"
 #include "recio/console.hpp"
 #include "recio/runtime.hpp"
@@ -60,7 +57,8 @@ void replay(const std::vector<ItemEvent>& events) {
 }
 
 // Items per share handed to a thread: small enough to balance items of
-// unequal cost, large enough that handing them out costs little.
+// unequal cost (and a thread whose core another process holds), large
+// enough that handing them out costs little.
 std::int32_t share_size(std::int32_t count, int threads) {
     return std::max<std::int32_t>(1, count / (threads * 64));
 }
@@ -101,7 +99,8 @@ void for_each_item(std::int32_t count, ItemBody body, void* context, double work
 
     // Below a work size threads would cost more than they save: unless a
     // number of threads was asked for, the items run on the calling thread.
-    const int available = requested_threads > 0 ? requested_threads : omp_get_max_threads();
+    const int available = requested_threads > 0 ? std::min(requested_threads, parallel::threads())
+                                                : parallel::threads();
     const bool small = requested_threads == 0 &&
                        static_cast<double>(count) * work_per_item < PARALLEL_WORK;
     const int threads = small ? 1 : static_cast<int>(std::min<std::int32_t>(available, count));
@@ -117,31 +116,27 @@ void for_each_item(std::int32_t count, ItemBody body, void* context, double work
         return;
     }
 
-    // Threads of their own, started for the loop and joined at its end, so
-    // that none is left waiting (spinning) between the steps.  Each takes
-    // the next share of items in turn.
-    std::vector<std::vector<ItemEvent>> logs(static_cast<std::size_t>(threads));
+    // The process's pool: its workers sleep between the steps, and each
+    // share of items is taken by whichever thread is free next.  Each share
+    // keeps its own log.
     const CallChain caller = current_chain();
     const std::int32_t share = share_size(count, threads);
-    std::atomic<std::int32_t> next{1};
-    auto work = [&](std::size_t t) {
-        AdoptedChain adopted(caller);
-        std::vector<ItemEvent>& log = logs[t];
-        for (;;) {
-            const std::int32_t first = next.fetch_add(share);
-            if (first > count) break;
+    std::vector<std::vector<ItemEvent>> logs(
+        static_cast<std::size_t>((count + share - 1) / share));
+    parallel::for_each(
+        logs.size(), 1,
+        [&](std::size_t s) {
+            AdoptedChain adopted(caller);
+            std::vector<ItemEvent>& log = logs[s];
+            const auto first = static_cast<std::int32_t>(s) * share + 1;
             const std::int32_t last = std::min(count, first + share - 1);
             for (std::int32_t I = first; I <= last; ++I) compute(log, I, body, context);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < logs.size(); ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& thread : pool) thread.join();
+        },
+        threads);
 
-    // Each thread took its items in increasing order, and an item's events
-    // all come from one thread in the order raised: a stable sort by item
-    // number puts them in the order of the sequential run.
+    // Each share's items are in increasing order, and an item's events all
+    // come from one thread in the order raised: a stable sort by item number
+    // puts them in the order of the sequential run.
     for (std::vector<ItemEvent>& log : logs) {
         events.insert(events.end(), std::make_move_iterator(log.begin()),
                       std::make_move_iterator(log.end()));

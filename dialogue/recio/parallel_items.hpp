@@ -2,9 +2,9 @@
 // sequential run.
 //
 // for_each_item(count, body) calls body(I) for I = 1..count, spread over
-// as many threads as the OpenMP runtime would use (OMP_NUM_THREADS sets
-// their number; 1 runs the items one after the other on the calling
-// thread), started for the loop and joined at its end.  What an item
+// the process's pool of threads (parallel/pool.hpp: as many as the process
+// may use, or OMP_NUM_THREADS; 1 runs the items one after the other on the
+// calling thread).  What an item
 // raises while it is computed (console records, function-fault diagnostics,
 // a pause, a run-time failure) is not let out at once: each thread keeps it
 // in a log, and the logs are replayed in item order, so the console and
@@ -50,9 +50,9 @@ using ItemEventHandler = void (*)(const ItemEvent& event);
 void set_item_event_handler(ItemEventHandler handler);
 void replay_item_event(const ItemEvent& event);
 
-// The number of threads of later item loops, whatever their work; 0 (the
-// default) takes it from the OpenMP runtime, that is from OMP_NUM_THREADS or
-// else every core, for loops with work enough.
+// The number of threads of later item loops, whatever their work (at most
+// the pool's); 0 (the default) takes the pool's, for loops with work
+// enough.
 void set_item_threads(int threads);
 
 // `work_per_item` is what one item costs, in curve evaluations (about 10 ns

@@ -283,12 +283,14 @@ TEST(Check, SaysWhatTheRunWouldDoAndWritesNothing) {
     copy_inputs(BASE_EXAMPLE, work.path());
     const auto before = folder_contents(work.path());
 
-    const RunResult run = run_torvex_with(work.path(), {"check", "job.toml", "--json", "run.json"});
+    const RunResult run = run_torvex_with(
+        work.path(), {"check", "job.toml", "--json", "run.json", "--threads", "3"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     for (const char* line : {"model: 2PL, D = 1.703, without matrices\n",
                              "items: 25, matched by position\n",
-                             "equating: A = 1.1, K = -0.2\n", "outputs.json: run.json\n",
+                             "equating: A = 1.1, K = -0.2\n", "threads: 3 (--threads)\n",
+                             "outputs.json: run.json\n",
                              "nothing was computed or written\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
     EXPECT_TRUE(folder_contents(work.path()) == before);

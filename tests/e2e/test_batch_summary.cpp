@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +25,17 @@ using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
-// The README shows this summary of the Kolen and Brennan example's run.
+// The README shows this summary of the Kolen and Brennan example's run; its
+// threads line is the machine's own (its CPUs or the cgroup quota).
 TEST(Summary, OfTheKolenBrennanRun) {
     ScratchDir work;
     copy_inputs(EXAMPLES / "kolen_brennan", work.path());
     const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
+    const std::regex threads(
+        "threads: [1-9][0-9]* \\((affinity: [1-9][0-9]* CPUs?|cgroup quota: [0-9.]+ CPUs of "
+        "[1-9][0-9]* in the affinity mask|OMP_NUM_THREADS)\\)\n");
+    EXPECT_EQ(std::regex_replace(run.out, threads, "threads: N\n"),
               "job: job.toml\n"
               "model: 3PL, D = 1.7, without matrices\n"
               "items: 12, matched by label\n"
@@ -42,6 +47,7 @@ TEST(Summary, OfTheKolenBrennanRun) {
               "dfit: focal abilities normal, mean 0 and sd 1 on the focal scale, 121 "
               "Gauss-Hermite points; mean -0.45748773 and sd 1.092919 on the reference scale\n"
               "DTF: 0.008722147 over 12 items\n"
+              "threads: N\n"
               "warnings: none\n"
               "written: items.csv (outputs.csv)\n"
               "written: run.json (outputs.json)\n");

@@ -3,7 +3,6 @@
 // bits on 1 and all threads, and a matrix that is not positive definite is
 // refused.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <Eigen/Dense>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "numeric/cholesky.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex {
 namespace {
@@ -23,15 +23,14 @@ TEST(Cholesky, FactorsByBlocksTheSameOnAnyNumberOfThreads) {
     for (Eigen::Index i = 0; i < g.size(); ++i) g.data()[i] = normal(random);
     const Eigen::MatrixXd a = g * g.transpose() / double(n) + Eigen::MatrixXd::Identity(n, n);
 
-    const int before = omp_get_max_threads();
     std::vector<std::vector<double>> factors;
-    for (int threads : {1, omp_get_num_procs()}) {
-        omp_set_num_threads(threads);
+    for (int threads : {1, 16}) {
+        torvex::parallel::set_threads(threads);
         std::vector<double> f(a.data(), a.data() + a.size());
         ASSERT_TRUE(cholesky_in_place(f, n));
         factors.push_back(std::move(f));
     }
-    omp_set_num_threads(before);
+    torvex::parallel::set_threads(0);
     EXPECT_EQ(factors[0], factors[1]);
     const Eigen::Map<const Eigen::MatrixXd> L(factors[0].data(), n, n);
     EXPECT_EQ(L.triangularView<Eigen::StrictlyUpper>().toDenseMatrix().cwiseAbs().maxCoeff(), 0.0);

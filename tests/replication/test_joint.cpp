@@ -4,7 +4,6 @@
 // again whole, the statuses of a matrix that cannot be drawn from, and the
 // same bits on any number of threads.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "replication/joint.hpp"
 #include "replication/replicate.hpp"
 #include "support/simulated_items.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::replication {
 namespace {
@@ -258,16 +258,15 @@ TEST(JointDraws, SameBitsOnAnyNumberOfThreads) {
     Relink relink;
     relink.method = linking::Method::MeanMean;
     for (int i = 1; i <= 10; ++i) relink.anchors.push_back(i);
-    const int before = omp_get_max_threads();
     std::vector<std::vector<ItemReplication>> results;
     std::vector<Drawing> drawings(3);
     int t = 0;
-    for (int threads : {1, 2, omp_get_num_procs()}) {
-        omp_set_num_threads(threads);
+    for (int threads : {1, 2, 16}) {
+        torvex::parallel::set_threads(threads);
         results.push_back(replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink,
                                     {&b.covariance[0], &b.covariance[1]}, &drawings[t++]));
     }
-    omp_set_num_threads(before);
+    torvex::parallel::set_threads(0);
     for (std::size_t k = 1; k < results.size(); ++k) {
         EXPECT_EQ(drawings[k][0].redraws, drawings[0][0].redraws);
         EXPECT_EQ(drawings[k][1].redraws, drawings[0][1].redraws);

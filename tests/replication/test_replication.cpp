@@ -2,7 +2,6 @@
 // the p-values and cutoffs, the statuses, the independence of the thread
 // count, and a small check of size and power by simulation.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "replication/generator.hpp"
 #include "linking/anchors.hpp"
 #include "linking/linking_error.hpp"
+#include "parallel/pool.hpp"
 #include "replication/relink.hpp"
 #include "replication/replicate.hpp"
 #include "support/simulated_items.hpp"
@@ -302,12 +302,11 @@ TEST(Replication, SameBitsOnAnyNumberOfThreads) {
     settings.draws = 100;
     settings.seed = 42;
     std::vector<std::vector<ItemReplication>> results;
-    const int before = omp_get_max_threads();
     for (int threads : {1, 2, 15}) {
-        omp_set_num_threads(threads);
+        parallel::set_threads(threads);
         results.push_back(replicate(run, settings, b.reference, b.focal));
     }
-    omp_set_num_threads(before);
+    parallel::set_threads(0);
     for (std::size_t t = 1; t < results.size(); ++t) {
         ASSERT_EQ(results[t].size(), results[0].size());
         for (std::size_t i = 0; i < results[0].size(); ++i)
@@ -379,12 +378,11 @@ TEST(Relink, DrawnConstantsSpreadAsTheLinkingError) {
     // own error partly cancels in the linking).
     relink.anchors.resize(20);
     settings.draws = 400;
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(1);
+    parallel::set_threads(1);
     const auto one = replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink);
-    omp_set_num_threads(15);
+    parallel::set_threads(15);
     const auto fifteen = replicate(run, settings, b.reference, b.focal, {}, nullptr, &relink);
-    omp_set_num_threads(before);
+    parallel::set_threads(0);
     const auto fixed = replicate(run, settings, b.reference, b.focal);
     int wider = 0;
     for (std::size_t i = 0; i < one.size(); ++i) {

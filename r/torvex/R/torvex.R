@@ -2,8 +2,9 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
                        fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
                        anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
-                       set = NULL, reference_vcov = NULL, focal_vcov = NULL) {
-  items_of(run_frames(reference, focal, reference_vcov, focal_vcov, link_only = FALSE, model = model,
+                       set = NULL, reference_vcov = NULL, focal_vcov = NULL, threads = NULL) {
+  items_of(run_frames(reference, focal, reference_vcov, focal_vcov, link_only = FALSE,
+             threads = threads, model = model,
              metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
              covariances = covariances, A = A, K = K, method = method, anchors = anchors,
              interval = interval, adjust = adjust, alpha = alpha, purify = purify,
@@ -13,7 +14,8 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
 # The run over two frames (and the groups' covariance matrices): every
 # argument checked in R before the C++ side reads it.
 run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, matrices,
-                       ...) {
+                       threads = NULL, ...) {
+  threads <- thread_count(threads)
   rv <- vcov_matrix(reference_vcov, "reference_vcov")
   fv <- vcov_matrix(focal_vcov, "focal_vcov")
   # A covariance matrix is read with matrices, which it then implies.
@@ -28,18 +30,20 @@ run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, 
   s <- run_settings(matrices = matrices, ...)
   r <- frame_columns(reference, "reference")
   f <- frame_columns(focal, "focal")
-  result <- .torvex_frames(r, f, rv, fv, s, link_only)
+  result <- .torvex_frames(r, f, rv, fv, s, link_only, threads)
   raise(result)
   result
 }
 
 torvex_link <- function(reference, focal, method, anchors = NULL, ...,
-                        reference_vcov = NULL, focal_vcov = NULL, matrices = NULL) {
+                        reference_vcov = NULL, focal_vcov = NULL, matrices = NULL,
+                        threads = NULL) {
   if (missing(method))
     stop("method is missing: give \"mean-mean\", \"mean-sigma\", \"haebara\" or ",
          "\"stocking-lord\"", call. = FALSE)
   result <- run_frames(reference, focal, reference_vcov, focal_vcov, link_only = TRUE,
-                       matrices = matrices, method = method, anchors = anchors, ...)
+                       matrices = matrices, threads = threads, method = method,
+                       anchors = anchors, ...)
   link <- result$linking
   if (is.null(link)) link <- list(method = "given", rounds = NULL)
   link$A <- result$settings$A
@@ -52,23 +56,34 @@ torvex_link <- function(reference, focal, method, anchors = NULL, ...,
   structure(link, class = "torvex_link")
 }
 
-torvex_run <- function(job, set = NULL, write = FALSE) {
+torvex_run <- function(job, set = NULL, write = FALSE, threads = NULL) {
   if (!is.character(job) || length(job) != 1L || is.na(job))
     stop("job must be the path of one job file", call. = FALSE)
   if (!is.null(set) && !(is.character(set) && !anyNA(set)))
     stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
          call. = FALSE)
   check_argument(write, "write", "flag")
-  result <- .torvex_job(path.expand(job), as.character(set), write)
+  result <- .torvex_job(path.expand(job), as.character(set), write, thread_count(threads))
   raise(result)
   items_of(result)
 }
 
+# The threads argument as the library takes it: 0 for NULL (the CPUs the
+# process may use: its affinity mask and cgroup quota), else 1 to 1024.
+thread_count <- function(threads) {
+  if (is.null(threads)) return(0L)
+  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
+      threads != round(threads) || threads < 1 || threads > 1024)
+    stop("threads must be one whole number from 1 to 1024, or NULL for the CPUs ",
+         "the process may use", call. = FALSE)
+  as.integer(threads)
+}
+
 # The items' data frame with the run's settings, A and K with their
 # standard errors, DTF and the DFIT settings, the replication settings and
-# linking as attributes.
+# linking and the threads it was computed on as attributes.
 RESULT_ATTRIBUTES <- c("settings", "A", "K", "se_A", "se_K", "DTF", "dfit", "replication",
-                       "linking", "columns")
+                       "linking", "threads", "columns")
 
 items_of <- function(result) {
   items <- as.data.frame(result$items, stringsAsFactors = FALSE, optional = TRUE)
@@ -82,6 +97,7 @@ items_of <- function(result) {
   attr(items, "dfit") <- result$dfit
   attr(items, "replication") <- result$replication
   attr(items, "linking") <- result$linking
+  attr(items, "threads") <- result$threads
   attr(items, "columns") <- names(items)
   class(items) <- c("torvex", "data.frame")
   items

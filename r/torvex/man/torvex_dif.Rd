@@ -15,7 +15,7 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
            fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
            anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
            purify = NULL, criterion = NULL, match = NULL, title = NULL, set = NULL,
-           reference_vcov = NULL, focal_vcov = NULL)
+           reference_vcov = NULL, focal_vcov = NULL, threads = NULL)
 }
 \arguments{
   \item{reference, focal}{the two groups' item parameters (group 1 and group 2),
@@ -106,6 +106,11 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
     variances and covariances, and the full matrix the standard errors of A
     and K and the linking-aware tests. With a matrix the frame carries no
     variance columns of its own.}
+  \item{threads}{the number of threads that compute the items, 1 to 1024,
+    for this call; \code{NULL} (the default) for the CPUs the process may
+    use: its affinity mask and cgroup CPU quota (as a container or a batch
+    system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
+    same bits on any number.}
 }
 \details{
 The arguments are the command line's job keys, read and checked by the same
@@ -113,8 +118,10 @@ code: every fault of the arguments or the frames is one R error giving each
 fault with the argument or the frame's row that caused it and the command
 line's message. What the command line writes as warnings (items with a
 missing input, a bad determinant, a p-value the gamma function cannot give)
-are R warnings. Items are computed on every core; Ctrl-C ends a long run
-between blocks of items.
+are R warnings. Items are computed on the CPUs the process may use (see
+\code{threads}), on one pool of threads whose idle workers sleep, so that
+R's own work and other programs beside it lose no time to them; Ctrl-C ends
+a long run between blocks of items.
 }
 \value{
 A data frame of class \code{"torvex"}, one row per item, with the columns of
@@ -178,7 +185,9 @@ A and K were given, else a list of the \code{method}, the \code{rounds}
 (a data frame of each round's double-precision A and K, criterion, its
 evaluations and the number of anchors), each round's \code{anchors} and
 \code{flagged} item numbers, whether purification \code{settled}, and the
-constants' \code{standard_errors} (with matrices).
+constants' \code{standard_errors} (with matrices); \code{threads} says how
+many threads computed the items and why, as \command{torvex run}'s summary
+says it (\code{"4 (affinity: 4 CPUs)"}, \code{"2 (threads argument)"}).
 }
 \seealso{\code{\link{torvex_link}}, \code{\link{torvex_run}},
   \code{\link{plot.torvex}}}

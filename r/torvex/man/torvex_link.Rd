@@ -9,7 +9,7 @@ reference scale, linked from anchor items as \command{torvex run} links them
 }
 \usage{
 torvex_link(reference, focal, method, anchors = NULL, ..., reference_vcov = NULL,
-            focal_vcov = NULL, matrices = NULL)
+            focal_vcov = NULL, matrices = NULL, threads = NULL)
 \method{print}{torvex_link}(x, ...)
 }
 \arguments{
@@ -19,6 +19,11 @@ torvex_link(reference, focal, method, anchors = NULL, ..., reference_vcov = NULL
     \code{"stocking-lord"}.}
   \item{anchors}{labels (texts) or item numbers of the anchor items; all items
     when \code{NULL}.}
+  \item{threads}{the number of threads that compute the items and the
+    linking, 1 to 1024, for this call; \code{NULL} (the default) for the CPUs the process may
+    use: its affinity mask and cgroup CPU quota (as a container or a batch
+    system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
+    same bits on any number.}
   \item{...}{the other arguments of \code{\link{torvex_dif}}: \code{model}
     (needed), \code{metric} or \code{D}, \code{criterion}, \code{purify},
     \code{match}, \code{set} and the rest.}

@@ -9,7 +9,7 @@ does. The job's outputs are checked as the command line checks them, and
 written as it writes them with \code{write = TRUE}.
 }
 \usage{
-torvex_run(job, set = NULL, write = FALSE)
+torvex_run(job, set = NULL, write = FALSE, threads = NULL)
 }
 \arguments{
   \item{job}{the path of the job file (TOML); relative paths in it are taken
@@ -21,6 +21,12 @@ torvex_run(job, set = NULL, write = FALSE)
     HTML page) as \command{torvex run} writes them: whole or not at all, an
     output that cannot be written an R error with no output changed;
     \code{FALSE} (the default) writes nothing.}
+  \item{threads}{the number of threads that compute the items, 1 to 1024,
+    for this call, as \command{torvex run}'s \option{--threads};
+    \code{NULL} (the default) for the CPUs the process may
+    use: its affinity mask and cgroup CPU quota (as a container or a batch
+    system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
+    same bits on any number.}
 }
 \value{The data frame described under \code{\link{torvex_dif}}.}
 \seealso{\code{\link{torvex_dif}}}

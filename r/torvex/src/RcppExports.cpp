@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // torvex_frames
-Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov, SEXP typed_settings, bool link_only);
-RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP focalSEXP, SEXP reference_vcovSEXP, SEXP focal_vcovSEXP, SEXP typed_settingsSEXP, SEXP link_onlySEXP) {
+Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov, SEXP typed_settings, bool link_only, int threads);
+RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP focalSEXP, SEXP reference_vcovSEXP, SEXP focal_vcovSEXP, SEXP typed_settingsSEXP, SEXP link_onlySEXP, SEXP threadsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -22,20 +22,22 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< SEXP >::type focal_vcov(focal_vcovSEXP);
     Rcpp::traits::input_parameter< SEXP >::type typed_settings(typed_settingsSEXP);
     Rcpp::traits::input_parameter< bool >::type link_only(link_onlySEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, focal, reference_vcov, focal_vcov, typed_settings, link_only));
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_frames(reference, focal, reference_vcov, focal_vcov, typed_settings, link_only, threads));
     return rcpp_result_gen;
 END_RCPP
 }
 // torvex_job
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write);
-RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP, SEXP writeSEXP) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write, int threads);
+RcppExport SEXP _torvex_torvex_job(SEXP pathSEXP, SEXP overridesSEXP, SEXP writeSEXP, SEXP threadsSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type path(pathSEXP);
     Rcpp::traits::input_parameter< std::vector<std::string> >::type overrides(overridesSEXP);
     Rcpp::traits::input_parameter< bool >::type write(writeSEXP);
-    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides, write));
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_job(path, overrides, write, threads));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -56,8 +58,8 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 6},
-    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 3},
+    {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 7},
+    {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 4},
     {"_torvex_torvex_curve", (DL_FUNC) &_torvex_torvex_curve, 5},
     {NULL, NULL, 0}
 };

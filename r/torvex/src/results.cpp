@@ -2,23 +2,19 @@
 // cells, the settings, linking, DFIT and replication.
 #include "torvex_r.h"
 
-#include <omp.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <sstream>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "common/status.hpp"
 #include "csv/item_cells.hpp"
 #include "linking/settings.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex_r {
 
@@ -97,41 +93,22 @@ private:
     std::size_t k_ = 0;
 };
 
-// Fills the rows of all items in blocks on as many threads as the
-// computing steps use (OMP_NUM_THREADS), the calling thread among them.  A
-// fault on any thread is raised here, after all have ended.
+// Fills the rows of all items in blocks on the process's pool of threads
+// (as many as the computing steps use), the calling thread among them.  A
+// fault in any block is raised here, after all have ended.
 void fill_rows(const outcome::Outcome& o, Columns& c) {
     const std::size_t n = o.status.size();
-    const auto most = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    const auto most = static_cast<std::size_t>(std::max(1, parallel::threads()));
+    // Blocks small enough that every thread has several, large enough that
+    // handing one out costs little beside its rows.
     const std::size_t block = std::clamp<std::size_t>(n / (8 * most), 16, 1024);
     const std::size_t blocks = (n + block - 1) / block;
-    const std::size_t threads = std::max<std::size_t>(1, std::min(most, blocks));
-    std::vector<std::exception_ptr> faults(threads);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](std::size_t t) {
-        try {
-            for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
-                for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
-                    RowSink row(c, i);
-                    csv::item_cells(o, i, row);
-                }
-            }
-        } catch (...) {
-            faults[t] = std::current_exception();
-            next = blocks;
+    parallel::for_each(blocks, 1, [&](std::size_t b) {
+        for (std::size_t i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+            RowSink row(c, i);
+            csv::item_cells(o, i, row);
         }
-    };
-    // Standard threads, as many as OpenMP would run (the package's own code
-    // is compiled without OpenMP); should one fail to start, fewer do the work.
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-    } catch (const std::system_error&) {
-    }
-    work(0);
-    for (std::thread& h : helpers) h.join();
-    for (const std::exception_ptr& f : faults)
-        if (f) std::rethrow_exception(f);
+    });
 }
 
 // The item table as R vectors, filled from the run's typed cells by the
@@ -289,6 +266,7 @@ Rcpp::List result_of(const batch::Computed& c, bool with_items,
         out["linking"] = linking_of(*c.outcome);
         out["dfit"] = dfit_of(*c.outcome);
         out["replication"] = replication_of(*c.outcome);
+        out["threads"] = parallel::thread_words(parallel::thread_choice());
     }
     return out;
 }

@@ -13,15 +13,32 @@
 #include "bridge/report_writer.hpp"
 #include "indices/curve.hpp"
 #include "interrupt.h"
+#include "parallel/pool.hpp"
 #include "run/in_memory.hpp"
 #include "torvex_r.h"
 
 using namespace torvex;
 using namespace torvex_r;
 
+namespace {
+
+// The threads argument of an R function for one call: > 0 for that call
+// alone, 0 for what the process may use (its affinity mask and cgroup
+// quota, or OMP_NUM_THREADS).
+class CallThreads {
+public:
+    explicit CallThreads(int threads) { parallel::set_threads(threads, "threads argument"); }
+    ~CallThreads() { parallel::set_threads(0); }
+    CallThreads(const CallThreads&) = delete;
+    CallThreads& operator=(const CallThreads&) = delete;
+};
+
+}  // namespace
+
 // [[Rcpp::export(.torvex_frames)]]
 Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov,
-                         SEXP typed_settings, bool link_only) {
+                         SEXP typed_settings, bool link_only, int threads) {
+    const CallThreads call(threads);
     std::optional<tables::Frame> r, f;
     std::optional<tables::CovarianceInput> rv, fv;
     std::vector<std::string> settings, arguments;
@@ -47,7 +64,9 @@ Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP f
 }
 
 // [[Rcpp::export(.torvex_job)]]
-Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write) {
+Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write,
+                      int threads) {
+    const CallThreads call(threads);
     const batch::Computed c =
         off_r_thread([path, overrides, write](const batch::ProgressCallback& progress) {
             const bridge::DialogueRecordFiles records;

@@ -187,4 +187,13 @@ test_that("a bank of many row blocks, with labels that need quoting, gives the c
                      A = 1.1, K = -0.2)
   expect_equal(nrow(ours), n)
   expect_same_table(ours, cli_table, "generated bank")
+  # The same bits on one thread and on three, each said in the attribute.
+  for (threads in c(1L, 3L)) {
+    again <- torvex_dif(reference, focal, model = 2, metric = "logistic", matrices = TRUE,
+                        A = 1.1, K = -0.2, threads = threads)
+    expect_identical(attr(again, "threads"), sprintf("%d (threads argument)", threads))
+    attr(again, "threads") <- attr(ours, "threads")
+    expect_identical(again, ours)
+  }
+  expect_match(attr(ours, "threads"), "^[0-9]+ \\((affinity|cgroup quota|OMP_NUM_THREADS)")
 })

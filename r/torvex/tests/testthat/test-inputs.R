@@ -35,7 +35,11 @@ test_that("a table of bad inputs gives the command line's faults as R errors", {
     list(quote(torvex_dif(r, f, model = 2, D = 1.7, interval = c(3, -3))),
          "interval = c(3, -3): "),
     list(quote(torvex_dif(r, list(1, 2), model = 2, D = 1.7)),
-         "focal must be a data frame or a matrix of item parameters"))
+         "focal must be a data frame or a matrix of item parameters"),
+    list(quote(torvex_dif(r, f, model = 2, D = 1.7, threads = 0)),
+         "threads must be one whole number from 1 to 1024"),
+    list(quote(torvex_run("job.toml", threads = 2.5)),
+         "threads must be one whole number from 1 to 1024"))
   for (case in cases)
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
   u <- r
