@@ -19,9 +19,9 @@ test_that("too few usable draws give the status too_few_draws and a warning", {
       warnings <<- c(warnings, conditionMessage(w))
       invokeRestart("muffleWarning")
     })
-  expect_equal(unique(as.character(x$cua_rep_status)), "too_few_draws")
-  expect_true(all(is.na(x$cua_rep_p)))
-  expect_true(all(x$cua_rep_draws < 90))
+  expect_equal(unique(as.character(x$status_cua_rep)), "too_few_draws")
+  expect_true(all(is.na(x$p_cua_rep)))
+  expect_true(all(x$draws_cua_rep < 90))
   expect_true(any(grepl("of 100 draws usable, below the 90 % needed", warnings, fixed = TRUE)),
               info = paste(warnings, collapse = "\n"))
 })
