@@ -12,6 +12,7 @@
 #include "job/values.hpp"
 #include "linking/error.hpp"
 #include "run/link.hpp"
+#include "run/frame_arguments.hpp"
 #include "run/linked.hpp"
 #include "run/outcome_of.hpp"
 #include "run/read_groups.hpp"
@@ -31,7 +32,7 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
     job::check_keys(values);
     // The groups and the outputs are files, which a run over frames neither
     // reads nor writes: a key of theirs is refused, never passed over.
-    for (const char* section : {"reference", "focal", "outputs"}) {
+    for (const std::string_view section : FILE_SECTIONS) {
         const toml::table* table = values.document()[section].as_table();
         if (table == nullptr) continue;
         for (const auto& [name, node] : *table) {
@@ -40,8 +41,8 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
             values.fault(key, covariance
                                   ? "a run over frames in memory reads no covariance file: give "
                                     "the " + std::string(section) +
-                                        " group's covariance matrix itself (in R, " + section +
-                                        "_vcov = as.matrix(read.csv(FILE, row.names = 1, "
+                                        " group's covariance matrix itself (in R, " +
+                                        std::string(section) + "_vcov = as.matrix(read.csv(FILE, row.names = 1, "
                                         "check.names = FALSE)))"
                                   : "a run over frames in memory reads no files and writes no "
                                     "outputs, so this key has nothing to set");

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "job/keys.hpp"
+#include "key_text.hpp"
 #include "markdown.hpp"
 #include "pages.hpp"
 
@@ -11,18 +12,6 @@ namespace {
 
 using job::KeySpec;
 using job::Type;
-
-// The values a key allows beyond its type: its words, or a count's bounds.
-std::string choices(const KeySpec& key) {
-    if (!key.words.empty()) return job::listed_words(key);
-    if (key.type != Type::Whole) return "";
-    const std::string unit = key.counts.empty() ? "" : std::string(" ") + std::string(key.counts);
-    if (key.least && key.most)
-        return std::to_string(*key.least) + std::string(" to ") + std::to_string(*key.most) + unit;
-    if (key.least) return std::string("at least ") + std::to_string(*key.least) + unit;
-    if (key.most) return std::string("at most ") + std::to_string(*key.most) + unit;
-    return "";
-}
 
 std::string fallback(const KeySpec& key) {
     return key.fallback.empty() ? "none" : code(key.fallback);

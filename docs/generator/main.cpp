@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: torvex-docs job-file|outputs|man [FILE]\n";
+        std::cerr << "usage: torvex-docs job-file|outputs|man|r-settings [FILE]\n";
         return 2;
     }
     const std::string page = argv[1];
@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
             text = torvex::docs::outputs_page();
         else if (page == "man")
             text = torvex::docs::man_page();
+        else if (page == "r-settings")
+            text = torvex::docs::r_settings_page();
         else {
-            std::cerr << "torvex-docs: no page " << page << " (job-file, outputs or man)\n";
+            std::cerr << "torvex-docs: no page " << page << " (job-file, outputs, man or r-settings)\n";
             return 2;
         }
     } catch (const std::exception& e) {

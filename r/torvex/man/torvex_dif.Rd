@@ -76,11 +76,14 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
   \item{purify}{\code{TRUE}, or a list of purification settings
     (\code{statistic}: \code{"chi-square"}, \code{"z-esa"}, \code{"z-h"},
     \code{"cua"}, \code{"eua"}; \code{alpha}, \code{adjust}, \code{threshold},
-    \code{max_rounds}): relink without the items flagged for DIF.}
+    \code{max_rounds}; their defaults: \link{torvex-settings}): relink
+    without the items flagged for DIF.}
   \item{criterion}{for \code{"haebara"} and \code{"stocking-lord"}, a list of
     the criterion's settings: \code{quadrature} (\code{"grid"} or
     \code{"gauss-hermite"}), \code{points}, \code{range}, \code{weights}
-    (\code{"equal"}, \code{"normal"}), \code{symmetric}.}
+    (\code{"equal"}, \code{"normal"}), \code{symmetric} (each with its
+    choices and default, the grid's points, range and weights among them:
+    \link{torvex-settings}).}
   \item{match}{how items are paired: \code{"label"}, \code{"position"} or
     \code{"common"} (the labels both frames have); by default by label when
     both frames have labels and by position when neither has. Labels in one
@@ -90,7 +93,9 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
     \code{"KEY=VALUE"} with the value in TOML, such as
     \code{"linking.criterion.points=30"}. Keys of the groups' files
     (\code{reference.*}, \code{focal.*}) and of the outputs are refused: the
-    frames and covariance matrices are given as arguments.}
+    frames and covariance matrices are given as arguments. Every key a run
+    takes, with its type, choices and default, and the argument that gives
+    it: \link{torvex-settings}.}
   \item{reference_vcov, focal_vcov}{a group's full sampling covariance
     matrix of the item parameters, as \code{vcov()} gives it or as
     \code{as.matrix(read.csv(FILE, row.names = 1, check.names = FALSE))}
@@ -190,7 +195,8 @@ many threads computed the items and why, as \command{torvex run}'s summary
 says it (\code{"4 (affinity: 4 CPUs)"}, \code{"2 (threads argument)"}).
 }
 \seealso{\code{\link{torvex_link}}, \code{\link{torvex_run}},
-  \code{\link{plot.torvex}}}
+  \code{\link{plot.torvex}}, \link{torvex-settings} (every setting and its
+  default)}
 \examples{
 # mirt's coef(model, IRTpars = TRUE, simplify = TRUE)$items: a, b, g, u
 reference <- data.frame(a = c(1.2, 0.8, 1.5), b = c(-0.5, 0.3, 1.1), g = 0, u = 1,

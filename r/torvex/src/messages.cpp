@@ -9,26 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "run/frame_arguments.hpp"
+
 namespace torvex_r {
 
 using namespace torvex;
 
 namespace {
-
-// The job keys that arguments of torvex_dif() and torvex_link() give, with
-// the argument (a key ending in "." a table, whose keys are the list
-// argument's elements).
-constexpr std::pair<std::string_view, std::string_view> ARGUMENT_KEYS[] = {
-    {"model.parameters", "model"},     {"model.metric", "metric"},
-    {"model.d", "D"},                  {"model.matrices", "matrices"},
-    {"model.fixed_c", "fixed_c"},      {"model.covariances", "covariances"},
-    {"equating.a", "A"},               {"equating.k", "K"},
-    {"linking.method", "method"},      {"linking.anchors", "anchors"},
-    {"linking.adjust", "adjust"},      {"linking.alpha", "alpha"},
-    {"linking.purify.", "purify$"},    {"linking.criterion.", "criterion$"},
-    {"interval.theta", "interval"},    {"reference.covariance", "reference_vcov"},
-    {"focal.covariance", "focal_vcov"},
-};
 
 bool key_character(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -42,7 +29,8 @@ std::string in_r_terms(std::string message, bool placed_at_argument) {
     for (std::size_t at = message.find("covariance file"); at != std::string::npos;
          at = message.find("covariance file", at))
         message.replace(at, 15, "covariance matrix");
-    for (const auto& [key, argument] : ARGUMENT_KEYS) {
+    for (const auto& [key, argument] : torvex::batch::ARGUMENT_KEYS) {
+        if (key == argument) continue;  // named the same in R
         const bool table = key.ends_with('.');
         for (std::size_t at = message.find(key); at != std::string::npos;
              at = message.find(key, at + 1)) {
