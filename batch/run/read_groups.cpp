@@ -263,11 +263,24 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
         std::vector<std::string> labels;
         labels.reserve(rows.size());
         for (int row : rows) labels.push_back(read[g].labels[static_cast<std::size_t>(row)]);
+        // The analysed items' estimates, at which a matrix in slope-intercept
+        // form is turned into a's and b's.
+        tables::Estimates estimates;
+        estimates.D = job.run.D;
+        const std::vector<float>& a = read[g].columns[Parameter::A];
+        const std::vector<float>& b = read[g].columns[Parameter::B];
+        for (int row : rows) {
+            const auto r = static_cast<std::size_t>(row);
+            if (r < a.size()) estimates.a.push_back(a[r]);
+            if (r < b.size()) estimates.b.push_back(b[r]);
+        }
         tables::CovarianceReading reading =
-            matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels, job.run.model)
+            matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels,
+                                                  job.run.model, estimates)
                         : tables::read_covariance(file.covariance, labels, read[g].labels,
                                                   job.run.model,
-                                                  std::string(files[g].second) + ".covariance");
+                                                  std::string(files[g].second) + ".covariance",
+                                                  estimates);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
         if (!reading.faults.empty()) continue;
         for (Parameter p : ALL_PARAMETERS)

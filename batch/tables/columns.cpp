@@ -102,6 +102,10 @@ const ColumnName& column_of(Extra e) {
     return label_column();  // not reached: every extra value has its column
 }
 
+SlopeInterceptGradient slope_intercept_gradient(double a1, double d, double D) {
+    return {1.0 / D, d / (a1 * a1), -1.0 / a1};
+}
+
 void slope_intercept(Table& table, double D, bool zero_covariances) {
     using P = Parameter;
     const auto extra = [&table](Extra e) -> std::vector<float>& {
@@ -123,8 +127,8 @@ void slope_intercept(Table& table, double D, bool zero_covariances) {
         const double v12 = cov_ad ? extra(Extra::CovSlopeIntercept)[i] : 0.0;
         const double v13 = cov_ac ? cols[P::CAC][i] : 0.0;
         const double v23 = cov_dc ? extra(Extra::CovInterceptC)[i] : 0.0;
-        // Gradients: a = a1 / D gives (1/D, 0); b = -d / a1 gives (d/a1^2, -1/a1).
-        const double ga = 1.0 / D, gb1 = di / (a1 * a1), gb2 = -1.0 / a1;
+        const SlopeInterceptGradient g = slope_intercept_gradient(a1, di, D);
+        const double ga = g.a_a1, gb1 = g.b_a1, gb2 = g.b_d;
         a[i] = to_single(a1 / D);
         b[i] = to_single(-di / a1);
         va[i] = to_single(ga * ga * v11);

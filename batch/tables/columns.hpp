@@ -95,6 +95,17 @@ const ColumnName& column_of(Extra e);
 // hold a1's values; after, a's, and the b columns are filled.
 void slope_intercept(Table& table, double D, bool zero_covariances);
 
+// The gradient of a = a1 / D and b = -d / a1 in (a1, d) at a point, by
+// which the delta method turns slope-intercept variances and covariances
+// into a's and b's (c is the same parameter in both forms): a = a1 / D
+// gives (1/D, 0), b = -d / a1 gives (d/a1^2, -1/a1).  The tables'
+// slope-intercept columns and the covariance matrices in that form
+// (tables/covariance.hpp) both use it.
+struct SlopeInterceptGradient {
+    double a_a1, b_a1, b_d;
+};
+SlopeInterceptGradient slope_intercept_gradient(double a1, double d, double D);
+
 // The parameters the model reads (with matrices, their variances and
 // covariances), in the order messages name them.
 std::vector<Parameter> needed(ModelKind model, bool VARCOV);

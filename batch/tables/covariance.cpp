@@ -19,6 +19,7 @@
 #include "numeric/single.hpp"
 #include "parallel/pool.hpp"
 #include "tables/cells.hpp"
+#include "tables/columns.hpp"
 #include "tables/records.hpp"
 #include "tables/text_form.hpp"
 
@@ -28,15 +29,21 @@ namespace {
 // More faults than this in one file are counted, not listed.
 constexpr std::size_t MAX_FAULTS = 20;
 
+// The form a name's prefix belongs to: c's names are the same in both.
+enum class Form { Both, AB, SlopeIntercept };
+
 struct Prefix {
     std::string_view name;
-    Parameter parameter;
+    Parameter parameter;  // a slope-intercept name: the parameter it becomes
+    Form form;
 };
 constexpr Prefix PREFIXES[] = {
-    {"dffclt", Parameter::B}, {"b", Parameter::B},         {"difficulty", Parameter::B},
-    {"dscrmn", Parameter::A}, {"a", Parameter::A},         {"discrimination", Parameter::A},
-    {"gussng", Parameter::C}, {"c", Parameter::C},         {"g", Parameter::C},
-    {"guessing", Parameter::C},
+    {"dffclt", Parameter::B, Form::AB},   {"b", Parameter::B, Form::AB},
+    {"difficulty", Parameter::B, Form::AB}, {"dscrmn", Parameter::A, Form::AB},
+    {"a", Parameter::A, Form::AB},        {"discrimination", Parameter::A, Form::AB},
+    {"a1", Parameter::A, Form::SlopeIntercept}, {"d", Parameter::B, Form::SlopeIntercept},
+    {"gussng", Parameter::C, Form::Both}, {"c", Parameter::C, Form::Both},
+    {"g", Parameter::C, Form::Both},      {"guessing", Parameter::C, Form::Both},
 };
 
 std::string lower(std::string_view text) {
@@ -145,8 +152,10 @@ std::vector<Split> split_all(const std::vector<Extent>& records) {
 class Reader {
 public:
     Reader(const std::string& path, const std::vector<std::string>& items,
-           const std::vector<std::string>& table_labels, ModelKind model, const std::string& key)
-        : path_(path), key_(key), items_(items), parameters_(matrix_parameters(model)) {
+           const std::vector<std::string>& table_labels, ModelKind model, const std::string& key,
+           const Estimates& estimates)
+        : path_(path), key_(key), items_(items), parameters_(matrix_parameters(model)),
+          estimates_(estimates) {
         for (std::size_t i = 0; i < items.size(); ++i) analysed_.emplace(items[i], i);
         for (const std::string& label : table_labels) in_table_.emplace(label, 0);
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -221,6 +230,7 @@ public:
         }
         missing_names("row", row_seen);
         missing_names("column", column_seen);
+        check_form();
         if (!r_.faults.empty()) return finish();
 
         const std::size_t n = size();
@@ -297,6 +307,7 @@ public:
             row_of[i] = name(static_cast<int>(i) + 1, 0, "row", input.row_names[i], row_seen);
         missing_names("row", row_seen);
         missing_names("column", column_seen);
+        check_form();
         if (!r_.faults.empty()) return finish();
 
         const std::size_t n = size();
@@ -372,6 +383,7 @@ private:
             for (std::size_t row = 0; row < n; ++row)
                 values[column * n + row] = (at(row, column) + at(column, row)) / 2.0;
         });
+        if (!slope_intercept_name_.empty()) to_a_and_b(values);
         const Eigen::Map<const Eigen::MatrixXd> symmetric(values.data(), m.rows(), m.cols());
         check_semi_definite(symmetric, line_of, field_of);
         if (!r_.faults.empty()) {
@@ -383,6 +395,59 @@ private:
 
 
     std::size_t size() const { return r_.matrix.entries.size(); }
+
+    // A matrix in one form: slope-intercept names with the estimates that
+    // turn them into a's and b's, or a and b names.
+    void check_form() {
+        if (slope_intercept_name_.empty()) return;
+        if (!ab_name_.empty())
+            fault(0, 0, "the names mix the slope-intercept form (" +
+                            in_quotes(slope_intercept_name_) + ") with a and b (" +
+                            in_quotes(ab_name_) + "): give the matrix in one form");
+        else if (estimates_.b.size() != items_.size() ||
+                 (!estimates_.a.empty() && estimates_.a.size() != items_.size()))
+            fault(0, 0, "a matrix in slope-intercept form (" + in_quotes(slope_intercept_name_) +
+                            ") needs the items' estimates, which this reading was not given");
+    }
+
+    // The slope-intercept matrix V (symmetric, by rows) turned into a's and
+    // b's by the delta method, J V J' with J block diagonal over the items:
+    // each item's rows, then its columns, combined by the gradient at its
+    // estimates; each pair of cells then their mean, and every item's own
+    // block its variance and covariance columns (rounded once).
+    void to_a_and_b(std::vector<double>& values) {
+        const std::size_t n = size(), per_item = parameters_.size();
+        const auto slot = [&](Parameter p) -> std::optional<std::size_t> {
+            const auto at = std::find(parameters_.begin(), parameters_.end(), p);
+            if (at == parameters_.end()) return std::nullopt;
+            return static_cast<std::size_t>(at - parameters_.begin());
+        };
+        const std::optional<std::size_t> slot_a = slot(Parameter::A), slot_b = slot(Parameter::B);
+        const double D = estimates_.D;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const double a1 = estimates_.a.empty() ? 1.0 : D * estimates_.a[i];
+            const SlopeInterceptGradient g = slope_intercept_gradient(a1, -a1 * estimates_.b[i], D);
+            const std::size_t rb = i * per_item + *slot_b;
+            const std::optional<std::size_t> ra =
+                slot_a ? std::optional<std::size_t>(i * per_item + *slot_a) : std::nullopt;
+            for (std::size_t k = 0; k < n; ++k) {  // rows: J V
+                const double va = ra ? values[*ra * n + k] : 0.0, vb = values[rb * n + k];
+                values[rb * n + k] = g.b_a1 * va + g.b_d * vb;
+                if (ra) values[*ra * n + k] = g.a_a1 * va;
+            }
+            for (std::size_t k = 0; k < n; ++k) {  // columns: (J V) J'
+                const double va = ra ? values[k * n + *ra] : 0.0, vb = values[k * n + rb];
+                values[k * n + rb] = g.b_a1 * va + g.b_d * vb;
+                if (ra) values[k * n + *ra] = g.a_a1 * va;
+            }
+        }
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = r + 1; c < n; ++c)
+                values[r * n + c] = values[c * n + r] = (values[r * n + c] + values[c * n + r]) / 2.0;
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = r; c < n; ++c)
+                block_value(r, c, to_single(values[r * n + c]));
+    }
 
     void fault(int line, int column, const std::string& message) {
         if (faults_++ < MAX_FAULTS)
@@ -433,7 +498,7 @@ private:
             fault(line, field,
                   where + "no such parameter prefix " + in_quotes(written.substr(0, dot)) +
                       " (Dffclt, b, difficulty; Dscrmn, a, discrimination; Gussng, c, g, "
-                      "guessing)");
+                      "guessing; or slope-intercept a1, d)");
             return std::nullopt;
         }
         if (!in_table_.count(label)) {
@@ -453,6 +518,9 @@ private:
         }
         seen[index] = true;
         if (names_[index].empty()) names_[index] = std::string(written);
+        std::string& form_name =
+            found->form == Form::SlopeIntercept ? slope_intercept_name_ : ab_name_;
+        if (found->form != Form::Both && form_name.empty()) form_name = std::string(written);
         return index;
     }
 
@@ -581,6 +649,8 @@ private:
     const std::string& key_;
     const std::vector<std::string>& items_;
     const std::vector<Parameter> parameters_;
+    const Estimates& estimates_;
+    std::string slope_intercept_name_, ab_name_;  // the first name of each form
     std::map<std::string, std::size_t> analysed_;
     std::map<std::string, int> in_table_;
     std::vector<std::string> names_;
@@ -600,15 +670,16 @@ std::vector<Parameter> matrix_parameters(ModelKind model) {
 
 CovarianceReading read_covariance(const std::string& path, const std::vector<std::string>& items,
                                   const std::vector<std::string>& table_labels, ModelKind model,
-                                  const std::string& key) {
-    Reader reader(path, items, table_labels, model, key);
+                                  const std::string& key, const Estimates& estimates) {
+    Reader reader(path, items, table_labels, model, key, estimates);
     return reader.read();
 }
 
 CovarianceReading read_covariance(const CovarianceInput& input,
                                   const std::vector<std::string>& items,
-                                  const std::vector<std::string>& table_labels, ModelKind model) {
-    Reader reader(input.name, items, table_labels, model, input.name);
+                                  const std::vector<std::string>& table_labels, ModelKind model,
+                                  const Estimates& estimates) {
+    Reader reader(input.name, items, table_labels, model, input.name, estimates);
     return reader.read(input);
 }
 

@@ -14,6 +14,14 @@
 //   a          Dscrmn, a, discrimination
 //   c          Gussng, c, g, guessing
 //
+// or in slope-intercept form, as mirt's vcov() names them: a1 (the slope)
+// and d (the intercept) of the logit a1*theta + d, with c as above.  Such a
+// matrix is turned into a's and b's by the delta method (the gradient of
+// tables/columns.hpp's slope_intercept_gradient at each item's estimates,
+// a1 = D*a and d = -a1*b), J V J' over the whole matrix, before its
+// positive semi-definite check; a matrix that mixes a1 or d names with a or
+// b names is refused.
+//
 // The file is read whole within its bounds (files/read_input.hpp); UTF-16
 // text is refused as such.  Rows and columns may come in any order, each in
 // its own.  Names of items
@@ -94,14 +102,23 @@ struct CovarianceReading {
     std::vector<Diagnostic> faults;
 };
 
+// The analysed items' estimates (in the items' order) and D: the point at
+// which a matrix in slope-intercept form is turned into a's and b's.  `a`
+// empty: a1 = 1 (a model without a).
+struct Estimates {
+    std::vector<double> a, b;
+    double D = 1.0;
+};
+
 // Reads the covariance file at `path` for the analysed items, whose labels
 // `items` gives in the run's order; `table_labels` are all the labels of the
 // group's table (names of its other items are passed over).  `key` is the
 // job key that gave the file, which messages name.  Usable only without
-// faults.
+// faults.  A matrix in slope-intercept form needs `estimates` (without
+// them it is refused).
 CovarianceReading read_covariance(const std::string& path, const std::vector<std::string>& items,
                                   const std::vector<std::string>& table_labels, ModelKind model,
-                                  const std::string& key);
+                                  const std::string& key, const Estimates& estimates = {});
 
 // A matrix held in memory (an R matrix with dimnames, as vcov() gives it):
 // its row and column names, PREFIX.LABEL as a file's, and its cells by
@@ -117,6 +134,7 @@ struct CovarianceInput {
 // names and checks.
 CovarianceReading read_covariance(const CovarianceInput& input,
                                   const std::vector<std::string>& items,
-                                  const std::vector<std::string>& table_labels, ModelKind model);
+                                  const std::vector<std::string>& table_labels, ModelKind model,
+                                  const Estimates& estimates = {});
 
 }  // namespace torvex::tables

@@ -3,6 +3,7 @@
 // aliases, and the names it passes over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -104,6 +105,106 @@ TEST(CovarianceFile, LargeMatricesReadAsWrittenAndRefusedByTheFaultyRow) {
     const std::string text = r.faults.front().text();
     EXPECT_NE(text.find("not positive semi-definite"), std::string::npos) << text;
     EXPECT_NE(text.find("Gussng.I200"), std::string::npos) << text;
+}
+
+// A matrix in slope-intercept form (mirt's a1, d and g names) turned into
+// a's and b's: against the delta method with the Jacobian of
+// (a1, d, g) -> (a1 / D, -d / a1, g) by central differences, over the whole
+// matrix (the cross-item cells too), from a file and from a matrix in
+// memory, under the 3PL and under the 1PL (a fixed: b's variance alone).
+TEST(CovarianceFile, SlopeInterceptNamesTurnedByTheDeltaMethod) {
+    constexpr double D = 1.702;
+    const std::vector<double> a = {0.8, 1.3}, b = {-0.4, 1.1};
+    // (a1, d, g) of both items by rows, positive definite, with cross terms.
+    const std::vector<double> v = {0.040, -0.010, 0.002, 0.004, 0.001, 0.000,   //
+                                   -0.010, 0.090, -0.003, 0.002, 0.006, 0.001,  //
+                                   0.002, -0.003, 0.010, 0.000, 0.001, 0.001,   //
+                                   0.004, 0.002, 0.000, 0.060, 0.020, 0.003,    //
+                                   0.001, 0.006, 0.001, 0.020, 0.120, -0.004,   //
+                                   0.000, 0.001, 0.001, 0.003, -0.004, 0.020};
+    const std::vector<std::string> names = {"a1.Q1", "d.Q1", "g.Q1", "a1.Q2", "d.Q2", "g.Q2"};
+    // The Jacobian by central differences at each item's (a1, d, g), in the
+    // parameters the model estimates (a1 fixed under the 1PL).
+    const auto f = [](int k, double a1, double d, double g) {
+        return k == 0 ? a1 / D : k == 1 ? -d / a1 : g;
+    };
+    const auto jacobian_of = [&](const std::vector<int>& free) {
+        std::vector<double> jacobian(36, 0.0);
+        constexpr double h = 1e-6;
+        for (int i = 0; i < 2; ++i) {
+            const double point[3] = {D * a[i], -D * a[i] * b[i], 0.2};
+            for (int k = 0; k < 3; ++k)
+                for (int l : free) {
+                    double up[3] = {point[0], point[1], point[2]};
+                    double down[3] = {point[0], point[1], point[2]};
+                    up[l] += h;
+                    down[l] -= h;
+                    jacobian[(3 * i + k) * 6 + 3 * i + l] =
+                        (f(k, up[0], up[1], up[2]) - f(k, down[0], down[1], down[2])) / (2 * h);
+                }
+        }
+        return jacobian;
+    };
+    const auto expected = [&](const std::vector<double>& jacobian, int r, int c) {  // J V J'
+        double sum = 0.0;
+        for (int k = 0; k < 6; ++k)
+            for (int l = 0; l < 6; ++l)
+                sum += jacobian[r * 6 + k] * v[k * 6 + l] * jacobian[c * 6 + l];
+        return sum;
+    };
+
+    ScratchDir scratch;
+    std::string text = "\"\"";
+    for (const std::string& name : names) text.append(",\"").append(name).append("\"");
+    text.append("\n");
+    for (int r = 0; r < 6; ++r) {
+        text.append("\"").append(names[r]).append("\"");
+        for (int c = 0; c < 6; ++c) text.append(",").append(std::to_string(v[r * 6 + c]));
+        text.append("\n");
+    }
+    const std::string path = scratch.put("v.csv", text);
+    const CovarianceInput input{"reference_vcov", names, names, v};  // symmetric: by rows = by columns
+    const std::vector<std::string> items = {"Q1", "Q2"};
+    struct Case {
+        ModelKind model;
+        std::vector<int> free;  // the parameters of (a1, d, g) the model estimates
+        std::vector<int> kept;  // the rows of (a1, d, g) of both items it reads
+    };
+    for (const Case& c : {Case{ModelKind::ThreeParameterFreeC, {0, 1, 2}, {0, 1, 2, 3, 4, 5}},
+                          Case{ModelKind::OneParameter, {1}, {1, 4}}}) {
+        const std::vector<double> jacobian = jacobian_of(c.free);
+        const Estimates estimates{a, b, D};
+        for (int from_file = 0; from_file < 2; ++from_file) {
+            const CovarianceReading r =
+                from_file ? read_covariance(path, items, items, c.model, "reference.covariance",
+                                            estimates)
+                          : read_covariance(input, items, items, c.model, estimates);
+            ASSERT_TRUE(r.faults.empty()) << r.faults.front().text();
+            const std::size_t n = c.kept.size();
+            ASSERT_EQ(r.matrix.size(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j) {
+                    const double want = expected(jacobian, c.kept[i], c.kept[j]);
+                    EXPECT_NEAR(r.matrix(i, j), want, 1e-7 * std::abs(want) + 1e-12)
+                        << "model " << static_cast<int>(c.model) << ", file " << from_file
+                        << ", cell " << i << "," << j;
+                }
+            // Each item's own block as its columns, rounded once.
+            const std::size_t row_b = *r.matrix.row(1, Parameter::B);
+            EXPECT_EQ(r.blocks[Parameter::VB][1], static_cast<float>(r.matrix(row_b, row_b)));
+        }
+    }
+
+    // a1 and d beside a and b in one matrix: refused, naming both.
+    const std::vector<std::string> mixed = {"a1.Q1", "b.Q1"};
+    const CovarianceReading r = read_covariance(
+        CovarianceInput{"focal_vcov", mixed, mixed, {0.04, 0.0, 0.0, 0.09}}, {"Q1"}, {"Q1"},
+        ModelKind::TwoParameter, Estimates{{0.8}, {-0.4}, D});
+    ASSERT_EQ(r.faults.size(), 1u);
+    const std::string fault = r.faults.front().text();
+    EXPECT_NE(fault.find("mix"), std::string::npos) << fault;
+    EXPECT_NE(fault.find("a1.Q1"), std::string::npos) << fault;
+    EXPECT_NE(fault.find("b.Q1"), std::string::npos) << fault;
 }
 
 TEST(CovarianceFile, MatrixParametersFollowTheModel) {

@@ -103,7 +103,11 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
     row and column names are \code{PREFIX.LABEL}, the prefix \code{Dffclt},
     \code{b} or \code{difficulty} (b), \code{Dscrmn}, \code{a} or
     \code{discrimination} (a), \code{Gussng}, \code{c}, \code{g} or
-    \code{guessing} (c), the label an item's. Rows and columns in any
+    \code{guessing} (c), the label an item's; or in slope-intercept form as
+    mirt's \code{vcov()} gives it, \code{a1} and \code{d} (with \code{g}
+    for c), turned into a's and b's by the delta method at the frame's
+    estimates (\eqn{a = a_1/D}, \eqn{b = -d/a_1}; one form per matrix).
+    Rows and columns in any
     order; names of items the run leaves out are passed over. Checked as the
     covariance files are (every name known, each parameter the model reads
     present once, every kept cell finite, symmetric within 1e-8 of the larger

@@ -25,6 +25,44 @@ test_that("vcov matrices give the full-matrix standard errors of A and K", {
   expect_equal(c(l2$se_A, l2$se_K), c(l$se_A, l$se_K), tolerance = 1e-12)
 })
 
+# mirt's vcov() is in slope-intercept form (a1.LABEL, d.LABEL): the same
+# matrix written so, from the a/b one by the inverse delta method at the
+# frame's estimates (a1 = D a, d = -D a b), gives the same standard errors.
+test_that("a vcov matrix in slope-intercept form gives the a/b matrix's results", {
+  r <- read.csv(est2pl("form5_a_b.csv"), row.names = 1)
+  f <- read.csv(est2pl("form1_a_b.csv"), row.names = 1)
+  rv <- est2pl_vcov("form5_a_b_vcov.csv")
+  fv <- est2pl_vcov("form1_a_b_vcov.csv")
+  D <- 1
+  label <- sub("^[^.]*\\.", "", rownames(rv))
+  slope <- startsWith(rownames(rv), "Dscrmn.")
+  keep <- label %in% rownames(r)
+  rv <- rv[keep, keep]
+  label <- label[keep]
+  slope <- slope[keep]
+  a <- r[label, "a"]
+  b <- r[label, "b"]
+  # K: the gradient of (a1, d) in (a, b), row by row of rv's names.
+  K <- matrix(0, nrow(rv), nrow(rv))
+  for (i in seq_len(nrow(rv))) {
+    partner <- which(label == label[i] & slope)
+    if (slope[i]) K[i, i] <- D
+    else {
+      K[i, partner] <- -D * b[i]
+      K[i, i] <- -D * a[i]
+    }
+  }
+  si <- K %*% rv %*% t(K)
+  si <- (si + t(si)) / 2
+  names <- paste0(ifelse(slope, "a1.", "d."), label)
+  dimnames(si) <- list(names, names)
+  link <- function(v) suppressWarnings(torvex_link(r, f, "mean-mean", model = 2, D = D,
+                                                   match = "common", reference_vcov = v,
+                                                   focal_vcov = fv))
+  expect_equal(c(link(si)$se_A, link(si)$se_K), c(link(rv)$se_A, link(rv)$se_K),
+               tolerance = 1e-6)
+})
+
 test_that("a covariance matrix is checked as a covariance file is", {
   r <- data.frame(a = c(1.2, 0.8), b = c(-0.5, 0.3), row.names = c("Q1", "Q2"))
   names <- c("a.Q1", "b.Q1", "a.Q2", "b.Q2")
