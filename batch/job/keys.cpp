@@ -72,7 +72,8 @@ constexpr KeySpec KEYS[] = {
      "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
     {"reference.covariance", Type::Text, NO_WORDS, ANY, "", "",
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
-     "named such as \"Dffclt.I31\"), instead of the table's variance columns"},
+     "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
+     "instead of the table's variance columns"},
     {"focal", Type::Table, NO_WORDS, ANY, "", "", "group 2's parameter file"},
     {"focal.file", Type::Text, NO_WORDS, ANY, "", "",
      "the focal group's (group 2's) parameter file"},
@@ -90,7 +91,8 @@ constexpr KeySpec KEYS[] = {
      "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
     {"focal.covariance", Type::Text, NO_WORDS, ANY, "", "",
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
-     "named such as \"Dffclt.I31\"), instead of the table's variance columns"},
+     "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
+     "instead of the table's variance columns"},
     {"equating", Type::Table, NO_WORDS, ANY, "", "", "the given equating constants"},
     {"equating.a", Type::Number, NO_WORDS, ANY, "", "1.0", "the slope A: a/A"},
     {"equating.k", Type::Number, NO_WORDS, ANY, "", "0.0", "the intercept K: A*b + K"},

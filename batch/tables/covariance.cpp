@@ -408,6 +408,24 @@ private:
                  (!estimates_.a.empty() && estimates_.a.size() != items_.size()))
             fault(0, 0, "a matrix in slope-intercept form (" + in_quotes(slope_intercept_name_) +
                             ") needs the items' estimates, which this reading was not given");
+        else
+            for (std::size_t i = 0; i < items_.size(); ++i) {
+                const SlopeInterceptGradient g = gradient(i);
+                if (std::isfinite(g.a_a1) && std::isfinite(g.b_a1) && std::isfinite(g.b_d))
+                    continue;
+                fault(0, 0, "item " + in_quotes(items_[i]) + ": a matrix in slope-intercept form (" +
+                                in_quotes(slope_intercept_name_) +
+                                ") is turned into a's and b's at the item's a and b, and the "
+                                "table's are missing or give a1 = 0");
+            }
+    }
+
+    // The delta method's gradient at item i's estimates: a1 = D a (1 without
+    // a), d = -a1 b.
+    SlopeInterceptGradient gradient(std::size_t i) const {
+        const double D = estimates_.D;
+        const double a1 = estimates_.a.empty() ? 1.0 : D * estimates_.a[i];
+        return slope_intercept_gradient(a1, -a1 * estimates_.b[i], D);
     }
 
     // The slope-intercept matrix V (symmetric, by rows) turned into a's and
@@ -423,10 +441,8 @@ private:
             return static_cast<std::size_t>(at - parameters_.begin());
         };
         const std::optional<std::size_t> slot_a = slot(Parameter::A), slot_b = slot(Parameter::B);
-        const double D = estimates_.D;
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            const double a1 = estimates_.a.empty() ? 1.0 : D * estimates_.a[i];
-            const SlopeInterceptGradient g = slope_intercept_gradient(a1, -a1 * estimates_.b[i], D);
+            const SlopeInterceptGradient g = gradient(i);
             const std::size_t rb = i * per_item + *slot_b;
             const std::optional<std::size_t> ra =
                 slot_a ? std::optional<std::size_t>(i * per_item + *slot_a) : std::nullopt;

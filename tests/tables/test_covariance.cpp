@@ -195,16 +195,27 @@ TEST(CovarianceFile, SlopeInterceptNamesTurnedByTheDeltaMethod) {
         }
     }
 
-    // a1 and d beside a and b in one matrix: refused, naming both.
-    const std::vector<std::string> mixed = {"a1.Q1", "b.Q1"};
-    const CovarianceReading r = read_covariance(
-        CovarianceInput{"focal_vcov", mixed, mixed, {0.04, 0.0, 0.0, 0.09}}, {"Q1"}, {"Q1"},
-        ModelKind::TwoParameter, Estimates{{0.8}, {-0.4}, D});
-    ASSERT_EQ(r.faults.size(), 1u);
-    const std::string fault = r.faults.front().text();
-    EXPECT_NE(fault.find("mix"), std::string::npos) << fault;
-    EXPECT_NE(fault.find("a1.Q1"), std::string::npos) << fault;
-    EXPECT_NE(fault.find("b.Q1"), std::string::npos) << fault;
+    // Refused: a1 and d beside a and b in one matrix (naming both), and an
+    // item whose estimates give no gradient (a missing b, a = 0).
+    struct Refusal {
+        std::vector<std::string> names;
+        Estimates estimates;
+        std::vector<std::string> said;
+    };
+    const Refusal refusals[] = {
+        {{"a1.Q1", "b.Q1"}, {{0.8}, {-0.4}, D}, {"mix", "a1.Q1", "b.Q1"}},
+        {{"a1.Q1", "d.Q1"}, {{0.8}, {NAN}, D}, {"item \"Q1\"", "missing"}},
+        {{"a1.Q1", "d.Q1"}, {{0.0}, {0.3}, D}, {"item \"Q1\"", "a1 = 0"}},
+    };
+    for (const Refusal& refusal : refusals) {
+        const CovarianceReading r = read_covariance(
+            CovarianceInput{"focal_vcov", refusal.names, refusal.names, {0.04, 0.0, 0.0, 0.09}},
+            {"Q1"}, {"Q1"}, ModelKind::TwoParameter, refusal.estimates);
+        ASSERT_EQ(r.faults.size(), 1u) << refusal.names[1];
+        const std::string fault = r.faults.front().text();
+        for (const std::string& part : refusal.said)
+            EXPECT_NE(fault.find(part), std::string::npos) << fault;
+    }
 }
 
 TEST(CovarianceFile, MatrixParametersFollowTheModel) {
