@@ -41,8 +41,8 @@ Bank make_bank(std::size_t items) {
 // Arguments: items, draws, threads.
 void BM_Replication(benchmark::State& state) {
     const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
     torvex::parallel::set_threads(static_cast<int>(state.range(2)));
@@ -69,8 +69,8 @@ BENCHMARK(BM_Replication)
 // 1 Haebara over 40 grid points).
 void BM_ReplicationRelinked(benchmark::State& state) {
     const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
     settings.relink = true;
@@ -157,8 +157,8 @@ const FullBank& full_bank() {
 
 void BM_ReplicationFullMatrices(benchmark::State& state) {
     const FullBank& bank = full_bank();
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(0));
     settings.relink = true;
@@ -189,8 +189,8 @@ BENCHMARK(BM_ReplicationFullMatrices)
 // rows).  Argument: threads.
 void BM_JointDraws(benchmark::State& state) {
     const FullBank& bank = full_bank();
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     torvex::parallel::set_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -210,8 +210,8 @@ BENCHMARK(BM_JointDraws)
 // vector routine of the trapezoid sums against curve_height one ability
 // at a time (the same floats).  Argument: 1 vector, 0 one at a time.
 void BM_TrapezoidHeights(benchmark::State& state) {
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = false, .D = 1.7f,
-                          .equating = {1.0f, 0.0f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = false, .D = 1.7f,
+                          .equating = {1.0f, 0.0f}, .theta_low = -4.0f, .theta_high = 4.0f};
     const TrapezoidGrid grid = trapezoid_grid(run);
     std::vector<float> out(grid.theta.size());
     float b = -1.0f;

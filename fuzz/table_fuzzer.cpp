@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const torvex::ModelKind model :
          {torvex::ModelKind::OneParameter, torvex::ModelKind::TwoParameter,
           torvex::ModelKind::ThreeParameterFixedC, torvex::ModelKind::ThreeParameterFreeC}) {
-        for (const bool VARCOV : {false, true}) {
-            if (check_columns(reference.table, reference_path, model, VARCOV).empty()) {
-                const torvex::GroupParameters g = model_columns(reference.table, model, VARCOV);
+        for (const bool has_matrices : {false, true}) {
+            if (check_columns(reference.table, reference_path, model, has_matrices).empty()) {
+                const torvex::GroupParameters g = model_columns(reference.table, model, has_matrices);
                 if (g.items() != rows(reference.table)) std::abort();
             }
         }

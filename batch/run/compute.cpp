@@ -159,7 +159,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
     // without standard errors leave them no_linking_error.
     LinkedError linked;
     Status unlinked = Status::NoLinking;
-    if (out.linking && run.VARCOV) {
+    if (out.linking && run.has_matrices) {
         linking::Round& last = out.linking->rounds.back();
         linked = linked_error(out.linking->settings, run, groups, last);
         last.error = linked.error;

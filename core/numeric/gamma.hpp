@@ -8,15 +8,15 @@
 namespace torvex {
 
 // Q(a, x) = Gamma(a, x) / Gamma(a), the upper tail.
-float GAMMQ(const float& a, const float& x, Trace* trace);
+float upper_incomplete_gamma(const float& a, const float& x, Trace* trace);
 
 // Series for P(a, x) = 1 - Q(a, x); also sets lngam = ln Gamma(a).
-void GSER(float& p, const float& a, const float& x, float& lngam, Trace* trace);
+void incomplete_gamma_series(float& p, const float& a, const float& x, float& lngam, Trace* trace);
 
 // Continued fraction for Q(a, x); also sets lngam = ln Gamma(a).
-void GCF(float& q, const float& a, const float& x, float& lngam, Trace* trace);
+void incomplete_gamma_fraction(float& q, const float& a, const float& x, float& lngam, Trace* trace);
 
 // ln Gamma(x) for x > 0, by the Lanczos approximation.
-float GAMMLN(const float& x, Trace* trace);
+float log_gamma(const float& x, Trace* trace);
 
 }  // namespace torvex
