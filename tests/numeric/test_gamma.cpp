@@ -23,15 +23,17 @@ float upper_incomplete_gamma(float a, float x) {
     recio::replay(trace);
     return q;
 }
-void incomplete_gamma_series(float& p, float a, float x, float& lngam) {
+torvex::IncompleteGamma incomplete_gamma_series(float a, float x) {
     Trace trace;
-    torvex::incomplete_gamma_series(p, a, x, lngam, &trace);
+    const torvex::IncompleteGamma p = torvex::incomplete_gamma_series(a, x, &trace);
     recio::replay(trace);
+    return p;
 }
-void incomplete_gamma_fraction(float& q, float a, float x, float& lngam) {
+torvex::IncompleteGamma incomplete_gamma_fraction(float a, float x) {
     Trace trace;
-    torvex::incomplete_gamma_fraction(q, a, x, lngam, &trace);
+    const torvex::IncompleteGamma q = torvex::incomplete_gamma_fraction(a, x, &trace);
     recio::replay(trace);
+    return q;
 }
 float log_gamma(float x) { return torvex::log_gamma(x, nullptr); }
 float tail_probability(float a, double tested, float T) {
@@ -46,16 +48,8 @@ double reference_q(double a, double x) {
     return std::erfc(root) + 2.0 * root / std::sqrt(std::numbers::pi) * std::exp(-x);  // a = 1.5
 }
 
-float q_by_series(float a, float x) {
-    float p = 0.0f, lngam = 0.0f;
-    incomplete_gamma_series(p, a, x, lngam);
-    return to_single(1.0 - p);
-}
-float q_by_fraction(float a, float x) {
-    float q = 0.0f, lngam = 0.0f;
-    incomplete_gamma_fraction(q, a, x, lngam);
-    return q;
-}
+float q_by_series(float a, float x) { return to_single(1.0 - incomplete_gamma_series(a, x).value); }
+float q_by_fraction(float a, float x) { return incomplete_gamma_fraction(a, x).value; }
 
 struct QCase {
     const char* name;
@@ -165,10 +159,9 @@ TEST(Gammq, NaNArgumentRunsOutOfIterations) {
 // sum reached.
 TEST(Gser, PausesWhenTheSeriesDoesNotConverge) {
     testing::ConsoleCapture console("\n");
-    float p = 0.0f, lngam = 0.0f;
-    incomplete_gamma_series(p, 0.5f, 70.0f, lngam);
+    const torvex::IncompleteGamma p = incomplete_gamma_series(0.5f, 70.0f);
     EXPECT_EQ(console.err(), "\r\nExecution suspended : A too large, ITMAX too small\r\n");
-    EXPECT_EQ(lngam, log_gamma(0.5f));
+    EXPECT_EQ(p.log_gamma_a, log_gamma(0.5f));
 }
 
 // a <= 0 pauses without a message before anything is evaluated.
