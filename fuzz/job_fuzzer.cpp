@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/record_files.hpp"
+#include "bridge/dialogue_record_files.hpp"
 #include "job/read_job.hpp"
 
 namespace {

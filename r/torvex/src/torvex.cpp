@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/record_files.hpp"
-#include "bridge/report_writer.hpp"
+#include "bridge/dialogue_record_files.hpp"
+#include "bridge/dialogue_report_writer.hpp"
 #include "indices/curve.hpp"
 #include "interrupt.h"
 #include "parallel/pool.hpp"

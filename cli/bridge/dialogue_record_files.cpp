@@ -1,4 +1,4 @@
-#include "bridge/record_files.hpp"
+#include "bridge/dialogue_record_files.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "bridge/report_writer.hpp"
+#include "bridge/dialogue_report_writer.hpp"
 
 #include <sstream>
 
