@@ -2,7 +2,10 @@
 """Keeps upper-case FORTRAN-style identifiers (VARCOV, THETA1, GAMMQ) out of
 the C++ of core/ and batch/: every identifier of three or more characters
 written in capitals, digits and underscores, outside strings, comments and
-preprocessor lines, must be a genuine constant of the allow-list below.
+preprocessor lines, must be a constant: either named as C++ names constants,
+words of two or more characters joined by underscores (MAX_ITEMS,
+EXACT_COLUMNS), which FORTRAN 77's names of six characters never are, or a
+genuine constant of the allow-list below (BLOCK, NAN, SIGINT).
 
     python3 tests/naming/check_upper_case.py ROOT            the check
     python3 tests/naming/check_upper_case.py ROOT --count core batch cli r
@@ -55,6 +58,11 @@ PESA_L PH_L VESA_L VH_L ITMAX EPS
 '''.split())
 
 
+def constant(name):
+    parts = name.split('_')
+    return name in CONSTANTS or (len(parts) > 1 and all(len(p) >= 2 for p in parts))
+
+
 def identifiers(folder):
     for root, _, files in os.walk(folder):
         for name in sorted(files):
@@ -72,13 +80,13 @@ def main():
     root = sys.argv[1]
     if '--count' in sys.argv:
         for folder in sys.argv[sys.argv.index('--count') + 1:]:
-            found = [n for _, _, n in identifiers(os.path.join(root, folder)) if n not in CONSTANTS]
+            found = [n for _, _, n in identifiers(os.path.join(root, folder)) if not constant(n)]
             print(f'{folder}: {len(found)} uses of {len(set(found))} names')
         return 0
     faults = []
     for folder in ('core', 'batch'):
         for path, line, name in identifiers(os.path.join(root, folder)):
-            if name not in CONSTANTS and name not in STILL_TO_RENAME:
+            if not constant(name) and name not in STILL_TO_RENAME:
                 faults.append(f'{os.path.relpath(path, root)}:{line}: {name}: an upper-case name; '
                               'give it a plain C++ name (or, for a genuine constant, add it to '
                               'CONSTANTS in tests/naming/check_upper_case.py)')
