@@ -48,11 +48,11 @@ SEXP NULL TYPEOF NA_STRING BEGIN_RCPP END_RCPP DL_FUNC STRSXP STRING_ELT REALSXP
 INTEGER NA_INTEGER NA_REAL SET_STRING_ELT NA_LOGICAL SEXPTYPE LGLSXP LOGICAL CE_UTF8 FALSE TRUE
 '''.split())
 
-# Old FORTRAN-style names not yet renamed (the model table's NPAR and FIXC,
-# the kernels' result fields and their locals): this list only shrinks; a name on it is
+# Old FORTRAN-style names not yet renamed (the kernels' result fields and
+# their locals): this list only shrinks; a name on it is
 # still to be given its plain name, and no new one may join it.
 STILL_TO_RENAME = set('''
-FIXC NPAR ESA EUA CSA CUA CHI CAB CAC CBC VESA ZESA PESA PCHI EEUA VEUA MEUA
+ESA EUA CSA CUA CHI CAB CAC CBC VESA ZESA PESA PCHI EEUA VEUA MEUA
 SVA SVB SVC SCAB SCAC SCBC DIFA DIFB DIFC DET WAA WBB WCC WAB WAC WBC CHI_L ZESA_L ZH_L PCHI_L
 PESA_L PH_L VESA_L VH_L ITMAX EPS
 '''.split())
