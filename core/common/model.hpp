@@ -2,7 +2,8 @@
 // needs (their names, the metrics and their D, the parameters and the
 // statistics each model has, the degrees of freedom of Lord's chi-square and
 // the values of an item record) in one place.  Every step that branches on
-// the model asks here rather than testing parameters and fixed_c itself.
+// the model asks here rather than testing the number of parameters and
+// whether c is fixed itself.
 #pragma once
 
 #include <array>
@@ -14,10 +15,10 @@ namespace torvex {
 
 // The four kinds of item response model a run can use.
 enum class ModelKind {
-    OneParameter,          // parameters 1: a = 1, c = 0
-    TwoParameter,          // parameters 2: c = 0
-    ThreeParameterFixedC,  // parameters 3 with a common, fixed c
-    ThreeParameterFreeC,   // parameters 3 with c estimated in each group
+    OneParameter,          // 1 parameter: a = 1, c = 0
+    TwoParameter,          // 2 parameters: c = 0
+    ThreeParameterFixedC,  // 3 parameters with a common, fixed c
+    ThreeParameterFreeC,   // 3 parameters with c estimated in each group
 };
 
 inline ModelKind model_kind(std::int32_t parameters, bool fixed_c) {
@@ -64,8 +65,8 @@ inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
 struct ModelInfo {
     ModelKind kind;
     const char* name;        // "1PL", "2PL", "3PL (fixed c)", "3PL"
-    std::int32_t parameters;       // number of item parameters: 1, 2 or 3
-    bool fixed_c;               // c common to both groups and fixed
+    std::int32_t parameters; // number of item parameters: 1, 2 or 3
+    bool fixed_c;            // c common to both groups and fixed
     bool has_a;              // a is estimated (else 1)
     bool has_c;              // c is in the curve (else 0)
     bool free_c;             // c is estimated in each group
