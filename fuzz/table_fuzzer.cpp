@@ -19,6 +19,7 @@
 #include "tables/columns.hpp"
 #include "tables/matching.hpp"
 #include "tables/read_table.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -44,13 +45,7 @@ void check_shape(const torvex::tables::Table& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-table-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("table");
     return 0;
 }
 
