@@ -24,7 +24,7 @@ using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
-// The README shows this summary of the Kolen and Brennan example's run.
+// docs/batch-runs.md shows this summary of the Kolen and Brennan example's run.
 TEST(Summary, OfTheKolenBrennanRun) {
     ScratchDir work;
     copy_inputs(EXAMPLES / "kolen_brennan", work.path());
