@@ -100,8 +100,8 @@ BENCHMARK(BM_ReplicationRelinked)
 // where it was below, in both groups: a whole vector is drawn again when
 // any of its 1,000 c falls below 0, and with the simulated c (the
 // estimates of c in [0.1, 0.25], standard errors up to 0.06) one vector in
-// about 56 would be in range, too few for 100 attempts (README, "Joint
-// draws").  Every draw takes all items of a group jointly (joint.hpp), A
+// about 56 would be in range, too few for 100 attempts (docs/replication.md,
+// "Joint draws").  Every draw takes all items of a group jointly (joint.hpp), A
 // and K linked again by Haebara (40 points from -4 to 4) in every draw,
 // every index.  Arguments: draws, threads, anchors (the first ones).
 struct FullBank {
