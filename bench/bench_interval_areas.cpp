@@ -20,8 +20,8 @@ ItemParameters item(float a, float b, float c) {
 }
 
 RunSettings run_of(ModelKind model) {
-    return {.model = model, .VARCOV = false, .D = 1.703f, .equating = {1.1f, -0.2f},
-            .THETA1 = -4.0f, .THETA2 = 4.0f};
+    return {.model = model, .has_matrices = false, .D = 1.703f, .equating = {1.1f, -0.2f},
+            .theta_low = -4.0f, .theta_high = 4.0f};
 }
 
 template <bool EXACT>

@@ -65,7 +65,7 @@ Bank make_bank(std::size_t items) {
     std::normal_distribution<double> b;
     Bank bank;
     bank.run.model = ModelKind::ThreeParameterFreeC;
-    bank.run.VARCOV = true;
+    bank.run.has_matrices = true;
     bank.run.D = 1.7f;
     GroupParameters& y = bank.groups.reference;
     GroupParameters& x = bank.groups.focal;

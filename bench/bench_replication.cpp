@@ -41,8 +41,8 @@ Bank make_bank(std::size_t items) {
 // Arguments: items, draws, threads.
 void BM_Replication(benchmark::State& state) {
     const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
     torvex::parallel::set_threads(static_cast<int>(state.range(2)));
@@ -69,8 +69,8 @@ BENCHMARK(BM_Replication)
 // 1 Haebara over 40 grid points).
 void BM_ReplicationRelinked(benchmark::State& state) {
     const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(1));
     settings.relink = true;
@@ -100,8 +100,8 @@ BENCHMARK(BM_ReplicationRelinked)
 // where it was below, in both groups: a whole vector is drawn again when
 // any of its 1,000 c falls below 0, and with the simulated c (the
 // estimates of c in [0.1, 0.25], standard errors up to 0.06) one vector in
-// about 56 would be in range, too few for 100 attempts (README, "Joint
-// draws").  Every draw takes all items of a group jointly (joint.hpp), A
+// about 56 would be in range, too few for 100 attempts (docs/replication.md,
+// "Joint draws").  Every draw takes all items of a group jointly (joint.hpp), A
 // and K linked again by Haebara (40 points from -4 to 4) in every draw,
 // every index.  Arguments: draws, threads, anchors (the first ones).
 struct FullBank {
@@ -157,8 +157,8 @@ const FullBank& full_bank() {
 
 void BM_ReplicationFullMatrices(benchmark::State& state) {
     const FullBank& bank = full_bank();
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = static_cast<std::int32_t>(state.range(0));
     settings.relink = true;
@@ -189,8 +189,8 @@ BENCHMARK(BM_ReplicationFullMatrices)
 // rows).  Argument: threads.
 void BM_JointDraws(benchmark::State& state) {
     const FullBank& bank = full_bank();
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     torvex::parallel::set_threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -210,8 +210,8 @@ BENCHMARK(BM_JointDraws)
 // vector routine of the trapezoid sums against curve_height one ability
 // at a time (the same floats).  Argument: 1 vector, 0 one at a time.
 void BM_TrapezoidHeights(benchmark::State& state) {
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = false, .D = 1.7f,
-                          .equating = {1.0f, 0.0f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = false, .D = 1.7f,
+                          .equating = {1.0f, 0.0f}, .theta_low = -4.0f, .theta_high = 4.0f};
     const TrapezoidGrid grid = trapezoid_grid(run);
     std::vector<float> out(grid.theta.size());
     float b = -1.0f;

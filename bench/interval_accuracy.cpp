@@ -45,8 +45,8 @@ double difference_integral(double theta, double D, double c, double a1, double b
 // The largest differences |CSA - ESA| and |CUA - EUA| over the grid, for
 // items whose curves are within 1e-9 of their asymptotes at both ends.
 Worst worst_difference(ModelKind model, float L) {
-    const RunSettings run{.model = model, .VARCOV = false, .D = 1.703f,
-                          .equating = {1.0f, 0.0f}, .THETA1 = -L, .THETA2 = L};
+    const RunSettings run{.model = model, .has_matrices = false, .D = 1.703f,
+                          .equating = {1.0f, 0.0f}, .theta_low = -L, .theta_high = L};
     const float c = model == ModelKind::TwoParameter ? 0.0f : 0.2f;
     Worst w;
     for (float a1 = 0.5f; a1 <= 2.51f; a1 += 0.5f)
@@ -79,8 +79,8 @@ Worst worst_difference(ModelKind model, float L) {
 // Seconds per item of a free-c item whose groups differ in a and c: the
 // trapezoid sum over [-L, L].
 double free_c_seconds(float L) {
-    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = false, .D = 1.703f,
-                          .equating = {1.0f, 0.0f}, .THETA1 = -L, .THETA2 = L};
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = false, .D = 1.703f,
+                          .equating = {1.0f, 0.0f}, .theta_low = -L, .theta_high = L};
     const ItemParameters g1 = item(1.2f, 0.3f, 0.2f), g2 = item(0.9f, 0.6f, 0.15f);
     const auto start = std::chrono::steady_clock::now();
     int n = 0;

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     RunSettings run;
     run.model = ModelKind::ThreeParameterFreeC;
-    run.VARCOV = true;
+    run.has_matrices = true;
     run.D = 1.7f;
     run.equating = {1.1f, -0.2f};
     const std::size_t n = matching.focal_rows.size();

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     const int examinees = argc > 3 ? std::atoi(argv[3]) : 1000;
     const int npar = argc > 4 ? std::atoi(argv[4]) : 3;
     const ModelKind model = model_kind(npar, false);
-    const RunSettings run{.model = model, .VARCOV = true, .D = 1.7f, .equating = {1.1f, -0.2f},
-                          .THETA1 = -4.0f, .THETA2 = 4.0f};
+    const RunSettings run{.model = model, .has_matrices = true, .D = 1.7f, .equating = {1.1f, -0.2f},
+                          .theta_low = -4.0f, .theta_high = 4.0f};
     replication::Settings settings;
     settings.draws = draws;
     settings.seed = 20061;

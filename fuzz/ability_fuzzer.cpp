@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tables/abilities.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -22,13 +23,7 @@ std::string folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-ability-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("ability");
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "command/command_line.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -40,13 +41,7 @@ bool many_threads(std::string_view value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-command-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("command");
     started_in = std::filesystem::current_path();
     write_file("g1.par", "    1.0000    0.5000\n    1.2000   -0.1000\n");
     write_file("g2.par", "    0.9000    0.6000\n    1.1000    0.2000\n");

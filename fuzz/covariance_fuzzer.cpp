@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tables/covariance.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -25,13 +26,7 @@ std::string folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-covariance-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("covariance");
     return 0;
 }
 

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/record_files.hpp"
+#include "bridge/dialogue_record_files.hpp"
 #include "job/read_job.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -28,13 +29,7 @@ void write_file(const std::string& name, std::string_view contents) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-job-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("job");
     write_file("g1.par", "    1.0000    0.5000\n");
     write_file("g2.par", "a,b\n1.0,0.5\n");
     return 0;

@@ -13,6 +13,7 @@
 
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -21,14 +22,7 @@ std::string path;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-read-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    path = std::string(pattern) + "/items";
-    static std::string scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    });
+    path = torvex::fuzz::scratch_folder("read") + "/items";
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "recio/console.hpp"
 #include "recio/recio.hpp"
 #include "recio/runtime.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -49,13 +50,7 @@ void screened_param(torvex::RunSpec& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("run");
     torvex::recio::set_path_resolver(confine);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "tables/columns.hpp"
 #include "tables/matching.hpp"
 #include "tables/read_table.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -44,13 +45,7 @@ void check_shape(const torvex::tables::Table& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/torvex-fuzz-table-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    folder = torvex::fuzz::scratch_folder("table");
     return 0;
 }
 
@@ -77,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const torvex::ModelKind model :
          {torvex::ModelKind::OneParameter, torvex::ModelKind::TwoParameter,
           torvex::ModelKind::ThreeParameterFixedC, torvex::ModelKind::ThreeParameterFreeC}) {
-        for (const bool VARCOV : {false, true}) {
-            if (check_columns(reference.table, reference_path, model, VARCOV).empty()) {
-                const torvex::GroupParameters g = model_columns(reference.table, model, VARCOV);
+        for (const bool has_matrices : {false, true}) {
+            if (check_columns(reference.table, reference_path, model, has_matrices).empty()) {
+                const torvex::GroupParameters g = model_columns(reference.table, model, has_matrices);
                 if (g.items() != rows(reference.table)) std::abort();
             }
         }

@@ -11,8 +11,8 @@
 #      --install=check:LOG, so the sources are not compiled a third time),
 #      every test run, the examples' test comparing with build/release/torvex
 #      (the default workflow builds it).
-# Fails on an ERROR or a WARNING, on a NOTE the README's section on the
-# package does not explain (it names each check that gives one), and on a
+# Fails on an ERROR or a WARNING, on a NOTE docs/r-package.md's check
+# section does not explain (it names each check that gives one), and on a
 # skipped test.  The compiles run on TORVEX_JOBS make jobs (default: the
 # cores, at most 8), through ccache when it is there, with a cache of this
 # run's own (R's compiler and flags unchanged; the two compiles of steps 1
@@ -84,11 +84,11 @@ if [ "$status" -ne 0 ] || grep -qE '^\* .*\.\.\. (WARNING|ERROR)' check.log; the
     echo "R CMD check: not clean" >&2
     exit 1
 fi
-# Each NOTE's check must have its row in the README's table of notes.
+# Each NOTE's check must have its row in docs/r-package.md's table of notes.
 unexplained=0
 while IFS= read -r check; do
-    grep -qF "| \`checking $check\` |" "$root/README.md" || {
-        echo "R CMD check: a NOTE the README does not explain: checking $check" >&2
+    grep -qF "| \`checking $check\` |" "$root/docs/r-package.md" || {
+        echo "R CMD check: a NOTE docs/r-package.md does not explain: checking $check" >&2
         unexplained=1; }
 done < <(sed -n 's/^\* checking \(.*\) \.\.\. NOTE$/\1/p' check.log)
 [ "$unexplained" -eq 0 ] || exit 1

@@ -14,7 +14,7 @@ namespace {
 using outcome::Outcome;
 
 // A group's parameter has a column where the run's model has it.
-bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
+bool has(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.has_matrices, p); }
 
 // The replication's cells of item i: p-value, adjusted p-value, cutoff and
 // flag where the index was replicated, else empty; always the status.
@@ -158,7 +158,7 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         const outcome::Status status = outcome::status_of(o, i, s.statistic);
         const bool shown = outcome::values_shown(status);
         for (const outcome::ValueField& v : s.values) {
-            if (shown && (o.run.VARCOV || !v.needs_matrices))
+            if (shown && (o.run.has_matrices || !v.needs_matrices))
                 row.number((o.results.*v.column)[i]);
             else
                 row.empty();
@@ -170,7 +170,7 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
                 row.empty();
         }
         if (s.p != nullptr) {
-            if (o.run.VARCOV && outcome::p_shown(status)) {
+            if (o.run.has_matrices && outcome::p_shown(status)) {
                 const outcome::PFamily& family = o.*s.family;
                 row.number((o.results.*s.p)[i]);
                 row.number(static_cast<float>(family.adjusted[i]));

@@ -45,7 +45,7 @@ struct InputFault {
 std::optional<InputFault> read_input(const std::string& path, const InputBounds& bounds,
                                      const std::string& what, std::string& bytes);
 
-// "2 GiB (2147483648 bytes)": a bound as messages and the README give it.
+// "2 GiB (2147483648 bytes)": a bound as messages and the reference pages give it.
 std::string bound_text(std::uint64_t bytes);
 
 }  // namespace torvex::files

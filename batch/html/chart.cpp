@@ -25,7 +25,7 @@ linking::FlagStatistic chosen(const Outcome& o) {
     if (o.linking && o.linking->settings.purify.statistic &&
         !linking::by_replication(*o.linking->settings.purify.statistic))
         return *o.linking->settings.purify.statistic;
-    return o.run.VARCOV ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
+    return o.run.has_matrices ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
 }
 
 // Each flagging statistic's name, result column and p-value family.
@@ -112,7 +112,7 @@ StatisticChart statistic_chart(const Outcome& o) {
         const outcome::Status status = outcome::status_of(o, i, statistic);
         // Only runs with matrices test.
         const bool shown =
-            family ? o.run.VARCOV && outcome::p_shown(status) : outcome::values_shown(status);
+            family ? o.run.has_matrices && outcome::p_shown(status) : outcome::values_shown(status);
         const float v = column[i];
         c.values.push_back(shown && !std::isnan(v) ? std::optional<float>(v) : std::nullopt);
         if (family && shown) ++tested;

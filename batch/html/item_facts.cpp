@@ -41,7 +41,7 @@ const char* reason(Status s) {
 }
 
 bool tested(const Outcome& o, std::size_t i, Statistic s) {
-    return o.run.VARCOV && outcome::p_shown(outcome::status_of(o, i, s));
+    return o.run.has_matrices && outcome::p_shown(outcome::status_of(o, i, s));
 }
 
 std::vector<Statistic> flags_of(const Outcome& o, std::size_t i) {

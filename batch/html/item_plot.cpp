@@ -77,11 +77,11 @@ void split(ItemPlot& p, std::size_t boundary, bool mark_chord_crossings) {
 
 }  // namespace
 
-PlotRange plot_range(float THETA1, float THETA2) {
-    const float lo = std::min(THETA1, THETA2);
-    const float hi = std::max(THETA1, THETA2);
+PlotRange plot_range(float theta_low, float theta_high) {
+    const float lo = std::min(theta_low, theta_high);
+    const float hi = std::max(theta_low, theta_high);
     if (std::isfinite(lo) && std::isfinite(hi) && lo < hi) return {lo, hi, true};
-    const float centre = std::isfinite(THETA1) ? THETA1 : 0.0f;
+    const float centre = std::isfinite(theta_low) ? theta_low : 0.0f;
     return {to_single(centre - 4.0), to_single(centre + 4.0), false};
 }
 
@@ -110,8 +110,8 @@ ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int 
     const Curve& r = p.curves.reference;
     const Curve& f = p.curves.focal;
     for (float t : p.theta) {
-        p.reference.push_back(PFUNC(t, o.run.D, r.a, r.b, r.c));
-        p.focal.push_back(PFUNC(t, o.run.D, f.a, f.b, f.c));
+        p.reference.push_back(curve_height(t, o.run.D, r.a, r.b, r.c));
+        p.focal.push_back(curve_height(t, o.run.D, f.a, f.b, f.c));
     }
     if (inside) {
         p.crossings.push_back({p.theta[boundary], p.reference[boundary], p.focal[boundary]});

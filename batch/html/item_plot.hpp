@@ -1,7 +1,7 @@
 // What the page draws for one item, in the units of the method: both curves
 // sampled over the plotted abilities, the parts of the area between them
 // with the group each part favours, and the points where the curves cross.
-// The heights are the curve routine's own (PFUNC), for the curves the
+// The heights are the curve routine's own (curve_height), for the curves the
 // closed-interval areas take.
 #pragma once
 
@@ -21,7 +21,7 @@ struct PlotRange {
     float hi = 4.0f;
     bool shaded = true;
 };
-PlotRange plot_range(float THETA1, float THETA2);
+PlotRange plot_range(float theta_low, float theta_high);
 
 // One vertex of a shaded part: both curves' heights at one ability (equal
 // at a crossing).
@@ -42,7 +42,7 @@ struct ShadedPart {
 struct ItemPlot {
     ItemCurves curves;
     std::vector<float> theta;      // increasing, from lo to hi
-    std::vector<float> reference;  // PFUNC heights at theta
+    std::vector<float> reference;  // curve_height heights at theta
     std::vector<float> focal;
     std::vector<ShadedPart> parts;
     std::vector<Vertex> crossings;  // inside the interval, in increasing order

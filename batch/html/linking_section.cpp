@@ -159,7 +159,7 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
             const std::size_t i = static_cast<std::size_t>(item - 1);
             const bool kept = std::find(last.begin(), last.end(), item) != last.end();
             b_points.push_back({item, o.reference[Parameter::B][i], o.focal_b_equated[i], kept});
-            if (model_has(o.run.model, o.run.VARCOV, Parameter::A) && i < o.focal_a_equated.size()) {
+            if (model_has(o.run.model, o.run.has_matrices, Parameter::A) && i < o.focal_a_equated.size()) {
                 a_points.push_back({item, o.reference[Parameter::A][i], o.focal_a_equated[i], kept});
             }
         }

@@ -25,7 +25,7 @@ using outcome::Status;
 // "two-parameter logistic", "three-parameter logistic with a fixed c".
 std::string model_name(ModelKind kind) {
     const ModelInfo& m = model_info(kind);
-    const char* c = m.FIXC ? " with a fixed c" : m.free_c ? ", c estimated in each group" : "";
+    const char* c = m.fixed_c ? " with a fixed c" : m.free_c ? ", c estimated in each group" : "";
     return std::string(parameters_words(kind)) + " logistic" + c;
 }
 
@@ -48,10 +48,10 @@ void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& 
     const std::size_t n = o.status.size();
     out << "<dl class=\"summary\">\n";
     out << "<dt>Model</dt><dd>" << model_name(o.run.model) << ", "
-        << (o.run.VARCOV ? "with" : "without") << " variance-covariance matrices</dd>\n";
+        << (o.run.has_matrices ? "with" : "without") << " variance-covariance matrices</dd>\n";
     out << "<dt>Items</dt><dd>" << n << "</dd>\n";
     out << "<dt>Scaling constant D</dt><dd>" << number(o.run.D) << "</dd>\n";
-    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.THETA1) << " to " << number(o.run.THETA2)
+    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.theta_low) << " to " << number(o.run.theta_high)
         << "</dd>\n";
     out << "<dt>Equating</dt><dd>A = " << rounded(o.run.equating.A)
         << ", K = " << rounded(o.run.equating.K) << ": ";
@@ -139,7 +139,7 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
     for (const StatisticFields& s : outcome::statistic_fields()) {
         if (s.family == nullptr) continue;
         const Status status = outcome::status_of(o, i, s.statistic);
-        if (status == Status::NotForModel || status == Status::NoLinking || !o.run.VARCOV)
+        if (status == Status::NotForModel || status == Status::NoLinking || !o.run.has_matrices)
             continue;
         const char* name = test_name(s.statistic);
         if (!outcome::values_shown(status)) {
@@ -220,7 +220,7 @@ void write_legend(std::ostream& out) {
 
 void write_items(const Outcome& o, const StatisticChart& chart, const Selection& shown,
                  std::ostream& out) {
-    const PlotRange range = plot_range(o.run.THETA1, o.run.THETA2);
+    const PlotRange range = plot_range(o.run.theta_low, o.run.theta_high);
     out << "<section id=\"items\">\n<h2>Item characteristic curves</h2>\n";
     if (!shown.every_item) {
         write_cut_note(chart, shown, shown.plotted, "plots are shown for flagged items only",

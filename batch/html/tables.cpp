@@ -53,7 +53,7 @@ std::string heading(const std::string& csv) {
     return csv;
 }
 
-bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.VARCOV, p); }
+bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.has_matrices, p); }
 
 // The statistics the table and the captions show: those computed, or
 // refused with a reason, for at least one item (the linking-aware tests
@@ -81,7 +81,7 @@ std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
 std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
     std::vector<outcome::ValueField> values;
     for (const outcome::ValueField& v : s.values) {
-        if (v.on_page && (o.run.VARCOV || !v.needs_matrices)) values.push_back(v);
+        if (v.on_page && (o.run.has_matrices || !v.needs_matrices)) values.push_back(v);
     }
     return values;
 }
@@ -141,7 +141,7 @@ void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& ite
                            const char* caption, std::ostream& out) {
     if (stats.empty()) return;
     const bool adjusted = o.adjust != linking::Adjustment::None;
-    const int p_columns = o.run.VARCOV ? (adjusted ? 2 : 1) : 0;
+    const int p_columns = o.run.has_matrices ? (adjusted ? 2 : 1) : 0;
     bool any_p = false;
     out << "<div class=\"table-wrap\"><table class=\"results\" id=\"" << id << "\">\n<caption>"
         << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
@@ -200,7 +200,7 @@ void write_tables(const Outcome& o, const std::vector<std::size_t>& items, std::
         // The indices over the ability distribution follow the areas.
         const bool over_abilities = static_cast<int>(s->statistic) >=
                                     static_cast<int>(Statistic::NCDIF);
-        (over_abilities ? dfit : s->p && o.run.VARCOV ? tests : areas).push_back(s);
+        (over_abilities ? dfit : s->p && o.run.has_matrices ? tests : areas).push_back(s);
     }
     write_parameter_table(o, items, out);
     write_statistic_table(o, items, tests, "tests", "Tests", out);

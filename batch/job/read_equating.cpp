@@ -13,20 +13,20 @@ void read_equating(Values& values, Job& job) {
     if (const std::optional<float> A = values.single("equating.a", true)) job.run.equating.A = *A;
     if (const std::optional<float> K = values.single("equating.k", false)) job.run.equating.K = *K;
     if (const auto theta = values.pair("interval.theta")) {
-        const float THETA1 = to_single(theta->first);
-        const float THETA2 = to_single(theta->second);
-        if (!std::isfinite(THETA1) || !std::isfinite(THETA2)) {
+        const float theta_low = to_single(theta->first);
+        const float theta_high = to_single(theta->second);
+        if (!std::isfinite(theta_low) || !std::isfinite(theta_high)) {
             values.fault("interval.theta",
                          "both ends must be finite numbers within single precision, not [" +
                              shortest_text(theta->first) + ", " + shortest_text(theta->second) + "]");
-        } else if (std::fabs(THETA1) > MAX_THETA || std::fabs(THETA2) > MAX_THETA) {
+        } else if (std::fabs(theta_low) > MAX_THETA || std::fabs(theta_high) > MAX_THETA) {
             values.fault("interval.theta",
                          "both ends must lie within [-" + shortest_text(MAX_THETA) + ", " +
                              shortest_text(MAX_THETA) +
                              "]: over a wider interval the closed areas lose their accuracy; "
                              "not [" + shortest_text(theta->first) + ", " +
                              shortest_text(theta->second) + "]");
-        } else if (!(THETA1 < THETA2)) {
+        } else if (!(theta_low < theta_high)) {
             // A reversed interval flips the sign of CSA and an empty one
             // leaves the closed areas nothing to integrate over.
             values.fault("interval.theta",
@@ -34,8 +34,8 @@ void read_equating(Values& values, Job& job) {
                          "not [" + shortest_text(theta->first) + ", " +
                              shortest_text(theta->second) + "]");
         } else {
-            job.run.THETA1 = THETA1;
-            job.run.THETA2 = THETA2;
+            job.run.theta_low = theta_low;
+            job.run.theta_high = theta_high;
         }
     }
 }

@@ -33,7 +33,7 @@ void read_group(Values& values, std::string_view group, bool model_known,
             record_form = true;
             // Without a known model the format is checked for one value.
             const int per_item =
-                model_known ? values_per_record(job.run.model, job.run.VARCOV) : 1;
+                model_known ? values_per_record(job.run.model, job.run.has_matrices) : 1;
             if (const auto error = records.check_format(*format, per_item)) {
                 values.fault(name + ".format",
                              in_quotes(*format) + " cannot be used: at column " +
@@ -64,7 +64,7 @@ void read_group(Values& values, std::string_view group, bool model_known,
     if (const std::optional<std::string> covariance = values.text(name + ".covariance")) {
         if (covariance->empty()) {
             values.fault(name + ".covariance", "is empty: give the name of the covariance file");
-        } else if (!job.run.VARCOV) {
+        } else if (!job.run.has_matrices) {
             values.fault(name + ".covariance",
                          "a covariance file gives variances and covariances, which the run "
                          "reads only with model.matrices = true");

@@ -170,7 +170,7 @@ void read_linking(Values& values, Job& job) {
         settings.alpha = settings.purify.alpha;
 
     const linking::SettingsCheck check =
-        linking::check_settings(settings, job.run.model, job.run.VARCOV);
+        linking::check_settings(settings, job.run.model, job.run.has_matrices);
     for (const linking::SettingFault& fault : check.faults) {
         if (fault.missing) {
             values.missing(fault.key, fault.message);

@@ -53,7 +53,7 @@ bool read_model(Values& values, Job& job) {
     }
     job.run.model = model_kind(npar.value_or(2), fixed_c);
     if (const std::optional<bool> matrices = values.flag("model.matrices")) {
-        job.run.VARCOV = *matrices;
+        job.run.has_matrices = *matrices;
     }
 
     const bool has_metric = values.given("model.metric");

@@ -11,7 +11,7 @@ void read_replication(Values& values, Job& job) {
     // The draws come from the items' sampling variances, which a run has
     // only with matrices: asked for without them, replication is refused
     // rather than left with nothing replicated.
-    if (!job.run.VARCOV && !values.has_fault("model.matrices"))
+    if (!job.run.has_matrices && !values.has_fault("model.matrices"))
         values.fault("replication",
                      "replication draws the item parameters from their sampling variances, "
                      "which the run reads only with matrices: set model.matrices = true with each "

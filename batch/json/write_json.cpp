@@ -34,9 +34,9 @@ ordered_json input(const outcome::InputEcho& file) {
 ordered_json model(const Outcome& o) {
     ordered_json j;
     j["name"] = parameters_name(o.run.model);
-    j["parameters"] = model_info(o.run.model).NPAR;
-    j["fixed_c"] = model_info(o.run.model).FIXC;
-    j["matrices"] = o.run.VARCOV;
+    j["parameters"] = model_info(o.run.model).parameters;
+    j["fixed_c"] = model_info(o.run.model).fixed_c;
+    j["matrices"] = o.run.has_matrices;
     j["covariances"] = o.job.covariances;
     return j;
 }
@@ -51,7 +51,7 @@ ordered_json job(const Outcome& o) {
     j["reference"] = input(o.job.reference);
     j["focal"] = input(o.job.focal);
     j["equating"] = {{"a", number(o.run.equating.A)}, {"k", number(o.run.equating.K)}};
-    j["interval"] = {{"theta", {number(o.run.THETA1), number(o.run.THETA2)}}};
+    j["interval"] = {{"theta", {number(o.run.theta_low), number(o.run.theta_high)}}};
     j["outputs"] = {{"report", optional_text(o.job.report)},
                     {"csv", optional_text(o.job.csv)},
                     {"json", optional_text(o.job.json)},
@@ -174,7 +174,7 @@ ordered_json item_replication(const Outcome& o, std::size_t i) {
 ordered_json group(const Outcome& o, const GroupParameters& group, std::size_t i) {
     ordered_json j = ordered_json::object();
     for (Parameter p : RECORD_ORDER) {
-        if (model_has(o.run.model, o.run.VARCOV, p)) j[parameter_name(p)] = number(group[p][i]);
+        if (model_has(o.run.model, o.run.has_matrices, p)) j[parameter_name(p)] = number(group[p][i]);
     }
     return j;
 }
@@ -210,7 +210,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
     j["reference"] = group(o, o.reference, i);
     j["focal"] = group(o, o.focal, i);
     ordered_json equated = ordered_json::object();
-    if (model_has(o.run.model, o.run.VARCOV, Parameter::A))
+    if (model_has(o.run.model, o.run.has_matrices, Parameter::A))
         equated["a"] = number(o.focal_a_equated[i]);
     equated["b"] = number(o.focal_b_equated[i]);
     j["focal_equated"] = equated;
@@ -219,7 +219,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
         const bool shown = outcome::values_shown(status);
         ordered_json stat;
         for (const outcome::ValueField& v : s.values) {
-            const bool computed = shown && (o.run.VARCOV || !v.needs_matrices);
+            const bool computed = shown && (o.run.has_matrices || !v.needs_matrices);
             stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
         }
         if (s.category != nullptr)
@@ -227,7 +227,7 @@ ordered_json item(const Outcome& o, std::size_t i) {
                                 ? ordered_json(ets_class_name((o.results.*s.category)[i]))
                                 : ordered_json(nullptr);
         if (s.p != nullptr) {
-            const bool p = o.run.VARCOV && outcome::p_shown(status);
+            const bool p = o.run.has_matrices && outcome::p_shown(status);
             const outcome::PFamily& family = o.*s.family;
             stat["p"] = p ? number((o.results.*s.p)[i]) : ordered_json(nullptr);
             stat["p_adjusted"] = p ? number(static_cast<float>(family.adjusted[i])) : ordered_json(nullptr);
@@ -265,7 +265,7 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["D"] = number(o.run.D);
     head["A"] = number(o.run.equating.A);
     head["K"] = number(o.run.equating.K);
-    head["interval"] = {number(o.run.THETA1), number(o.run.THETA2)};
+    head["interval"] = {number(o.run.theta_low), number(o.run.theta_high)};
     head["match"] = {{"by", o.job.match},
                      {"reference_only", o.job.reference_only},
                      {"focal_only", o.job.focal_only}};

@@ -23,14 +23,57 @@ using outcome::Status;
 // The items go through the kernels in blocks, so that progress can be told.
 constexpr std::size_t BLOCK = 8192;
 
-void size_results(std::size_t n, outcome::ResultColumns& r) {
-    for (std::vector<float>* c : {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA,
-                                  &r.EEUA, &r.MEUA, &r.VEUA, &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA,
-                                  &r.CUA, &r.CSA_DIALOGUE, &r.CUA_DIALOGUE})
-        c->assign(n, 0.0f);
-    for (std::vector<float>* c : {&r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L, &r.PESA_L, &r.VH_L,
-                                  &r.ZH_L, &r.PH_L})
-        c->assign(n, 0.0f);
+using outcome::ResultColumns;
+
+// Where each kernel's values go in the outcome: a value of the kernel's
+// result and the column that holds it, one table per kernel (and per use,
+// for the linking-aware tests, which keep ESA and H of the plain ones).
+template <typename Result>
+struct Copied {
+    float Result::*value;
+    std::vector<float> ResultColumns::*column;
+};
+
+constexpr Copied<LordChiSquare> CHI_COLUMNS[] = {{&LordChiSquare::CHI, &ResultColumns::CHI},
+                                                 {&LordChiSquare::PCHI, &ResultColumns::PCHI}};
+constexpr Copied<LordChiSquare> CHI_LINKED_COLUMNS[] = {
+    {&LordChiSquare::CHI, &ResultColumns::CHI_L}, {&LordChiSquare::PCHI, &ResultColumns::PCHI_L}};
+constexpr Copied<ExactAreas> EXACT_COLUMNS[] = {
+    {&ExactAreas::ESA, &ResultColumns::ESA},   {&ExactAreas::VESA, &ResultColumns::VESA},
+    {&ExactAreas::ZESA, &ResultColumns::ZESA}, {&ExactAreas::PESA, &ResultColumns::PESA},
+    {&ExactAreas::EUA, &ResultColumns::EUA},   {&ExactAreas::EEUA, &ResultColumns::EEUA},
+    {&ExactAreas::MEUA, &ResultColumns::MEUA}, {&ExactAreas::VEUA, &ResultColumns::VEUA},
+    {&ExactAreas::H, &ResultColumns::H},       {&ExactAreas::VH, &ResultColumns::VH},
+    {&ExactAreas::ZH, &ResultColumns::ZH},     {&ExactAreas::PH, &ResultColumns::PH}};
+constexpr Copied<ExactAreas> EXACT_LINKED_COLUMNS[] = {
+    {&ExactAreas::VESA, &ResultColumns::VESA_L}, {&ExactAreas::ZESA, &ResultColumns::ZESA_L},
+    {&ExactAreas::PESA, &ResultColumns::PESA_L}, {&ExactAreas::VH, &ResultColumns::VH_L},
+    {&ExactAreas::ZH, &ResultColumns::ZH_L},     {&ExactAreas::PH, &ResultColumns::PH_L}};
+constexpr Copied<ClosedAreas> CLOSED_COLUMNS[] = {{&ClosedAreas::CSA, &ResultColumns::CSA},
+                                                  {&ClosedAreas::CUA, &ResultColumns::CUA}};
+// The dialogue's single-precision closed areas, for the fixed-width report.
+constexpr Copied<ClosedAreas> CLOSED_DIALOGUE_COLUMNS[] = {
+    {&ClosedAreas::CSA, &ResultColumns::CSA_DIALOGUE},
+    {&ClosedAreas::CUA, &ResultColumns::CUA_DIALOGUE}};
+
+// Item i's values of one kernel's result into their columns.
+template <typename Result, std::size_t N>
+void copy_values(const Result& result, const Copied<Result> (&columns)[N], std::size_t i,
+                 ResultColumns& r) {
+    for (const Copied<Result>& c : columns) (r.*c.column)[i] = result.*c.value;
+}
+
+// Every column of the tables above, n items long.
+void size_results(std::size_t n, ResultColumns& r) {
+    auto size = [&](const auto& columns) {
+        for (const auto& c : columns) (r.*c.column).assign(n, 0.0f);
+    };
+    size(CHI_COLUMNS);
+    size(CHI_LINKED_COLUMNS);
+    size(EXACT_COLUMNS);
+    size(EXACT_LINKED_COLUMNS);
+    size(CLOSED_COLUMNS);
+    size(CLOSED_DIALOGUE_COLUMNS);
 }
 
 std::string item_name(const Groups& groups, std::size_t i) {
@@ -159,7 +202,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
     // without standard errors leave them no_linking_error.
     LinkedError linked;
     Status unlinked = Status::NoLinking;
-    if (out.linking && run.VARCOV) {
+    if (out.linking && run.has_matrices) {
         linking::Round& last = out.linking->rounds.back();
         linked = linked_error(out.linking->settings, run, groups, last);
         last.error = linked.error;
@@ -194,24 +237,12 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
                     s[static_cast<int>(st)] = Status::MissingInput;
             if (missing == 0 && run.has(Statistic::CHI)) {
                 const LordChiSquare chi = lord_chi_square(run, g1, g2, &trace);
-                r.CHI[i] = chi.CHI;
-                r.PCHI[i] = chi.PCHI;
+                copy_values(chi, CHI_COLUMNS, i, r);
                 s[static_cast<int>(Statistic::CHI)] = chi.status;
             }
             if (missing == 0 && run.has(Statistic::ESA)) {
                 const ExactAreas e = exact_areas(run, g1, g2, &trace);
-                r.ESA[i] = e.ESA;
-                r.VESA[i] = e.VESA;
-                r.ZESA[i] = e.ZESA;
-                r.PESA[i] = e.PESA;
-                r.EUA[i] = e.EUA;
-                r.EEUA[i] = e.EEUA;
-                r.MEUA[i] = e.MEUA;
-                r.VEUA[i] = e.VEUA;
-                r.H[i] = e.H;
-                r.VH[i] = e.VH;
-                r.ZH[i] = e.ZH;
-                r.PH[i] = e.PH;
+                copy_values(e, EXACT_COLUMNS, i, r);
                 s[static_cast<int>(Statistic::ESA)] = e.esa;
                 s[static_cast<int>(Statistic::EUA)] = e.eua;
                 s[static_cast<int>(Statistic::H)] = e.h;
@@ -228,18 +259,12 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
                 const LinkingCovariance item_linking = linked.item(i);
                 if (run.has(Statistic::CHI_LINKED)) {
                     const LordChiSquare chi = lord_chi_square(run, g1, g2, item_linking, &repeated);
-                    r.CHI_L[i] = chi.CHI;
-                    r.PCHI_L[i] = chi.PCHI;
+                    copy_values(chi, CHI_LINKED_COLUMNS, i, r);
                     s[static_cast<int>(Statistic::CHI_LINKED)] = chi.status;
                 }
                 if (run.has(Statistic::ESA_LINKED)) {
                     const ExactAreas e = exact_areas(run, g1, g2, item_linking, &repeated);
-                    r.VESA_L[i] = e.VESA;
-                    r.ZESA_L[i] = e.ZESA;
-                    r.PESA_L[i] = e.PESA;
-                    r.VH_L[i] = e.VH;
-                    r.ZH_L[i] = e.ZH;
-                    r.PH_L[i] = e.PH;
+                    copy_values(e, EXACT_LINKED_COLUMNS, i, r);
                     s[static_cast<int>(Statistic::ESA_LINKED)] = e.esa;
                     if (run.has(Statistic::H_LINKED))
                         s[static_cast<int>(Statistic::H_LINKED)] = e.h;
@@ -247,11 +272,8 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
             }
             if (!misses_input(missing, Statistic::CSA)) {
                 const ClosedAreas c = interval_areas(run, g1, g2);
-                r.CSA[i] = c.CSA;
-                r.CUA[i] = c.CUA;
-                const ClosedAreas dialogue = closed_areas(run, g1, g2);
-                r.CSA_DIALOGUE[i] = dialogue.CSA;
-                r.CUA_DIALOGUE[i] = dialogue.CUA;
+                copy_values(c, CLOSED_COLUMNS, i, r);
+                copy_values(closed_areas(run, g1, g2), CLOSED_DIALOGUE_COLUMNS, i, r);
                 s[static_cast<int>(Statistic::CSA)] = c.csa;
                 s[static_cast<int>(Statistic::CUA)] = c.cua;
             }

@@ -78,7 +78,7 @@ Computed computed(const job::Job& job, std::vector<Diagnostic> faults,
                 o.linking = link_run(job.linking, o.run, reading.groups, anchors);
                 // With matrices the constants' standard errors, as the run
                 // with the final constants gives them.
-                if (o.run.VARCOV) {
+                if (o.run.has_matrices) {
                     linking::Round& last = o.linking->rounds.back();
                     last.error = linked_error(o.linking->settings, o.run, reading.groups, last).error;
                     o.linking->error = last.error;
@@ -113,7 +113,7 @@ Computed compute_frames(const std::vector<std::string>& settings, const tables::
         file->readable = true;
         if (matrix == nullptr) continue;
         file->covariance = file->covariance_written = matrix->name;
-        if (!job.run.VARCOV)
+        if (!job.run.has_matrices)
             reading.faults.push_back(
                 {Place::in_file(matrix->name),
                  "a covariance matrix gives variances and covariances, which the run reads only "

@@ -83,7 +83,7 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
     linking::FlagItems flag;
     if (settings.purify.enabled) {
         const linking::FlagStatistic statistic =
-            linking::purification_statistic(settings, kind, run.VARCOV);
+            linking::purification_statistic(settings, kind, run.has_matrices);
         const double threshold = settings.purify.threshold.value_or(0.0);
         flag = [&, statistic, threshold](float A, float K, linking::Round& linked) {
             RunSettings round = run;
@@ -118,7 +118,7 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
     // settings left it to the default.
     if (settings.purify.enabled)
         record.settings.purify.statistic =
-            linking::purification_statistic(settings, kind, run.VARCOV);
+            linking::purification_statistic(settings, kind, run.has_matrices);
     run.equating = {to_single(record.rounds.back().A), to_single(record.rounds.back().K)};
     // The final constants' standard errors are the last round's; compute()
     // gives them when it runs the items with these constants.

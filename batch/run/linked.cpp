@@ -43,7 +43,7 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
 LinkedError linked_error(const linking::Settings& settings, const RunSettings& run,
                          const Groups& groups, const linking::Round& round) {
     LinkedError out;
-    if (!run.VARCOV) return out;
+    if (!run.has_matrices) return out;
     const bool full = groups.reference_covariance && groups.focal_covariance;
     const linking::AnchorParameters anchors = linking::anchor_parameters(
         run.model, parameters(groups.reference), parameters(groups.focal), round.anchors);

@@ -15,7 +15,7 @@
 namespace torvex::batch {
 
 struct LinkedError {
-    // The round's standard errors; none without matrices (run.VARCOV), or
+    // The round's standard errors; none without matrices (run.has_matrices), or
     // where the criterion's second derivatives at its minimum are not
     // positive definite.
     std::optional<linking::ConstantsError> error;

@@ -28,7 +28,7 @@ void fill_p_families(outcome::Outcome& out) {
         std::vector<bool> computed(n, false);
         for (std::size_t i = 0; i < n; ++i)
             computed[i] =
-                out.run.VARCOV && out.status[i][static_cast<int>(f.statistic)] == Status::Computed;
+                out.run.has_matrices && out.status[i][static_cast<int>(f.statistic)] == Status::Computed;
         out.*f.family = adjust::family(out.results.*f.p, computed, out.adjust, out.alpha);
     }
 }

@@ -39,7 +39,7 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
     file.skip = source.file.skip;
     file.format = source.file.format;
     file.model = job.run.model;
-    file.VARCOV = job.run.VARCOV;
+    file.has_matrices = job.run.has_matrices;
     file.items = items;
     file.first = source.first;
     const std::optional<RecordFault> fault = records.read(file, columns);
@@ -117,7 +117,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     // own are then not read.
     const bool from_file = !source.file.covariance.empty();
     options.model = job.run.model;
-    options.VARCOV = job.run.VARCOV && !from_file;
+    options.has_matrices = job.run.has_matrices && !from_file;
     options.D = job.run.D;
     options.zero_covariances = job.zero_covariances;
     options.group = source.which;
@@ -127,7 +127,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     add_table_faults(reading.faults, faults);
     if (reading.faults.empty()) {
         add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
-                                               options.VARCOV, job.zero_covariances),
+                                               options.has_matrices, job.zero_covariances),
                          faults);
     }
     if (reading.faults.empty() && from_file) {
@@ -150,7 +150,7 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
 
 // Under a fixed c both groups hold the same c for every item.
 void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagnostic>& faults) {
-    if (!model_info(job.run.model).FIXC) return;
+    if (!model_info(job.run.model).fixed_c) return;
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2 || std::isnan(c1) || std::isnan(c2)) continue;
@@ -313,7 +313,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         if (faults[g].empty()) check_unused_c(job, source.which, source.file, read[g], faults[g]);
         if (faults[g].empty())
             read[g].columns = tables::model_columns(read[g], job.run.model,
-                                                    job.run.VARCOV && source.file.covariance.empty());
+                                                    job.run.has_matrices && source.file.covariance.empty());
     };
     const bool both_tables = job.reference.form != job::FileForm::Record &&
                              job.focal.form != job::FileForm::Record;

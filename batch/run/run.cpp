@@ -119,7 +119,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         // Where the standard errors of A and K, and with them the
         // linking-aware tests, will come from.
         out << "standard errors of A and K: ";
-        if (!job.run.VARCOV)
+        if (!job.run.has_matrices)
             out << "none without matrices (model.matrices = false)\n";
         else if (groups.reference_covariance && groups.focal_covariance)
             out << "delta method, from the groups' covariance files\n";
@@ -137,7 +137,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         }
         if (l.purify.enabled) {
             const linking::FlagStatistic s = linking::purification_statistic(
-                l, job.run.model, job.run.VARCOV);
+                l, job.run.model, job.run.has_matrices);
             out << "purification: up to " << l.purify.max_rounds << " rounds, flagging by "
                 << linking::statistic_word(s);
             if (s == linking::FlagStatistic::Cua || s == linking::FlagStatistic::Eua)
@@ -170,7 +170,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
-    out << "interval: " << shortest_text(job.run.THETA1) << " to " << shortest_text(job.run.THETA2)
+    out << "interval: " << shortest_text(job.run.theta_low) << " to " << shortest_text(job.run.theta_high)
         << "\n";
     out << ability_line(job.abilities, estimates.theta.size(), estimates.missing) << "\n";
     if (job.replication) {

@@ -62,7 +62,7 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
                  {Statistic::CHI_LINKED, &outcome::Outcome::chi_linked},
                  {Statistic::ESA_LINKED, &outcome::Outcome::esa_linked},
                  {Statistic::H_LINKED, &outcome::Outcome::h_linked}};
-    if (!o.run.VARCOV) {
+    if (!o.run.has_matrices) {
         out << "flagged: no test without matrices (model.matrices = false)\n";
         return;
     }
@@ -70,7 +70,7 @@ void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& 
         << linking::adjustment_word(job.linking.adjust) << "):";
     const char* separator = " ";
     for (const auto& test : tests) {
-        if (!model_has(o.run.model, o.run.VARCOV, test.statistic)) continue;
+        if (!model_has(o.run.model, o.run.has_matrices, test.statistic)) continue;
         // The linking-aware tests only where A and K carry an error.
         if (test.statistic != outcome::plain_statistic(test.statistic) &&
             !(o.linking && o.linking->error))
@@ -152,12 +152,12 @@ std::string drawing_line(const replication::Drawing& drawing, bool redraws) {
 }
 
 std::string model_words(ModelKind kind) {
-    return std::string(parameters_name(kind)) + (model_info(kind).FIXC ? " with a fixed c" : "");
+    return std::string(parameters_name(kind)) + (model_info(kind).fixed_c ? " with a fixed c" : "");
 }
 
 std::string model_line(const RunSettings& run) {
     return "model: " + model_words(run.model) + ", D = " + shortest_text(run.D) +
-           (run.VARCOV ? ", with variance-covariance matrices" : ", without matrices");
+           (run.has_matrices ? ", with variance-covariance matrices" : ", without matrices");
 }
 
 std::string items_line(const GroupsReading& reading) {

@@ -27,7 +27,7 @@ struct RecordFile {
     std::int32_t skip = 0;
     std::string format;
     ModelKind model = ModelKind::TwoParameter;
-    bool VARCOV = false;
+    bool has_matrices = false;
     std::int32_t items = 0;
     bool first = true;  // the reference group's file (the dialogue's first file)
 };

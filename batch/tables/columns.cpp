@@ -74,7 +74,7 @@ bool has(const Table& table, const ColumnName& column) {
 // "the two-parameter model", "the three-parameter model with fixed c".
 std::string model_name(ModelKind kind) {
     return std::string("the ") + parameters_words(kind) + " model" +
-           (model_info(kind).FIXC ? " with fixed c" : "");
+           (model_info(kind).fixed_c ? " with fixed c" : "");
 }
 
 // "a, b and c"
@@ -89,10 +89,10 @@ std::string listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::vector<Parameter> needed(ModelKind model, bool VARCOV) {
+std::vector<Parameter> needed(ModelKind model, bool has_matrices) {
     std::vector<Parameter> list;
     for (Parameter p : RECORD_ORDER)
-        if (model_has(model, VARCOV, p)) list.push_back(p);
+        if (model_has(model, has_matrices, p)) list.push_back(p);
     return list;
 }
 
@@ -209,8 +209,8 @@ std::optional<std::string_view> mangled_column(std::string_view header) {
 const ColumnName& label_column() { return column_names().front(); }
 
 std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
-                                      bool VARCOV, bool zero_covariances) {
-    const std::vector<Parameter> parameters = needed(model, VARCOV);
+                                      bool has_matrices, bool zero_covariances) {
+    const std::vector<Parameter> parameters = needed(model, has_matrices);
     std::vector<std::string> names;
     for (Parameter p : parameters) names.emplace_back(column_of(p).canonical);
     const std::string found = table.header.empty() ? "none" : some_quoted(table.header);
@@ -221,7 +221,7 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     std::vector<std::string> variances;
     for (Parameter p : parameters)
         if (!model_has(model, false, p)) variances.emplace_back(column_of(p).canonical);
-    const bool none = VARCOV && std::none_of(parameters.begin(), parameters.end(), [&](Parameter p) {
+    const bool none = has_matrices && std::none_of(parameters.begin(), parameters.end(), [&](Parameter p) {
         return !model_has(model, false, p) && has(table, column_of(p));
     });
     if (none) {
@@ -248,7 +248,7 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
         faults.push_back(column_fault(
             Place::in_file(path), column.canonical,
             "no column gives the " + std::string(column.meaning) + ": " + model_name(model) +
-                (VARCOV ? " with matrices" : "") + " needs " + listed(names) +
+                (has_matrices ? " with matrices" : "") + " needs " + listed(names) +
                 "; name the column " + names_it + " (the table's columns are " + found + ")" +
                 (covariance ? "; or, when the table has standard errors only, set model"
                                   ".covariances = \"zero\" to take the covariances as zero"
@@ -257,11 +257,11 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     return faults;
 }
 
-GroupParameters model_columns(const Table& table, ModelKind model, bool VARCOV) {
+GroupParameters model_columns(const Table& table, ModelKind model, bool has_matrices) {
     const std::size_t n = rows(table);
     GroupParameters g;
     g.resize(n);
-    for (Parameter p : needed(model, VARCOV)) {
+    for (Parameter p : needed(model, has_matrices)) {
         const std::vector<float>& from = table.columns[p];
         std::copy_n(from.begin(), std::min(n, from.size()), g[p].begin());
     }

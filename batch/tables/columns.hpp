@@ -83,7 +83,7 @@ const ColumnName& label_column();
 // With `zero_covariances` the covariances may be left out (they are
 // taken as zero); a fault for them says which key allows that.
 std::vector<Diagnostic> check_columns(const Table& table, const std::string& path, ModelKind model,
-                                      bool VARCOV, bool zero_covariances = false);
+                                      bool has_matrices, bool zero_covariances = false);
 
 // The column that holds an extra value itself (not its standard error).
 const ColumnName& column_of(Extra e);
@@ -108,12 +108,12 @@ SlopeInterceptGradient slope_intercept_gradient(double a1, double d, double D);
 
 // The parameters the model reads (with matrices, their variances and
 // covariances), in the order messages name them.
-std::vector<Parameter> needed(ModelKind model, bool VARCOV);
+std::vector<Parameter> needed(ModelKind model, bool has_matrices);
 
 // The group's columns as the model reads them: every column as long as the
 // table, those the model does not read filled with zeros, as the record
 // readers leave them.  The table must hold every column check_columns asks
 // for.
-GroupParameters model_columns(const Table& table, ModelKind model, bool VARCOV);
+GroupParameters model_columns(const Table& table, ModelKind model, bool has_matrices);
 
 }  // namespace torvex::tables

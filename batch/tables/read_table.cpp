@@ -38,7 +38,7 @@ class TableReader {
 public:
     TableReader(const std::string& path, const TableOptions& options, TableReading& reading)
         : path_(path), options_(options), r_(reading) {
-        for (Parameter p : needed(options.model, options.VARCOV)) needed_[static_cast<int>(p)] = true;
+        for (Parameter p : needed(options.model, options.has_matrices)) needed_[static_cast<int>(p)] = true;
     }
 
     void run(TableForm form, int skip);

@@ -40,7 +40,7 @@ struct TableOptions {
     char decimal = '.';
     Encoding encoding = Encoding::Utf8;
     ModelKind model = ModelKind::ThreeParameterFreeC;
-    bool VARCOV = true;
+    bool has_matrices = true;
     double D = 1.0;
     bool zero_covariances = false;
     std::string group = "reference";

@@ -9,8 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "command/options.hpp"
-#include "bridge/record_files.hpp"
-#include "bridge/report_writer.hpp"
+#include "bridge/dialogue_record_files.hpp"
+#include "bridge/dialogue_report_writer.hpp"
 #include "run/commit.hpp"
 #include "run/run.hpp"
 #include "convert/convert.hpp"

@@ -2,7 +2,8 @@
 // needs (their names, the metrics and their D, the parameters and the
 // statistics each model has, the degrees of freedom of Lord's chi-square and
 // the values of an item record) in one place.  Every step that branches on
-// the model asks here rather than testing NPAR and FIXC itself.
+// the model asks here rather than testing the number of parameters and
+// whether c is fixed itself.
 #pragma once
 
 #include <array>
@@ -14,16 +15,16 @@ namespace torvex {
 
 // The four kinds of item response model a run can use.
 enum class ModelKind {
-    OneParameter,          // NPAR 1: a = 1, c = 0
-    TwoParameter,          // NPAR 2: c = 0
-    ThreeParameterFixedC,  // NPAR 3 with a common, fixed c
-    ThreeParameterFreeC,   // NPAR 3 with c estimated in each group
+    OneParameter,          // 1 parameter: a = 1, c = 0
+    TwoParameter,          // 2 parameters: c = 0
+    ThreeParameterFixedC,  // 3 parameters with a common, fixed c
+    ThreeParameterFreeC,   // 3 parameters with c estimated in each group
 };
 
-inline ModelKind model_kind(std::int32_t NPAR, bool FIXC) {
-    if (NPAR == 1) return ModelKind::OneParameter;
-    if (NPAR == 2) return ModelKind::TwoParameter;
-    return FIXC ? ModelKind::ThreeParameterFixedC : ModelKind::ThreeParameterFreeC;
+inline ModelKind model_kind(std::int32_t parameters, bool fixed_c) {
+    if (parameters == 1) return ModelKind::OneParameter;
+    if (parameters == 2) return ModelKind::TwoParameter;
+    return fixed_c ? ModelKind::ThreeParameterFixedC : ModelKind::ThreeParameterFreeC;
 }
 
 // The nine values a group's file can give for an item: the parameters and
@@ -64,8 +65,8 @@ inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
 struct ModelInfo {
     ModelKind kind;
     const char* name;        // "1PL", "2PL", "3PL (fixed c)", "3PL"
-    std::int32_t NPAR;       // number of item parameters: 1, 2 or 3
-    bool FIXC;               // c common to both groups and fixed
+    std::int32_t parameters; // number of item parameters: 1, 2 or 3
+    bool fixed_c;            // c common to both groups and fixed
     bool has_a;              // a is estimated (else 1)
     bool has_c;              // c is in the curve (else 0)
     bool free_c;             // c is estimated in each group
@@ -86,32 +87,32 @@ inline const ModelInfo& model_info(ModelKind kind) { return MODELS[static_cast<i
 // The short name of the model's parameter count: "1PL", "2PL" or "3PL".
 inline const char* parameters_name(ModelKind kind) {
     static constexpr const char* NAMES[] = {"1PL", "2PL", "3PL"};
-    return NAMES[model_info(kind).NPAR - 1];
+    return NAMES[model_info(kind).parameters - 1];
 }
 
 // The model's parameter count in words, as messages and pages write it:
 // "one-parameter", "two-parameter" or "three-parameter".
 inline const char* parameters_words(ModelKind kind) {
     static constexpr const char* WORDS[] = {"one-parameter", "two-parameter", "three-parameter"};
-    return WORDS[model_info(kind).NPAR - 1];
+    return WORDS[model_info(kind).parameters - 1];
 }
 
 // Whether a group's file gives parameter p under the model: b always, a
 // unless the model has one parameter, c in the three-parameter model; with
 // matrices the variances and covariances of the parameters the model
 // estimates (c's only with a free c).
-inline bool model_has(ModelKind kind, bool VARCOV, Parameter p) {
+inline bool model_has(ModelKind kind, bool has_matrices, Parameter p) {
     const ModelInfo& m = model_info(kind);
     switch (p) {
         case Parameter::A: return m.has_a;
         case Parameter::B: return true;
         case Parameter::C: return m.has_c;
-        case Parameter::VB: return VARCOV;
+        case Parameter::VB: return has_matrices;
         case Parameter::VA:
-        case Parameter::CAB: return VARCOV && m.has_a;
+        case Parameter::CAB: return has_matrices && m.has_a;
         case Parameter::VC:
         case Parameter::CAC:
-        case Parameter::CBC: return VARCOV && m.free_c;
+        case Parameter::CBC: return has_matrices && m.free_c;
     }
     return false;
 }
@@ -120,20 +121,20 @@ inline bool model_has(ModelKind kind, bool VARCOV, Parameter p) {
 // matrices; the exact areas are infinite under a free c; H needs two
 // discriminations and a finite area; the ETS delta class is the
 // one-parameter model's.
-inline bool model_has(ModelKind kind, bool VARCOV, Statistic s) {
+inline bool model_has(ModelKind kind, bool has_matrices, Statistic s) {
     const ModelInfo& m = model_info(kind);
     switch (s) {
-        case Statistic::CHI: return VARCOV;
+        case Statistic::CHI: return has_matrices;
         case Statistic::ESA:
         case Statistic::EUA: return !m.free_c;
-        case Statistic::H: return VARCOV && m.has_a && !m.free_c;
+        case Statistic::H: return has_matrices && m.has_a && !m.free_c;
         case Statistic::CSA:
         case Statistic::CUA: return true;
         // The linking-aware tests need matrices, as the tests they repeat;
         // Z(ESA) is a test only with matrices.
-        case Statistic::CHI_LINKED: return VARCOV;
-        case Statistic::ESA_LINKED: return VARCOV && !m.free_c;
-        case Statistic::H_LINKED: return model_has(kind, VARCOV, Statistic::H);
+        case Statistic::CHI_LINKED: return has_matrices;
+        case Statistic::ESA_LINKED: return has_matrices && !m.free_c;
+        case Statistic::H_LINKED: return model_has(kind, has_matrices, Statistic::H);
         case Statistic::NCDIF:
         case Statistic::CDIF:
         case Statistic::SIGNED_DIFFERENCE:
@@ -156,13 +157,13 @@ inline Statistic plain_statistic(Statistic s) {
 
 // The number of values in one item record of a parameter file, in file
 // order (parameters first, then the lower triangle of their matrix):
-//   without VARCOV: one parameter: b; two: a, b; three: a, b, c;
-//   with VARCOV:    one parameter: b, VB; two: a, b, VA, CAB, VB;
+//   without has_matrices: one parameter: b; two: a, b; three: a, b, c;
+//   with has_matrices:    one parameter: b, VB; two: a, b, VA, CAB, VB;
 //                   three with fixed c: a, b, c, VA, CAB, VB; with free c
 //                   also CAC, CBC, VC.
-inline int values_per_record(ModelKind kind, bool VARCOV) {
+inline int values_per_record(ModelKind kind, bool has_matrices) {
     int n = 0;
-    for (Parameter p : ALL_PARAMETERS) n += model_has(kind, VARCOV, p) ? 1 : 0;
+    for (Parameter p : ALL_PARAMETERS) n += model_has(kind, has_matrices, p) ? 1 : 0;
     return n;
 }
 

@@ -9,8 +9,8 @@
 
 namespace torvex {
 
-// Items: TITLE, NPAR, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
-// A, K, THETA1, THETA2, OUTFIL.
+// Items: TITLE, parameters, D, NITEM, FILE1, NSKIP1, FMT1, FILE2, NSKIP2, FMT2,
+// A, K, theta_low, theta_high, OUTFIL.
 inline constexpr std::string_view RUN_SUMMARY_FIXED_C_FORMAT =
     "(/1X,A/1X,I1,'-PARAMETER MODEL WITH FIXED C'/1X,'SCALING CONSTANT D:  ',F5.3/"
     "1X,'NUMBER OF ITEM IS: ',I3/1X,'1ST FILE NAME IS:'/1X,A/"

@@ -17,11 +17,11 @@ struct Equating {
 
 struct RunSettings {
     ModelKind model = ModelKind::TwoParameter;
-    bool VARCOV = false;     // the groups' files carry variances and covariances
+    bool has_matrices = false;     // the groups' files carry variances and covariances
     float D = 1.0f;          // the metric's scaling constant
     Equating equating;
-    float THETA1 = -4.0f;    // the closed interval's ends, in the order given
-    float THETA2 = 4.0f;
+    float theta_low = -4.0f;    // the closed interval's ends, in the order given
+    float theta_high = 4.0f;
     // Under the one-parameter model the closed-interval areas take group 2's
     // difficulty as A*b2 + K, as the exact areas do.  The dialogue keeps its
     // own figures, which take b2 + K there (false).
@@ -30,8 +30,8 @@ struct RunSettings {
     bool operator==(const RunSettings&) const = default;
 
     const ModelInfo& info() const { return model_info(model); }
-    bool has(Statistic s) const { return model_has(model, VARCOV, s); }
-    bool has(Parameter p) const { return model_has(model, VARCOV, p); }
+    bool has(Statistic s) const { return model_has(model, has_matrices, s); }
+    bool has(Parameter p) const { return model_has(model, has_matrices, p); }
 };
 
 }  // namespace torvex

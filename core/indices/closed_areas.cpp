@@ -18,7 +18,7 @@ namespace {
 constexpr float STEP = 0.01f;
 
 float integral(float t1, float t2, float D, const Curve& p) {
-    return SFUNC(t1, t2, D, p.a, p.b, p.c);
+    return curve_integral(t1, t2, D, p.a, p.b, p.c);
 }
 
 float height(float theta, float D, const Curve& p) {
@@ -101,26 +101,26 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
 }
 
 double closed_areas_work_steps(const RunSettings& run) {
-    return std::fabs(static_cast<double>(run.THETA2) - run.THETA1) / STEP;
+    return std::fabs(static_cast<double>(run.theta_high) - run.theta_low) / STEP;
 }
 
 // The unsigned area does not depend on the order of the ends: a reversed
 // interval is measured with its ends exchanged.
 float lower_end(const RunSettings& run) {
-    return run.THETA1 > run.THETA2 ? run.THETA2 : run.THETA1;
+    return run.theta_low > run.theta_high ? run.theta_high : run.theta_low;
 }
 float upper_end(const RunSettings& run) {
-    return run.THETA1 > run.THETA2 ? run.THETA1 : run.THETA2;
+    return run.theta_low > run.theta_high ? run.theta_low : run.theta_high;
 }
 
 ClosedAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemParameters& g2,
                   Trace* trace, std::span<const float> grid) {
-    const float THETA1 = run.THETA1, THETA2 = run.THETA2, D = run.D;
+    const float theta_low = run.theta_low, theta_high = run.theta_high, D = run.D;
     const float lo = lower_end(run);
     const float hi = upper_end(run);
     const ItemCurves curves = item_curves(run, g1, g2);
-    const float S1 = integral(THETA1, THETA2, D, curves.reference);
-    const float S2 = integral(THETA1, THETA2, D, curves.focal);
+    const float S1 = integral(theta_low, theta_high, D, curves.reference);
+    const float S2 = integral(theta_low, theta_high, D, curves.focal);
     ClosedAreas r;
     r.CSA = to_single(static_cast<double>(S1) - S2);
     r.CUA = unsigned_area(run.model, D, curves, r.CSA, lo, hi, trace, grid);

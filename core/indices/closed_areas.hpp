@@ -1,5 +1,5 @@
 // The signed and unsigned areas between the two curves of one item over the
-// closed ability interval THETA1..THETA2.
+// closed ability interval theta_low..theta_high.
 #pragma once
 
 #include <vector>

@@ -29,8 +29,7 @@ float antiderivative(float t, float D, float a, float b, float c) {
 
 // Integral of P(theta; a, b, c) = c + (1 - c) / (1 + exp(-D*a*(theta - b)))
 // from t1 to t2, for any bounds in any order.
-float SFUNC(const float& t1, const float& t2, const float& D, const float& a, const float& b,
-            const float& c) {
+float curve_integral(float t1, float t2, float D, float a, float b, float c) {
     if (static_cast<double>(D) * a == 0.0) {
         // A flat curve at c + (1 - c)/2, where the antiderivative would
         // divide by D*a = 0.
@@ -39,11 +38,6 @@ float SFUNC(const float& t1, const float& t2, const float& D, const float& a, co
     const float upper = antiderivative(t2, D, a, b, c);
     const float lower = antiderivative(t1, D, a, b, c);
     return to_single(static_cast<double>(upper) - lower);
-}
-
-// Height of P(theta; a, b, c).
-float PFUNC(const float& theta, const float& D, const float& a, const float& b, const float& c) {
-    return curve_height(theta, D, a, b, c);
 }
 
 }  // namespace torvex

@@ -25,10 +25,6 @@ inline float curve_height(float theta, float D, float a, float b, float c) {
 
 // Integral of the curve P(theta; a, b, c) from t1 to t2, in closed form,
 // for any bounds in any order.
-float SFUNC(const float& t1, const float& t2, const float& D, const float& a, const float& b,
-            const float& c);
-
-// Height of the curve P(theta; a, b, c).
-float PFUNC(const float& theta, const float& D, const float& a, const float& b, const float& c);
+float curve_integral(float t1, float t2, float D, float a, float b, float c);
 
 }  // namespace torvex

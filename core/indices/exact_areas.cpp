@@ -100,7 +100,7 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
     if (!run.has(Statistic::ESA)) return r;
 
     const ModelInfo& model = run.info();
-    const bool matrices = run.VARCOV;
+    const bool matrices = run.has_matrices;
     const float D = run.D, A = run.equating.A, K = run.equating.K;
     // 1 - c is 1 without a lower asymptote and never stored.
     const double one_minus_c = model.has_c ? 1.0 - g1[P::C] : 1.0;

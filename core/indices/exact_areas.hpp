@@ -33,7 +33,7 @@ inline constexpr double EXACT_AREAS_WORK = 30.0;
 // its own scale; its c is not read, the lower asymptote of group 1 being
 // the common one).  Only a and b carry sampling error; A, K, D and c count
 // as fixed.  Under a free c the areas are infinite: nothing is computed.
-// Without matrices (run.VARCOV false) only ESA and EUA are.  Entries not
+// Without matrices (run.has_matrices false) only ESA and EUA are.  Entries not
 // computed stay 0.
 ExactAreas exact_areas(const RunSettings& run, const ItemParameters& reference,
                        const ItemParameters& focal, Trace* trace = nullptr);

@@ -413,7 +413,7 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
     const Curve& f = curves.focal;
     ClosedAreas out;
     if (r.a == f.a && r.b == f.b && r.c == f.c) return out;  // one curve: both areas 0
-    const float lo = std::min(run.THETA1, run.THETA2), hi = std::max(run.THETA1, run.THETA2);
+    const float lo = std::min(run.theta_low, run.theta_high), hi = std::max(run.theta_low, run.theta_high);
     double signed_area, unsigned_area;
     bool within;
     const Areas<double>::Sums quick = Areas<double>::sums(r, f, run.D, lo, hi);
@@ -435,7 +435,7 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
             }
         }
     }
-    if (run.THETA1 > run.THETA2) signed_area = -signed_area;
+    if (run.theta_low > run.theta_high) signed_area = -signed_area;
     out.CSA = to_single(signed_area);
     out.CUA = to_single(unsigned_area);
     if (std::isnan(out.CSA)) out.csa = Status::NotANumber;

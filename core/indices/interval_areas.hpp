@@ -1,5 +1,5 @@
 // The closed-interval areas of batch runs and the R package: the signed and
-// unsigned areas between the two curves of one item over THETA1..THETA2,
+// unsigned areas between the two curves of one item over theta_low..theta_high,
 // exact to the rounding of the stored float at any parameters.
 //
 // The dialogue's CLOSED keeps its own single-precision evaluation
@@ -26,7 +26,7 @@ inline constexpr double INTERVAL_AREA_TOLERANCE = 1e-9;
 
 // The areas of item parameters `reference` (group 1) and `focal` (group 2
 // on its own scale), the curves as item_curves takes them.  CSA is the
-// integral of P1 - P2 from THETA1 to THETA2 (signed by the order of the
+// integral of P1 - P2 from theta_low to theta_high (signed by the order of the
 // ends); CUA the integral of |P1 - P2| over the interval.
 ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& reference,
                            const ItemParameters& focal);

@@ -20,13 +20,13 @@ struct LordChiSquare {
 inline constexpr double LORD_CHI_SQUARE_WORK = 20.0;
 
 // Half the degrees of freedom of Lord's chi-square, the first argument of
-// its p-value's GAMMQ.
+// its p-value's upper_incomplete_gamma.
 float chi_square_half_df(ModelKind model);
 
 // The statistic of item parameters `reference` (group 1) and `focal` (group
 // 2, on its own scale), weighed by the inverse of the sum of the two groups'
 // sampling variance-covariance matrices, group 2's carried onto group 1's
-// scale with A and K held fixed.  Needs matrices (run.VARCOV).  A summed
+// scale with A and K held fixed.  Needs matrices (run.has_matrices).  A summed
 // matrix that is not positive gives a bad determinant and no statistic (0
 // and 0).  Reads only the parameters the model has.
 LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& reference,

@@ -34,29 +34,21 @@ double scaled_by_prefactor(double value, float a, float x, float lngam, Trace* t
 
 // Q(a, x), the regularised upper incomplete gamma function, for x >= 0 and
 // a > 0.  Other arguments record a pause without a message and then go on.
-float GAMMQ(const float& a, const float& x, Trace* trace) {
+float upper_incomplete_gamma(float a, float x, Trace* trace) {
     Trace::Frame frame(trace, "GAMMQ");
     if (x < 0.0f || a <= 0.0f) trace_pause(trace);
-    if (x < static_cast<double>(a) + 1.0) {
-        float gamser = 0.0f;
-        float gln = 0.0f;
-        GSER(gamser, a, x, gln, trace);
-        return to_single(1.0 - gamser);
-    }
-    float gammcf = 0.0f;
-    float gln = 0.0f;
-    GCF(gammcf, a, x, gln, trace);
-    return gammcf;
+    if (x < static_cast<double>(a) + 1.0)
+        return to_single(1.0 - incomplete_gamma_series(a, x, trace).value);
+    return incomplete_gamma_fraction(a, x, trace).value;
 }
 
 // P(a, x) by its series, best below x = a + 1.
-void GSER(float& p, const float& a, const float& x, float& lngam, Trace* trace) {
+IncompleteGamma incomplete_gamma_series(float a, float x, Trace* trace) {
     Trace::Frame frame(trace, "GSER");
-    lngam = GAMMLN(a, trace);
+    const float lngam = log_gamma(a, trace);
     if (x <= 0.0f) {
         if (x < 0.0f) trace_pause(trace);
-        p = 0.0f;
-        return;
+        return {0.0f, lngam};
     }
     float ap = a;
     float sum = to_single(1.0 / a);
@@ -72,15 +64,15 @@ void GSER(float& p, const float& a, const float& x, float& lngam, Trace* trace) 
         }
     }
     if (!converged) trace_pause(trace, NOT_CONVERGED);
-    p = to_single(scaled_by_prefactor(sum, a, x, lngam, trace));
+    return {to_single(scaled_by_prefactor(sum, a, x, lngam, trace)), lngam};
 }
 
 // Q(a, x) by Legendre's continued fraction, best from x = a + 1 on.  The
 // convergents r1/p1 come from a forward recurrence that is rescaled by
 // f = 1/p1 in every iteration.
-void GCF(float& q, const float& a, const float& x, float& lngam, Trace* trace) {
+IncompleteGamma incomplete_gamma_fraction(float a, float x, Trace* trace) {
     Trace::Frame frame(trace, "GCF");
-    lngam = GAMMLN(a, trace);
+    const float lngam = log_gamma(a, trace);
     float g = 0.0f;
     float g_old = 0.0f;
     float p0 = 1.0f;
@@ -108,13 +100,13 @@ void GCF(float& q, const float& a, const float& x, float& lngam, Trace* trace) {
         }
     }
     if (!converged) trace_pause(trace, NOT_CONVERGED);
-    q = to_single(scaled_by_prefactor(g, a, x, lngam, trace));
+    return {to_single(scaled_by_prefactor(g, a, x, lngam, trace)), lngam};
 }
 
 // ln Gamma(x) for x > 0, computed entirely in double precision.  An
-// argument outside the domain (reachable only after GAMMQ's pause on a <= 0)
+// argument outside the domain (reachable only after upper_incomplete_gamma's pause on a <= 0)
 // meets the checked logarithm.
-float GAMMLN(const float& x, Trace* trace) {
+float log_gamma(float x, Trace* trace) {
     Trace::Frame frame(trace, "GAMMLN");
     double y = static_cast<double>(x) - 1.0;
     double t = y + 5.5;

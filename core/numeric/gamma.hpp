@@ -8,15 +8,22 @@
 namespace torvex {
 
 // Q(a, x) = Gamma(a, x) / Gamma(a), the upper tail.
-float GAMMQ(const float& a, const float& x, Trace* trace);
+float upper_incomplete_gamma(float a, float x, Trace* trace);
 
-// Series for P(a, x) = 1 - Q(a, x); also sets lngam = ln Gamma(a).
-void GSER(float& p, const float& a, const float& x, float& lngam, Trace* trace);
+// One evaluation of the incomplete gamma function with ln Gamma(a), which
+// it computes on the way.
+struct IncompleteGamma {
+    float value = 0.0f;
+    float log_gamma_a = 0.0f;  // ln Gamma(a)
+};
 
-// Continued fraction for Q(a, x); also sets lngam = ln Gamma(a).
-void GCF(float& q, const float& a, const float& x, float& lngam, Trace* trace);
+// Series for P(a, x) = 1 - Q(a, x).
+IncompleteGamma incomplete_gamma_series(float a, float x, Trace* trace);
+
+// Continued fraction for Q(a, x).
+IncompleteGamma incomplete_gamma_fraction(float a, float x, Trace* trace);
 
 // ln Gamma(x) for x > 0, by the Lanczos approximation.
-float GAMMLN(const float& x, Trace* trace);
+float log_gamma(float x, Trace* trace);
 
 }  // namespace torvex

@@ -15,7 +15,7 @@ TailProbability tail_probability(float a, double tested, float T, Trace* trace) 
     // The routine's own trace tells whether it paused; the caller's gets
     // every event as well.
     Trace own;
-    const float P = GAMMQ(a, half, &own);
+    const float P = upper_incomplete_gamma(a, half, &own);
     bool impossible = false;
     for (const TraceEvent& e : own.events()) {
         if (e.kind == TraceEvent::Kind::Pause) impossible = true;

@@ -99,7 +99,7 @@ ItemSampling item_sampling(const RunSettings& run, Null null, const ItemParamete
         }
     }
     // A fixed c is common to both groups: no DIF in it either.
-    if (model.FIXC) {
+    if (model.fixed_c) {
         const float c = null == Null::Oshima ? g1[P::C] : g2[P::C];
         s.reference.base[P::C] = c;
         s.focal.base[P::C] = c;

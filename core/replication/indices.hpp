@@ -45,7 +45,7 @@ inline const IndexInfo& index_info(Index index) { return INDICES[static_cast<int
 // whose model has the index (the exact areas not under a free c, H not
 // under the one-parameter model either).
 inline bool replicable(const RunSettings& run, Index index) {
-    if (!run.VARCOV) return false;
+    if (!run.has_matrices) return false;
     switch (index) {
         case Index::ESA: return run.has(Statistic::ESA);
         case Index::EUA: return run.has(Statistic::EUA);

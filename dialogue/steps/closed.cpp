@@ -20,8 +20,8 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
     run.model = model_kind(NPAR, FIXC);
     run.D = D;
     run.equating = {A, K};
-    run.THETA1 = THETA1;
-    run.THETA2 = THETA2;
+    run.theta_low = THETA1;
+    run.theta_high = THETA2;
     // The dialogue's closed areas take the one-parameter difficulties as
     // b2 + K.
     run.slope_on_one_parameter = false;

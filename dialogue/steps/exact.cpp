@@ -15,7 +15,7 @@ constexpr const char* PROGRESS = "(1X,'CALCULATING EXACT AREA MEASURES'/)";
 RunSettings exact_run(std::int32_t NPAR, bool FIXC, float D, float A, float K, bool VARCOV) {
     RunSettings run;
     run.model = model_kind(NPAR, FIXC);
-    run.VARCOV = VARCOV;
+    run.has_matrices = VARCOV;
     run.D = D;
     run.equating = {A, K};
     return run;

@@ -23,7 +23,7 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
     recio::write(recio::CONSOLE_OUT, "(1X,'CALCULATING LORD CHI-SQUARE'/)");
     RunSettings run;
     run.model = model_kind(NPAR, FIXC);
-    run.VARCOV = true;
+    run.has_matrices = true;
     run.equating = {A, K};
     using P = Parameter;
     recio::for_each_item(NITEM, [&](std::int32_t I) {

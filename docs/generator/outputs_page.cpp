@@ -30,7 +30,7 @@ using outcome::Outcome;
 Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     Outcome o;
     o.run.model = model;
-    o.run.VARCOV = matrices;
+    o.run.has_matrices = matrices;
     o.job.reference = {"g1.par", "record", "(2F10.4)", 0, "g1_cov.csv"};
     o.job.focal = o.job.reference;
     o.labels = {"Q1"};

@@ -8,8 +8,8 @@
 
 int main() {
     using namespace torvex;
-    const RunSettings run{.model = ModelKind::TwoParameter, .VARCOV = true, .D = 1.703f,
-                          .equating = {1.1f, -0.2f}, .THETA1 = -3.0f, .THETA2 = 3.0f};
+    const RunSettings run{.model = ModelKind::TwoParameter, .has_matrices = true, .D = 1.703f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -3.0f, .theta_high = 3.0f};
     // a, b, c, var(a), var(b), var(c), cov(a,b), cov(a,c), cov(b,c)
     const ItemParameters reference{{1.2f, 0.3f, 0, 0.010f, 0.020f, 0, 0.003f, 0, 0}};
     const ItemParameters focal{{0.9f, 0.6f, 0, 0.012f, 0.025f, 0, 0.004f, 0, 0}};

@@ -25,7 +25,7 @@ std::vector<Status> statuses(std::vector<Status> plain) {
 // flagged below alpha; nothing elsewhere.
 TEST(PFamilies, TakeTheShownPValues) {
     outcome::Outcome o;
-    o.run.VARCOV = true;
+    o.run.has_matrices = true;
     o.results.PCHI = {0.01f, 0.2f, 0.0f};
     o.results.PESA = {0.04f, 0.06f, 0.5f};
     o.results.PH = {0.5f, 0.5f, 0.5f};
@@ -46,7 +46,7 @@ TEST(PFamilies, TakeTheShownPValues) {
 // p-value that is a number: Holm over three of the four, not four.
 TEST(PFamilies, AdjustOverTheComputedItems) {
     outcome::Outcome o;
-    o.run.VARCOV = true;
+    o.run.has_matrices = true;
     o.adjust = linking::Adjustment::Holm;
     o.results.PCHI = {0.01f, 0.04f, NaN, 0.03f};
     o.results.PESA = o.results.PH = o.results.PCHI;

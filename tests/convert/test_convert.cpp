@@ -60,11 +60,11 @@ std::string listed(const job::Reading& reading) {
 // The job read back holds every value of the run record.
 void expect_same_run(const job::Job& job, const RunSpec& r, const fs::path& folder) {
     EXPECT_EQ(job.title, r.TITLE.trimmed());
-    EXPECT_EQ(model_info(job.run.model).NPAR, r.NPAR);
-    EXPECT_EQ(model_info(job.run.model).FIXC, r.FIXC);
+    EXPECT_EQ(model_info(job.run.model).parameters, r.NPAR);
+    EXPECT_EQ(model_info(job.run.model).fixed_c, r.FIXC);
     EXPECT_EQ(job.run.D, r.D);
     EXPECT_EQ(job.items, r.NITEM);
-    EXPECT_EQ(job.run.VARCOV, r.VARCOV);
+    EXPECT_EQ(job.run.has_matrices, r.VARCOV);
     EXPECT_EQ(job.reference.written, recio::file_name(recio::FIRST_FILE_UNIT, r.FILE1));
     EXPECT_EQ(job.reference.path, (folder / job.reference.written).string());
     EXPECT_EQ(job.reference.form, job::FileForm::Record);
@@ -75,8 +75,8 @@ void expect_same_run(const job::Job& job, const RunSpec& r, const fs::path& fold
     EXPECT_EQ(job.focal.skip, r.NSKIP2);
     EXPECT_EQ(job.run.equating.A, r.A);
     EXPECT_EQ(job.run.equating.K, r.K);
-    EXPECT_EQ(job.run.THETA1, r.THETA1);
-    EXPECT_EQ(job.run.THETA2, r.THETA2);
+    EXPECT_EQ(job.run.theta_low, r.THETA1);
+    EXPECT_EQ(job.run.theta_high, r.THETA2);
     EXPECT_EQ(job.outputs.report,
               (folder / recio::file_name(recio::REPORT_UNIT, r.OUTFIL)).string());
     EXPECT_FALSE(job.outputs.csv || job.outputs.json || job.outputs.html);

@@ -67,7 +67,7 @@ TEST(WriteCsv, WritesTheHeaderAndOneRowPerItem) {
 TEST(WriteCsv, LeavesOutTheColumnsTheModelHasNot) {
     outcome::Outcome o = testing::two_item_outcome();
     o.run.model = ModelKind::OneParameter;
-    o.run.VARCOV = false;
+    o.run.has_matrices = false;
     std::ostringstream out;
     write_csv(o, out);
     const std::string header = lines_of(out.str())[0];

@@ -387,7 +387,7 @@ TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
         EXPECT_NE(run.out.find("standard errors: A 0.0213"), std::string::npos) << run.out;
     }
     // The example's own job with the covariance files: Haebara's figures,
-    // and I34's chi-square without and with the linking term as the README
+    // and I34's chi-square without and with the linking term as docs/linking.md
     // gives them.
     {
         ScratchDir work;
@@ -411,7 +411,7 @@ TEST(Est2pl, StandardErrorsOfTheConstantsFromTheCovarianceFiles) {
     EXPECT_TRUE(json.at("linking").at("standard_errors").is_null());
 }
 
-// The README's table of the est2pl example: each common item's Lord's
+// docs/linking.md's table of the est2pl example: each common item's Lord's
 // chi-square without and with the linking error, by mean-mean, mean-sigma
 // and Haebara (30 Gauss-Hermite points) with the forms' covariance files,
 // to its four decimals.

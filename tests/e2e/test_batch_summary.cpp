@@ -25,8 +25,8 @@ using testing::ScratchDir;
 
 const fs::path EXAMPLES = fs::path(TORVEX_SOURCE_DIR) / "examples";
 
-// The README shows this summary of the Kolen and Brennan example's run; its
-// threads line is the machine's own (its CPUs or the cgroup quota).
+// docs/batch-runs.md shows this summary of the Kolen and Brennan example's run;
+// its threads line is the machine's own (its CPUs or the cgroup quota).
 TEST(Summary, OfTheKolenBrennanRun) {
     ScratchDir work;
     copy_inputs(EXAMPLES / "kolen_brennan", work.path());

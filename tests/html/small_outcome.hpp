@@ -15,8 +15,8 @@ struct ItemParameters {
 
 // An outcome of `items` under `model` without matrices; the results are
 // left at zero and the focal group's equated parameters follow A and K.
-inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K, float THETA1,
-                                      float THETA2, const std::vector<ItemParameters>& items) {
+inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K, float theta_low,
+                                      float theta_high, const std::vector<ItemParameters>& items) {
     using outcome::Statistic;
     using outcome::Status;
     outcome::Outcome o;
@@ -26,10 +26,10 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
     o.run.D = D;
     o.run.equating.A = A;
     o.run.equating.K = K;
-    o.run.THETA1 = THETA1;
-    o.run.THETA2 = THETA2;
+    o.run.theta_low = theta_low;
+    o.run.theta_high = theta_high;
     const bool has_a = model != ModelKind::OneParameter;
-    const bool has_c = model_info(o.run.model).NPAR == 3;
+    const bool has_c = model_info(o.run.model).parameters == 3;
     const std::size_t n = items.size();
     for (const ItemParameters& p : items) {
         if (has_a) {

@@ -53,21 +53,21 @@ TEST(ItemPlot, CurvePointsAreTheCurveRoutinesHeights) {
         SCOPED_TRACE(c.name);
         const outcome::Outcome o = small_outcome(c.model, c.D, c.A, c.K, -3.0f, 3.0f, {c.item});
         const bool has_a = c.model != ModelKind::OneParameter;
-        const bool has_c = model_info(o.run.model).NPAR == 3;
+        const bool has_c = model_info(o.run.model).parameters == 3;
         const Curve reference{has_a ? c.item.a1 : 1.0f, c.item.b1, has_c ? c.item.c1 : 0.0f};
 
-        // The heights the page draws are PFUNC's, exactly.
-        const ItemPlot plot = item_plot(o, 0, plot_range(o.run.THETA1, o.run.THETA2), PLOT_SAMPLES);
+        // The heights the page draws are curve_height's, exactly.
+        const ItemPlot plot = item_plot(o, 0, plot_range(o.run.theta_low, o.run.theta_high), PLOT_SAMPLES);
         ASSERT_EQ(plot.theta.size(), plot.reference.size());
         for (std::size_t j = 0; j < plot.theta.size(); ++j) {
             const float t = plot.theta[j];
-            EXPECT_EQ(plot.reference[j], PFUNC(t, c.D, reference.a, reference.b, reference.c));
-            EXPECT_NEAR(plot.focal[j], PFUNC(t, c.D, c.focal.a, c.focal.b, c.focal.c), 1e-6)
+            EXPECT_EQ(plot.reference[j], curve_height(t, c.D, reference.a, reference.b, reference.c));
+            EXPECT_NEAR(plot.focal[j], curve_height(t, c.D, c.focal.a, c.focal.b, c.focal.c), 1e-6)
                 << "at theta " << t;
         }
 
         // And the points written for the item follow them: each point's
-        // height is PFUNC's at the ability its abscissa stands for, within
+        // height is curve_height's at the ability its abscissa stands for, within
         // the two decimals of the coordinates.
         const std::string figure = testing::figure_of(page_of(o), 1);
         const Frame f = item_frame(-3.0, 3.0);
@@ -80,7 +80,7 @@ TEST(ItemPlot, CurvePointsAreTheCurveRoutinesHeights) {
             EXPECT_NEAR(points.back().first, f.right, 0.006);
             for (const auto& [x, y] : points) {
                 const float theta = static_cast<float>(-3.0 + (x - f.left) / (f.right - f.left) * 6.0);
-                const double expected = f.y(PFUNC(theta, c.D, curve.a, curve.b, curve.c));
+                const double expected = f.y(curve_height(theta, c.D, curve.a, curve.b, curve.c));
                 EXPECT_NEAR(y, expected, 0.05) << name << " at x " << x;
             }
         }
@@ -90,7 +90,7 @@ TEST(ItemPlot, CurvePointsAreTheCurveRoutinesHeights) {
 struct ShadingCase {
     const char* name;
     ModelKind model;
-    float THETA1, THETA2;
+    float theta_low, theta_high;
     ItemParameters item;
     std::vector<std::string> parts;  // classes of the shaded polygons, left to right
     int crossings;
@@ -117,7 +117,7 @@ TEST(ItemPlot, ShadedPartsFollowBothCurvesAndChangeSidesAtCrossings) {
     for (const ShadingCase& c : cases) {
         SCOPED_TRACE(c.name);
         const outcome::Outcome o =
-            small_outcome(c.model, 1.0f, 1.0f, 0.0f, c.THETA1, c.THETA2, {c.item});
+            small_outcome(c.model, 1.0f, 1.0f, 0.0f, c.theta_low, c.theta_high, {c.item});
         const std::string figure = testing::figure_of(page_of(o), 1);
         const auto reference = testing::point_texts(
             testing::attributes(figure, "<polyline class=\"reference", "points").at(0));
@@ -171,7 +171,7 @@ TEST(ItemPlot, ShadedPartsFollowBothCurvesAndChangeSidesAtCrossings) {
 TEST(ItemPlot, PartsLieWhereTheirCurveIsAbove) {
     const outcome::Outcome o = small_outcome(ModelKind::ThreeParameterFreeC, 1.703f, 1.0f, 0.0f,
                                              -4.0f, 4.0f, {{2.0f, 0.5f, 0.25f, 0.6f, -0.5f, 0.05f}});
-    const ItemPlot plot = item_plot(o, 0, plot_range(o.run.THETA1, o.run.THETA2), PLOT_SAMPLES);
+    const ItemPlot plot = item_plot(o, 0, plot_range(o.run.theta_low, o.run.theta_high), PLOT_SAMPLES);
     ASSERT_EQ(plot.parts.size(), 3u);  // two crossings
     EXPECT_EQ(plot.crossings.size(), 2u);
     for (const ShadedPart& part : plot.parts) {

@@ -176,7 +176,7 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         SCOPED_TRACE(c.items);
         outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
                                            std::vector<testing::ItemParameters>(c.items, {1, 0, 0, 1.2f, 0.1f, 0}));
-        o.run.VARCOV = true;
+        o.run.has_matrices = true;
         // The flagged items are the last ones, the chi-square growing with the item.
         for (std::size_t i = c.items - c.flagged; i < c.items; ++i) {
             o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
@@ -282,7 +282,7 @@ TEST(Chart, EveryItemSortedWithTheLineOverTheMarksAndTheFlaggedNamed) {
         SCOPED_TRACE(n);
         outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
                                            std::vector<testing::ItemParameters>(n, {1, 0, 0, 1.2f, 0.1f, 0}));
-        o.run.VARCOV = true;
+        o.run.has_matrices = true;
         for (std::size_t i = 0; i < n; ++i) {
             o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
             // Item n/2 has the largest value; every tenth item is flagged.

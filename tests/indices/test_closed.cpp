@@ -198,8 +198,8 @@ TEST(Closed, CrossingOfFarDifficultiesDoesNotOverflow) {
 
 // A zero discrimination gives a flat curve at c + (1 - c)/2.
 TEST(Closed, ZeroDiscriminationIsAFlatCurve) {
-    EXPECT_EQ(SFUNC(-1.0f, 3.0f, 1.0f, 0.0f, 5.0f, 0.2f), to_single(0.6 * 4.0));
-    EXPECT_EQ(SFUNC(2.0f, -1.0f, 1.703f, 0.0f, 5.0f, 0.0f), -1.5f);
+    EXPECT_EQ(curve_integral(-1.0f, 3.0f, 1.0f, 0.0f, 5.0f, 0.2f), to_single(0.6 * 4.0));
+    EXPECT_EQ(curve_integral(2.0f, -1.0f, 1.703f, 0.0f, 5.0f, 0.0f), -1.5f);
     const Item it{2, false, 1, 0, -3, 3, 0, 0.4f, 0, 1, 0, 0};
     IndexRun run = run_of(it);
     RefCurve p1, p2;
@@ -214,10 +214,10 @@ TEST(Closed, NaNStepCountTakesNoStep) {
     testing::ConsoleCapture console;
     const Item it{3, false, 1, 0, NaN, 3, 1, 0, 0.2f, 2, 0, 0.1f};
     IndexRun run = run_of(it);
-    // PFUNC at a NaN ability gives c: the end values are |c2 - c1| at THETA1
+    // curve_height at a NaN ability gives c: the end values are |c2 - c1| at THETA1
     // and the curves' difference at THETA2.
-    const double at_hi = std::fabs(double{PFUNC(3.0f, 1.0f, 2.0f, 0.0f, 0.1f)} -
-                                   PFUNC(3.0f, 1.0f, 1.0f, 0.0f, 0.2f));
+    const double at_hi = std::fabs(double{curve_height(3.0f, 1.0f, 2.0f, 0.0f, 0.1f)} -
+                                   curve_height(3.0f, 1.0f, 1.0f, 0.0f, 0.2f));
     const double at_lo = std::fabs(double{0.1f} - 0.2f);
     EXPECT_EQ(run.r.CUA(1), to_single((at_lo - at_hi) * 0.5 * 0.01f));
     EXPECT_TRUE(std::isnan(run.r.CSA(1)));
@@ -228,18 +228,18 @@ TEST(Closed, NaNStepCountTakesNoStep) {
 // The closed-form integral at and beyond the exponent limits, with the
 // arguments in their order (t1, t2, D, a, b, c).
 TEST(Sfunc, LimitCases) {
-    EXPECT_EQ(SFUNC(-200.0f, 0.0f, 1.0f, 1.0f, -100.0f, 0.0f), 100.0f);
-    EXPECT_EQ(SFUNC(0.0f, 1.0f, 1.0f, 1.0f, -100.0f, 0.2f), 1.0f);
-    EXPECT_EQ(SFUNC(0.0f, 1.0f, 1.0f, 1.0f, 100.0f, 0.2f), 0.2f);
-    EXPECT_EQ(SFUNC(1.0f, 0.0f, 1.0f, 1.0f, 100.0f, 0.2f), -0.2f);
-    EXPECT_EQ(SFUNC(0.5f, 0.5f, 1.703f, 1.3f, 0.2f, 0.2f), 0.0f);
+    EXPECT_EQ(curve_integral(-200.0f, 0.0f, 1.0f, 1.0f, -100.0f, 0.0f), 100.0f);
+    EXPECT_EQ(curve_integral(0.0f, 1.0f, 1.0f, 1.0f, -100.0f, 0.2f), 1.0f);
+    EXPECT_EQ(curve_integral(0.0f, 1.0f, 1.0f, 1.0f, 100.0f, 0.2f), 0.2f);
+    EXPECT_EQ(curve_integral(1.0f, 0.0f, 1.0f, 1.0f, 100.0f, 0.2f), -0.2f);
+    EXPECT_EQ(curve_integral(0.5f, 0.5f, 1.703f, 1.3f, 0.2f, 0.2f), 0.0f);
     // ln(1 + e^z)/(D a) in the middle: the logistic integral ln 2 from 0 to 0.
-    EXPECT_EQ(SFUNC(-1000.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f), to_single(std::log(2.0)));
+    EXPECT_EQ(curve_integral(-1000.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f), to_single(std::log(2.0)));
     // A NaN bound takes the lower form c*t.
-    EXPECT_TRUE(std::isnan(SFUNC(NaN, 1.0f, 1.0f, 1.0f, 0.0f, 0.2f)));
+    EXPECT_TRUE(std::isnan(curve_integral(NaN, 1.0f, 1.0f, 1.0f, 0.0f, 0.2f)));
 }
 
-// Where single precision happens in SFUNC: F(t2) and F(t1) are stored as
+// Where single precision happens in curve_integral: F(t2) and F(t1) are stored as
 // floats and then subtracted.  On this item the difference of the unrounded
 // values gives another float.
 TEST(Sfunc, SubtractsTheStoredAntiderivatives) {
@@ -247,25 +247,25 @@ TEST(Sfunc, SubtractsTheStoredAntiderivatives) {
     const float t1 = 0.3f, t2 = 0.7f;
     const float stored = to_single(double{to_single(F(t2))} - to_single(F(t1)));
     ASSERT_NE(stored, to_single(F(t2) - F(t1)));
-    EXPECT_EQ(SFUNC(t1, t2, 1.0f, 1.0f, 0.0f, 0.2f), stored);
+    EXPECT_EQ(curve_integral(t1, t2, 1.0f, 1.0f, 0.0f, 0.2f), stored);
 }
 
 // The curve height at its limits: z > 80 gives exactly 1, z <= -80 exactly
 // c, a NaN z c; the tests look at z rounded to a float.
 TEST(Pfunc, LimitCases) {
-    EXPECT_EQ(PFUNC(100.0f, 1.0f, 1.0f, 0.0f, 0.2f), 1.0f);
-    EXPECT_EQ(PFUNC(-100.0f, 1.0f, 1.0f, 0.0f, 0.2f), 0.2f);
-    EXPECT_EQ(PFUNC(NaN, 1.0f, 1.0f, 0.0f, 0.3f), 0.3f);
-    EXPECT_EQ(PFUNC(0.0f, 1.0f, 1.0f, 0.0f, 0.2f), 0.6f);
+    EXPECT_EQ(curve_height(100.0f, 1.0f, 1.0f, 0.0f, 0.2f), 1.0f);
+    EXPECT_EQ(curve_height(-100.0f, 1.0f, 1.0f, 0.0f, 0.2f), 0.2f);
+    EXPECT_EQ(curve_height(NaN, 1.0f, 1.0f, 0.0f, 0.3f), 0.3f);
+    EXPECT_EQ(curve_height(0.0f, 1.0f, 1.0f, 0.0f, 0.2f), 0.6f);
     // z = -80 exactly gives c (here 0); the middle form would give 1.8E-35.
-    EXPECT_EQ(PFUNC(-80.0f, 1.0f, 1.0f, 0.0f, 0.0f), 0.0f);
-    EXPECT_GT(PFUNC(std::nextafter(-80.0f, 0.0f), 1.0f, 1.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(curve_height(-80.0f, 1.0f, 1.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_GT(curve_height(std::nextafter(-80.0f, 0.0f), 1.0f, 1.0f, 0.0f, 0.0f), 0.0f);
     // theta = -26.666666 with a = 3: z = -79.9999981 before rounding, -80
     // after, so the lower form.
     const float theta = from_bits(0xc1d55555);
     ASSERT_GT(3.0 * theta, -80.0);
-    EXPECT_EQ(PFUNC(theta, 1.0f, 3.0f, 0.0f, 0.0f), 0.0f);
-    EXPECT_GT(PFUNC(from_bits(0xc1d55554), 1.0f, 3.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(curve_height(theta, 1.0f, 3.0f, 0.0f, 0.0f), 0.0f);
+    EXPECT_GT(curve_height(from_bits(0xc1d55554), 1.0f, 3.0f, 0.0f, 0.0f), 0.0f);
 }
 
 }  // namespace

@@ -325,10 +325,10 @@ TEST(Exact, VarianceOfHAgreesWithNumericalDerivatives) {
 // X ~ N(0, Var(H)), H being asymptotically normal about 0.
 TEST(Exact, MeanOfTheUnsignedAreaIsTheHalfNormalMean) {
     using P = Parameter;
-    RunSettings run{.model = ModelKind::ThreeParameterFixedC, .VARCOV = true, .D = 1.7f,
+    RunSettings run{.model = ModelKind::ThreeParameterFixedC, .has_matrices = true, .D = 1.7f,
                     .equating = {2.0f, -0.3f}};
     RunSettings areas_only = run;
-    areas_only.VARCOV = false;
+    areas_only.has_matrices = false;
     const float c = 0.3f, vb1 = 0.04f, vb2 = 0.03f;
     ItemParameters g1{{1.1f, 0.2f, c, 0.02f, vb1, 0.0f, 0.003f, 0.0f, 0.0f}};
     // Group 2 on its own scale: a2 = A a1, b2 = (b1 - K) / A.

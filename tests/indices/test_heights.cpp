@@ -62,8 +62,8 @@ TEST(TrapezoidGrid, SameAreasAsWithoutAGrid) {
         asymptote(0.0f, 0.35f);
     for (const auto& [t1, t2] : {std::pair{-4.0f, 4.0f}, std::pair{3.0f, -2.5f},
                                  std::pair{-20.0f, 20.0f}, std::pair{0.0f, 0.0f}}) {
-        const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .VARCOV = false, .D = 1.7f,
-                              .equating = {1.1f, -0.2f}, .THETA1 = t1, .THETA2 = t2};
+        const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = false, .D = 1.7f,
+                              .equating = {1.1f, -0.2f}, .theta_low = t1, .theta_high = t2};
         const TrapezoidGrid grid = trapezoid_grid(run);
         for (int item = 0; item < 300; ++item) {
             ItemParameters g1, g2;

@@ -193,15 +193,15 @@ double half_ulp(double x) {
 struct Case {
     ModelKind model;
     float a1, b1, c1, a2, b2, c2;
-    float A = 1.0f, K = 0.0f, THETA1 = -4.0f, THETA2 = 4.0f;
+    float A = 1.0f, K = 0.0f, theta_low = -4.0f, theta_high = 4.0f;
 };
 
 // The kernel's areas against the integration: within the float's rounding
 // plus 1e-9 (of CUA for both: CSA is a sum of parts of both signs), or a
 // status that says they were not computed.  Returns whether computed.
 bool check(const Case& c, std::string* failure) {
-    const RunSettings run{.model = c.model, .VARCOV = false, .D = 1.7f,
-                          .equating = {c.A, c.K}, .THETA1 = c.THETA1, .THETA2 = c.THETA2};
+    const RunSettings run{.model = c.model, .has_matrices = false, .D = 1.7f,
+                          .equating = {c.A, c.K}, .theta_low = c.theta_low, .theta_high = c.theta_high};
     const ItemParameters g1 = item(c.a1, c.b1, c.c1), g2 = item(c.a2, c.b2, c.c2);
     const ClosedAreas k = interval_areas(run, g1, g2);
     // The curves as the method takes them (the focal group's equated and
@@ -210,9 +210,9 @@ bool check(const Case& c, std::string* failure) {
     const Wide D = run.D;
     const Difference g{D * curves.reference.a, curves.reference.b, curves.reference.c,
                        D * curves.focal.a,     curves.focal.b,     curves.focal.c};
-    const Wide lo = std::min(c.THETA1, c.THETA2), hi = std::max(c.THETA1, c.THETA2);
+    const Wide lo = std::min(c.theta_low, c.theta_high), hi = std::max(c.theta_low, c.theta_high);
     const Sums ref = reference_areas(g, lo, hi);
-    const double csa = static_cast<double>(c.THETA1 <= c.THETA2 ? ref.signed_area : -ref.signed_area);
+    const double csa = static_cast<double>(c.theta_low <= c.theta_high ? ref.signed_area : -ref.signed_area);
     const double cua = static_cast<double>(ref.unsigned_area);
     char text[400];
     std::snprintf(text, sizeof text,
@@ -258,8 +258,8 @@ TEST(IntervalAreas, ExactAtExtremeParametersAgainstIntegration) {
         failure.clear();
     }
     // The true values, for the first two.
-    const RunSettings two{.model = ModelKind::TwoParameter, .VARCOV = false, .D = 1.7f,
-                          .equating = {1, 0}, .THETA1 = -4, .THETA2 = 4};
+    const RunSettings two{.model = ModelKind::TwoParameter, .has_matrices = false, .D = 1.7f,
+                          .equating = {1, 0}, .theta_low = -4, .theta_high = 4};
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CSA, -8.0f);
     EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CUA, 8.0f);
 

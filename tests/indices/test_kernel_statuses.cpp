@@ -19,10 +19,10 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr Status C = Status::Computed, M = Status::NotForModel, N = Status::NotANumber,
                  I = Status::ImpossibleStatistic;
 
-RunSettings run_of(ModelKind model, bool VARCOV, float A = 1.0f) {
+RunSettings run_of(ModelKind model, bool has_matrices, float A = 1.0f) {
     RunSettings run;
     run.model = model;
-    run.VARCOV = VARCOV;
+    run.has_matrices = has_matrices;
     run.D = 1.7f;
     run.equating = {A, 0.0f};
     return run;
@@ -54,7 +54,7 @@ TEST(KernelStatuses, FollowTheModelTable) {
     const ItemParameters g1 = item(1.0f, 0.0f, 0.2f), g2 = item(1.5f, 0.3f, 0.25f);
     const struct {
         ModelKind model;
-        bool VARCOV;
+        bool has_matrices;
         std::vector<Status> expected;
     } cases[] = {
         {ModelKind::TwoParameter, false, {M, C, C, M, C, C}},
@@ -65,8 +65,8 @@ TEST(KernelStatuses, FollowTheModelTable) {
         {ModelKind::ThreeParameterFreeC, false, {M, M, M, M, C, C}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(statuses(run_of(c.model, c.VARCOV), g1, g2), c.expected)
-            << model_info(c.model).name << " VARCOV " << c.VARCOV;
+        EXPECT_EQ(statuses(run_of(c.model, c.has_matrices), g1, g2), c.expected)
+            << model_info(c.model).name << " VARCOV " << c.has_matrices;
 }
 
 TEST(KernelStatuses, BadDeterminantAndEqualDiscriminations) {

@@ -192,7 +192,7 @@ TEST(Lordcs, PValueAtTheLimitOf100) {
     ASSERT_LT(double{DIFB} * DIFB / SVB, 100.0);
     const ResultTable r = chi_of(DIFB, SVB);
     EXPECT_EQ(r.CHI(1), 100.0f);
-    EXPECT_EQ(r.PCHI(1), GAMMQ(0.5f, 50.0f, nullptr));
+    EXPECT_EQ(r.PCHI(1), upper_incomplete_gamma(0.5f, 50.0f, nullptr));
     EXPECT_GT(r.PCHI(1), 0.0f);
 }
 

@@ -15,15 +15,15 @@ TEST(OneParameterEquating, ClosedAreasFollowTheRunSetting) {
     run.model = ModelKind::OneParameter;
     run.D = 1.7f;
     run.equating = {2.0f, 0.5f};
-    run.THETA1 = -3.0f;
-    run.THETA2 = 3.0f;
+    run.theta_low = -3.0f;
+    run.theta_high = 3.0f;
     ItemParameters g1, g2;
     g1[Parameter::B] = 0.3f;
     g2[Parameter::B] = -0.4f;
 
     auto csa_for = [&](float b2_star) {
-        return to_single(static_cast<double>(SFUNC(-3.0f, 3.0f, 1.7f, 1.0f, 0.3f, 0.0f)) -
-                         SFUNC(-3.0f, 3.0f, 1.7f, 1.0f, b2_star, 0.0f));
+        return to_single(static_cast<double>(curve_integral(-3.0f, 3.0f, 1.7f, 1.0f, 0.3f, 0.0f)) -
+                         curve_integral(-3.0f, 3.0f, 1.7f, 1.0f, b2_star, 0.0f));
     };
     const float with_slope = to_single(2.0 * -0.4f + 0.5f);
     const float without = to_single(static_cast<double>(-0.4f) + 0.5f);

@@ -101,10 +101,10 @@ max_rounds = 4
     ASSERT_TRUE(r.faults.empty()) << listed(r);
     const Job& job = r.job;
     EXPECT_EQ(job.title, "Link");
-    EXPECT_EQ(model_info(job.run.model).NPAR, 3);
-    EXPECT_TRUE(model_info(job.run.model).FIXC);
+    EXPECT_EQ(model_info(job.run.model).parameters, 3);
+    EXPECT_TRUE(model_info(job.run.model).fixed_c);
     EXPECT_EQ(job.run.D, 1.7f);
-    EXPECT_TRUE(job.run.VARCOV);
+    EXPECT_TRUE(job.run.has_matrices);
     EXPECT_EQ(job.items, 3);
     EXPECT_EQ(job.reference.path, scratch.file("g4.par"));
     EXPECT_EQ(job.reference.written, "g4.par");
@@ -115,8 +115,8 @@ max_rounds = 4
     EXPECT_EQ(job.focal.skip, 0);
     EXPECT_EQ(job.run.equating.A, 1.0f);
     EXPECT_EQ(job.run.equating.K, 0.0f);
-    EXPECT_EQ(job.run.THETA1, -3.0f);
-    EXPECT_EQ(job.run.THETA2, 2.5f);
+    EXPECT_EQ(job.run.theta_low, -3.0f);
+    EXPECT_EQ(job.run.theta_high, 2.5f);
     EXPECT_EQ(job.outputs.report, scratch.file("out/report.out"));
     EXPECT_EQ(job.outputs.csv, scratch.file("items.csv"));
     EXPECT_FALSE(job.outputs.html);
@@ -209,12 +209,12 @@ TEST_F(JobFile, DefaultsAndStoredSinglePrecision) {
     ASSERT_TRUE(r.faults.empty()) << listed(r);
     EXPECT_EQ(r.job.title, "Grade 4 against grade 5");
     EXPECT_EQ(r.job.run.D, 1.703f);
-    EXPECT_FALSE(model_info(r.job.run.model).FIXC);
-    EXPECT_FALSE(r.job.run.VARCOV);
+    EXPECT_FALSE(model_info(r.job.run.model).fixed_c);
+    EXPECT_FALSE(r.job.run.has_matrices);
     EXPECT_EQ(r.job.run.equating.A, 1.1f);
     EXPECT_EQ(r.job.run.equating.K, -0.2f);
-    EXPECT_EQ(r.job.run.THETA1, -4.0f);
-    EXPECT_EQ(r.job.run.THETA2, 4.0f);
+    EXPECT_EQ(r.job.run.theta_low, -4.0f);
+    EXPECT_EQ(r.job.run.theta_high, 4.0f);
     EXPECT_EQ(r.job.focal.skip, 1);
     EXPECT_EQ(r.job.linking.method, linking::Method::Given);
 }
@@ -225,9 +225,9 @@ TEST_F(JobFile, OverridesReplaceAddAndTakeBareWordsAsText) {
                                   "linking.criterion.points=5", "linking.method=haebara",
                                   "outputs.json=\"a b.json\""});
     ASSERT_TRUE(r.faults.empty()) << listed(r);
-    EXPECT_EQ(r.job.run.THETA1, -3.0f);
-    EXPECT_EQ(r.job.run.THETA2, 3.0f);
-    EXPECT_EQ(model_info(r.job.run.model).NPAR, 1);
+    EXPECT_EQ(r.job.run.theta_low, -3.0f);
+    EXPECT_EQ(r.job.run.theta_high, 3.0f);
+    EXPECT_EQ(model_info(r.job.run.model).parameters, 1);
     EXPECT_EQ(r.job.title, "Form 2024");
     EXPECT_EQ(r.job.linking.criterion.points, 5);
     // Paths of the command line are taken from the current folder.

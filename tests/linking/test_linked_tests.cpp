@@ -199,7 +199,7 @@ KernelInputs kernel_inputs(const Bank& bank, std::size_t i, Method method,
         items_linking(J, numbers, group(Group::Reference), group(Group::Focal));
     KernelInputs in;
     in.run.model = bank.model;
-    in.run.VARCOV = true;
+    in.run.has_matrices = true;
     in.run.D = to_single(bank.D);
     in.run.equating = {to_single(c.A), to_single(c.K)};
     in.linking = linked.item(i);

@@ -17,23 +17,25 @@ namespace {
 
 // The routines as the dialogue runs them: what they meet (pauses, function
 // faults) is reported at once, through the record facility.
-float GAMMQ(float a, float x) {
+float upper_incomplete_gamma(float a, float x) {
     Trace trace;
-    const float q = torvex::GAMMQ(a, x, &trace);
+    const float q = torvex::upper_incomplete_gamma(a, x, &trace);
     recio::replay(trace);
     return q;
 }
-void GSER(float& p, float a, float x, float& lngam) {
+torvex::IncompleteGamma incomplete_gamma_series(float a, float x) {
     Trace trace;
-    torvex::GSER(p, a, x, lngam, &trace);
+    const torvex::IncompleteGamma p = torvex::incomplete_gamma_series(a, x, &trace);
     recio::replay(trace);
+    return p;
 }
-void GCF(float& q, float a, float x, float& lngam) {
+torvex::IncompleteGamma incomplete_gamma_fraction(float a, float x) {
     Trace trace;
-    torvex::GCF(q, a, x, lngam, &trace);
+    const torvex::IncompleteGamma q = torvex::incomplete_gamma_fraction(a, x, &trace);
     recio::replay(trace);
+    return q;
 }
-float GAMMLN(float x) { return torvex::GAMMLN(x, nullptr); }
+float log_gamma(float x) { return torvex::log_gamma(x, nullptr); }
 float tail_probability(float a, double tested, float T) {
     return torvex::tail_probability(a, tested, T, nullptr).P;
 }
@@ -46,16 +48,8 @@ double reference_q(double a, double x) {
     return std::erfc(root) + 2.0 * root / std::sqrt(std::numbers::pi) * std::exp(-x);  // a = 1.5
 }
 
-float q_by_series(float a, float x) {
-    float p = 0.0f, lngam = 0.0f;
-    GSER(p, a, x, lngam);
-    return to_single(1.0 - p);
-}
-float q_by_fraction(float a, float x) {
-    float q = 0.0f, lngam = 0.0f;
-    GCF(q, a, x, lngam);
-    return q;
-}
+float q_by_series(float a, float x) { return to_single(1.0 - incomplete_gamma_series(a, x).value); }
+float q_by_fraction(float a, float x) { return incomplete_gamma_fraction(a, x).value; }
 
 struct QCase {
     const char* name;
@@ -81,7 +75,7 @@ TEST(Gammq, WorkedValues) {
         {"chi-square 2 df = 2", 1.0f, 1.0f, std::exp(-1.0), 2e-7},
     };
     for (const QCase& c : cases) {
-        EXPECT_NEAR(GAMMQ(c.a, c.x), c.expected, c.tolerance) << c.name;
+        EXPECT_NEAR(upper_incomplete_gamma(c.a, c.x), c.expected, c.tolerance) << c.name;
     }
 }
 
@@ -90,14 +84,14 @@ TEST(Gammq, BranchChoice) {
     for (float a : {0.5f, 1.0f, 1.5f, 2.25f}) {
         const float edge = a + 1.0f;
         const float below = std::nextafter(edge, 0.0f);
-        EXPECT_EQ(GAMMQ(a, edge), q_by_fraction(a, edge)) << a;
-        EXPECT_EQ(GAMMQ(a, below), q_by_series(a, below)) << a;
+        EXPECT_EQ(upper_incomplete_gamma(a, edge), q_by_fraction(a, edge)) << a;
+        EXPECT_EQ(upper_incomplete_gamma(a, below), q_by_series(a, below)) << a;
         // Both evaluations agree near the switch, so no step appears there.
         EXPECT_NEAR(q_by_series(a, edge), q_by_fraction(a, edge), 1e-6) << a;
     }
     // Z = 1 by the series, the 5 % point by the continued fraction.
-    EXPECT_EQ(GAMMQ(0.5f, 0.5f), q_by_series(0.5f, 0.5f));
-    EXPECT_EQ(GAMMQ(0.5f, 1.9207294f), q_by_fraction(0.5f, 1.9207294f));
+    EXPECT_EQ(upper_incomplete_gamma(0.5f, 0.5f), q_by_series(0.5f, 0.5f));
+    EXPECT_EQ(upper_incomplete_gamma(0.5f, 1.9207294f), q_by_fraction(0.5f, 1.9207294f));
 }
 
 // Over the whole range the callers use, against closed forms in double.
@@ -106,19 +100,19 @@ TEST(Gammq, AgreesWithClosedFormsOverTheCallersRange) {
         for (int i = 0; i < 500; ++i) {
             const float x = to_single(i * 0.1 + 0.001);
             const double ref = reference_q(a, x);
-            EXPECT_NEAR(GAMMQ(a, x), ref, 2e-7 + 2e-6 * ref) << "a " << a << " x " << x;
+            EXPECT_NEAR(upper_incomplete_gamma(a, x), ref, 2e-7 + 2e-6 * ref) << "a " << a << " x " << x;
         }
     }
 }
 
 TEST(Gammln, WorkedValues) {
-    EXPECT_NEAR(GAMMLN(0.5f), std::log(std::sqrt(std::numbers::pi)), 2e-7);
-    EXPECT_NEAR(GAMMLN(1.5f), -0.1207822, 2e-7);
+    EXPECT_NEAR(log_gamma(0.5f), std::log(std::sqrt(std::numbers::pi)), 2e-7);
+    EXPECT_NEAR(log_gamma(1.5f), -0.1207822, 2e-7);
     // The approximation's own error shows at 1: about -3.4E-11, not 0.
-    EXPECT_LT(GAMMLN(1.0f), -3.3e-11f);
-    EXPECT_GT(GAMMLN(1.0f), -3.5e-11f);
+    EXPECT_LT(log_gamma(1.0f), -3.3e-11f);
+    EXPECT_GT(log_gamma(1.0f), -3.5e-11f);
     for (float x : {0.25f, 2.0f, 3.5f, 10.0f, 30.0f}) {
-        EXPECT_NEAR(GAMMLN(x), std::lgamma(double{x}), 1e-6 * std::fmax(1.0, std::lgamma(x)));
+        EXPECT_NEAR(log_gamma(x), std::lgamma(double{x}), 1e-6 * std::fmax(1.0, std::lgamma(x)));
     }
 }
 
@@ -137,11 +131,11 @@ TEST(TailProbability, LimitOf100) {
                 2e-6 * reference_q(0.5, 49.5));
 }
 
-// A negative x pauses without a message in GAMMQ and again in GSER, and
+// A negative x pauses without a message in upper_incomplete_gamma and again in incomplete_gamma_series, and
 // gives 1.
 TEST(Gammq, NegativeArgumentPausesTwice) {
     testing::ConsoleCapture console("\n\n");
-    EXPECT_EQ(GAMMQ(0.5f, -1.0f), 1.0f);
+    EXPECT_EQ(upper_incomplete_gamma(0.5f, -1.0f), 1.0f);
     EXPECT_EQ(console.err(), "\r\nExecution suspended : \r\n\r\nExecution suspended : \r\n");
 }
 
@@ -149,7 +143,7 @@ TEST(Gammq, NegativeArgumentPausesTwice) {
 // 100 iterations, pauses, and the logarithm and exponential of NaN fault.
 TEST(Gammq, NaNArgumentRunsOutOfIterations) {
     testing::ConsoleCapture console("\n");
-    EXPECT_TRUE(std::isnan(GAMMQ(0.5f, std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(upper_incomplete_gamma(0.5f, std::numeric_limits<float>::quiet_NaN())));
     const std::string err = console.err();
     const auto pause = err.find("\r\nExecution suspended : A too large, ITMAX too small\r\n");
     const auto log = err.find("LOG");
@@ -165,16 +159,15 @@ TEST(Gammq, NaNArgumentRunsOutOfIterations) {
 // sum reached.
 TEST(Gser, PausesWhenTheSeriesDoesNotConverge) {
     testing::ConsoleCapture console("\n");
-    float p = 0.0f, lngam = 0.0f;
-    GSER(p, 0.5f, 70.0f, lngam);
+    const torvex::IncompleteGamma p = incomplete_gamma_series(0.5f, 70.0f);
     EXPECT_EQ(console.err(), "\r\nExecution suspended : A too large, ITMAX too small\r\n");
-    EXPECT_EQ(lngam, GAMMLN(0.5f));
+    EXPECT_EQ(p.log_gamma_a, log_gamma(0.5f));
 }
 
 // a <= 0 pauses without a message before anything is evaluated.
 TEST(Gammq, NonPositiveShapePauses) {
     testing::ConsoleCapture console("\n");
-    GAMMQ(-2.0f, 1.0f);
+    upper_incomplete_gamma(-2.0f, 1.0f);
     EXPECT_EQ(console.err().rfind("\r\nExecution suspended : \r\n", 0), 0u) << console.err();
 }
 

@@ -183,10 +183,11 @@ TEST(ReadInput, MemoryThatCannotBeHadIsSaidByEveryReader) {
     }
 }
 
-// The README's table of bounds gives each input's bounds as the code has
-// them.
+// The table of bounds in docs/batch-runs.md gives each input's bounds as
+// the code has them.
 TEST(ReadInput, TheReadmeGivesEachInputsBounds) {
-    const std::string readme = testing::read_bytes(std::string(TORVEX_SOURCE_DIR) + "/README.md");
+    const std::string readme =
+        testing::read_bytes(std::string(TORVEX_SOURCE_DIR) + "/docs/batch-runs.md");
     const struct {
         const char* row;
         InputBounds bounds;

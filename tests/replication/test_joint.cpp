@@ -23,8 +23,8 @@ namespace {
 using P = Parameter;
 
 RunSettings run_of(ModelKind model) {
-    return {.model = model, .VARCOV = true, .D = 1.7f, .equating = {1.1f, -0.2f},
-            .THETA1 = -4.0f, .THETA2 = 4.0f};
+    return {.model = model, .has_matrices = true, .D = 1.7f, .equating = {1.1f, -0.2f},
+            .theta_low = -4.0f, .theta_high = 4.0f};
 }
 
 // Items simulated on 1,000 examinees a group, and each group's full matrix

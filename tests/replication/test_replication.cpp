@@ -26,8 +26,8 @@ namespace {
 using P = Parameter;
 
 RunSettings three_pl() {
-    return {.model = ModelKind::ThreeParameterFreeC, .VARCOV = true, .D = 1.7f,
-            .equating = {1.1f, -0.2f}, .THETA1 = -4.0f, .THETA2 = 4.0f};
+    return {.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+            .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
 }
 RunSettings two_pl() {
     RunSettings run = three_pl();
@@ -235,7 +235,7 @@ TEST(Replication, StatusesOfItemsThatCannotBeReplicated) {
     no_c_range[P::C] = 3.0f;  // every draw of c far above 1
     const ItemParameters two{{1.1f, 0.2f, 0, 0.02f, 0.03f, 0, 0.004f, 0, 0}};
     RunSettings without = run;
-    without.VARCOV = false;
+    without.has_matrices = false;
     RunSettings two_run = two_pl();
     two_run.equating = {1.0f, 0.0f};
     Settings settings;

@@ -17,12 +17,12 @@ inline outcome::Outcome two_item_outcome() {
     o.version = "1.0";
     o.title = "Two items";
     o.run.model = ModelKind::TwoParameter;
-    o.run.VARCOV = true;
+    o.run.has_matrices = true;
     o.run.D = 1.703f;
     o.run.equating.A = 1.1f;
     o.run.equating.K = -0.2f;
-    o.run.THETA1 = -3.0f;
-    o.run.THETA2 = 3.0f;
+    o.run.theta_low = -3.0f;
+    o.run.theta_high = 3.0f;
     o.job.path = "/jobs/job.toml";
     o.job.items = 2;
     o.job.reference = {"/jobs/g1.csv", "csv", "", 0, ""};

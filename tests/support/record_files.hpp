@@ -2,7 +2,7 @@
 // them to job reading and batch runs.
 #pragma once
 
-#include "bridge/record_files.hpp"
+#include "bridge/dialogue_record_files.hpp"
 
 namespace torvex::testing {
 

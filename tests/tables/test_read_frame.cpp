@@ -120,7 +120,7 @@ TEST(Frame, LabelsAsRGivesThem) {
     };
     TableOptions options;
     options.model = ModelKind::OneParameter;
-    options.VARCOV = false;
+    options.has_matrices = false;
     for (const Case& c : cases) {
         Frame frame;
         frame.name = "reference";

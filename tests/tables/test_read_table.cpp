@@ -217,7 +217,7 @@ Table with_columns(std::vector<std::string> present) {
 TEST(Columns, WhatEachModelNeeds) {
     struct Case {
         ModelKind model;
-        bool VARCOV;
+        bool has_matrices;
         std::vector<std::string> present;
         std::vector<std::string> missing;
     };
@@ -237,7 +237,7 @@ TEST(Columns, WhatEachModelNeeds) {
     };
     for (const Case& c : cases) {
         const std::vector<Diagnostic> faults =
-            check_columns(with_columns(c.present), "t.csv", c.model, c.VARCOV);
+            check_columns(with_columns(c.present), "t.csv", c.model, c.has_matrices);
         std::vector<std::string> missing;
         for (const Diagnostic& f : faults) missing.push_back(column_named_in(f.message));
         EXPECT_EQ(missing, c.missing) << listed(faults);

@@ -172,10 +172,10 @@ Rcpp::List settings_of(const outcome::Outcome& o) {
     const RunSettings& run = o.run;
     return Rcpp::List::create(
         Rcpp::Named("model") = std::string(model_info(run.model).name),
-        Rcpp::Named("fixed_c") = model_info(run.model).FIXC,
-        Rcpp::Named("matrices") = run.VARCOV, Rcpp::Named("D") = shown(run.D),
+        Rcpp::Named("fixed_c") = model_info(run.model).fixed_c,
+        Rcpp::Named("matrices") = run.has_matrices, Rcpp::Named("D") = shown(run.D),
         Rcpp::Named("A") = shown(run.equating.A), Rcpp::Named("K") = shown(run.equating.K),
-        Rcpp::Named("interval") = Rcpp::NumericVector::create(shown(run.THETA1), shown(run.THETA2)),
+        Rcpp::Named("interval") = Rcpp::NumericVector::create(shown(run.theta_low), shown(run.theta_high)),
         Rcpp::Named("alpha") = o.alpha,
         Rcpp::Named("adjust") = std::string(linking::adjustment_word(o.adjust)),
         Rcpp::Named("match") = o.job.match, Rcpp::Named("covariances") = o.job.covariances,

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/record_files.hpp"
-#include "bridge/report_writer.hpp"
+#include "bridge/dialogue_record_files.hpp"
+#include "bridge/dialogue_report_writer.hpp"
 #include "indices/curve.hpp"
 #include "interrupt.h"
 #include "parallel/pool.hpp"
@@ -82,7 +82,7 @@ Rcpp::NumericVector torvex_curve(Rcpp::NumericVector theta, double D, double a, 
                                  double c) {
     Rcpp::NumericVector p(theta.size());
     for (R_xlen_t i = 0; i < theta.size(); ++i)
-        p[i] = PFUNC(static_cast<float>(theta[i]), static_cast<float>(D), static_cast<float>(a),
+        p[i] = curve_height(static_cast<float>(theta[i]), static_cast<float>(D), static_cast<float>(a),
                      static_cast<float>(b), static_cast<float>(c));
     return p;
 }

@@ -1,4 +1,4 @@
-#include "bridge/record_files.hpp"
+#include "bridge/dialogue_record_files.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,7 +52,7 @@ std::optional<RecordFault> DialogueRecordFiles::read(const batch::RecordFile& fi
         return fault;
     }
     const int unit = file.first ? recio::FIRST_FILE_UNIT : recio::SECOND_FILE_UNIT;
-    const RecordLayout layout{file.model, file.VARCOV};
+    const RecordLayout layout{file.model, file.has_matrices};
     RecordProgress progress;
     std::ostringstream diagnostics;
     RecordFault fault;

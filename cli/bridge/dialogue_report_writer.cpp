@@ -1,4 +1,4 @@
-#include "bridge/report_writer.hpp"
+#include "bridge/dialogue_report_writer.hpp"
 
 #include <sstream>
 
@@ -52,8 +52,8 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     const std::size_t n = o.status.size();
     RunSpec run;
     run.TITLE.assign(header.title);
-    run.NPAR = model_info(o.run.model).NPAR;
-    run.FIXC = model_info(o.run.model).FIXC;
+    run.NPAR = model_info(o.run.model).parameters;
+    run.FIXC = model_info(o.run.model).fixed_c;
     run.D = o.run.D;
     run.NITEM = static_cast<std::int32_t>(n);
     run.FILE1.assign(header.file1);
@@ -64,8 +64,8 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     run.FMT2.assign(header.format2);
     run.A = o.run.equating.A;
     run.K = o.run.equating.K;
-    run.THETA1 = o.run.THETA1;
-    run.THETA2 = o.run.THETA2;
+    run.THETA1 = o.run.theta_low;
+    run.THETA2 = o.run.theta_high;
     run.OUTFIL.assign(header.outfil);
     ResultTable r;
     copy_results(o.results, n, r);
@@ -77,7 +77,7 @@ bool DialogueReportWriter::write(const outcome::Outcome& o, const ReportHeader& 
     bool written = true;
     try {
         QuietRun quiet(diagnostics);
-        if (o.run.VARCOV)
+        if (o.run.has_matrices)
             calls::allout(run, r);
         else
             calls::allout1(run, r);

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Keeps upper-case FORTRAN-style identifiers (VARCOV, THETA1, GAMMQ) out of
+the C++ of core/ and batch/: every identifier of three or more characters
+written in capitals, digits and underscores, outside strings, comments and
+preprocessor lines, must be a constant: either named as C++ names constants,
+words of two or more characters joined by underscores (MAX_ITEMS,
+EXACT_COLUMNS), which FORTRAN 77's names of six characters never are, or a
+genuine constant of the allow-list below (BLOCK, NAN, SIGINT).
+
+    python3 tests/naming/check_upper_case.py ROOT            the check
+    python3 tests/naming/check_upper_case.py ROOT --count core batch cli r
+                                                 counts the identifiers found
+                                                 that are neither constants nor
+                                                 system names, per folder
+"""
+import os
+import re
+import sys
+
+TOKEN = re.compile(r'R"([^(\s]*)\((?:.|\n)*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|//[^\n]*'
+                   r'|/\*(?:.|\n)*?\*/|^[ \t]*#[^\n]*|\b[A-Za-z_]\w*\b', re.M)
+UPPER = re.compile(r'[A-Z][A-Z0-9_]{2,}')
+
+# Constants, enumerators and names from the system and libraries, written in
+# capitals as C++ writes constants.
+CONSTANTS = set('''
+ANY NO_WORDS NCDIF CDIF DTF ETS BLOCK CHI_LINKED ESA_LINKED H_LINKED STEP INDEX_COUNT NAN
+SIGNED_DIFFERENCE UNSIGNED_DIFFERENCE KEY PARAMETER_COUNT SIGNED UNSIGNED DELTA MAX_ROUTINES
+INFINITY MAX_THETA NAMES MAX_ITEMS CURVE_EXPONENT_LIMIT OUTPUT_KEYS RECORD_ORDER EQUATED_COUNT
+HUGE_VAL ADJUSTMENT_WORDS ALL_PARAMETERS INDICES PANEL MAX_CELL_FAULTS MAX_THREADS MAX_NESTING
+METHOD_WORDS STATISTIC_WORDS RULE_WORDS NULL_WORDS STRIP PART MOST_LISTED POINT_BLOCK EXIT_DONE
+EXIT_JOB_REFUSED EXIT_OUTPUT_FAILED AT_FDCWD MAX_CRITERION_POINTS STATISTIC_COUNT WORDS
+EXPONENT_LIMIT REPLICATION_FIELDS ITEM_PLOT_WIDTH ITEM_PLOT_HEIGHT LIMIT MAX_FAULTS BOM
+MAX_JOB_BYTES KEYS MAX_PURIFICATION_ROUNDS WEIGHT_WORDS ALL_STATISTICS LOGISTIC NORMAL METRICS
+INT32_MAX INT32_MIN ABILITY_SOURCE_WORDS DFIT_DEFAULT_POINTS PARALLEL_WORK EXACT_AREAS_WORK CHUNK
+LORD_CHI_SQUARE_WORK LOW HIGH NOT_CONVERGED ALL_SHOWN SOURCES SYMMETRY_TOLERANCE PSD_TOLERANCE
+DELIMITER_WORDS DECIMAL_WORDS ENCODING_WORDS SIGINT SIGTERM VALUES LLT LDLT MODELS
+ABILITY_SCALE_WORDS RUN_SUMMARY_FIXED_C_FORMAT RUN_SUMMARY_FORMAT MAX_ATTEMPTS DEFAULT_DRAWS
+DEFAULT_SEED DFIT_WORK_PER_POINT EXP_LIMIT LANCZOS LANCZOS_SCALE TAIL_LIMIT PLOT_SAMPLES STYLE
+PATTERNS MOST_PLOTS MOST_ROWS NCDIF_SOURCE LABELLED_MOST POINTS_MOST NAMED_MOST PREFIXES
+MAX_DFIT_POINTS MAX_ABILITIES PARAMETER_WORDS METRIC_WORDS MATCH_WORDS COVARIANCE_WORDS
+CHART_WORDS DELIMITERS DECIMALS ENCODINGS EXIT_INTERRUPTED EXIT_TERMINATED KINDS STDERR_FILENO
+STDOUT_FILENO TORVEX_VERSION S_ISDIR S_ISVTX S_ISREG LOCK_EX LOCK_NB RENAME_EXCHANGE LD_SLSQP
+MAXEVAL_REACHED FILE STATISTIC_DOCS VALUE_DOCS REPLICATION_DOCS PARAMETER_DOCS CSV_DOCS JSON_DOCS
+MFD_CLOEXEC EINTR W_OK X_OK AT_EACCESS ELOOP O_RDONLY O_DIRECTORY O_CLOEXEC EWOULDBLOCK ENOENT
+EINVAL ENOSYS ENOTSUP SIG_BLOCK ESRCH F_DUPFD_CLOEXEC O_NOCTTY R_OK S_ISBLK S_ISCHR SIGALRM SIGHUP
+SIGPIPE SIGPOLL SIGPROF SIGQUIT SIGUSR1 SIGUSR2 SIGVTALRM SIGXCPU SIGXFSZ ALONE GIB MIB HEX PIECE
+SHOWN STOPPING UNIT
+SEXP NULL TYPEOF NA_STRING BEGIN_RCPP END_RCPP DL_FUNC STRSXP STRING_ELT REALSXP REAL INTSXP
+INTEGER NA_INTEGER NA_REAL SET_STRING_ELT NA_LOGICAL SEXPTYPE LGLSXP LOGICAL CE_UTF8 FALSE TRUE
+'''.split())
+
+# Old FORTRAN-style names not yet renamed (the kernels' result fields and
+# their locals): this list only shrinks; a name on it is
+# still to be given its plain name, and no new one may join it.
+STILL_TO_RENAME = set('''
+ESA EUA CSA CUA CHI CAB CAC CBC VESA ZESA PESA PCHI EEUA VEUA MEUA
+SVA SVB SVC SCAB SCAC SCBC DIFA DIFB DIFC DET WAA WBB WCC WAB WAC WBC CHI_L ZESA_L ZH_L PCHI_L
+PESA_L PH_L VESA_L VH_L ITMAX EPS
+'''.split())
+
+
+def constant(name):
+    parts = name.split('_')
+    return name in CONSTANTS or (len(parts) > 1 and all(len(p) >= 2 for p in parts))
+
+
+def identifiers(folder):
+    for root, _, files in os.walk(folder):
+        for name in sorted(files):
+            if not name.endswith(('.cpp', '.hpp', '.h')):
+                continue
+            path = os.path.join(root, name)
+            with open(path, encoding='utf-8', errors='replace') as f:
+                text = f.read()
+            for m in TOKEN.finditer(text):
+                if UPPER.fullmatch(m.group(0)):
+                    yield path, text.count('\n', 0, m.start()) + 1, m.group(0)
+
+
+def main():
+    root = sys.argv[1]
+    if '--count' in sys.argv:
+        for folder in sys.argv[sys.argv.index('--count') + 1:]:
+            found = [n for _, _, n in identifiers(os.path.join(root, folder)) if not constant(n)]
+            print(f'{folder}: {len(found)} uses of {len(set(found))} names')
+        return 0
+    faults = []
+    for folder in ('core', 'batch'):
+        for path, line, name in identifiers(os.path.join(root, folder)):
+            if not constant(name) and name not in STILL_TO_RENAME:
+                faults.append(f'{os.path.relpath(path, root)}:{line}: {name}: an upper-case name; '
+                              'give it a plain C++ name (or, for a genuine constant, add it to '
+                              'CONSTANTS in tests/naming/check_upper_case.py)')
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
