@@ -444,17 +444,18 @@ private:
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const SlopeInterceptGradient g = gradient(i);
             const std::size_t rb = i * per_item + *slot_b;
-            const std::optional<std::size_t> ra =
-                slot_a ? std::optional<std::size_t>(i * per_item + *slot_a) : std::nullopt;
+            // Under the 1PL the slope has no row (a1 is fixed).
+            const bool has_a = slot_a.has_value();
+            const std::size_t ra = has_a ? i * per_item + *slot_a : 0;
             for (std::size_t k = 0; k < n; ++k) {  // rows: J V
-                const double va = ra ? values[*ra * n + k] : 0.0, vb = values[rb * n + k];
+                const double va = has_a ? values[ra * n + k] : 0.0, vb = values[rb * n + k];
                 values[rb * n + k] = g.b_a1 * va + g.b_d * vb;
-                if (ra) values[*ra * n + k] = g.a_a1 * va;
+                if (has_a) values[ra * n + k] = g.a_a1 * va;
             }
             for (std::size_t k = 0; k < n; ++k) {  // columns: (J V) J'
-                const double va = ra ? values[k * n + *ra] : 0.0, vb = values[k * n + rb];
+                const double va = has_a ? values[k * n + ra] : 0.0, vb = values[k * n + rb];
                 values[k * n + rb] = g.b_a1 * va + g.b_d * vb;
-                if (ra) values[k * n + *ra] = g.a_a1 * va;
+                if (has_a) values[k * n + ra] = g.a_a1 * va;
             }
         }
         for (std::size_t r = 0; r < n; ++r)
