@@ -24,7 +24,10 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         drawable = drawable && sampling_status(sampling[k], joint) == Status::Computed;
     }
     if (!drawable) return out;
-    parallel::for_each(draws, 8, [&](std::size_t d) {
+    // One draw at a time: a draw relinks by a whole optimisation (about
+    // 18 ms for 1,000 anchors by Haebara), so larger chunks leave threads idle
+    // at the end of the loop.
+    parallel::for_each(draws, 1, [&](std::size_t d) {
         linking::GroupValues reference, focal;
         bool drawn = true;
         for (std::size_t k = 0; k < n && drawn; ++k) {
