@@ -115,28 +115,24 @@ bool Values::apply_setting(const std::string& text) {
     // that takes a number is refused as the job file refuses it, not read
     // as a text.
     const KeySpec* known = find_key(path);
+    // `key = value` read as TOML, or the fault that says why it cannot be.
+    const auto read_value = [&](const std::string& line) -> std::optional<toml::table> {
+        try {
+            return parse_ascii(line, source);
+        } catch (const toml::parse_error& e) {
+            fault_at(here, "the value cannot be read: " + std::string(e.description()));
+        } catch (const std::invalid_argument& e) {
+            fault_at(here, std::string("the value cannot be read: ") + e.what());
+        }
+        return std::nullopt;
+    };
     if (!parsed && known != nullptr && (known->type == Type::Whole || known->type == Type::Number) &&
         std::regex_match(value, std::regex(R"([+-]?[0-9][0-9_]*(\.[0-9_]+)?([eE][+-]?[0-9_]+)?)"))) {
-        try {
-            parse_ascii(key + " = " + value, source);
-        } catch (const toml::parse_error& e) {
-            fault_at(here, "the value cannot be read: " + std::string(e.description()));
-            return false;
-        } catch (const std::invalid_argument& e) {
-            fault_at(here, std::string("the value cannot be read: ") + e.what());
-            return false;
-        }
+        if (!read_value(key + " = " + value)) return false;
     }
     if (!parsed) {
-        try {
-            parsed = parse_ascii(key + " = " + toml_string(value), source);
-        } catch (const toml::parse_error& e) {
-            fault_at(here, "the value cannot be read: " + std::string(e.description()));
-            return false;
-        } catch (const std::invalid_argument& e) {
-            fault_at(here, std::string("the value cannot be read: ") + e.what());
-            return false;
-        }
+        parsed = read_value(key + " = " + toml_string(value));
+        if (!parsed) return false;
     }
     merge(doc_, *parsed);
     return true;
