@@ -175,7 +175,8 @@ void read_linking(Values& values, Job& job) {
         if (fault.missing) {
             values.missing(fault.key, fault.message);
         } else {
-            Diagnostic d = linking_fault(values.place(values.find(fault.key)), fault.message);
+            Diagnostic d = linking_fault(values.place(values.find(fault.key)), fault.message,
+                                         FaultKind::Settings);
             values.fault_at(std::move(d.place), std::move(d.message));
         }
     }

@@ -68,7 +68,7 @@ bool Values::from_setting(const toml::node* node) const {
 }
 
 void Values::fault_at(Place place, std::string message) {
-    faults_.push_back({std::move(place), std::move(message)});
+    faults_.push_back({FaultKind::Settings, std::move(place), std::move(message)});
 }
 
 void Values::fault(std::string_view key, const std::string& message) {

@@ -115,7 +115,7 @@ Computed compute_frames(const std::vector<std::string>& settings, const tables::
         file->covariance = file->covariance_written = matrix->name;
         if (!job.run.has_matrices)
             reading.faults.push_back(
-                {Place::in_file(matrix->name),
+                {FaultKind::Settings, Place::in_file(matrix->name),
                  "a covariance matrix gives variances and covariances, which the run reads only "
                  "with matrices"});
     }
@@ -131,6 +131,11 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
                      const ReportWriter* write) {
     job::Reading reading = job::read_job(path, overrides, records);
     const GroupsReading groups = read_groups(reading.job, records);
+    // A report that cannot hold the run refuses it, as on the command line.
+    if (write != nullptr) {
+        if (auto fault = report_fault(reading.job, groups.groups.items()))
+            reading.faults.push_back(std::move(*fault));
+    }
     Computed result = computed(reading.job, std::move(reading.faults), groups, false, progress);
     if (write != nullptr && result.outcome) {
         // A run ended by its caller writes nothing: asked once more first.
@@ -139,7 +144,8 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
         if (write_job_outputs(reading.job, *result.outcome, *write, err) != EXIT_DONE) {
             std::istringstream lines(err.str());
             for (std::string line; std::getline(lines, line);)
-                result.faults.push_back({Place{}, line.starts_with("torvex: ") ? line.substr(8) : line});
+                result.faults.push_back({FaultKind::Output, Place{},
+                                         line.starts_with("torvex: ") ? line.substr(8) : line});
             result.outcome.reset();
         }
     }
