@@ -20,6 +20,13 @@ test_that("a table of faults, one of each kind: the class, the kinds and the mes
     "an argument's value the job keys refuse" = list(
       quote(run(alpha = 2)), "settings",
       "alpha = 2: linking: the level alpha must be a number between 0 and 1, not 2"),
+    # Refused before the run, as the command line refuses it (status 2).
+    "a report that cannot hold the run" = list(
+      quote(torvex_run(file.path(job, "job.toml"), write = TRUE,
+                       set = "outputs.report = \"r.out\"")), "settings",
+      paste0("--set outputs.report = \"r.out\": outputs.report: the fixed-width report shows ",
+             "the title in 64 characters and it has 66; shorten it, or write outputs.csv or ",
+             "outputs.json instead")),
     "an output that cannot be written" = list(
       quote(torvex_run(file.path(job, "job.toml"), write = TRUE,
                        set = "outputs.csv = \"/proc/torvex-kinds.csv\"")), "output",
@@ -44,7 +51,7 @@ test_that("a table of faults, one of each kind: the class, the kinds and the mes
                        torvex_input_error = function(e) "input")
     expect_identical(caught, case[[2]], label = what)
   }
-  expect_false(file.exists(file.path(job, "run.json")))
+  expect_identical(sort(list.files(job)), c("focal.csv", "job.toml", "reference.csv"))
 })
 
 test_that("an error of faults of several kinds has the class of each", {
