@@ -1,4 +1,4 @@
-// The one shape of a fault in the user's input: a message with the place
+// The one shape of a fault a batch run meets: a message with the place
 // that gave the value (a file with its line and column, or the command
 // line's --set KEY=VALUE), and the kind of fault it is.
 #pragma once
