@@ -39,35 +39,14 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     o.focal_a_equated = {1.0f};
     o.focal_b_equated = {0.0f};
     outcome::ResultColumns& r = o.results;
-    for (std::vector<float>* column : {&r.chi_square,
-                                       &r.chi_square_p,
-                                       &r.signed_area,
-                                       &r.signed_area_variance,
-                                       &r.signed_area_z,
-                                       &r.signed_area_p,
-                                       &r.unsigned_area,
-                                       &r.expected_unsigned_area,
-                                       &r.mean_unsigned_area,
-                                       &r.unsigned_area_variance,
-                                       &r.h_statistic,
-                                       &r.h_variance,
-                                       &r.h_z,
-                                       &r.h_p,
-                                       &r.closed_signed_area,
-                                       &r.closed_unsigned_area,
-                                       &r.chi_square_linked,
-                                       &r.chi_square_linked_p,
-                                       &r.signed_area_linked_variance,
-                                       &r.signed_area_linked_z,
-                                       &r.signed_area_linked_p,
-                                       &r.h_linked_variance,
-                                       &r.h_linked_z,
-                                       &r.h_linked_p,
-                                       &r.NCDIF,
-                                       &r.CDIF,
-                                       &r.SIGNED,
-                                       &r.UNSIGNED,
-                                       &r.DELTA})
+    for (std::vector<float>* column :
+         {&r.chi_square, &r.chi_square_p, &r.signed_area, &r.signed_area_variance,
+          &r.signed_area_z, &r.signed_area_p, &r.unsigned_area, &r.expected_unsigned_area,
+          &r.mean_unsigned_area, &r.unsigned_area_variance, &r.h_statistic, &r.h_variance,
+          &r.h_z, &r.h_p, &r.closed_signed_area, &r.closed_unsigned_area, &r.chi_square_linked,
+          &r.chi_square_linked_p, &r.signed_area_linked_variance, &r.signed_area_linked_z,
+          &r.signed_area_linked_p, &r.h_linked_variance, &r.h_linked_z, &r.h_linked_p,
+          &r.NCDIF, &r.CDIF, &r.SIGNED, &r.UNSIGNED, &r.DELTA})
         column->assign(1, 0.5f);
     r.ETS = {EtsClass::A};
     o.status.assign(1, std::vector<Status>(STATISTIC_COUNT, Status::Computed));
