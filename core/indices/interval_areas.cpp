@@ -436,10 +436,10 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
         }
     }
     if (run.theta_low > run.theta_high) signed_area = -signed_area;
-    out.CSA = to_single(signed_area);
-    out.CUA = to_single(unsigned_area);
-    if (std::isnan(out.CSA)) out.csa = Status::NotANumber;
-    if (std::isnan(out.CUA)) out.cua = Status::NotANumber;
+    out.closed_signed_area = to_single(signed_area);
+    out.closed_unsigned_area = to_single(unsigned_area);
+    if (std::isnan(out.closed_signed_area)) out.csa = Status::NotANumber;
+    if (std::isnan(out.closed_unsigned_area)) out.cua = Status::NotANumber;
     if (out.csa == Status::Computed && out.cua == Status::Computed && !within)
         out.csa = out.cua = Status::BeyondPrecision;
     return out;

@@ -11,8 +11,8 @@
 namespace torvex {
 
 struct LordChiSquare {
-    float CHI = 0.0f;   // the statistic
-    float PCHI = 0.0f;  // its upper-tail probability
+    float chi_square = 0.0f;    // the statistic
+    float chi_square_p = 0.0f;  // its upper-tail probability
     Status status = Status::NotForModel;
 };
 
