@@ -137,15 +137,15 @@ Differences form_differences(const RunSettings& run, const ItemParameters& g1,
     const Matrix3 S = contrast_covariance(own_covariance(g1),
                                           equated_covariance(g2, run.equating.A), r, e, term);
     Differences d{};
-    d.DIFA = to_single(r.value[0] - e.value[0]);
-    d.DIFB = to_single(r.value[1] - e.value[1]);
-    d.DIFC = to_single(r.value[2] - e.value[2]);
-    d.SVA = to_single(S[0][0]);
-    d.SVB = to_single(S[1][1]);
-    d.SVC = to_single(S[2][2]);
-    d.SCAB = to_single(S[0][1]);
-    d.SCAC = to_single(S[0][2]);
-    d.SCBC = to_single(S[1][2]);
+    d.difference_a = to_single(r.value[0] - e.value[0]);
+    d.difference_b = to_single(r.value[1] - e.value[1]);
+    d.difference_c = to_single(r.value[2] - e.value[2]);
+    d.variance_a = to_single(S[0][0]);
+    d.variance_b = to_single(S[1][1]);
+    d.variance_c = to_single(S[2][2]);
+    d.covariance_ab = to_single(S[0][1]);
+    d.covariance_ac = to_single(S[0][2]);
+    d.covariance_bc = to_single(S[1][2]);
     return d;
 }
 

@@ -137,9 +137,9 @@ JointTest wald(const RunSettings& run, const ItemParameters& reference,
             constants ? lord_chi_square(pair, reference, groups[0].focal, groups[0].linking, trace)
                       : lord_chi_square(pair, reference, groups[0].focal, trace);
         JointTest out;
-        out.statistic = chi.CHI;
-        out.p_value = chi.PCHI;
-        out.value = chi.CHI;
+        out.statistic = chi.chi_square;
+        out.p_value = chi.chi_square_p;
+        out.value = chi.chi_square;
         out.df = df;
         out.status = chi.status;
         return out;
@@ -229,8 +229,8 @@ JointTest signed_area(const RunSettings& run, const ItemParameters& reference,
             constants ? exact_areas(pair, reference, groups[g].focal, groups[g].linking, trace)
                       : exact_areas(pair, reference, groups[g].focal, trace);
         if (areas.esa != Status::Computed) return no_test(areas.esa, df);
-        s.contrasts[g] = areas.ESA;
-        s.at(g, g) = areas.VESA;
+        s.contrasts[g] = areas.signed_area;
+        s.at(g, g) = areas.signed_area_variance;
         rows[g] = linking_rows(groups[g].equating.A, groups[g].focal[Parameter::A],
                                groups[g].focal[Parameter::B]);
     }

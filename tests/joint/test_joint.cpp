@@ -305,19 +305,19 @@ TEST(JointTests, OneFocalGroupIsTheTwoGroupTest) {
                 const LordChiSquare linked = lord_chi_square(run, r, f, own);
                 const JointTest jp = joint_wald(s.run, r, groups);
                 const JointTest jl = joint_wald(s.run, r, groups, s.constants());
-                EXPECT_EQ(jp.statistic, plain.CHI);
-                EXPECT_EQ(jp.p_value, plain.PCHI);
-                EXPECT_EQ(jl.statistic, linked.CHI);
-                EXPECT_EQ(jl.p_value, linked.PCHI);
+                EXPECT_EQ(jp.statistic, plain.chi_square);
+                EXPECT_EQ(jp.p_value, plain.chi_square_p);
+                EXPECT_EQ(jl.statistic, linked.chi_square);
+                EXPECT_EQ(jl.p_value, linked.chi_square_p);
                 EXPECT_EQ(jp.df, model_info(model).chi_df);
                 if (!run.has(Statistic::ESA)) continue;
                 const ExactAreas ap = exact_areas(run, r, f), al = exact_areas(run, r, f, own);
                 const JointTest sp = joint_signed_area(s.run, r, groups);
                 const JointTest sl = joint_signed_area(s.run, r, groups, s.constants());
-                EXPECT_EQ(sp.p_value, ap.PESA);
-                EXPECT_EQ(sl.p_value, al.PESA);
-                EXPECT_FLOAT_EQ(sp.statistic, ap.ZESA * ap.ZESA);
-                EXPECT_FLOAT_EQ(sl.statistic, al.ZESA * al.ZESA);
+                EXPECT_EQ(sp.p_value, ap.signed_area_p);
+                EXPECT_EQ(sl.p_value, al.signed_area_p);
+                EXPECT_FLOAT_EQ(sp.statistic, ap.signed_area_z * ap.signed_area_z);
+                EXPECT_FLOAT_EQ(sl.statistic, al.signed_area_z * al.signed_area_z);
             }
         }
     }
