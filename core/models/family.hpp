@@ -1,0 +1,81 @@
+// The table of polytomous model families.  A kernel asks the table for the
+// family's curves (family_info(f).expected, .gradient, .probabilities) and
+// its rules (whether the thresholds must increase), never switching on the
+// family itself; a new family is a file of its curves and a row here.
+//
+// How the model table of the whole run (common/model.hpp) points here: each
+// row of MODELS gains a field `family`, an ItemFamily of common/model.hpp
+// (Dichotomous for 1PL, 2PL and the 3PL rows; Graded and
+// GeneralizedPartialCredit for two new rows with `parameters` = 0 and the
+// layout of models/item.hpp), and a per-item model column selects a row.
+// This folder maps an ItemFamily to its FamilyInfo; the batch kernels then
+// call family_info(...) for a polytomous row and the dichotomous kernels for
+// the others, so that no step tests a model's name or parameter count.
+// The dichotomous rows and every statistic they give stay as they are.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "models/graded.hpp"
+#include "models/item.hpp"
+#include "models/partial_credit.hpp"
+#include "models/score.hpp"
+
+namespace torvex {
+
+enum class PolytomousFamily { Graded, GeneralizedPartialCredit };
+
+struct FamilyInfo {
+    PolytomousFamily family;
+    const char* name;          // "GRM", "GPCM"
+    const char* words;         // as messages write it
+    bool increasing_thresholds;  // b_1 < ... < b_m is required
+    void (*probabilities)(double D, const PolytomousItem&, double theta, std::span<double> p);
+    ExpectedScore (*expected)(double D, const PolytomousItem&, double theta);
+    void (*gradient)(double D, const PolytomousItem&, double theta, std::span<double> gradient);
+};
+
+inline constexpr std::array<FamilyInfo, 2> FAMILIES{{
+    {PolytomousFamily::Graded, "GRM", "graded response", true, graded_probabilities,
+     graded_expected, graded_gradient},
+    {PolytomousFamily::GeneralizedPartialCredit, "GPCM", "generalized partial credit", false,
+     partial_credit_probabilities, partial_credit_expected, partial_credit_gradient},
+}};
+
+inline const FamilyInfo& family_info(PolytomousFamily f) { return FAMILIES[static_cast<int>(f)]; }
+
+// E(theta) with the categories scored lowest, lowest + 1, ..., lowest + m.
+inline double expected_score(const FamilyInfo& family, double D, const PolytomousItem& item,
+                             double theta, double lowest = 0.0) {
+    return lowest + family.expected(D, item, theta).above_lowest;
+}
+
+// What is wrong with an item, or a pair of items, for a family.
+enum class ItemFault {
+    None,
+    StepsOutOfRange,          // m + 1 categories outside 2..20
+    NotFinite,                // a parameter that is not a finite number
+    SlopeNotPositive,         // a <= 0
+    ThresholdsNotIncreasing,  // graded model: b_k >= b_{k+1}
+    CategoriesDiffer,         // the two groups' items have different numbers of categories
+};
+
+const char* item_fault_name(ItemFault fault);  // "slope_not_positive", ...
+
+// A fault, the group it is in (0 the reference, 1 the focal item; -1 for
+// CategoriesDiffer) and the entry of the parameter vector (a, b_1..b_m) that
+// shows it (-1 when none does).
+struct ItemCheck {
+    ItemFault fault = ItemFault::None;
+    int group = -1;
+    int parameter = -1;
+
+    bool good() const { return fault == ItemFault::None; }
+};
+
+ItemCheck check_item(const FamilyInfo& family, const PolytomousItem& item);
+ItemCheck check_pair(const FamilyInfo& family, const PolytomousItem& reference,
+                     const PolytomousItem& focal);
+
+}  // namespace torvex
