@@ -1,5 +1,7 @@
 #include "polytomous/areas.hpp"
 
+#include "polytomous/crossings.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,12 +24,14 @@ constexpr double TAIL_EXPONENT = 46.0;
 // the points b +- 2^j / (D a), j = -1..5, about each; with the range's ends
 // at most 2 + 2 * 19 * 15 points.
 constexpr std::array<double, 7> GRID_SCALES{0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0};
-constexpr int MOST_CUTS = 2 + 2 * MAX_STEPS * (1 + 2 * static_cast<int>(GRID_SCALES.size()));
+static_assert(MOST_CUTS == 2 + 2 * MAX_STEPS * (1 + 2 * static_cast<int>(GRID_SCALES.size())));
 
 // Each piece's quadrature holds this share of the rough unsigned area
 // as its absolute floor, so that a piece whose integral is tiny beside the
 // item's is not held to its own relative digits.
 constexpr double PIECE_FLOOR_SHARE = 1e-3;
+
+}  // namespace
 
 bool same_item(const PolytomousItem& x, const PolytomousItem& y) {
     if (x.steps != y.steps || x.a != y.a) return false;
@@ -35,6 +39,8 @@ bool same_item(const PolytomousItem& x, const PolytomousItem& y) {
         if (x.b[static_cast<std::size_t>(k)] != y.b[static_cast<std::size_t>(k)]) return false;
     return true;
 }
+
+namespace {
 
 double slope(const PolytomousSettings& s, const PolytomousItem& item) { return s.D * item.a; }
 
@@ -56,15 +62,12 @@ Range line_range(const PolytomousSettings& s, const PolytomousPair& pair) {
     return r;
 }
 
-// The areas over [lo, hi], lo < hi.
-PolytomousAreas integrate(const PolytomousSettings& s, const PolytomousPair& pair, double lo,
-                          double hi) {
-    PolytomousAreas out;
-    out.status = Status::Computed;
-    if (same_item(pair.reference, pair.focal)) return out;
+}  // namespace
+
+int crossing_ends(const PolytomousSettings& s, const PolytomousPair& pair, double lo, double hi,
+                  std::span<double, MOST_PIECES + 1> ends, double& rough) {
     const FamilyInfo& family = s.info();
     const auto gap = [&](double t) { return score_gap(family, s.D, pair, t); };
-
     std::array<double, MOST_CUTS> cuts;
     int n = 0;
     cuts[static_cast<std::size_t>(n++)] = lo;
@@ -90,8 +93,7 @@ PolytomousAreas integrate(const PolytomousSettings& s, const PolytomousPair& pai
     // over the cuts is the rough unsigned area that sets the pieces' floor.
     std::array<double, MOST_CUTS> heights;
     for (int i = 0; i < n; ++i) heights[static_cast<std::size_t>(i)] = gap(cuts[static_cast<std::size_t>(i)]);
-    double rough = 0.0;
-    std::array<double, MOST_CUTS + 1> ends;
+    rough = 0.0;
     int pieces = 0;
     ends[static_cast<std::size_t>(pieces++)] = lo;
     for (int i = 0; i + 1 < n; ++i) {
@@ -106,6 +108,22 @@ PolytomousAreas integrate(const PolytomousSettings& s, const PolytomousPair& pai
         }
     }
     ends[static_cast<std::size_t>(pieces)] = hi;
+    return pieces;
+}
+
+namespace {
+
+// The areas over [lo, hi], lo < hi.
+PolytomousAreas integrate(const PolytomousSettings& s, const PolytomousPair& pair, double lo,
+                          double hi) {
+    PolytomousAreas out;
+    out.status = Status::Computed;
+    if (same_item(pair.reference, pair.focal)) return out;
+    const FamilyInfo& family = s.info();
+    const auto gap = [&](double t) { return score_gap(family, s.D, pair, t); };
+    std::array<double, MOST_PIECES + 1> ends;
+    double rough = 0.0;
+    const int pieces = crossing_ends(s, pair, lo, hi, ends, rough);
     out.crossings = pieces - 1;
 
     const double floor = std::max(PIECE_FLOOR_SHARE * POLYTOMOUS_AREA_TOLERANCE * rough,

@@ -24,4 +24,15 @@ void polytomous_differences(const PolytomousSettings& settings, const AbilityPoi
 DfitItem polytomous_dfit_item(const PolytomousSettings& settings, const AbilityPoints& points,
                               const PolytomousPair& pair, std::vector<double>& scratch);
 
+// The same three under a normal distribution N(mean, sd^2) of the focal
+// abilities on the reference scale, integrated against the density by
+// adaptive Gauss-Kronrod quadrature (to 1e-10 of each index) over
+// mean +- 12 sd, split where the curves cross: exact where a fixed rule of
+// Gauss-Hermite points is not (E_F|d| has a kink at every crossing, and a
+// partial credit item with reversed steps has features a fixed rule
+// resolves only to about 1e-5).  The values are rounded once, as dfit_item
+// rounds them.  CDIF and DTF still need the differences at common points.
+DfitItem polytomous_normal_dfit(const PolytomousSettings& settings, double mean, double sd,
+                                const PolytomousPair& pair);
+
 }  // namespace torvex
