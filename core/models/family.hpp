@@ -36,14 +36,14 @@ struct FamilyInfo {
     void (*gradient)(double D, const PolytomousItem&, double theta, std::span<double> gradient);
 };
 
-inline constexpr std::array<FamilyInfo, 2> FAMILIES{{
+inline constexpr std::array<FamilyInfo, 2> MODEL_FAMILIES{{
     {PolytomousFamily::Graded, "GRM", "graded response", true, graded_probabilities,
      graded_expected, graded_gradient},
     {PolytomousFamily::GeneralizedPartialCredit, "GPCM", "generalized partial credit", false,
      partial_credit_probabilities, partial_credit_expected, partial_credit_gradient},
 }};
 
-inline const FamilyInfo& family_info(PolytomousFamily f) { return FAMILIES[static_cast<int>(f)]; }
+inline const FamilyInfo& family_info(PolytomousFamily f) { return MODEL_FAMILIES[static_cast<int>(f)]; }
 
 // E(theta) with the categories scored lowest, lowest + 1, ..., lowest + m.
 inline double expected_score(const FamilyInfo& family, double D, const PolytomousItem& item,

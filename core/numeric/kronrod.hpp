@@ -36,7 +36,7 @@ namespace kronrod_rule {
 // Nodes of the 15-point Kronrod rule on [-1, 1] (x_0 = 0 last), the
 // Kronrod weights, and the weights of the 7-point Gauss rule at the nodes
 // of odd index 1, 3, 5 and at 0.
-inline constexpr std::array<double, 8> NODES{
+inline constexpr std::array<double, 8> KRONROD_NODES{
     0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
     0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
     0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
@@ -66,7 +66,7 @@ KronrodPanel kronrod_panel(F& f, double lo, double hi) {
     double k = KRONROD_WEIGHTS[7] * f0, k_abs = KRONROD_WEIGHTS[7] * std::fabs(f0);
     double g = GAUSS_WEIGHTS[3] * f0, g_abs = GAUSS_WEIGHTS[3] * std::fabs(f0);
     for (int j = 0; j < 7; ++j) {
-        const double d = half * NODES[static_cast<std::size_t>(j)];
+        const double d = half * KRONROD_NODES[static_cast<std::size_t>(j)];
         const double left = f(centre - d), right = f(centre + d);
         const double sum = left + right, sum_abs = std::fabs(left) + std::fabs(right);
         k += KRONROD_WEIGHTS[static_cast<std::size_t>(j)] * sum;

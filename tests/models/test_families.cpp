@@ -113,7 +113,7 @@ TEST(PolytomousFamilies, TwoCategoriesAreTheTwoParameterCurve) {
     for (double t : THETAS) {
         const double x = 1.702 * 1.4 * (t - 0.35);
         const double logistic = 1.0 / (1.0 + std::exp(-x));
-        for (const FamilyInfo& f : FAMILIES)
+        for (const FamilyInfo& f : MODEL_FAMILIES)
             EXPECT_NEAR(expected_score(f, 1.702, two, t), logistic, 1e-16) << f.name;
     }
 }

@@ -41,8 +41,8 @@ DfitItem polytomous_normal_dfit(const PolytomousSettings& s, double mean, double
         return out;
     }
     if (same_item(pair.reference, pair.focal)) return out;
-    constexpr double REACH = 12.0;  // the density beyond is below 1e-31 of its peak
-    const double lo = mean - REACH * sd, hi = mean + REACH * sd;
+    constexpr double DENSITY_REACH = 12.0;  // the density beyond is below 1e-31 of its peak
+    const double lo = mean - DENSITY_REACH * sd, hi = mean + DENSITY_REACH * sd;
     const FamilyInfo& family = s.info();
     const double norm = 1.0 / (sd * std::sqrt(2.0 * 3.141592653589793238));
     const auto density = [&](double t) {
