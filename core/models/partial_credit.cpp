@@ -44,14 +44,26 @@ void partial_credit_probabilities(double D, const PolytomousItem& item, double t
 }
 
 ExpectedScore partial_credit_expected(double D, const PolytomousItem& item, double theta) {
-    const Categories c = categories(D, item, theta);
-    ExpectedScore e;
+    // The curves' hot path: the exponents z_k, then the sums of e^(z_k - top)
+    // weighted by k and by m - k, without the probabilities' arrays.
     const int m = item.steps;
-    for (int k = 0; k <= m; ++k) {
-        e.above_lowest += k * c.p[static_cast<std::size_t>(k)];
-        e.below_highest += (m - k) * c.p[static_cast<std::size_t>(k)];
+    const double slope = D * item.a;
+    std::array<double, MAX_CATEGORIES> z;
+    z[0] = 0.0;
+    double top = 0.0;
+    for (int k = 1; k <= m; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        z[i] = z[i - 1] + slope * (theta - item.b[i - 1]);
+        top = std::max(top, z[i]);
     }
-    return e;
+    double sum = 0.0, above = 0.0, below = 0.0;
+    for (int k = 0; k <= m; ++k) {
+        const double w = std::exp(z[static_cast<std::size_t>(k)] - top);
+        sum += w;
+        above += k * w;
+        below += (m - k) * w;
+    }
+    return {above / sum, below / sum};
 }
 
 void partial_credit_gradient(double D, const PolytomousItem& item, double theta,

@@ -59,9 +59,17 @@ Long simpson_step(const std::function<Long(Long)>& f, Long a, Long b, Long fa, L
            simpson_step(f, m, b, fm, frm, fb, right, tolerance / 2, depth - 1);
 }
 
+// Over pieces of width at most 1/2, each to its share of the tolerance, so
+// that a long stretch where f is nearly 0 cannot end the recursion early.
 Long simpson(const std::function<Long(Long)>& f, Long a, Long b, Long tolerance) {
-    const Long fa = f(a), fb = f(b), fm = f((a + b) / 2);
-    return simpson_step(f, a, b, fa, fm, fb, (b - a) / 6 * (fa + 4 * fm + fb), tolerance, 60);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(2 * (b - a))));
+    Long sum = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const Long u = a + (b - a) * i / pieces, v = i + 1 == pieces ? b : a + (b - a) * (i + 1) / pieces;
+        const Long fu = f(u), fv = f(v), fm = f((u + v) / 2);
+        sum += simpson_step(f, u, v, fu, fm, fv, (v - u) / 6 * (fu + 4 * fm + fv), tolerance / pieces, 60);
+    }
+    return sum;
 }
 
 // The signed and unsigned integrals of g over [lo, hi], split where g
@@ -70,7 +78,7 @@ struct Own2 {
     Long signed_area = 0, unsigned_area = 0;
     int crossings = 0;
 };
-Own2 own_areas(const std::function<Long(Long)>& g, Long lo, Long hi) {
+Own2 own_areas(const std::function<Long(Long)>& g, Long lo, Long hi, bool integrate = true) {
     std::vector<Long> ends{lo};
     const int steps = static_cast<int>(std::ceil((hi - lo) / 0.01L));
     Long u = lo, gu = g(lo);
@@ -90,8 +98,9 @@ Own2 own_areas(const std::function<Long(Long)>& g, Long lo, Long hi) {
     ends.push_back(hi);
     Own2 out;
     out.crossings = static_cast<int>(ends.size()) - 2;
+    if (!integrate) return out;
     for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
-        const Long piece = simpson(g, ends[k], ends[k + 1], 1e-14L);
+        const Long piece = simpson(g, ends[k], ends[k + 1], 1e-12L);
         out.signed_area += piece;
         out.unsigned_area += std::fabs(piece);
     }
@@ -200,7 +209,7 @@ TEST(PolytomousIndependent, EveryIndexAgreesWithItsOwnIntegral) {
         // The crossings are counted on curves scored from 0, whose far
         // tails keep their digits in long double.
         const Own r0{graded, D, row.a_r, reference.b, 0}, f0{graded, D, row.a_f, focal.b, 0};
-        EXPECT_EQ(own_areas([&](Long t) { return r0.expected(t) - f0.expected(t); }, -40, 40).crossings,
+        EXPECT_EQ(own_areas([&](Long t) { return r0.expected(t) - f0.expected(t); }, -40, 40, false).crossings,
                   row.crossings);
         const PolytomousSignedArea closed = polytomous_signed_area(settings, pair);
         EXPECT_NEAR(closed.area, static_cast<double>(line.signed_area), 1e-8 * static_cast<double>(line.unsigned_area));
@@ -227,7 +236,7 @@ TEST(PolytomousIndependent, EveryIndexAgreesWithItsOwnIntegral) {
         // values are stored in holds 6e-8 of them.
         const Long mean = 0.3L, sd = 1.1L, pi = 3.141592653589793238462643383279502884L;
         const auto density = [&](Long t) { return std::exp(-(t - mean) * (t - mean) / (2 * sd * sd)) / (sd * std::sqrt(2 * pi)); };
-        const Long ncdif = simpson([&](Long t) { return gap(t) * gap(t) * density(t); }, -12, 12, 1e-15L);
+        const Long ncdif = simpson([&](Long t) { return gap(t) * gap(t) * density(t); }, -12, 12, 1e-13L);
         const Own2 weighted = own_areas([&](Long t) { return -gap(t) * density(t); }, -12, 12);
         const DfitItem normal = polytomous_normal_dfit(settings, 0.3, 1.1, pair);
         EXPECT_NEAR(normal.NCDIF, static_cast<double>(ncdif), 6e-8 * static_cast<double>(ncdif));
