@@ -16,6 +16,7 @@
 #include "numeric/single.hpp"
 #include "polytomous/areas.hpp"
 #include "polytomous/dfit.hpp"
+#include "polytomous/linking.hpp"
 #include "polytomous/lord.hpp"
 
 namespace torvex {
@@ -132,6 +133,65 @@ TEST(PolytomousTwoCategories, EveryIndexIsTheTwoParameterFigure) {
                 EXPECT_EQ(polytomous.SIGNED, dichotomous.SIGNED);
                 EXPECT_EQ(polytomous.UNSIGNED, dichotomous.UNSIGNED);
             }
+}
+
+// With linked constants (A = 2, K = 1/4, dyadic so that equating is exact)
+// the linking-aware tests carry the same term as the dichotomous ones.
+TEST(PolytomousTwoCategories, TheLinkingAwareTestsAreTheTwoParameterOnes) {
+    LinkingCovariance dichotomous;
+    dichotomous.var_A = 1.0 / 256;
+    dichotomous.var_K = 1.0 / 128;
+    dichotomous.cov_AK = 1.0 / 1024;
+    dichotomous.reference[0][0] = 1.0 / 512;
+    dichotomous.reference[1][1] = 1.0 / 256;
+    dichotomous.focal[0][0] = -1.0 / 1024;
+    dichotomous.focal[0][1] = 1.0 / 2048;
+    dichotomous.focal[1][0] = 1.0 / 512;
+    dichotomous.focal[1][1] = -1.0 / 1024;
+    PolytomousLinking linking;
+    linking.A = 2.0;
+    linking.K = 0.25;
+    linking.var_A = dichotomous.var_A;
+    linking.var_K = dichotomous.var_K;
+    linking.cov_AK = dichotomous.cov_AK;
+    for (std::size_t j = 0; j < 2; ++j)
+        for (std::size_t u = 0; u < 2; ++u) {
+            linking.reference[j][u] = dichotomous.reference[j][u];
+            linking.focal[j][u] = dichotomous.focal[j][u];
+        }
+    for (const PolytomousFamily family : {PolytomousFamily::Graded, PolytomousFamily::GeneralizedPartialCredit})
+        for (const Row& row : ROWS) {
+            SCOPED_TRACE(testing::Message() << family_info(family).name << " a_R " << row.reference.a);
+            RunSettings run;
+            run.model = ModelKind::TwoParameter;
+            run.has_matrices = true;
+            run.D = NORMAL.D;
+            run.equating = {2.0f, 0.25f};
+            const ItemParameters g1 = parameters(row.reference), g2 = parameters(row.focal);
+            PolytomousSettings settings;
+            settings.family = family;
+            settings.D = run.D;
+            const std::vector<double> vr = matrix(row.reference);
+            std::vector<double> vf = matrix(row.focal);
+            equate_covariance(vf, 2, 2.0);
+            const PolytomousPair pair{item(row.reference), equated_item(item(row.focal), 2.0, 0.25), vr, vf};
+
+            const ExactAreas exact = exact_areas(run, g1, g2, dichotomous);
+            const PolytomousSignedArea signed_area = polytomous_signed_area(settings, pair, linking);
+            ASSERT_EQ(signed_area.status, Status::Computed);
+            EXPECT_EQ(to_single(signed_area.area), exact.ESA);
+            EXPECT_EQ(to_single(signed_area.variance), exact.VESA);
+            EXPECT_EQ(to_single(signed_area.z), exact.ZESA);
+            EXPECT_EQ(signed_area.p, exact.PESA);
+            // The term moves the variance (either way: X may be negative).
+            EXPECT_NE(signed_area.variance, polytomous_signed_area(settings, pair).variance);
+
+            const LordChiSquare lord = lord_chi_square(run, g1, g2, dichotomous);
+            const PolytomousChiSquare wald = polytomous_lord_chi_square(settings, pair, linking);
+            ASSERT_EQ(wald.status, Status::Computed);
+            EXPECT_EQ(to_single(wald.chi_square), lord.CHI);
+            EXPECT_EQ(wald.p, lord.PCHI);
+        }
 }
 
 }  // namespace
