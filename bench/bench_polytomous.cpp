@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "parallel/pool.hpp"
@@ -125,6 +126,27 @@ BENCHMARK(BM_Bank)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Each index alone over the bank on one thread: where the time goes.
+void BM_Index(benchmark::State& state) {
+    const auto family = static_cast<PolytomousFamily>(state.range(0));
+    static Bank banks[2] = {make_bank(PolytomousFamily::Graded),
+                            make_bank(PolytomousFamily::GeneralizedPartialCredit)};
+    const Bank& bank = banks[state.range(0)];
+    const PolytomousSettings s = settings_of(family);
+    static const char* const names[] = {"signed area", "line areas", "interval areas", "lord",
+                                        "normal dfit"};
+    for (auto _ : state)
+        for (const PolytomousPair& pair : bank.pairs) switch (state.range(1)) {
+                case 0: benchmark::DoNotOptimize(polytomous_signed_area(s, pair)); break;
+                case 1: benchmark::DoNotOptimize(polytomous_line_areas(s, pair)); break;
+                case 2: benchmark::DoNotOptimize(polytomous_interval_areas(s, pair)); break;
+                case 3: benchmark::DoNotOptimize(polytomous_lord_chi_square(s, pair)); break;
+                default: benchmark::DoNotOptimize(polytomous_normal_dfit(s, 0.0, 1.0, pair)); break;
+            }
+    state.SetLabel(std::string(family_info(family).name) + " " + names[state.range(1)]);
+}
+BENCHMARK(BM_Index)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -52,10 +52,11 @@ inline constexpr std::array<double, 4> GAUSS_WEIGHTS{
 
 }  // namespace kronrod_rule
 
-// One panel's results.
+// One panel's results (no default values: a call's array of panels is
+// filled only as far as it is used).
 struct KronrodPanel {
-    double lo = 0.0, hi = 0.0;
-    double value = 0.0, magnitude = 0.0, error = 0.0;
+    double lo, hi;
+    double value, magnitude, error;
 };
 
 template <class F>

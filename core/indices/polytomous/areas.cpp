@@ -103,7 +103,8 @@ int crossing_ends(const PolytomousSettings& s, const PolytomousPair& pair, doubl
         if (i > 0 && gu == 0.0) {
             ends[static_cast<std::size_t>(pieces++)] = u;
         } else if ((gu < 0.0 && gv > 0.0) || (gu > 0.0 && gv < 0.0)) {
-            const double tolerance = 4.0 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(u), std::fabs(v));
+            const double tolerance =
+                4.0 * std::numeric_limits<double>::epsilon() * std::max({std::fabs(u), std::fabs(v), 1.0});
             ends[static_cast<std::size_t>(pieces++)] = brent_root(gap, u, v, gu, gv, tolerance);
         }
     }
