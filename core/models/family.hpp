@@ -31,16 +31,19 @@ struct FamilyInfo {
     const char* name;          // "GRM", "GPCM"
     const char* words;         // as messages write it
     bool increasing_thresholds;  // b_1 < ... < b_m is required
+    // In slope-intercept form (models/slope_intercept.hpp) the intercept d_k
+    // of category k is -a1 b_k (false: graded) or -a1 (b_1 + ... + b_k) (true).
+    bool cumulative_intercepts;
     void (*probabilities)(double D, const PolytomousItem&, double theta, std::span<double> p);
     ExpectedScore (*expected)(double D, const PolytomousItem&, double theta);
     void (*gradient)(double D, const PolytomousItem&, double theta, std::span<double> gradient);
 };
 
 inline constexpr std::array<FamilyInfo, 2> MODEL_FAMILIES{{
-    {PolytomousFamily::Graded, "GRM", "graded response", true, graded_probabilities,
+    {PolytomousFamily::Graded, "GRM", "graded response", true, false, graded_probabilities,
      graded_expected, graded_gradient},
     {PolytomousFamily::GeneralizedPartialCredit, "GPCM", "generalized partial credit", false,
-     partial_credit_probabilities, partial_credit_expected, partial_credit_gradient},
+     true, partial_credit_probabilities, partial_credit_expected, partial_credit_gradient},
 }};
 
 inline const FamilyInfo& family_info(PolytomousFamily f) { return MODEL_FAMILIES[static_cast<int>(f)]; }
