@@ -132,6 +132,10 @@ const std::vector<Row>& rows() {
         {F::GeneralizedPartialCredit, 1.0, {-1, 0, 1}, 1.0, {-0.3, -0.65, 1.74}, 2},
         {F::GeneralizedPartialCredit, 1.0, {-1, 0, 1}, 1.0, {-0.84, -1.24, 1.76}, 2},
         {F::GeneralizedPartialCredit, 1.2, {-1.5, -0.5, 0.5, 1.5}, 1.2, {-1.8, -0.3, 0.2, 1.9}, 3},
+        // Slopes far apart, and two steep items that nearly agree.
+        {F::Graded, 0.55, {-3, 2}, 4.0, {-0.5, 0.4}, 1},
+        {F::GeneralizedPartialCredit, 0.6, {1, -1, 0.5}, 5.0, {0.2, -0.1, 0.3}, 1},
+        {F::Graded, 3.5, {-2.0, -1.9, 1.0, 1.05}, 3.4, {-2.02, -1.88, 1.01, 1.05}, 3},
     };
     return table;
 }

@@ -72,6 +72,12 @@ TEST(PolytomousStatuses, OneItemTwiceHasNoArea) {
     EXPECT_EQ(r.line.unsigned_area, 0.0);
     EXPECT_EQ(r.interval.unsigned_area, 0.0);
     EXPECT_EQ(r.dfit.NCDIF, 0.0f);
+    // Items one unit of the last place apart: their difference is at the
+    // rounding of the curves, and the areas cannot hold ten digits.
+    const PolytomousPair close{item(1.3, {0.4, -0.2}), item(1.3, {0.4, std::nextafter(-0.2, 1.0)}), {}, {}};
+    const PolytomousAreas beyond = polytomous_line_areas(s, close);
+    EXPECT_EQ(beyond.status, Status::BeyondPrecision);
+    EXPECT_NEAR(beyond.signed_area, std::nextafter(-0.2, 1.0) + 0.2, 1e-16);
     s.theta_low = s.theta_high = 1.0;
     const PolytomousPair apart{item(1.3, {0.4, -0.2}), item(0.8, {0.1, 0.2}), {}, {}};
     EXPECT_EQ(polytomous_interval_areas(s, apart).unsigned_area, 0.0);
