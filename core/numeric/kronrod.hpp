@@ -52,34 +52,116 @@ inline constexpr std::array<double, 4> GAUSS_WEIGHTS{
 
 }  // namespace kronrod_rule
 
-// One panel's results (no default values: a call's array of panels is
-// filled only as far as it is used).
+// One panel's results for N integrands (no default values: a call's array
+// of panels is filled only as far as it is used).
+template <int N>
 struct KronrodPanel {
     double lo, hi;
-    double value, magnitude, error;
+    std::array<double, N> value, magnitude, error;
 };
 
-template <class F>
-KronrodPanel kronrod_panel(F& f, double lo, double hi) {
+// f returns the N integrands at a point, as a std::array<double, N>.
+template <int N, class F>
+KronrodPanel<N> kronrod_panel(F& f, double lo, double hi) {
     using namespace kronrod_rule;
     const double centre = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
-    const double f0 = f(centre);
-    double k = KRONROD_WEIGHTS[7] * f0, k_abs = KRONROD_WEIGHTS[7] * std::fabs(f0);
-    double g = GAUSS_WEIGHTS[3] * f0, g_abs = GAUSS_WEIGHTS[3] * std::fabs(f0);
+    const std::array<double, N> f0 = f(centre);
+    std::array<double, N> k, k_abs, g, g_abs;
+    for (int i = 0; i < N; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i);
+        k[c] = KRONROD_WEIGHTS[7] * f0[c];
+        k_abs[c] = KRONROD_WEIGHTS[7] * std::fabs(f0[c]);
+        g[c] = GAUSS_WEIGHTS[3] * f0[c];
+        g_abs[c] = GAUSS_WEIGHTS[3] * std::fabs(f0[c]);
+    }
     for (int j = 0; j < 7; ++j) {
-        const double d = half * KRONROD_NODES[static_cast<std::size_t>(j)];
-        const double left = f(centre - d), right = f(centre + d);
-        const double sum = left + right, sum_abs = std::fabs(left) + std::fabs(right);
-        k += KRONROD_WEIGHTS[static_cast<std::size_t>(j)] * sum;
-        k_abs += KRONROD_WEIGHTS[static_cast<std::size_t>(j)] * sum_abs;
-        if (j % 2 == 1) {
-            g += GAUSS_WEIGHTS[static_cast<std::size_t>(j / 2)] * sum;
-            g_abs += GAUSS_WEIGHTS[static_cast<std::size_t>(j / 2)] * sum_abs;
+        const std::size_t at = static_cast<std::size_t>(j);
+        const double d = half * KRONROD_NODES[at];
+        const std::array<double, N> left = f(centre - d), right = f(centre + d);
+        for (int i = 0; i < N; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            const double sum = left[c] + right[c], sum_abs = std::fabs(left[c]) + std::fabs(right[c]);
+            k[c] += KRONROD_WEIGHTS[at] * sum;
+            k_abs[c] += KRONROD_WEIGHTS[at] * sum_abs;
+            if (j % 2 == 1) {
+                g[c] += GAUSS_WEIGHTS[at / 2] * sum;
+                g_abs[c] += GAUSS_WEIGHTS[at / 2] * sum_abs;
+            }
         }
     }
-    KronrodPanel p{lo, hi, k * half, k_abs * half, 0.0};
-    p.error = std::max(std::fabs(k - g), std::fabs(k_abs - g_abs)) * std::fabs(half);
+    KronrodPanel<N> p;
+    p.lo = lo;
+    p.hi = hi;
+    for (int i = 0; i < N; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i);
+        p.value[c] = k[c] * half;
+        p.magnitude[c] = k_abs[c] * half;
+        p.error[c] = std::max(std::fabs(k[c] - g[c]), std::fabs(k_abs[c] - g_abs[c])) * std::fabs(half);
+    }
     return p;
+}
+
+// The integrals of N integrands and of their magnitudes together, from one
+// set of evaluations: each within max(relative * its integral of |f|,
+// absolute); the panel halved next is the one whose error is largest beside
+// its integrand's allowance.
+template <int N>
+struct KronrodIntegrals {
+    std::array<double, N> value{}, magnitude{}, error{};
+    int panels = 0;
+    bool converged = false;
+};
+
+template <int N, class F>
+KronrodIntegrals<N> integrate_kronrod_all(F&& f, double lo, double hi, double relative,
+                                          double absolute, int most_panels = KRONROD_MOST_PANELS) {
+    std::array<KronrodPanel<N>, KRONROD_MOST_PANELS> panels;
+    most_panels = std::clamp(most_panels, 1, KRONROD_MOST_PANELS);
+    int count = 1;
+    panels[0] = kronrod_panel<N>(f, lo, hi);
+    KronrodIntegrals<N> out;
+    for (;;) {
+        std::array<double, N> magnitude{}, error{}, allowed;
+        for (int p = 0; p < count; ++p)
+            for (int i = 0; i < N; ++i) {
+                magnitude[static_cast<std::size_t>(i)] += panels[static_cast<std::size_t>(p)].magnitude[static_cast<std::size_t>(i)];
+                error[static_cast<std::size_t>(i)] += panels[static_cast<std::size_t>(p)].error[static_cast<std::size_t>(i)];
+            }
+        bool finite = true;
+        out.converged = true;
+        for (int i = 0; i < N; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            allowed[c] = std::max(relative * magnitude[c], absolute);
+            out.converged = out.converged && error[c] <= allowed[c];
+            finite = finite && std::isfinite(error[c]);
+        }
+        if (out.converged || count == most_panels || !finite) break;
+        int worst = 0;
+        double worst_share = -1.0;
+        for (int p = 0; p < count; ++p)
+            for (int i = 0; i < N; ++i) {
+                const std::size_t c = static_cast<std::size_t>(i);
+                const double e = panels[static_cast<std::size_t>(p)].error[c];
+                const double share = allowed[c] > 0.0 ? e / allowed[c] : e;
+                if (share > worst_share) worst_share = share, worst = p;
+            }
+        const KronrodPanel<N> split = panels[static_cast<std::size_t>(worst)];
+        const double middle = 0.5 * (split.lo + split.hi);
+        if (!(split.lo < middle && middle < split.hi)) break;  // no room left to halve
+        panels[static_cast<std::size_t>(worst)] = kronrod_panel<N>(f, split.lo, middle);
+        panels[static_cast<std::size_t>(count++)] = kronrod_panel<N>(f, middle, split.hi);
+    }
+    std::sort(panels.begin(), panels.begin() + count,
+              [](const KronrodPanel<N>& x, const KronrodPanel<N>& y) { return x.lo < y.lo; });
+    for (int p = 0; p < count; ++p)
+        for (int i = 0; i < N; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            out.value[c] += panels[static_cast<std::size_t>(p)].value[c];
+            out.magnitude[c] += panels[static_cast<std::size_t>(p)].magnitude[c];
+            out.error[c] += panels[static_cast<std::size_t>(p)].error[c];
+        }
+    out.panels = count;
+    return out;
 }
 
 // The integrals of f and |f| over [lo, hi] (lo < hi) to within
@@ -89,36 +171,14 @@ KronrodPanel kronrod_panel(F& f, double lo, double hi) {
 template <class F>
 KronrodIntegral integrate_kronrod(F&& f, double lo, double hi, double relative, double absolute,
                                   int most_panels = KRONROD_MOST_PANELS) {
-    std::array<KronrodPanel, KRONROD_MOST_PANELS> panels;
-    most_panels = std::clamp(most_panels, 1, KRONROD_MOST_PANELS);
-    int count = 1;
-    panels[0] = kronrod_panel(f, lo, hi);
+    const auto one = [&f](double t) { return std::array<double, 1>{f(t)}; };
+    const KronrodIntegrals<1> r = integrate_kronrod_all<1>(one, lo, hi, relative, absolute, most_panels);
     KronrodIntegral out;
-    for (;;) {
-        double magnitude = 0.0, error = 0.0;
-        int worst = 0;
-        for (int i = 0; i < count; ++i) {
-            magnitude += panels[static_cast<std::size_t>(i)].magnitude;
-            error += panels[static_cast<std::size_t>(i)].error;
-            if (panels[static_cast<std::size_t>(i)].error > panels[static_cast<std::size_t>(worst)].error)
-                worst = i;
-        }
-        out.converged = error <= std::max(relative * magnitude, absolute);
-        if (out.converged || count == most_panels || !std::isfinite(error)) break;
-        const KronrodPanel split = panels[static_cast<std::size_t>(worst)];
-        const double middle = 0.5 * (split.lo + split.hi);
-        if (!(split.lo < middle && middle < split.hi)) break;  // no room left to halve
-        panels[static_cast<std::size_t>(worst)] = kronrod_panel(f, split.lo, middle);
-        panels[static_cast<std::size_t>(count++)] = kronrod_panel(f, middle, split.hi);
-    }
-    std::sort(panels.begin(), panels.begin() + count,
-              [](const KronrodPanel& x, const KronrodPanel& y) { return x.lo < y.lo; });
-    for (int i = 0; i < count; ++i) {
-        out.value += panels[static_cast<std::size_t>(i)].value;
-        out.magnitude += panels[static_cast<std::size_t>(i)].magnitude;
-        out.error += panels[static_cast<std::size_t>(i)].error;
-    }
-    out.panels = count;
+    out.value = r.value[0];
+    out.magnitude = r.magnitude[0];
+    out.error = r.error[0];
+    out.panels = r.panels;
+    out.converged = r.converged;
     return out;
 }
 

@@ -49,10 +49,10 @@ DfitItem polytomous_normal_dfit(const PolytomousSettings& s, double mean, double
         const double z = (t - mean) / sd;
         return norm * std::exp(-0.5 * z * z);
     };
-    const auto weighted = [&](double t) { return -score_gap(family, s.D, pair, t) * density(t); };
-    const auto squared = [&](double t) {
-        const double d = score_gap(family, s.D, pair, t);
-        return d * d * density(t);
+    // d(theta) phi(theta) and d(theta)^2 phi(theta) from one evaluation.
+    const auto integrands = [&](double t) {
+        const double d = -score_gap(family, s.D, pair, t), w = density(t);
+        return std::array<double, 2>{d * w, d * d * w};
     };
     std::array<double, MOST_PIECES + 1> ends;
     double rough = 0.0;
@@ -61,11 +61,11 @@ DfitItem polytomous_normal_dfit(const PolytomousSettings& s, double mean, double
     for (int k = 0; k < pieces; ++k) {
         const double u = ends[static_cast<std::size_t>(k)], v = ends[static_cast<std::size_t>(k + 1)];
         if (!(u < v)) continue;
-        const KronrodIntegral first = integrate_kronrod(weighted, u, v, POLYTOMOUS_AREA_TOLERANCE, 0.0);
-        const KronrodIntegral second = integrate_kronrod(squared, u, v, POLYTOMOUS_AREA_TOLERANCE, 0.0);
-        signed_sum += first.value;
-        unsigned_sum += first.magnitude;
-        square_sum += second.value;
+        const KronrodIntegrals<2> piece =
+            integrate_kronrod_all<2>(integrands, u, v, POLYTOMOUS_AREA_TOLERANCE, 0.0);
+        signed_sum += piece.value[0];
+        unsigned_sum += piece.magnitude[0];
+        square_sum += piece.value[1];
     }
     out.NCDIF = to_single(square_sum);
     out.SIGNED = to_single(signed_sum);
