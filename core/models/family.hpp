@@ -3,15 +3,25 @@
 // its rules (whether the thresholds must increase), never switching on the
 // family itself; a new family is a file of its curves and a row here.
 //
-// How the model table of the whole run (common/model.hpp) points here: each
-// row of MODELS gains a field `family`, an ItemFamily of common/model.hpp
-// (Dichotomous for 1PL, 2PL and the 3PL rows; Graded and
-// GeneralizedPartialCredit for two new rows with `parameters` = 0 and the
-// layout of models/item.hpp), and a per-item model column selects a row.
-// This folder maps an ItemFamily to its FamilyInfo; the batch kernels then
-// call family_info(...) for a polytomous row and the dichotomous kernels for
-// the others, so that no step tests a model's name or parameter count.
-// The dichotomous rows and every statistic they give stay as they are.
+// How the model table of the whole run (common/model.hpp) is to point here
+// (not yet done: ModelKind, ItemParameters and the Parameter enum are a
+// fixed layout of nine values that the readers, the outputs and the
+// dialogue all share, and the readers of polytomous tables come with it):
+//  1. common/model.hpp gains `enum class ItemFamily { Dichotomous, Graded,
+//     GeneralizedPartialCredit }` and each row of MODELS a field `family`
+//     (Dichotomous for the four rows there now), plus two rows, "GRM" and
+//     "GPCM", whose parameters are laid out as models/item.hpp lays them
+//     (a, b_1..b_m) and whose chi_df is m + 1 (a function of the item, so
+//     the row says "per item");
+//  2. this folder maps ItemFamily to its FamilyInfo (polytomous_family),
+//     and model_has answers for the polytomous rows from the kernels of
+//     indices/polytomous (the ETS class and H not_for_model);
+//  3. a test's items carry their ModelKind (a per-item model column), and
+//     the batch step asks model_info(kind).family: Dichotomous items go to
+//     the kernels of indices/, the others to family_info(...) and
+//     indices/polytomous, so that no step tests a model's name.
+// The dichotomous rows, their kernels and every figure they give stay as
+// they are.
 #pragma once
 
 #include <array>
