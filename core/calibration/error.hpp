@@ -11,7 +11,7 @@ namespace torvex::calibration {
 enum class Fault {
     BadSetting,     // a setting outside its domain (points < 2, D <= 0, a prior's sd <= 0, ...)
     BadShape,       // cells not rows x items, no items, no rows
-    BadCell,        // a cell other than 0, 1 or MISSING
+    BadCell,        // a cell other than 0, 1 or MISSING_RESPONSE
     BadWeight,      // a row's weight negative or not a finite number
     TooFewPersons,  // fewer persons with a response than the model has parameters to estimate
     BadItemMap,     // concurrent calibration: a column mapped to no item, an item in no group, ...

@@ -26,7 +26,7 @@ void check_responses(const Responses& r) {
         }
         for (std::size_t j = 0; j < items; ++j) {
             const std::int8_t x = r.cells[row * items + j];
-            if (x != 0 && x != 1 && x != MISSING) {
+            if (x != 0 && x != 1 && x != MISSING_RESPONSE) {
                 throw Error(Fault::BadCell,
                             "row " + std::to_string(row + 1) + ", item " + std::to_string(j + 1) +
                                 ": the response " + std::to_string(static_cast<int>(x)) +

@@ -1,5 +1,5 @@
 // One group's responses in memory: persons (or response patterns) by items,
-// each cell 0 (wrong), 1 (right) or MISSING, and a weight per row.
+// each cell 0 (wrong), 1 (right) or MISSING_RESPONSE, and a weight per row.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@ namespace torvex::calibration {
 
 // The cell of an item a person did not answer (not presented, omitted):
 // it leaves that item out of the person's likelihood.
-inline constexpr std::int8_t MISSING = -1;
+inline constexpr std::int8_t MISSING_RESPONSE = -1;
 
 struct Responses {
     std::int32_t items = 0;
@@ -28,7 +28,7 @@ struct Responses {
 
 // Throws Error (BadShape, BadCell, BadWeight, with the row and item) unless
 // the responses are well formed: items > 0, at least one row, cells of
-// rows() * items values each 0, 1 or MISSING, finite weights >= 0.
+// rows() * items values each 0, 1 or MISSING_RESPONSE, finite weights >= 0.
 void check_responses(const Responses& responses);
 
 // The same responses with identical rows merged into one pattern whose

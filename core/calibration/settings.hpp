@@ -51,12 +51,12 @@ enum class CovarianceMethod {
 inline constexpr std::int32_t MAX_POINTS = 201;
 
 // Bounds beyond which an estimate counts as run away (status Boundary):
-// |a| or |b| above these, c below C_FLOOR (with no prior on c) or above
-// C_CEILING.
+// |a| or |b| above these, c below MIN_ASYMPTOTE (with no prior on c) or above
+// MAX_ASYMPTOTE.
 inline constexpr double MAX_SLOPE = 20.0;
 inline constexpr double MAX_DIFFICULTY = 20.0;
-inline constexpr double C_FLOOR = 1e-4;
-inline constexpr double C_CEILING = 0.95;
+inline constexpr double MIN_ASYMPTOTE = 1e-4;
+inline constexpr double MAX_ASYMPTOTE = 0.95;
 
 struct CalibrationSettings {
     // OneParameter (a = 1, or one slope common to all items with
@@ -91,8 +91,8 @@ enum class ItemStatus {
     Estimated,      // its parameters estimated
     NotIdentified,  // no information on it (everyone answered it right, or wrong, or no
                     // one answered it): left out of the model; its parameters are NaN
-    Boundary,       // an estimate ran to a bound (MAX_SLOPE, MAX_DIFFICULTY, C_FLOOR,
-                    // C_CEILING): the value is reported but is not a usable estimate
+    Boundary,       // an estimate ran to a bound (MAX_SLOPE, MAX_DIFFICULTY, MIN_ASYMPTOTE,
+                    // MAX_ASYMPTOTE): the value is reported but is not a usable estimate
 };
 
 // The run's status: the first that applies of MaxCycles,
