@@ -74,8 +74,8 @@ struct CalibrationSettings {
     // Converged when in one cycle no a, b or c changes by more than
     // parameter_tolerance and the log-likelihood by no more than
     // loglik_tolerance.
-    double parameter_tolerance = 1e-5;
-    double loglik_tolerance = 1e-6;
+    double parameter_tolerance = 1e-4;
+    double loglik_tolerance = 1e-4;
     Priors priors;
     CovarianceMethod covariance = CovarianceMethod::ObservedInformation;
     // SQUAREM acceleration of the EM cycles (Varadhan & Roland 2008); off,
