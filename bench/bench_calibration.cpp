@@ -3,7 +3,8 @@
 //
 //   bench_calibration --benchmark_filter=Target      the two targets: the 2PL,
 //       50 items x 10,000 persons, and the 3PL, 100 items x 100,000 persons,
-//       each with its covariance matrix (observed information)
+//       each with its covariance matrix (observed information), on one
+//       thread (/1) and on all the process may use (/0)
 //   bench_calibration --benchmark_filter=Growth      the time against persons,
 //       items and quadrature points (2PL), one at a time
 //
@@ -48,7 +49,10 @@ Responses simulate(int items, int persons, bool guessing, std::uint64_t seed) {
     return r;
 }
 
-void run(benchmark::State& state, const Responses& data, const CalibrationSettings& s) {
+// With a thread count (the benchmark's first argument, 0: all the process
+// may use), the loops use at most that many.
+void run(benchmark::State& state, const Responses& data, const CalibrationSettings& s, int threads = 0) {
+    parallel::set_threads(threads);
     Calibration cal;
     for (auto _ : state) {
         cal = calibrate(data, s);
@@ -57,6 +61,7 @@ void run(benchmark::State& state, const Responses& data, const CalibrationSettin
     state.counters["cycles"] = cal.cycles;
     state.counters["converged"] = cal.status == RunStatus::Converged ? 1 : 0;
     state.counters["threads"] = parallel::threads();
+    parallel::set_threads(0);
 }
 
 CalibrationSettings settings(ModelKind model, int points = 61) {
@@ -69,24 +74,24 @@ CalibrationSettings settings(ModelKind model, int points = 61) {
 
 void TargetTwoParameter(benchmark::State& state) {
     static const Responses data = simulate(50, 10000, false, 1);
-    run(state, data, settings(ModelKind::TwoParameter));
+    run(state, data, settings(ModelKind::TwoParameter), static_cast<int>(state.range(0)));
 }
-BENCHMARK(TargetTwoParameter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(TargetTwoParameter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void TargetThreeParameter(benchmark::State& state) {
     static const Responses data = simulate(100, 100000, true, 2);
-    run(state, data, settings(ModelKind::ThreeParameterFreeC));
+    run(state, data, settings(ModelKind::ThreeParameterFreeC), static_cast<int>(state.range(0)));
 }
-BENCHMARK(TargetThreeParameter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(TargetThreeParameter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The covariance's share: the 2PL target without it.
 void TargetTwoParameterNoCovariance(benchmark::State& state) {
     static const Responses data = simulate(50, 10000, false, 1);
     CalibrationSettings s = settings(ModelKind::TwoParameter);
     s.covariance = CovarianceMethod::None;
-    run(state, data, s);
+    run(state, data, s, static_cast<int>(state.range(0)));
 }
-BENCHMARK(TargetTwoParameterNoCovariance)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(TargetTwoParameterNoCovariance)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void GrowthPersons(benchmark::State& state) {
     const Responses data = simulate(50, static_cast<int>(state.range(0)), false, 3);
