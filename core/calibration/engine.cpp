@@ -136,7 +136,15 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
         for (auto& k : d.model_item) {
             if (!p.identified[k]) k = -1;
         }
-        d.empty_rows = static_cast<std::int64_t>(groups[g].rows() - compressed.rows());
+        // Rows (of any weight) that answer no identified item.
+        const Responses& original = groups[g];
+        for (std::size_t row = 0; row < original.rows(); ++row) {
+            bool any = false;
+            for (std::int32_t j = 0; j < original.items && !any; ++j) {
+                any = original.cell(row, j) != MISSING_RESPONSE && d.model_item[j] >= 0;
+            }
+            if (!any) d.empty_rows += 1;
+        }
         for (std::size_t row = 0; row < compressed.rows(); ++row) {
             bool any = false;
             for (std::int32_t j = 0; j < d.columns; ++j) {
@@ -145,11 +153,7 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
                 any = any || x != MISSING_RESPONSE;
                 d.has_missing = d.has_missing || x == MISSING_RESPONSE;
             }
-            if (!any) {
-                // A zero-weight row was dropped already; count persons.
-                d.empty_rows += 1;
-                continue;
-            }
+            if (!any) continue;
             for (std::int32_t j = 0; j < d.columns; ++j) {
                 const std::int8_t x = compressed.cell(row, j);
                 d.cells.push_back(d.model_item[j] < 0 ? MISSING_RESPONSE : x);

@@ -183,6 +183,21 @@ TEST(BadData, RowsWithoutResponsesAreLeftOut) {
     data.weight.push_back(3.0);
     const Calibration cal = calibrate(data, s);
     EXPECT_EQ(cal.empty_rows, 1);
+    // One row per person instead of one per pattern: the same estimates.
+    Responses persons;
+    persons.items = 5;
+    for (std::size_t row = 0; row < data.rows(); ++row) {
+        for (int n = 0; n < static_cast<int>(data.weight[row]); ++n) {
+            for (int j = 0; j < 5; ++j) persons.cells.push_back(data.cell(row, j));
+            persons.weight.push_back(1.0);
+        }
+    }
+    const Calibration by_person = calibrate(persons, s);
+    EXPECT_EQ(by_person.empty_rows, 3);
+    EXPECT_EQ(by_person.persons, 1000.0);
+    EXPECT_NEAR(by_person.items[0].b, reference.items[0].b, 1e-9);
+    EXPECT_NEAR(by_person.items[0].se_b, reference.items[0].se_b, 1e-9);
+    EXPECT_NEAR(by_person.log_likelihood, reference.log_likelihood, 1e-9);
     EXPECT_EQ(cal.persons, 1000.0);
     EXPECT_EQ(cal.status, RunStatus::Converged);
     EXPECT_EQ(cal.items[0].b, reference.items[0].b);
