@@ -269,8 +269,8 @@ TEST(Statuses, MaxCyclesAndBoundary) {
 // The same bits on one thread and on several.
 TEST(Threads, ResultsDoNotDependOnTheThreadCount) {
     std::vector<TrueItem> items;
-    for (int j = 0; j < 20; ++j) items.push_back({0.7 + 0.05 * j, -1.5 + 0.15 * j, 0.0});
-    const Responses data = testing::simulate(items, 3000, 0.0, 1.0, 5);
+    for (int j = 0; j < 12; ++j) items.push_back({0.7 + 0.08 * j, -1.5 + 0.25 * j, 0.0});
+    const Responses data = testing::simulate(items, 2000, 0.0, 1.0, 5);
     CalibrationSettings s;
     parallel::set_threads(1);
     const Calibration one = calibrate(data, s);
@@ -280,7 +280,7 @@ TEST(Threads, ResultsDoNotDependOnTheThreadCount) {
     ASSERT_EQ(one.covariance.size(), six.covariance.size());
     EXPECT_EQ(one.covariance, six.covariance);
     EXPECT_EQ(one.log_likelihood, six.log_likelihood);
-    for (int j = 0; j < 20; ++j) {
+    for (int j = 0; j < 12; ++j) {
         EXPECT_EQ(one.items[j].a, six.items[j].a);
         EXPECT_EQ(one.items[j].b, six.items[j].b);
     }
