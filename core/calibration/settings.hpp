@@ -58,6 +58,11 @@ inline constexpr double MAX_DIFFICULTY = 20.0;
 inline constexpr double MIN_ASYMPTOTE = 1e-4;
 inline constexpr double MAX_ASYMPTOTE = 0.95;
 
+// An information matrix whose condition number exceeds this is taken as
+// singular (status NotPositiveDefinite): the model is not identified by the
+// data in some direction, and the SEs would have no digit to trust.
+inline constexpr double MAX_CONDITION_NUMBER = 1e10;
+
 struct CalibrationSettings {
     // OneParameter (a = 1, or one slope common to all items with
     // common_slope), TwoParameter, ThreeParameterFixedC (c = fixed_c for
@@ -102,8 +107,9 @@ enum class RunStatus {
     MaxCycles,            // max_cycles ran out before the tolerances were met
     NotIdentified,        // converged, but some item (or the run) had no information
     Boundary,             // converged, but some item's estimate ran to a bound
-    NotPositiveDefinite,  // the information matrix is singular or not positive definite:
-                          // no covariance matrix, no standard errors
+    NotPositiveDefinite,  // the information matrix is singular (or its condition number
+                          // exceeds MAX_CONDITION_NUMBER) or not positive definite: no
+                          // covariance matrix, no standard errors
 };
 
 const char* status_name(ItemStatus status);  // "estimated", "not_identified", "boundary"

@@ -240,6 +240,35 @@ TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
     EXPECT_THROW((void)calibrate(testing::lsat6(), bad), Error);
 }
 
+// Models the data cannot identify: one item (one proportion for two or
+// three parameters), two items under the 2PL (three pattern frequencies for
+// four parameters).
+TEST(Statuses, SingularInformation) {
+    Responses one;
+    one.items = 1;
+    one.cells = {0, 1};
+    one.weight = {300, 700};
+    Responses two;
+    two.items = 2;
+    two.cells = {0, 0, 0, 1, 1, 0, 1, 1};
+    two.weight = {200, 100, 150, 550};
+    CalibrationSettings three;
+    three.model = ModelKind::ThreeParameterFreeC;
+    struct Case {
+        const Responses* data;
+        CalibrationSettings settings;
+    };
+    for (const Case& c : {Case{&one, CalibrationSettings{}}, Case{&one, three}, Case{&two, CalibrationSettings{}}}) {
+        const Calibration cal = calibrate(*c.data, c.settings);
+        EXPECT_EQ(cal.status, RunStatus::NotPositiveDefinite);
+        EXPECT_TRUE(cal.covariance.empty());
+        EXPECT_TRUE(std::isnan(cal.items[0].se_b));
+        EXPECT_GT(cal.condition_number, MAX_CONDITION_NUMBER);
+        ASSERT_FALSE(cal.messages.empty());
+        EXPECT_NE(cal.messages.back().find("do not identify"), std::string::npos);
+    }
+}
+
 // A run that cannot meet its tolerances says so.
 TEST(Statuses, MaxCyclesAndBoundary) {
     CalibrationSettings s;
