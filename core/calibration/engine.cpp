@@ -621,7 +621,9 @@ Fit estimate(const Problem& p) {
         fit.log_prior = log_prior(p, fit.beta);
         const double objective = fit.counts.log_likelihood + fit.log_prior;
         std::vector<double> now = reported(p, fit.beta);
-        if (fit.cycles > 0 && largest_change(now, before) <= s.parameter_tolerance &&
+        const double change = fit.cycles > 0 ? largest_change(now, before) : 0.0;
+        if (s.on_cycle) s.on_cycle(Progress{fit.cycles, objective, change});
+        if (fit.cycles > 0 && change <= s.parameter_tolerance &&
             std::abs(objective - before_objective) <= s.loglik_tolerance) {
             fit.converged = true;
             return fit;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/model.hpp"
 
@@ -63,6 +64,13 @@ inline constexpr double MAX_ASYMPTOTE = 0.95;
 // data in some direction, and the SEs would have no digit to trust.
 inline constexpr double MAX_CONDITION_NUMBER = 1e10;
 
+// Where a fit stands after a cycle's E-step, for a caller's progress line.
+struct Progress {
+    std::int32_t cycle = 0;
+    double log_likelihood = 0.0;  // plus the priors' log densities
+    double largest_change = 0.0;  // of a reported parameter since the cycle before (0 at first)
+};
+
 struct CalibrationSettings {
     // OneParameter (a = 1, or one slope common to all items with
     // common_slope), TwoParameter, ThreeParameterFixedC (c = fixed_c for
@@ -86,6 +94,10 @@ struct CalibrationSettings {
     // SQUAREM acceleration of the EM cycles (Varadhan & Roland 2008); off,
     // plain EM (much slower, the same estimates).
     bool accelerate = true;
+    // Called, when set, after each cycle's E-step on the thread that runs
+    // the fit (the calibration itself writes nothing).  likelihood_ratio_dif
+    // does not call it: its fits run in parallel.
+    std::function<void(const Progress&)> on_cycle;
 };
 
 // Throws Error (BadSetting) unless every setting is in its domain.

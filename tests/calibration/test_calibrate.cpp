@@ -274,9 +274,16 @@ TEST(Statuses, MaxCyclesAndBoundary) {
     CalibrationSettings s;
     s.max_cycles = 2;
     s.accelerate = false;
+    std::vector<Progress> seen;
+    s.on_cycle = [&seen](const Progress& progress) { seen.push_back(progress); };
     const Calibration short_run = calibrate(testing::lsat6(), s);
     EXPECT_EQ(short_run.status, RunStatus::MaxCycles);
     EXPECT_EQ(short_run.cycles, 2);
+    ASSERT_EQ(seen.size(), 3u);  // after cycles 0, 1 and 2's E-steps
+    EXPECT_EQ(seen[2].cycle, 2);
+    EXPECT_EQ(seen[2].log_likelihood, short_run.log_likelihood);
+    EXPECT_LT(seen[1].log_likelihood, seen[2].log_likelihood);
+    EXPECT_GT(seen[1].largest_change, 0.0);
 
     // One wrong answer among 400: b runs far out (or a up) to a bound.
     const std::vector<TrueItem> items{{1.0, -1.0, 0}, {1.2, 0.0, 0}, {0.8, 0.5, 0}, {1.5, 1.0, 0}};
