@@ -83,7 +83,7 @@ struct CalibrationSettings {
     // integrates items of b down to -4 and a up to 3 to within 1e-4 of the
     // exact likelihood (docs/calibration.md).
     std::int32_t points = 61;
-    std::int32_t max_cycles = 2000;  // accelerated EM cycles
+    std::int32_t max_cycles = 500;  // accelerated EM cycles (each three E-steps)
     // Converged when in one cycle no a, b or c changes by more than
     // parameter_tolerance and the log-likelihood by no more than
     // loglik_tolerance.
