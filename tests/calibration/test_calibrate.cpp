@@ -34,7 +34,7 @@ void expect_observed_information(const Responses& data, const CalibrationSetting
     EXPECT_LT((info + hessian).cwiseAbs().maxCoeff() / scale, 1e-4) << "information\n" << info << "\n-hessian\n" << -hessian;
 }
 
-TEST(Covariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
+TEST(CalibrationCovariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
     CalibrationSettings s;
     s.points = 21;
     s.parameter_tolerance = 1e-9;
@@ -59,7 +59,7 @@ TEST(Covariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
 
 // The 3PL's default Beta(5, 17) prior on c: the estimates maximise the
 // log-likelihood plus the prior, and the information is that sum's.
-TEST(Covariance, ThreeParameterModelWithThePriorOnC) {
+TEST(CalibrationCovariance, ThreeParameterModelWithThePriorOnC) {
     const std::vector<TrueItem> items{{1.2, -1.0, 0.2}, {0.8, -0.3, 0.15}, {1.5, 0.0, 0.25},
                                       {1.0, 0.6, 0.2},  {1.8, 1.0, 0.1},   {0.9, 0.3, 0.2}};
     const Responses data = compress_patterns(testing::simulate(items, 1500, 0.0, 1.0, 7));
@@ -97,7 +97,7 @@ TEST(Covariance, ThreeParameterModelWithThePriorOnC) {
 
 // The cross-product form against the sum over patterns of the outer
 // products of each pattern's gradient, by differences.
-TEST(Covariance, CrossProductForm) {
+TEST(CalibrationCovariance, CrossProductForm) {
     CalibrationSettings s;
     s.points = 21;
     s.parameter_tolerance = 1e-9;
@@ -140,7 +140,7 @@ Responses with_column(Responses r, int item, std::int8_t value) {
 
 // An item no one answers, or everyone right or wrong: a status for the
 // item and the run, the other items estimated as without it.
-TEST(BadData, ItemsWithoutInformationAreNotIdentified) {
+TEST(CalibrationBadData, ItemsWithoutInformationAreNotIdentified) {
     const std::vector<TrueItem> items{{1.0, -1.0, 0}, {1.2, 0.0, 0}, {0.8, 0.5, 0}, {1.5, 1.0, 0}, {1.0, 0.0, 0}};
     const Responses data = testing::simulate(items, 800, 0.0, 1.0, 3);
     CalibrationSettings s;
@@ -174,7 +174,7 @@ TEST(BadData, ItemsWithoutInformationAreNotIdentified) {
     }
 }
 
-TEST(BadData, RowsWithoutResponsesAreLeftOut) {
+TEST(CalibrationBadData, RowsWithoutResponsesAreLeftOut) {
     Responses data = testing::lsat6();
     CalibrationSettings s;
     s.points = 21;
@@ -204,7 +204,7 @@ TEST(BadData, RowsWithoutResponsesAreLeftOut) {
     EXPECT_EQ(cal.log_likelihood, reference.log_likelihood);
 }
 
-TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
+TEST(CalibrationBadData, MalformedInputIsRefusedWithItsPlace) {
     CalibrationSettings s;
     Responses bad_cell = testing::lsat6();
     bad_cell.cells[2 * 5 + 3] = 2;
@@ -243,7 +243,7 @@ TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
 // Models the data cannot identify: one item (one proportion for two or
 // three parameters), two items under the 2PL (three pattern frequencies for
 // four parameters).
-TEST(Statuses, SingularInformation) {
+TEST(CalibrationStatuses, SingularInformation) {
     Responses one;
     one.items = 1;
     one.cells = {0, 1};
@@ -270,7 +270,7 @@ TEST(Statuses, SingularInformation) {
 }
 
 // A run that cannot meet its tolerances says so.
-TEST(Statuses, MaxCyclesAndBoundary) {
+TEST(CalibrationStatuses, MaxCyclesAndBoundary) {
     CalibrationSettings s;
     s.max_cycles = 2;
     s.accelerate = false;
@@ -303,7 +303,7 @@ TEST(Statuses, MaxCyclesAndBoundary) {
 }
 
 // The same bits on one thread and on several.
-TEST(Threads, ResultsDoNotDependOnTheThreadCount) {
+TEST(CalibrationThreads, ResultsDoNotDependOnTheThreadCount) {
     std::vector<TrueItem> items;
     for (int j = 0; j < 12; ++j) items.push_back({0.7 + 0.08 * j, -1.5 + 0.25 * j, 0.0});
     const Responses data = testing::simulate(items, 2000, 0.0, 1.0, 5);
