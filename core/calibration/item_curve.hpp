@@ -5,7 +5,9 @@
 //   P(theta) = c + (1 - c) L(z),  L(z) = 1 / (1 + exp(-z)),  z = D (a theta + d),
 //
 // so that b = -d / a; c = L(gamma) when c is estimated (gamma, its logit,
-// keeps c inside (0, 1) without a bound).  Double precision throughout.
+// keeps c inside (0, 1) without a bound).  Double precision throughout:
+// the kernels' curve_height (indices/curve.hpp) rounds to single precision
+// and has no derivatives, which the estimation needs.
 #pragma once
 
 #include <algorithm>

@@ -34,27 +34,48 @@ void expect_observed_information(const Responses& data, const CalibrationSetting
     EXPECT_LT((info + hessian).cwiseAbs().maxCoeff() / scale, 1e-4) << "information\n" << info << "\n-hessian\n" << -hessian;
 }
 
+// Each model on LSAT6: the information against the finite-difference
+// Hessian, and the parameters the model estimates.
 TEST(CalibrationCovariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
     CalibrationSettings s;
     s.points = 21;
     s.parameter_tolerance = 1e-9;
     s.loglik_tolerance = 1e-11;
     const Responses lsat = testing::lsat6();
-    expect_observed_information(lsat, s, calibrate(lsat, s), 1e-3);
-
-    // The 1PL with a common slope: the slope's row is shared by every b.
-    CalibrationSettings rasch = s;
-    rasch.model = ModelKind::OneParameter;
-    rasch.common_slope = true;
-    const Calibration common = calibrate(lsat, rasch);
-    EXPECT_EQ(common.parameters.front(), (ParameterRef{Quantity::A, -1}));
-    EXPECT_EQ(common.parameters.size(), 6u);
-    EXPECT_EQ(common.items[0].a, common.items[4].a);
-    EXPECT_GT(common.items[2].se_a, 0.0);
-    expect_observed_information(lsat, rasch, common, 1e-3);
-    const auto block = item_covariance(common, 2);
-    EXPECT_EQ(block[0], common.covariance[0]);
-    EXPECT_EQ(block[8], 0.0);
+    struct Case {
+        ModelKind model;
+        bool common_slope;
+        std::size_t parameters;
+    };
+    for (const Case& c : {Case{ModelKind::TwoParameter, false, 10}, Case{ModelKind::OneParameter, false, 5},
+                          Case{ModelKind::OneParameter, true, 6}, Case{ModelKind::ThreeParameterFixedC, false, 10}}) {
+        SCOPED_TRACE(std::string(model_info(c.model).name) + (c.common_slope ? " common slope" : ""));
+        CalibrationSettings m = s;
+        m.model = c.model;
+        m.common_slope = c.common_slope;
+        const Calibration cal = calibrate(lsat, m);
+        ASSERT_EQ(cal.status, RunStatus::Converged);
+        EXPECT_EQ(cal.parameters.size(), c.parameters);
+        expect_observed_information(lsat, m, cal, 1e-3);
+        const double c_value = c.model == ModelKind::ThreeParameterFixedC ? m.fixed_c : 0.0;
+        for (const ItemEstimate& e : cal.items) {
+            EXPECT_EQ(e.c, c_value);
+            EXPECT_EQ(e.se_c, 0.0);
+        }
+        if (c.model == ModelKind::OneParameter && !c.common_slope) {
+            EXPECT_EQ(cal.items[0].a, 1.0);
+            EXPECT_EQ(cal.items[0].se_a, 0.0);
+        }
+        if (c.common_slope) {
+            // The slope's row is shared by every b.
+            EXPECT_EQ(cal.parameters.front(), (ParameterRef{Quantity::A, -1}));
+            EXPECT_EQ(cal.items[0].a, cal.items[4].a);
+            EXPECT_GT(cal.items[2].se_a, 0.0);
+            const auto block = item_covariance(cal, 2);
+            EXPECT_EQ(block[0], cal.covariance[0]);
+            EXPECT_EQ(block[8], 0.0);
+        }
+    }
 }
 
 // The 3PL's default Beta(5, 17) prior on c: the estimates maximise the
@@ -79,6 +100,15 @@ TEST(CalibrationCovariance, ThreeParameterModelWithThePriorOnC) {
         EXPECT_GT(e.se_c, 0.0);
     }
     expect_observed_information(data, s, cal, 1e-4);
+
+    // With the normal priors on log a and b as well.
+    CalibrationSettings all = s;
+    all.priors.log_a.active = true;
+    all.priors.b.active = true;
+    const Calibration shrunk = calibrate(data, all);
+    ASSERT_EQ(shrunk.status, RunStatus::Converged);
+    EXPECT_LT(shrunk.log_prior, cal.log_prior);
+    expect_observed_information(data, all, shrunk, 1e-4);
 
     // Without the prior the objective is the likelihood alone, and c
     // moves: the prior pulls each c toward its mode 0.2.
@@ -231,6 +261,14 @@ TEST(CalibrationBadData, MalformedInputIsRefusedWithItsPlace) {
             EXPECT_EQ(e.row(), c.row);
             EXPECT_EQ(e.item(), c.item);
         }
+    }
+    Responses nothing = testing::lsat6();
+    nothing.cells.assign(nothing.cells.size(), MISSING_RESPONSE);
+    try {
+        (void)calibrate(nothing, s);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.fault(), Fault::TooFewPersons) << e.what();
     }
     CalibrationSettings bad = s;
     bad.points = 1;
