@@ -29,6 +29,7 @@ constexpr const char* DECIMAL_WORDS[] = {".", ","};
 constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
 constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
+constexpr const char* LORD_PARAMETER_WORDS[] = {"difficulty", "intercept"};
 constexpr const char* GROUP_PURIFY_WORDS[] = {"joint", "group"};
 constexpr const char* GROUP_ADJUST_WORDS[] = {"items", "items-and-groups"};
 
@@ -100,6 +101,11 @@ constexpr KeySpec KEYS[] = {
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
      "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
      "instead of the table's variance columns"},
+    {"lord", Type::Table, NO_WORDS, ANY, "", "", "the Wald tests of the item parameters"},
+    {"lord.parameters", Type::Text, LORD_PARAMETER_WORDS, ANY, "", "\"difficulty\"",
+     "what Lord's chi-square and the joint Wald tests compare: a, b and c as the files give "
+     "them (\"difficulty\"), or the slope-intercept form, slope D*a, intercept -D*a*b and "
+     "logit(c) (\"intercept\"); the statistic depends on the choice"},
     {"groups", Type::Table, NO_WORDS, ANY, "", "",
      "a job of several [[focal]] groups: how purification and the adjustment of p-values "
      "treat them"},

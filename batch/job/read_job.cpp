@@ -47,6 +47,7 @@ void read_heading(Values& values, Job& job) {
 
 void read_analysis(Values& values, Job& job) {
     read_equating(values, job);
+    read_lord(values, job);
     read_linking(values, job);
     read_dfit(values, job);
     read_replication(values, job);

@@ -49,6 +49,9 @@ std::vector<std::pair<std::string, const GroupFile*>> group_files(const Job& job
 // [groups]: its keys belong to a job of several focal groups only.
 void read_groups_table(Values& values, Job& job);
 
+// [lord]: the parameters of the Wald tests.
+void read_lord(Values& values, Job& job);
+
 // [equating] and [interval].
 void read_equating(Values& values, Job& job);
 

@@ -1,0 +1,176 @@
+// Batch runs of one reference and several focal groups ([[focal]] tables),
+// end to end: each group's rows of the long CSV and its JSON are those of
+// that pair's two-group run, byte for byte; with one focal group the joint
+// Wald test is the pair's Lord's chi-square; the example's outputs are as
+// checked in; and a job's faults in its groups are told with their places.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/csv_text.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
+
+namespace torvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::csv_columns;
+using testing::lines_of;
+using testing::read_bytes;
+using testing::run_torvex_with;
+using testing::RunResult;
+using testing::ScratchDir;
+
+const fs::path EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "groups";
+const char* const NAMES[] = {"spanish", "german", "french"};
+
+// The job's head: the model, the reference and the linking, with `extra`
+// keys after [linking] (its purification, [groups], [lord]).
+std::string head(const std::string& linking) {
+    return "match = \"common\"\n[model]\nparameters = 2\nmetric = \"logistic\"\nmatrices = true\n"
+           "[reference]\nfile = \"reference.csv\"\nformat = \"csv\"\n" + linking;
+}
+
+std::string focal_table(const std::string& name, bool named) {
+    return std::string(named ? "[[focal]]\nname = \"" + name + "\"\n" : "[focal]\n") + "file = \"" +
+           name + ".csv\"\nformat = \"csv\"\n";
+}
+
+RunResult run_job(const fs::path& folder, const std::string& name, const std::string& text) {
+    testing::write_bytes(folder / name, text);
+    return run_torvex_with(folder, {"run", name});
+}
+
+// Each pair's rows of the long CSV, and its document in the JSON, equal
+// that pair's two-group run: the linking methods with each group purified
+// on its own, and given constants.
+TEST(BatchGroups, EachGroupIsItsTwoGroupRun) {
+    const std::string linkings[] = {
+        "[linking]\nmethod = \"haebara\"\nadjust = \"bh\"\n[linking.purify]\nenabled = true\n"
+        "statistic = \"chi-square-linked\"\n",
+        "[linking]\nmethod = \"mean-mean\"\n[lord]\nparameters = \"intercept\"\n",
+        "[equating]\na = 1.1\nk = 0.2\n"};
+    for (const std::string& linking : linkings) {
+        SCOPED_TRACE(linking);
+        ScratchDir dir;
+        copy_inputs(EXAMPLE, dir.path());
+        std::string job = head(linking);
+        for (const char* name : NAMES) job += focal_table(name, true);
+        if (linking.find("purify") != std::string::npos) job += "[groups]\npurify = \"group\"\n";
+        job += "[outputs]\ncsv = \"all.csv\"\njson = \"all.json\"\n";
+        const RunResult all = run_job(dir.path(), "all.toml", job);
+        ASSERT_EQ(all.status, 0) << all.err;
+        const std::vector<std::string> long_rows = lines_of(read_bytes(dir.path() / "all.csv"));
+        const nlohmann::json doc = nlohmann::json::parse(read_bytes(dir.path() / "all.json"));
+        std::size_t at = 1;
+        for (std::size_t k = 0; k < std::size(NAMES); ++k) {
+            const std::string name = NAMES[k];
+            const RunResult pair = run_job(
+                dir.path(), name + ".toml",
+                head(linking) + focal_table(name, false) + "[outputs]\ncsv = \"" + name +
+                    "_pair.csv\"\njson = \"" + name + "_pair.json\"\n");
+            ASSERT_EQ(pair.status, 0) << pair.err;
+            const std::vector<std::string> rows = lines_of(read_bytes(dir.path() / (name + "_pair.csv")));
+            EXPECT_EQ(long_rows.front(), "group," + rows.front());
+            for (std::size_t r = 1; r < rows.size(); ++r, ++at) {
+                ASSERT_LT(at, long_rows.size());
+                EXPECT_EQ(long_rows[at], name + "," + rows[r]);
+            }
+            nlohmann::json alone = nlohmann::json::parse(read_bytes(dir.path() / (name + "_pair.json")));
+            nlohmann::json within = doc["groups"][k]["run"];
+            EXPECT_EQ(doc["groups"][k]["name"], name);
+            // The echo of the job names other files; everything computed is the same.
+            alone.erase("job");
+            within.erase("job");
+            EXPECT_EQ(within, alone);
+        }
+        EXPECT_EQ(at, long_rows.size());
+    }
+}
+
+// With a single [[focal]] table the joint Wald test is the pair's Lord's
+// chi-square, plain and with the linking error, in either parameterisation.
+TEST(BatchGroups, OneGroupJointTestIsLordsChiSquare) {
+    for (const char* form : {"difficulty", "intercept"}) {
+        SCOPED_TRACE(form);
+        ScratchDir dir;
+        copy_inputs(EXAMPLE, dir.path());
+        const RunResult run = run_job(
+            dir.path(), "one.toml",
+            head("[linking]\nmethod = \"haebara\"\n[lord]\nparameters = \"" + std::string(form) +
+                 "\"\n") +
+                focal_table("german", true) + "[outputs]\ncsv = \"one.csv\"\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto items = csv_columns(read_bytes(dir.path() / "one.csv"));
+        auto joint = csv_columns(read_bytes(dir.path() / "one_joint.csv"));
+        ASSERT_EQ(items["chi"].size(), 40u);
+        EXPECT_EQ(joint["wald"], items["chi"]);
+        EXPECT_EQ(joint["wald_p"], items["p_chi"]);
+        EXPECT_EQ(joint["wald_linked"], items["chi_linked"]);
+        EXPECT_EQ(joint["wald_linked_p"], items["p_chi_linked"]);
+        for (const std::string& df : joint["wald_df"]) EXPECT_EQ(df, "2");
+    }
+}
+
+// The example's outputs as checked in (examples/groups/expected/), and
+// the df rule: I40, which one group lacks, is tested over two groups.
+TEST(BatchGroups, ExampleOutputs) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* file : {"items.csv", "items_joint.csv"})
+        EXPECT_EQ(read_bytes(dir.path() / file), read_bytes(EXAMPLE / "expected" / file)) << file;
+    auto joint = csv_columns(read_bytes(dir.path() / "items_joint.csv"));
+    ASSERT_EQ(joint["label"].size(), 40u);
+    EXPECT_EQ(joint["label"].back(), "I40");
+    EXPECT_EQ(joint["groups"].back(), "2");
+    EXPECT_EQ(joint["wald_df"].back(), "4");
+    EXPECT_EQ(joint["wald_df"].front(), "6");
+    EXPECT_EQ(joint["area_df"].front(), "3");
+}
+
+// Faults of the groups, each at its place; nothing is written.
+TEST(BatchGroups, FaultsAtTheirPlaces) {
+    const struct {
+        std::string focal;   // the focal tables and anything after them
+        std::string message;
+    } cases[] = {
+        {focal_table("german", true) + "[[focal]]\nname = \"german\"\nfile = \"french.csv\"\nformat = \"csv\"\n",
+         "focal[2].name: \"german\" names another focal group too"},
+        {"[[focal]]\nfile = \"german.csv\"\nformat = \"csv\"\n", "missing key \"focal[1].name\""},
+        {"[[focal]]\nname = \"  \"\nfile = \"german.csv\"\nformat = \"csv\"\n",
+         "focal[1].name: is empty"},
+        {focal_table("german", true) + "[[focal]]\nname = \"x\"\nfile = \"none.csv\"\nformat = \"csv\"\n",
+         "focal[2].file: cannot open \"none.csv\""},
+        {focal_table("german", true) + "[[focal]]\nname = \"x\"\nfile = \"french.csv\"\nformat = \"csv\"\nskip = \"a\"\n",
+         "focal[2].skip: expected a whole number"},
+        {focal_table("german", false) + "name = \"g\"\n", "focal.name: names a group of [[focal]] tables"},
+        {focal_table("german", false) + "[groups]\npurify = \"group\"\n",
+         "groups.purify: applies to a job of several focal groups"},
+        {focal_table("german", true) + "[outputs]\nreport = \"r.out\"\n",
+         "outputs.report: the fixed-width report holds two groups"},
+        {focal_table("german", true) + "[linking.purify]\nenabled = true\nstatistic = \"cua\"\nthreshold = 0.1\n",
+         "linking.purify.statistic: joint purification"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focal);
+        ScratchDir dir;
+        copy_inputs(EXAMPLE, dir.path());
+        std::string job = head("[linking]\nmethod = \"mean-mean\"\n") + c.focal;
+        if (job.find("[outputs]") == std::string::npos) job += "[outputs]\ncsv = \"x.csv\"\n";
+        const RunResult run = run_job(dir.path(), "bad.toml", job);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "x.csv"));
+    }
+}
+
+}  // namespace
+}  // namespace torvex::e2e
