@@ -7,6 +7,7 @@
 #include "adjust/adjust.hpp"
 #include "common/quoted.hpp"
 #include "csv/write_groups.hpp"
+#include "html/groups_page.hpp"
 #include "job/linking_faults.hpp"
 #include "json/write_groups.hpp"
 #include "linking/check_settings.hpp"
@@ -46,11 +47,7 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
     if (job.outputs.report)
         faults.push_back({job.place_of("outputs.report"),
                           "outputs.report: the fixed-width report holds two groups; a run of "
-                          "several focal groups writes outputs.csv and outputs.json"});
-    if (job.outputs.html)
-        faults.push_back({job.place_of("outputs.html"),
-                          "outputs.html: the HTML page of several focal groups is not written "
-                          "by this version; write outputs.csv and outputs.json"});
+                          "several focal groups writes outputs.csv, outputs.json and outputs.html"});
     if (job.outputs.csv && *job.outputs.csv == "-")
         faults.push_back({job.place_of("outputs.csv"),
                           "outputs.csv: a run of several focal groups writes its joint tests "
@@ -186,6 +183,9 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
     }
     if (job.adjust_over_groups) fill_p_families_across(g.pairs);
     for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const GroupsReading& r = pairs[k].reading;
+        if (!r.reference_only.empty() || !r.focal_only.empty())
+            warnings << "torvex: group " << in_quotes(g.names[k]) << ": " << left_out_line(r) << "\n";
         std::istringstream lines(said[k].str());
         for (std::string line; std::getline(lines, line);)
             warnings << "torvex: group " << in_quotes(g.names[k]) << ": "
@@ -232,6 +232,7 @@ int execute_groups(const job::Job& job, const std::vector<Diagnostic>& job_fault
             out << "outputs.csv: " << escaped(*job.outputs.csv) << " and "
                 << escaped(joint_csv_path(*job.outputs.csv)) << "\n";
         if (job.outputs.json) out << "outputs.json: " << escaped(*job.outputs.json) << "\n";
+        if (job.outputs.html) out << "outputs.html: " << escaped(*job.outputs.html) << "\n";
         out << "nothing was computed or written\n";
         return EXIT_DONE;
     }
@@ -250,6 +251,8 @@ int execute_groups(const job::Job& job, const std::vector<Diagnostic>& job_fault
             csv::write_groups_csv(g, stream);
         else if (kind == OutputKind::JointCsv)
             csv::write_joint_csv(g, stream);
+        else if (kind == OutputKind::Html)
+            html::write_groups_page(g, stream);
         else
             json::write_groups_json(g, stream);
     }, err);
