@@ -4,6 +4,7 @@
 
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
+#include "indices/wald_form.hpp"
 
 namespace torvex {
 namespace {
@@ -72,13 +73,10 @@ float chi_square_half_df(ModelKind model) {
 
 namespace {
 
-// The test, with `term` (when given) added to the covariance of the
-// differences before each sum is stored.
-LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
-                         const ItemParameters& g2, const EquatedMatrix* term, Trace* trace) {
-    LordChiSquare out;
-    if (!run.has(Statistic::CHI)) return out;
-
+// The differences and summed matrix in difficulty form: the groups' a, b
+// and c, group 2's equated with A and K held fixed.
+Differences difficulty_differences(const RunSettings& run, const ItemParameters& g1,
+                                   const ItemParameters& g2, const EquatedMatrix* term) {
     const ModelInfo& model = run.info();
     const bool difficulty_only = !model.has_a;
     const bool three_parameters = model.free_c;
@@ -106,6 +104,48 @@ LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
         d.SCAC = to_single(summed(g1[P::CAC] + g2[P::CAC] / slope, 0, 2));
         d.SCBC = to_single(summed(g1[P::CBC] + slope * g2[P::CBC], 1, 2));
     }
+
+    return d;
+}
+
+// The same in another parameterisation (wald_form.hpp): each entry of the
+// contrast's covariance by the delta method in double, then stored.
+Differences form_differences(const RunSettings& run, const ItemParameters& g1,
+                             const ItemParameters& g2, const EquatedMatrix* term) {
+    const bool c_compared = run.info().free_c;
+    const double D = run.D;
+    const FormPoint r =
+        form_point(run.parameterisation, D, curve_parameters(run.model, g1), c_compared);
+    const FormPoint e = form_point(run.parameterisation, D,
+                                   equated_parameters(run.model, g2, run.equating), c_compared);
+    const Matrix3 S = contrast_covariance(own_covariance(g1),
+                                          equated_covariance(g2, run.equating.A), r, e, term);
+    Differences d{};
+    d.DIFA = to_single(r.value[0] - e.value[0]);
+    d.DIFB = to_single(r.value[1] - e.value[1]);
+    d.DIFC = to_single(r.value[2] - e.value[2]);
+    d.SVA = to_single(S[0][0]);
+    d.SVB = to_single(S[1][1]);
+    d.SVC = to_single(S[2][2]);
+    d.SCAB = to_single(S[0][1]);
+    d.SCAC = to_single(S[0][2]);
+    d.SCBC = to_single(S[1][2]);
+    return d;
+}
+
+// The test, with `term` (when given) added to the covariance of the
+// differences before each sum is stored.
+LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, const EquatedMatrix* term, Trace* trace) {
+    LordChiSquare out;
+    if (!run.has(Statistic::CHI)) return out;
+
+    const ModelInfo& model = run.info();
+    const bool difficulty_only = !model.has_a;
+    const bool three_parameters = model.free_c;
+    const Differences d = run.parameterisation == Parameterisation::Difficulty
+                              ? difficulty_differences(run, g1, g2, term)
+                              : form_differences(run, g1, g2, term);
 
     const ChiValue chi = difficulty_only    ? one_parameter(d)
                          : three_parameters ? three_parameter(d)

@@ -51,12 +51,14 @@ Matrix3 own_covariance(const ItemParameters& item);
 // scale with A and K held fixed.
 Matrix3 equated_covariance(const ItemParameters& focal, double A);
 
-// phi and J at (a, b, c).
+// phi and J at (a, b, c).  `c_compared` (the model's c is estimated in
+// each group) says whether the intercept form takes c to logit(c), which
+// is not a number for a c outside (0, 1); otherwise c is left as it is.
 struct FormPoint {
     Vector3 value;
     Matrix3 jacobian;
 };
-FormPoint form_point(Parameterisation form, double D, const Vector3& parameters);
+FormPoint form_point(Parameterisation form, double D, const Vector3& parameters, bool c_compared);
 
 // J1 M J2'.
 Matrix3 sandwich(const Matrix3& J1, const Matrix3& M, const Matrix3& J2);
