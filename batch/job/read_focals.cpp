@@ -40,14 +40,18 @@ void read_focal_groups(Values& values, std::size_t count, bool model_known,
 
 void read_groups_table(Values& values, Job& job) {
     const bool several = !job.focals.empty();
-    for (const char* key : {"groups.purify", "groups.adjust"}) {
-        if (values.given(key) && !several)
+    const std::optional<std::size_t> purify = values.word("groups.purify");
+    const std::optional<std::size_t> adjust = values.word("groups.adjust");
+    if (purify) job.purify_scope = *purify == 0 ? PurifyScope::Joint : PurifyScope::Group;
+    if (adjust) job.adjust_over_groups = *adjust == 1;
+    // A job of one [focal] table takes the keys' defaults only: any other
+    // value would be passed over.
+    if (several) return;
+    for (const auto& [key, word] : {std::pair{"groups.purify", purify}, std::pair{"groups.adjust", adjust}}) {
+        if (word && *word != 0)
             values.fault(key, "applies to a job of several focal groups ([[focal]] tables); "
                               "this job has one [focal] table");
     }
-    if (const auto w = values.word("groups.purify"))
-        job.purify_scope = *w == 0 ? PurifyScope::Joint : PurifyScope::Group;
-    if (const auto w = values.word("groups.adjust")) job.adjust_over_groups = *w == 1;
 }
 
 }  // namespace torvex::job

@@ -13,7 +13,7 @@ const struct FamilyColumns {
     outcome::PFamily outcome::Outcome::*family;
     std::vector<float> outcome::ResultColumns::*p;
     Statistic statistic;
-} FAMILIES[] = {{&outcome::Outcome::chi, &outcome::ResultColumns::PCHI, Statistic::CHI},
+} families[] = {{&outcome::Outcome::chi, &outcome::ResultColumns::PCHI, Statistic::CHI},
                 {&outcome::Outcome::esa, &outcome::ResultColumns::PESA, Statistic::ESA},
                 {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H},
                 {&outcome::Outcome::chi_linked, &outcome::ResultColumns::PCHI_L,
@@ -26,7 +26,7 @@ const struct FamilyColumns {
 }  // namespace
 
 void fill_p_families_across(std::span<outcome::Outcome> outs) {
-    for (const FamilyColumns& f : FAMILIES) {
+    for (const FamilyColumns& f : families) {
         // One family over every group's items, split back group by group.
         std::vector<float> raw;
         std::vector<bool> computed;
@@ -55,19 +55,6 @@ void fill_p_families_across(std::span<outcome::Outcome> outs) {
 
 void fill_p_families(outcome::Outcome& out) {
     const std::size_t n = out.status.size();
-    const struct {
-        outcome::PFamily outcome::Outcome::*family;
-        std::vector<float> outcome::ResultColumns::*p;
-        Statistic statistic;
-    } families[] = {{&outcome::Outcome::chi, &outcome::ResultColumns::PCHI, Statistic::CHI},
-                    {&outcome::Outcome::esa, &outcome::ResultColumns::PESA, Statistic::ESA},
-                    {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H},
-                    {&outcome::Outcome::chi_linked, &outcome::ResultColumns::PCHI_L,
-                     Statistic::CHI_LINKED},
-                    {&outcome::Outcome::esa_linked, &outcome::ResultColumns::PESA_L,
-                     Statistic::ESA_LINKED},
-                    {&outcome::Outcome::h_linked, &outcome::ResultColumns::PH_L,
-                     Statistic::H_LINKED}};
     for (const auto& f : families) {
         // The family is the items whose test gave a p-value that is a
         // number; Z(ESA) is tested only with matrices.

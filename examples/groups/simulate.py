@@ -7,7 +7,7 @@ Each focal group is calibrated on its own scale: its true parameters are the
 reference's carried by theta_focal = (theta_ref - K) / A, so a/A and
 A*b + K give the reference's back.  Estimates are the true values plus an
 error drawn from each item's own covariance.  DIF: item I05 is harder by
-0.6 in group "spanish" only; item I12 is harder by 0.5 in every focal
+0.8 in group "spanish" only; item I12 is harder by 0.6 in every focal
 group; group "french" did not give item I40.  Run again with the same seed
 to get the same files: python3 simulate.py
 """
@@ -46,15 +46,15 @@ def main():
     rng = random.Random(SEED)
     true = [(f"I{i + 1:02d}", math.exp(rng.gauss(0.1, 0.3)), rng.gauss(0.0, 1.0))
             for i in range(ITEMS)]
-    write("reference.csv", [(l, *estimate(rng, a, b, 2000)) for l, a, b in true])
+    write("reference.csv", [(l, *estimate(rng, a, b, 4000)) for l, a, b in true])
     for name, A, K in GROUPS:
         rows = []
         for label, a, b in true:
             if name == "french" and label == "I40":
                 continue
-            shift = (0.6 if label == "I05" and name == "spanish" else 0.0) + \
-                    (0.5 if label == "I12" else 0.0)
-            rows.append((label, *estimate(rng, a * A, (b + shift - K) / A, 1500)))
+            shift = (0.8 if label == "I05" and name == "spanish" else 0.0) + \
+                    (0.6 if label == "I12" else 0.0)
+            rows.append((label, *estimate(rng, a * A, (b + shift - K) / A, 3000)))
         write(f"{name}.csv", rows)
 
 
