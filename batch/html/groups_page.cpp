@@ -144,8 +144,13 @@ void write_groups_page(const outcome::GroupsOutcome& g, std::ostream& out) {
         std::sort(cards.begin(), cards.end());
     }
     out << "<section id=\"items\">\n<h2>Item curves</h2>\n<p class=\"legend\">The reference "
-           "curve (solid blue) and each focal group's on the reference scale, in its colour "
-           "above.";
+           "curve (solid blue) and each focal group's on the reference scale:";
+    for (std::size_t k = 0; k < g.names.size(); ++k)
+        out << " <svg style=\"display:inline;width:36px;height:10px\" viewBox=\"0 0 36 10\" "
+               "aria-hidden=\"true\"><line x1=\"0\" y1=\"5\" x2=\"36\" y2=\"5\" stroke-width=\"2.2\" stroke=\""
+            << GROUP_COLOURS[k % std::size(GROUP_COLOURS)] << "\" stroke-dasharray=\""
+            << GROUP_DASHES[k % std::size(GROUP_DASHES)] << "\"/></svg> " << escaped(g.names[k])
+            << (k + 1 < g.names.size() ? "," : ".");
     if (cards.size() < g.joint.size())
         out << " The " << cards.size() << " flagged items with the largest statistics; the CSV "
                "outputs hold every item.";

@@ -123,8 +123,22 @@ TEST(BatchGroups, OneGroupJointTestIsLordsChiSquare) {
 TEST(BatchGroups, ExampleOutputs) {
     ScratchDir dir;
     copy_inputs(EXAMPLE, dir.path());
-    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml"});
+    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml", "--html", "page.html"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The page: a card per item, with the reference curve and one curve per
+    // group holding the item (I40: two groups), and the chart.
+    const std::string page = read_bytes(dir.path() / "page.html");
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(page, "<figure class=\"item"), 40u);
+    const std::size_t i40 = page.find("id=\"joint-40\"");
+    ASSERT_NE(i40, std::string::npos);
+    EXPECT_EQ(count(page.substr(i40, page.find("</figure>", i40) - i40), "<polyline"), 3u);
+    EXPECT_EQ(count(page, "<polyline"), 39u * 4u + 3u);
+    EXPECT_NE(page.find("id=\"chart\""), std::string::npos);
     for (const char* file : {"items.csv", "items_joint.csv"})
         EXPECT_EQ(read_bytes(dir.path() / file), read_bytes(EXAMPLE / "expected" / file)) << file;
     auto joint = csv_columns(read_bytes(dir.path() / "items_joint.csv"));
