@@ -6,6 +6,12 @@
 # row per item with the joint tests, and `groups`, each group's two-group
 # result (with its attributes: A, K, linking, ...).
 
+# A list whose every element is a frame or a matrix: several focal groups.
+is_focal_list <- function(focal) {
+  is.list(focal) && !is.data.frame(focal) && length(focal) > 0L &&
+    all(vapply(focal, function(x) is.data.frame(x) || is.matrix(x), logical(1)))
+}
+
 focal_names <- function(focal) {
   nm <- names(focal)
   if (length(focal) == 0L)

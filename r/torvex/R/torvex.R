@@ -4,7 +4,7 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
                        set = NULL, reference_vcov = NULL, focal_vcov = NULL, threads = NULL) {
   # A list of focal frames: several focal groups, each against the reference.
-  if (is.list(focal) && !is.data.frame(focal))
+  if (is_focal_list(focal))
     return(run_frame_groups(reference, focal, reference_vcov, focal_vcov,
              threads = threads, model = model,
              metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
