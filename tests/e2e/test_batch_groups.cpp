@@ -5,6 +5,7 @@
 // checked in; and a job's faults in its groups are told with their places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,69 @@ TEST(BatchGroups, EachGroupIsItsTwoGroupRun) {
             EXPECT_EQ(within, alone);
         }
         EXPECT_EQ(at, long_rows.size());
+    }
+}
+
+// Joint purification: every group's final constants come from the named
+// anchors less the items the joint test flagged in the round before, the
+// same in every group, and each group's figures are its two-group run on
+// those anchors without purification.
+TEST(BatchGroups, JointPurificationTakesFlaggedItemsOutOfEveryGroup) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json doc = nlohmann::json::parse(read_bytes(dir.path() / "run.json"));
+    const nlohmann::json& rounds = doc["joint"]["rounds"];
+    ASSERT_GE(rounds.size(), 2u);
+    const std::vector<std::string> flagged = rounds[rounds.size() - 2]["flagged"];
+    EXPECT_EQ(flagged, rounds.back()["flagged"].get<std::vector<std::string>>());
+    ASSERT_FALSE(flagged.empty());
+    const std::vector<std::string> long_rows = lines_of(read_bytes(dir.path() / "items.csv"));
+    for (std::size_t k = 0; k < std::size(NAMES); ++k) {
+        const std::string name = NAMES[k];
+        const nlohmann::json& items = doc["groups"][k]["run"]["items"];
+        std::string anchors = "[";
+        std::size_t count = 0;
+        for (const nlohmann::json& item : items) {
+            const std::string label = item["label"];
+            if (std::find(flagged.begin(), flagged.end(), label) != flagged.end()) continue;
+            anchors += (count++ ? ", \"" : "\"") + label + "\"";
+        }
+        anchors += "]";
+        const std::vector<int> used = doc["groups"][k]["run"]["linking"]["rounds"][0]["anchors"];
+        EXPECT_EQ(used.size(), count) << name;
+        const RunResult pair = run_job(
+            dir.path(), name + ".toml",
+            head("[linking]\nmethod = \"haebara\"\nadjust = \"holm\"\nanchors = " + anchors + "\n") +
+                focal_table(name, false) + "[outputs]\ncsv = \"" + name + "_pair.csv\"\n");
+        ASSERT_EQ(pair.status, 0) << pair.err;
+        const std::vector<std::string> rows = lines_of(read_bytes(dir.path() / (name + "_pair.csv")));
+        std::size_t matched = 0;
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            for (const std::string& row : long_rows)
+                if (row == name + "," + rows[r]) ++matched;
+        EXPECT_EQ(matched, rows.size() - 1) << name;
+    }
+}
+
+// groups.adjust = "items-and-groups": one family over every item and
+// group; Bonferroni then multiplies by the tests of all groups.
+TEST(BatchGroups, AdjustmentOverItemsAndGroups) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    std::string job = head("[linking]\nmethod = \"mean-mean\"\nadjust = \"bonferroni\"\n");
+    for (const char* name : NAMES) job += focal_table(name, true);
+    job += "[groups]\nadjust = \"items-and-groups\"\n[outputs]\ncsv = \"all.csv\"\n";
+    const RunResult run = run_job(dir.path(), "all.toml", job);
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto table = csv_columns(read_bytes(dir.path() / "all.csv"));
+    const std::vector<std::string>& p = table["p_chi"];
+    const std::vector<std::string>& adjusted = table["p_chi_adjusted"];
+    ASSERT_EQ(p.size(), 119u);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const double expected = std::min(1.0, 119.0 * std::stod(p[i]));
+        EXPECT_NEAR(std::stod(adjusted[i]), expected, 1e-6 * std::max(expected, 1e-30)) << i;
     }
 }
 
