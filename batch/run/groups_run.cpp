@@ -53,6 +53,11 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
                           "outputs.csv: a run of several focal groups writes its joint tests "
                           "into a second CSV beside this one (NAME_joint.csv), so it needs a "
                           "file name, not standard output"});
+    if (job.reference.path == "-")
+        faults.push_back({job.place_of("reference.file"),
+                          "reference.file: standard input (\"-\") can be read once, and a run of "
+                          "several focal groups reads the reference for every group; give the "
+                          "reference's file"});
     if (joint_purification(job)) {
         const FlagStatistic s =
             linking::purification_statistic(job.linking, job.run.model, job.run.has_matrices);
