@@ -70,6 +70,9 @@ struct GroupFile {
     std::string covariance;    // tables with matrices: the full covariance file to open
                                // (resolved as `path`); empty when the job gives none
     std::string covariance_written;  // as written in the job
+    // One long table of several groups (groups.column): the column naming
+    // each row's group and the group whose rows this file's reading takes.
+    std::string group_column, group_value;
     bool readable = false;     // the file opens and everything its reading needs was
                                // read without a fault (its keys, the model, model.items
                                // for a record format), even when the job has other faults
@@ -121,6 +124,11 @@ struct Job {
     // The adjustment of the joint tests' and the pairwise p-values over the
     // items alone, or over every item and focal group (groups.adjust).
     bool adjust_over_groups = false;
+    // One long table of several groups: the [reference] file with the
+    // column groups.column naming each row's group, groups.reference the
+    // reference's; the focal groups are the column's other values, found
+    // when the run reads the file.  Empty without.
+    std::string group_column, group_reference;
     Outputs outputs;
     linking::Settings linking;
     AbilitySettings abilities;   // [dfit]

@@ -109,6 +109,12 @@ constexpr KeySpec KEYS[] = {
     {"groups", Type::Table, NO_WORDS, ANY, "", "",
      "a job of several [[focal]] groups: how purification and the adjustment of p-values "
      "treat them"},
+    {"groups.column", Type::Text, NO_WORDS, ANY, "", "",
+     "one long table of several groups: the column of the [reference] table that names "
+     "each row's group, instead of a file per group; the focal groups are its values other "
+     "than groups.reference, in the order of their first rows"},
+    {"groups.reference", Type::Text, NO_WORDS, ANY, "", "",
+     "with groups.column, the value of the reference group's rows"},
     {"groups.purify", Type::Text, GROUP_PURIFY_WORDS, ANY, "", "\"joint\"",
      "with purification, an item flagged by the joint test leaves the anchors of every "
      "group (\"joint\"), or each group is purified on its own as its two-group run "

@@ -39,7 +39,34 @@ void read_focal_groups(Values& values, std::size_t count, bool model_known,
 }
 
 void read_groups_table(Values& values, Job& job) {
-    const bool several = !job.focals.empty();
+    if (const std::optional<std::string> column = values.text("groups.column")) {
+        const std::string plain = trimmed(*column);
+        if (plain.empty()) values.fault("groups.column", "is empty: give the name of the column");
+        else job.group_column = plain;
+        if (job.reference.form == FileForm::Record && values.given("reference.format"))
+            values.fault("groups.column", "a long table of several groups is a table "
+                                          "(reference.format = \"csv\" or \"table\"), whose "
+                                          "header names its columns, not a record format");
+        if (values.given("focal"))
+            values.fault("focal", "a job with groups.column takes every group from the "
+                                  "[reference] table; give no [focal] tables");
+        if (!job.reference.covariance.empty())
+            values.fault("reference.covariance",
+                         "a long table of several groups takes each item's variances and "
+                         "covariances from its columns, not from a covariance file");
+        if (!values.given("groups.reference"))
+            values.missing("groups.reference", "the value of the reference group's rows");
+    }
+    if (const std::optional<std::string> reference = values.text("groups.reference")) {
+        if (!values.given("groups.column"))
+            values.fault("groups.reference", "names the reference's rows of a long table: give "
+                                             "groups.column too");
+        else if (trimmed(*reference).empty())
+            values.fault("groups.reference", "is empty: give the reference group's value");
+        else
+            job.group_reference = trimmed(*reference);
+    }
+    const bool several = !job.focals.empty() || values.given("groups.column");
     const std::optional<std::size_t> purify = values.word("groups.purify");
     const std::optional<std::size_t> adjust = values.word("groups.adjust");
     if (purify) job.purify_scope = *purify == 0 ? PurifyScope::Joint : PurifyScope::Group;

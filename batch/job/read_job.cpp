@@ -85,7 +85,9 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         const bool model_known = read_model(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
-        if (focal_tables == 0) {
+        if (focal_tables == 0 && values.given("groups.column") && !values.given("focal")) {
+            // One long table: the focal groups come from the reference's file.
+        } else if (focal_tables == 0) {
             read_group(values, "focal", model_known, records, job, job.focal, record_form);
             if (values.given("focal.name"))
                 values.fault("focal.name", "names a group of [[focal]] tables; a job of one "

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "adjust/adjust.hpp"
+#include "tables/read_table.hpp"
 #include "common/quoted.hpp"
 #include "csv/write_groups.hpp"
 #include "html/groups_page.hpp"
@@ -80,6 +81,56 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 }
 
 }  // namespace
+
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
+    if (job.group_column.empty() || !job.reference.readable) return job;
+    tables::TableOptions options;
+    options.delimiter = job.reference.delimiter;
+    options.decimal = job.reference.decimal;
+    options.encoding = job.reference.encoding == "utf-16"    ? tables::Encoding::Utf16
+                       : job.reference.encoding == "latin-1" ? tables::Encoding::Latin1
+                                                             : tables::Encoding::Utf8;
+    options.group_column = job.group_column;
+    const tables::TableReading listed = tables::read_table(
+        job.reference.path,
+        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
+        job.reference.skip, options);
+    if (!listed.faults.empty()) {
+        faults.insert(faults.end(), listed.faults.begin(), listed.faults.end());
+        return job;
+    }
+    job::Job expanded = job;
+    std::string values;
+    for (const std::string& g : listed.groups) values += (values.empty() ? "" : ", ") + in_quotes(g);
+    if (std::find(listed.groups.begin(), listed.groups.end(), job.group_reference) == listed.groups.end()) {
+        faults.push_back({job.place_of("groups.reference"),
+                          "groups.reference: " + in_quotes(job.group_reference) +
+                              " is no value of the column " + in_quotes(job.group_column) + " of " +
+                              in_quotes(job.reference.written) + ", whose values are " + values});
+        return job;
+    }
+    expanded.reference.group_column = job.group_column;
+    expanded.reference.group_value = job.group_reference;
+    for (const std::string& g : listed.groups) {
+        if (g == job.group_reference) continue;
+        job::FocalGroup focal{g, expanded.reference};
+        focal.file.group_value = g;
+        const std::string key = "focal[" + std::to_string(expanded.focals.size() + 1) + "]";
+        for (const char* part : {"file", "format", "skip", "delimiter", "decimal", "encoding"})
+            expanded.places[key + "." + part] = job.place_of(std::string("reference.") + part);
+        expanded.focals.push_back(std::move(focal));
+    }
+    if (expanded.focals.empty()) {
+        faults.push_back({job.place_of("groups.column"),
+                          "groups.column: the column " + in_quotes(job.group_column) + " of " +
+                              in_quotes(job.reference.written) + " holds the reference's value " +
+                              in_quotes(job.group_reference) + " alone; a focal group needs rows "
+                              "of another value"});
+        return job;
+    }
+    expanded.focal = expanded.focals.front().file;
+    return expanded;
+}
 
 job::Job pair_job(const job::Job& job, std::size_t group) {
     job::Job pair = job;
@@ -199,9 +250,11 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
     return g;
 }
 
-int execute_groups(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
+int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_faults, Mode mode,
                    const Facilities& facilities, std::ostream& out, std::ostream& err, bool quiet) {
     std::vector<Diagnostic> faults = job_faults;
+    const job::Job job = long_table_job(given, faults);
+    if (job.focals.empty()) return refuse(faults, err);
     groups_faults(job, faults);
     const std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults);
     const tables::AbilitiesReading estimates = job_abilities(job, faults);

@@ -22,6 +22,13 @@ namespace torvex::batch {
 // group's keys as those of [focal].
 job::Job pair_job(const job::Job& job, std::size_t group);
 
+// A job of one long table (groups.column): the job with the reference's
+// rows as [reference] and a [[focal]] group of each other value of the
+// column, in the order of their first rows, each reading its rows of the
+// same file.  The job itself when it has no groups.column; a fault of the
+// table or the groups goes to `faults`.
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults);
+
 // One focal group against the reference, as read.
 struct PairReading {
     job::Job job;            // the pair job

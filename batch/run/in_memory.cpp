@@ -132,7 +132,7 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
                      const RecordFiles& records, const ProgressCallback& progress,
                      const ReportWriter* write) {
     job::Reading reading = job::read_job(path, overrides, records);
-    if (!reading.job.focals.empty() && reading.faults.empty())
+    if ((!reading.job.focals.empty() || !reading.job.group_column.empty()) && reading.faults.empty())
         reading.faults.push_back(
             {reading.job.place_of("focal"),
              "focal: a job of several focal groups ([[focal]] tables) is run in R by "

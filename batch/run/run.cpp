@@ -414,7 +414,8 @@ int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const Repo
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err, bool quiet) {
-    if (!job.focals.empty()) return execute_groups(job, job_faults, mode, facilities, out, err, quiet);
+    if (!job.focals.empty() || !job.group_column.empty())
+        return execute_groups(job, job_faults, mode, facilities, out, err, quiet);
     // The files are read whenever they can be, so that a job's faults and
     // its files' come out together; what needs both groups waits for them.
     std::vector<Diagnostic> faults = job_faults;

@@ -214,6 +214,52 @@ TEST(BatchGroups, ExampleOutputs) {
     EXPECT_EQ(joint["area_df"].front(), "3");
 }
 
+// One long table with a group column gives the outputs of a file per
+// group; its faults name the column and the values.
+TEST(BatchGroups, LongTableWithAGroupColumn) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    // The four tables as one, the groups' rows interleaved, the group
+    // column in the middle.
+    std::vector<std::vector<std::string>> tables;
+    for (const char* name : {"reference", "spanish", "german", "french"})
+        tables.push_back(lines_of(read_bytes(dir.path() / (std::string(name) + ".csv"))));
+    const std::string names[] = {"ref", "spanish", "german", "french"};
+    auto with_group = [](const std::string& row, const std::string& group) {
+        const std::size_t comma = row.find(',', row.find(',') + 1);
+        return row.substr(0, comma) + "," + group + row.substr(comma);
+    };
+    std::string text = with_group(tables[0][0], "Group") + "\n";
+    for (std::size_t r = 1; r < tables[0].size(); ++r)
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            if (r < tables[t].size()) text += with_group(tables[t][r], names[t]) + "\n";
+    testing::write_bytes(dir.path() / "long.csv", text);
+    std::string job = read_bytes(dir.path() / "job.toml");
+    job = job.substr(0, job.find("[reference]")) +
+          "[reference]\nfile = \"long.csv\"\nformat = \"csv\"\n" + job.substr(job.find("[linking]"));
+    job.insert(job.find("[groups]") + 9, "column = \"group\"\nreference = \"ref\"\n");
+    const RunResult run = run_job(dir.path(), "long.toml", job);
+    ASSERT_EQ(run.status, 0) << run.err << job;
+    for (const char* file : {"items.csv", "items_joint.csv"})
+        EXPECT_EQ(read_bytes(dir.path() / file), read_bytes(EXAMPLE / "expected" / file)) << file;
+    const struct {
+        std::string from, to, message;
+    } faults[] = {
+        {"reference = \"ref\"", "reference = \"english\"",
+         "groups.reference: \"english\" is no value of the column \"group\""},
+        {"column = \"group\"", "column = \"grp\"", "the header row has no column \"grp\""},
+        {"[groups]", "[focal]\nfile = \"german.csv\"\nformat = \"csv\"\n[groups]",
+         "focal: a job with groups.column takes every group from the [reference] table"},
+    };
+    for (const auto& f : faults) {
+        std::string bad = job;
+        bad.replace(bad.find(f.from), f.from.size(), f.to);
+        const RunResult refused = run_job(dir.path(), "bad.toml", bad);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(f.message), std::string::npos) << refused.err;
+    }
+}
+
 // Faults of the groups, each at its place; nothing is written.
 TEST(BatchGroups, FaultsAtTheirPlaces) {
     const struct {
