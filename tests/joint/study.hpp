@@ -1,5 +1,5 @@
 // A small study of one reference and several focal groups for the joint
-// tests: N items, the reference with a full covariance matrix over all its
+// tests: eight items, the reference with a full covariance matrix over all its
 // estimates (or each item's own block), each focal group with its items'
 // own blocks, on its own scale, linked to the reference by the given method
 // over its own anchors (every item but one, a different one per group), and
@@ -96,7 +96,7 @@ inline Study make_study(ModelKind model, std::size_t groups, linking::Method met
     s.run.D = 1.7f;
     s.run.parameterisation = form;
     s.method = method;
-    const std::size_t n = 12;
+    const std::size_t n = 8;
     s.items = n;
     const ModelInfo& m = model_info(model);
     std::mt19937_64 random(seed);

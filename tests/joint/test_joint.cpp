@@ -337,6 +337,21 @@ TEST(JointTests, TheParameterisationChangesTheStatistic) {
     ASSERT_EQ(a.status, Status::Computed);
     ASSERT_EQ(b.status, Status::Computed);
     EXPECT_GT(std::fabs(a.value - b.value), 1e-3 * a.value);
+
+    // Under one parameter the intercept -D b is linear in b: the same
+    // statistic, to rounding (joint and linking-aware too).
+    const Study one = make_study(ModelKind::OneParameter, 2, Method::Haebara,
+                                 Parameterisation::Difficulty, true);
+    RunSettings one_intercept = one.run;
+    one_intercept.parameterisation = Parameterisation::Intercept;
+    for (std::size_t i = 0; i < one.items; ++i) {
+        const std::vector<JointGroup> g = one.item_groups(i);
+        const ItemParameters r = one.reference.item(i);
+        const JointTest x = joint_wald(one.run, r, g, one.constants());
+        const JointTest y = joint_wald(one_intercept, r, g, one.constants());
+        ASSERT_EQ(x.status, Status::Computed);
+        EXPECT_NEAR(x.value, y.value, 1e-12 * std::max(1.0, x.value));
+    }
 }
 
 // What has no test says why.
