@@ -266,7 +266,11 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         out << "job: " << escaped(job.path) << "\n";
         out << "title: " << job.title << "\n";
         out << model_line(job.run) << "\n";
-        out << "reference: " << escaped(job.reference.path) << "\n";
+        out << "reference: " << escaped(job.reference.path);
+        if (!job.group_column.empty())
+            out << " (the rows of " << in_quotes(job.group_reference) << " in its column "
+                << in_quotes(job.group_column) << "; every other value a focal group)";
+        out << "\n";
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             out << "focal group " << in_quotes(job.focals[k].name) << ": "
                 << escaped(job.focals[k].file.path) << "; " << items_line(pairs[k].reading);

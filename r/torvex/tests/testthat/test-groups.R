@@ -71,6 +71,7 @@ test_that("each group of the list is its two-group run, and faults name the grou
   }
   expect_error(torvex_dif(e$reference, unname(e$focal), model = 2, metric = "logistic"),
                "a name of its own")
+  expect_error(torvex_run(file.path(e$folder, "job.toml")), "with a list of focal frames")
   expect_error(torvex_dif(e$reference, list(a = e$focal$german, b = e$focal$french[, 1:2]),
                           model = 2, metric = "logistic", matrices = TRUE),
                "focal\\$b")
