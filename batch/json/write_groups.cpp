@@ -41,6 +41,7 @@ void write_groups_json(const outcome::GroupsOutcome& g, std::ostream& out) {
     joint["constants_covariance"] = g.constants_covariance;
     joint["rounds"] = ordered_json::array();
     for (const outcome::JointRound& r : g.rounds) joint["rounds"].push_back({{"flagged", r.flagged}});
+    joint["settled"] = g.settled;
     joint["items"] = ordered_json::array();
     const bool matrices = !g.pairs.empty() && g.pairs.front().run.has_matrices;
     for (std::size_t i = 0; i < g.joint.size(); ++i) {

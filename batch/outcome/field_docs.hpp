@@ -309,6 +309,8 @@ inline constexpr FieldDoc GROUPS_JSON_DOCS[] = {
     {"joint.rounds", "joint purification's rounds; empty without"},
     {"joint.rounds[].flagged", "the labels the round's joint test flagged, which left every "
                                "group's anchors in the next round"},
+    {"joint.settled", "whether joint purification's flagged set repeated before its last "
+                      "round (true without joint purification)"},
     {"joint.items", "one object per item, in the reference's order"},
     {"joint.items[].label", "the item's label (its number when the files carry none)"},
     {"joint.items[].groups", "the focal groups that hold the item"},

@@ -50,6 +50,7 @@ struct GroupsOutcome {
     std::string purify = "joint";     // "joint" or "group"
     std::string adjust_over = "items";  // "items" or "items-and-groups"
     std::vector<JointRound> rounds;   // joint purification's rounds; empty without
+    bool settled = true;              // the flagged set repeated before the last round
     // The covariance of every group's constants, (A_1, K_1, ..., A_G, K_G),
     // 2G x 2G by rows; empty without the linking error.
     std::vector<double> constants_covariance;

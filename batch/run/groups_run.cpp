@@ -204,6 +204,7 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         }
         std::vector<std::set<int>> removed(pairs.size());
         std::optional<std::vector<std::string>> last;
+        g.settled = false;
         for (int round = 0; round < purify.max_rounds; ++round) {
             g.pairs.clear();
             for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -233,6 +234,7 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
             const bool repeated = last && *last == r.flagged;
             last = r.flagged;
             g.rounds.push_back(std::move(r));
+            g.settled = repeated;
             if (repeated) break;
             removed = std::move(next);
         }
