@@ -60,8 +60,8 @@ std::optional<std::string> unreadable(const std::string& path) {
 std::vector<Named> readable_inputs(Values& values, const Job& job) {
     std::vector<Named> inputs;
     inputs.emplace_back("the job file", job.path);
-    for (const auto& [key, file] :
-         {std::pair{"reference.file", &job.reference}, std::pair{"focal.file", &job.focal}}) {
+    for (const auto& [table, file] : group_files(job)) {
+        const std::string key = table + ".file";
         if (!values.given(key) || !values.find(key)->is_string()) continue;
         if (file->written.empty()) {
             values.fault(key, "is empty: give the name of the parameter file");
@@ -94,8 +94,8 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
     }
     // The covariance files, read like the parameter files (their names were
     // checked when read: not empty).
-    for (const auto& [key, file] : {std::pair{"reference.covariance", &job.reference},
-                                    std::pair{"focal.covariance", &job.focal}}) {
+    for (const auto& [table, file] : group_files(job)) {
+        const std::string key = table + ".covariance";
         if (file->covariance.empty()) continue;
         if (file->covariance_written.find('\0') != std::string::npos) {
             values.fault(key, "a file name cannot hold a NUL character");

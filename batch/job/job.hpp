@@ -70,10 +70,27 @@ struct GroupFile {
     std::string covariance;    // tables with matrices: the full covariance file to open
                                // (resolved as `path`); empty when the job gives none
     std::string covariance_written;  // as written in the job
+    // One long table of several groups (groups.column): the column naming
+    // each row's group and the group whose rows this file's reading takes.
+    std::string group_column, group_value;
     bool readable = false;     // the file opens and everything its reading needs was
                                // read without a fault (its keys, the model, model.items
                                // for a record format), even when the job has other faults
     bool operator==(const GroupFile&) const = default;
+};
+
+// One focal group of a job with several ([[focal]] tables): its name, which
+// the outputs' group column shows, and its parameter file.
+struct FocalGroup {
+    std::string name;
+    GroupFile file;
+    bool operator==(const FocalGroup&) const = default;
+};
+
+// Where a job's joint purification takes items out of the anchors.
+enum class PurifyScope {
+    Joint,  // an item the joint test flags leaves the anchors of every group
+    Group,  // each group purified on its own, as its two-group run would be
 };
 
 struct Outputs {
@@ -98,7 +115,20 @@ struct Job {
     RunSettings run;             // the model, D, matrices, A and K as given, the interval
     std::optional<std::int32_t> items;  // NITEM for record-format files
     GroupFile reference;         // group 1
-    GroupFile focal;             // group 2
+    GroupFile focal;             // group 2 (with [[focal]] tables: the first of `focals`)
+    // [[focal]] tables: every focal group, each linked onto the reference
+    // and tested against it, and all of them together by the joint tests.
+    // Empty for a job of one [focal] table, which runs as two groups.
+    std::vector<FocalGroup> focals;
+    PurifyScope purify_scope = PurifyScope::Joint;  // groups.purify
+    // The adjustment of the joint tests' and the pairwise p-values over the
+    // items alone, or over every item and focal group (groups.adjust).
+    bool adjust_over_groups = false;
+    // One long table of several groups: the [reference] file with the
+    // column groups.column naming each row's group, groups.reference the
+    // reference's; the focal groups are the column's other values, found
+    // when the run reads the file.  Empty without.
+    std::string group_column, group_reference;
     Outputs outputs;
     linking::Settings linking;
     AbilitySettings abilities;   // [dfit]

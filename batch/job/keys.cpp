@@ -29,6 +29,9 @@ constexpr const char* DECIMAL_WORDS[] = {".", ","};
 constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
 constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
 constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
+constexpr const char* LORD_PARAMETER_WORDS[] = {"difficulty", "intercept"};
+constexpr const char* GROUP_PURIFY_WORDS[] = {"joint", "group"};
+constexpr const char* GROUP_ADJUST_WORDS[] = {"items", "items-and-groups"};
 
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
@@ -74,7 +77,12 @@ constexpr KeySpec KEYS[] = {
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
      "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
      "instead of the table's variance columns"},
-    {"focal", Type::Table, NO_WORDS, ANY, "", "", "group 2's parameter file"},
+    {"focal", Type::Table, NO_WORDS, ANY, "", "",
+     "group 2's parameter file; or an array of [[focal]] tables, one for each of several "
+     "focal groups, each with a name and the keys of [focal]"},
+    {"focal.name", Type::Text, NO_WORDS, ANY, "", "",
+     "in a [[focal]] table, the group's name, which the outputs' group column shows; "
+     "unique among the focal groups"},
     {"focal.file", Type::Text, NO_WORDS, ANY, "", "",
      "the focal group's (group 2's) parameter file"},
     {"focal.format", Type::Text, NO_WORDS, ANY, "", "",
@@ -93,6 +101,28 @@ constexpr KeySpec KEYS[] = {
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
      "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
      "instead of the table's variance columns"},
+    {"lord", Type::Table, NO_WORDS, ANY, "", "", "the Wald tests of the item parameters"},
+    {"lord.parameters", Type::Text, LORD_PARAMETER_WORDS, ANY, "", "\"difficulty\"",
+     "what Lord's chi-square and the joint Wald tests compare: a, b and c as the files give "
+     "them (\"difficulty\"), or the slope-intercept form, slope D*a, intercept -D*a*b and "
+     "logit(c) (\"intercept\"); the statistic depends on the choice"},
+    {"groups", Type::Table, NO_WORDS, ANY, "", "",
+     "a job of several [[focal]] groups: how purification and the adjustment of p-values "
+     "treat them"},
+    {"groups.column", Type::Text, NO_WORDS, ANY, "", "",
+     "one long table of several groups: the column of the [reference] table that names "
+     "each row's group, instead of a file per group; the focal groups are its values other "
+     "than groups.reference, in the order of their first rows"},
+    {"groups.reference", Type::Text, NO_WORDS, ANY, "", "",
+     "with groups.column, the value of the reference group's rows"},
+    {"groups.purify", Type::Text, GROUP_PURIFY_WORDS, ANY, "", "\"joint\"",
+     "with purification, an item flagged by the joint test leaves the anchors of every "
+     "group (\"joint\"), or each group is purified on its own as its two-group run "
+     "(\"group\")"},
+    {"groups.adjust", Type::Text, GROUP_ADJUST_WORDS, ANY, "", "\"items\"",
+     "the adjustment of the pairwise p-values over the items of each group (\"items\") or "
+     "over every item and group together (\"items-and-groups\"); the joint tests' over "
+     "the items"},
     {"equating", Type::Table, NO_WORDS, ANY, "", "", "the given equating constants"},
     {"equating.a", Type::Number, NO_WORDS, ANY, "", "1.0", "the slope A: a/A"},
     {"equating.k", Type::Number, NO_WORDS, ANY, "", "0.0", "the intercept K: A*b + K"},
@@ -187,9 +217,21 @@ constexpr KeySpec KEYS[] = {
 
 std::span<const KeySpec> job_keys() { return KEYS; }
 
+std::string key_path(std::string_view path) {
+    // "focal[2].file" is the key "focal.file" of the second [[focal]] table.
+    if (path.starts_with("focal[")) {
+        const std::size_t close = path.find(']');
+        if (close != std::string_view::npos && close > 6 &&
+            path.substr(6, close - 6).find_first_not_of("0123456789") == std::string_view::npos)
+            return "focal" + std::string(path.substr(close + 1));
+    }
+    return std::string(path);
+}
+
 const KeySpec* find_key(std::string_view path) {
+    const std::string plain = key_path(path);
     for (const KeySpec& key : KEYS) {
-        if (key.path == path) return &key;
+        if (key.path == plain) return &key;
     }
     return nullptr;
 }
@@ -210,7 +252,9 @@ std::string_view parent_part(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view{} : path.substr(0, dot);
 }
 
-std::string nearest_key(std::string_view path) {
+std::string nearest_key(std::string_view dotted) {
+    const std::string plain = key_path(dotted);
+    const std::string_view path = plain;
     const std::string_view name = last_part(path);
     const std::string_view table = parent_part(path);
     std::vector<std::string> same_table;

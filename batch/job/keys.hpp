@@ -42,6 +42,10 @@ struct KeySpec {
 // Every key, tables before their keys.
 std::span<const KeySpec> job_keys();
 
+// The key of a path in the table: "focal[N].KEY", a key of the N-th
+// [[focal]] table, is "focal.KEY"; any other path is itself.
+std::string key_path(std::string_view path);
+
 // The key of a dotted path; nullptr when the job vocabulary has none.
 const KeySpec* find_key(std::string_view path);
 

@@ -47,9 +47,24 @@ void read_heading(Values& values, Job& job) {
 
 void read_analysis(Values& values, Job& job) {
     read_equating(values, job);
+    read_lord(values, job);
     read_linking(values, job);
     read_dfit(values, job);
     read_replication(values, job);
+}
+
+std::vector<std::pair<std::string, GroupFile*>> group_files(Job& job) {
+    std::vector<std::pair<std::string, GroupFile*>> files{{"reference", &job.reference}};
+    if (job.focals.empty()) files.emplace_back("focal", &job.focal);
+    for (std::size_t g = 0; g < job.focals.size(); ++g)
+        files.emplace_back(focal_key(g), &job.focals[g].file);
+    return files;
+}
+
+std::vector<std::pair<std::string, const GroupFile*>> group_files(const Job& job) {
+    std::vector<std::pair<std::string, const GroupFile*>> files;
+    for (auto& [name, file] : group_files(const_cast<Job&>(job))) files.emplace_back(name, file);
+    return files;
 }
 
 Reading read_job(const std::string& path, const std::vector<std::string>& overrides,
@@ -64,12 +79,23 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
     if (values.load(*bytes)) {
         for (const std::string& setting : overrides) values.apply_setting(setting);
         for (const PathSetting& p : paths) values.apply_path(p.key, p.option, p.path);
+        const std::size_t focal_tables = values.split_focal_tables();
         check_keys(values);
         read_heading(values, job);
         const bool model_known = read_model(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
-        read_group(values, "focal", model_known, records, job, job.focal, record_form);
+        if (focal_tables == 0 && values.given("groups.column") && !values.given("focal")) {
+            // One long table: the focal groups come from the reference's file.
+        } else if (focal_tables == 0) {
+            read_group(values, "focal", model_known, records, job, job.focal, record_form);
+            if (values.given("focal.name"))
+                values.fault("focal.name", "names a group of [[focal]] tables; a job of one "
+                                           "[focal] table has no group names");
+        } else {
+            read_focal_groups(values, focal_tables, model_known, records, job, record_form);
+        }
+        read_groups_table(values, job);
         if (record_form && !job.items && !values.given("model.items")) {
             values.missing("model.items");
         }
@@ -82,14 +108,13 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         const bool model_readable = model_known && !values.has_fault("model.parameters") &&
                                     !values.has_fault("model.fixed_c") &&
                                     !values.has_fault("model.matrices");
-        for (const auto& [name, file] : {std::pair{"reference", &job.reference},
-                                         std::pair{"focal", &job.focal}}) {
+        for (auto& [name, file] : group_files(job)) {
             file->readable = model_readable && !file->path.empty() &&
-                             values.given(std::string(name) + ".format") &&
-                             !values.has_fault(name) &&
+                             values.given(name + ".format") && !values.has_fault(name) &&
                              (file->form != FileForm::Record ||
                               (job.items && !values.has_fault("model.items")));
         }
+        if (!job.focals.empty()) job.focal = job.focals.front().file;
     }
     reading.faults = values.sorted_faults();
     return reading;

@@ -4,7 +4,10 @@
 // its faults to the values and goes on.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "job/job.hpp"
 #include "job/values.hpp"
@@ -27,6 +30,27 @@ bool read_model(Values& values, Job& job);
 // a record format, which `records` checks.
 void read_group(Values& values, std::string_view group, bool model_known,
                 const batch::RecordFiles& records, Job& job, GroupFile& file, bool& record_form);
+
+// The key of focal group `group` (from 0) of a job with [[focal]] tables:
+// "focal[1]", "focal[2]", ...
+std::string focal_key(std::size_t group);
+
+// `count` [[focal]] tables (Values::split_focal_tables): each group's name,
+// unique and not empty, and its file as read_group reads it, into
+// Job::focals; Job::focal is the first group's file.
+void read_focal_groups(Values& values, std::size_t count, bool model_known,
+                       const batch::RecordFiles& records, Job& job, bool& record_form);
+
+// Every parameter file of the job by the key of its table: "reference",
+// then "focal", or "focal[1]", "focal[2]", ... for [[focal]] tables.
+std::vector<std::pair<std::string, GroupFile*>> group_files(Job& job);
+std::vector<std::pair<std::string, const GroupFile*>> group_files(const Job& job);
+
+// [groups]: its keys belong to a job of several focal groups only.
+void read_groups_table(Values& values, Job& job);
+
+// [lord]: the parameters of the Wald tests.
+void read_lord(Values& values, Job& job);
 
 // [equating] and [interval].
 void read_equating(Values& values, Job& job);

@@ -42,6 +42,28 @@ bool Values::load(std::string_view bytes) {
     return true;
 }
 
+std::size_t Values::split_focal_tables() {
+    toml::array* groups = doc_.get_as<toml::array>("focal");
+    if (groups == nullptr) return 0;
+    if (groups->empty() || !groups->is_array_of_tables()) {
+        fault(groups, groups->empty()
+                          ? "focal: give at least one focal group, as a [focal] table or "
+                            "[[focal]] tables"
+                          : std::string("focal: expected a table of keys or [[focal]] tables, "
+                                        "found an array of other values"));
+        return 0;
+    }
+    toml::array taken = std::move(*groups);
+    doc_.erase("focal");
+    std::size_t count = 0;
+    for (toml::node& group : taken) {
+        ++count;
+        // Moved, not copied: a moved table keeps its place in the job file.
+        doc_.insert("focal[" + std::to_string(count) + "]", std::move(*group.as_table()));
+    }
+    return count;
+}
+
 const toml::node* Values::find(std::string_view dotted) const {
     const toml::table* table = &doc_;
     for (;;) {

@@ -38,6 +38,12 @@ public:
     // UTF-8, which a job's texts must be.
     bool apply_path(std::string_view key, std::string_view option, const std::string& path);
 
+    // An array of [[focal]] tables becomes one table a group, "focal[1]",
+    // "focal[2]", ..., each read as [focal] is; the number of tables, or 0
+    // when "focal" is no array (a fault when it is an array of anything
+    // else, or empty).
+    std::size_t split_focal_tables();
+
     const std::string& job_path() const { return path_; }
     const toml::table& document() const { return doc_; }
 

@@ -257,4 +257,71 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                                "delta method took"},
 };
 
+// A run of several focal groups ([[focal]] tables).  Its long CSV is the
+// two-group CSV's columns after GROUP_CSV_DOCS' column; its joint tests'
+// CSV (NAME_joint.csv) has JOINT_CSV_DOCS' columns, then for each joint
+// test of JOINT_TEST_DOCS the fields of JOINT_VALUE_DOCS, named TEST and
+// TEST_SUFFIX ("{}" in a field's meaning stands for the test's title).
+inline constexpr FieldDoc GROUP_CSV_DOCS[] = {
+    {"group", "the focal group's name ([[focal]] name): the row is the item against the "
+              "reference in that group, as the group's two-group run gives it"},
+};
+inline constexpr FieldDoc JOINT_CSV_DOCS[] = {
+    {"label", "the item's label (its number when the files carry no labels)"},
+    {"groups", "the focal groups that hold the item, over which its joint tests are made"},
+};
+inline constexpr StatisticDoc JOINT_TEST_DOCS[] = {
+    {"wald", "the joint Wald test",
+     "the joint Wald test of equal parameters in the reference and every focal group holding "
+     "the item: the stacked differences from the reference (lord.parameters' form), the "
+     "reference's covariance shared between the contrasts; df = groups x the parameters Lord's "
+     "chi-square compares"},
+    {"wald_linked", "the joint Wald test with the linking error",
+     "the joint Wald test with the sampling error of every group's linked A and K and their "
+     "covariances across groups (through the reference's shared anchors) carried in"},
+    {"area", "the joint signed-area test",
+     "the joint test that every group's exact signed area against the reference is zero; "
+     "df = groups"},
+    {"area_linked", "the joint signed-area test with the linking error",
+     "the joint signed-area test with the linking error of every group's constants"},
+};
+inline constexpr FieldDoc JOINT_VALUE_DOCS[] = {
+    {"", "{}: the statistic"},
+    {"_df", "{}: its degrees of freedom"},
+    {"_p", "{}: its chi-square p-value"},
+    {"_p_adjusted", "{}: its p-value adjusted over the items by linking.adjust"},
+    {"_flag", "{}: 1 when the adjusted p-value is below linking.alpha"},
+    {"_status", "{}: computed, or why it was not"},
+};
+// The JSON document of a run of several focal groups, by path.
+inline constexpr FieldDoc GROUPS_JSON_DOCS[] = {
+    {"version", "the version of TORVEX that wrote the file"},
+    {"groups", "one object per focal group, in the job's order"},
+    {"groups[].name", "the group's name"},
+    {"groups[].run", "the group's run against the reference: the two-group document above, "
+                     "as that pair's two-group run writes it"},
+    {"joint", "the joint tests over all focal groups"},
+    {"joint.parameterisation", "lord.parameters: \"difficulty\" or \"intercept\""},
+    {"joint.purify", "groups.purify: \"joint\" or \"group\""},
+    {"joint.adjust_over", "groups.adjust: \"items\" or \"items-and-groups\""},
+    {"joint.constants_covariance", "the covariance of (A_1, K_1, ..., A_G, K_G), 2G x 2G by "
+                                   "rows; empty without the linking error"},
+    {"joint.rounds", "joint purification's rounds; empty without"},
+    {"joint.rounds[].flagged", "the labels the round's joint test flagged, which left every "
+                               "group's anchors in the next round"},
+    {"joint.settled", "whether joint purification's flagged set repeated before its last "
+                      "round (true without joint purification)"},
+    {"joint.items", "one object per item, in the reference's order"},
+    {"joint.items[].label", "the item's label (its number when the files carry none)"},
+    {"joint.items[].groups", "the focal groups that hold the item"},
+    {"joint.items[].numbers", "the item's number in each group's run, by group name; null "
+                              "where the group does not hold it"},
+    {"joint.items[].*.statistic", "the joint test's statistic"},
+    {"joint.items[].*.df", "its degrees of freedom"},
+    {"joint.items[].*.p", "its chi-square p-value"},
+    {"joint.items[].*.p_adjusted", "its p-value adjusted over the items"},
+    {"joint.items[].*.flagged", "whether the adjusted p-value is below the outputs' alpha"},
+    {"joint.items[].*.status", "computed, or why it was not"},
+};
+
 }  // namespace torvex::outcome

@@ -19,13 +19,12 @@
 #include "run/run.hpp"
 
 namespace torvex::batch {
-namespace {
 
-// The settings of a job without files or outputs: the sections of the job
-// reader that hold no file, from `--set` values over an empty document.
-job::Reading read_settings(const std::vector<std::string>& settings) {
+job::Reading read_settings(const std::vector<std::string>& settings,
+                           const std::vector<std::string>& focal_names) {
     job::Reading reading;
     job::Job& job = reading.job;
+    for (const std::string& name : focal_names) job.focals.push_back({name, {}});
     job::Values values(job.path);
     values.load("");
     for (const std::string& setting : settings) values.apply_setting(setting);
@@ -51,10 +50,13 @@ job::Reading read_settings(const std::vector<std::string>& settings) {
     job::read_heading(values, job);
     job::read_model(values, job);
     job::read_analysis(values, job);
+    job::read_groups_table(values, job);
     job::keep_places(values, job);
     reading.faults = values.sorted_faults();
     return reading;
 }
+
+namespace {
 
 // Reads the groups, checks the anchors and computes; the faults of any
 // step refuse the run.
@@ -130,6 +132,11 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
                      const RecordFiles& records, const ProgressCallback& progress,
                      const ReportWriter* write) {
     job::Reading reading = job::read_job(path, overrides, records);
+    if ((!reading.job.focals.empty() || !reading.job.group_column.empty()) && reading.faults.empty())
+        reading.faults.push_back(
+            {FaultKind::Settings, reading.job.place_of("focal"),
+             "focal: a job of several focal groups ([[focal]] tables) is run in R by "
+             "torvex_dif() with a list of focal frames, or by torvex run on the command line"});
     const GroupsReading groups = read_groups(reading.job, records);
     // A report that cannot hold the run refuses it, as on the command line.
     if (write != nullptr) {

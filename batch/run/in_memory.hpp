@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/diagnostic.hpp"
+#include "job/read_job.hpp"
 #include "outcome/outcome.hpp"
 #include "run/compute.hpp"
 #include "run/report_writer.hpp"
@@ -43,6 +44,12 @@ struct FrameMatrices {
 Computed compute_frames(const std::vector<std::string>& settings, const tables::Frame& reference,
                         const tables::Frame& focal, bool link_only = false,
                         const ProgressCallback& progress = {}, const FrameMatrices& matrices = {});
+
+// The settings of a job without files or outputs, from `settings` read as
+// --set values over an empty document: the sections of the job reader
+// that hold no file, and [groups] for a run of the named focal groups.
+job::Reading read_settings(const std::vector<std::string>& settings,
+                           const std::vector<std::string>& focal_names = {});
 
 // The run of a job file with its overrides, as `torvex run` computes it; the
 // job's outputs are checked as the command line checks them, and written

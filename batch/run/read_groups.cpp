@@ -122,6 +122,8 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
     options.D = job.run.D;
     options.zero_covariances = job.zero_covariances;
     options.group = source.which;
+    options.group_column = source.file.group_column;
+    options.group_value = source.file.group_value;
     tables::TableReading reading =
         frame ? tables::read_frame(*frame, options)
               : tables::read_table(source.file.path, form, source.file.skip, options);

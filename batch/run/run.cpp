@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "run/outcome_of.hpp"
 #include "run/paths.hpp"
 #include "run/read_groups.hpp"
+#include "run/groups_run.hpp"
 #include "run/replicate.hpp"
 #include "run/summary.hpp"
 #include "tables/abilities.hpp"
@@ -36,15 +38,14 @@
 namespace torvex::batch {
 namespace {
 
-enum class OutputKind { Report, Csv, Json, Html };
-
 struct Output {
     OutputKind kind;
     const char* key;     // "outputs.report", ...
     std::string target;  // the path written (read_job resolved it)
 };
 
-// The job's outputs, in the order of job::OUTPUT_KEYS.
+// The job's outputs, in the order of job::OUTPUT_KEYS; a job of several
+// focal groups writes the joint tests' CSV after its CSV.
 std::vector<Output> outputs_of(const job::Job& job) {
     constexpr OutputKind KINDS[] = {OutputKind::Report, OutputKind::Csv, OutputKind::Json,
                                     OutputKind::Html};
@@ -52,6 +53,8 @@ std::vector<Output> outputs_of(const job::Job& job) {
     for (std::size_t i = 0; i < std::size(job::OUTPUT_KEYS); ++i) {
         const auto& [key, path] = job::OUTPUT_KEYS[i];
         if (job.outputs.*path) list.push_back({KINDS[i], key, *(job.outputs.*path)});
+        if (KINDS[i] == OutputKind::Csv && job.outputs.*path && !job.focals.empty())
+            list.push_back({OutputKind::JointCsv, key, joint_csv_path(*(job.outputs.*path))});
     }
     return list;
 }
@@ -216,7 +219,7 @@ private:
 // standard output for "-"; `shown` is the file as a failure names it (the
 // temporary file's own name, not the descriptor it is written through).
 bool write_stream_output(const std::string& path, const std::string& shown,
-                         const outcome::Outcome& o, OutputKind kind, std::string& reason) {
+                         const StreamWriter& writer, OutputKind kind, std::string& reason) {
     errno = 0;
     std::ofstream file;
     if (path != "-") file.open(path, std::ios::binary | std::ios::trunc);
@@ -227,12 +230,7 @@ bool write_stream_output(const std::string& path, const std::string& shown,
         if (!out && error == 0) error = errno;
     };
     note();
-    if (kind == OutputKind::Csv)
-        csv::write_csv(o, out);
-    else if (kind == OutputKind::Html)
-        html::write_page(o, out);
-    else
-        json::write_json(o, out);
+    writer(kind, out);
     note();
     if (path == "-") out.flush(); else file.close();
     note();
@@ -281,7 +279,8 @@ bool write_report_to_stdout(const outcome::Outcome& o, const ReportHeader& heade
 // The folders of the files are locked from before the first temporary
 // file to after the last rename.  A failure is told for the first output
 // in order that failed.
-int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
+int write_outputs(const job::Job& job, const StreamWriter& writer,
+                  const std::function<bool(const std::string& path, std::string& reason)>& report,
                   std::ostream& err) {
     const std::vector<Output> outputs = outputs_of(job);
     auto refuse_output = [&](const Output& output, const std::string& reason) {
@@ -325,11 +324,9 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
         if (outputs[i].kind != OutputKind::Report)
-            a.written = write_stream_output(a.path, a.shown, o, outputs[i].kind, a.reason);
-        else if (a.path == "-")
-            a.written = write_report_to_stdout(o, report_header(job), report, a.reason);
+            a.written = write_stream_output(a.path, a.shown, writer, outputs[i].kind, a.reason);
         else
-            a.written = report.write(o, report_header(job), a.path, a.reason);
+            a.written = report(a.path, a.reason);
     };
     std::vector<std::thread> writers;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -357,6 +354,39 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
     return EXIT_DONE;
 }
 
+// The two-group outcome's writers.
+int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
+                  std::ostream& err) {
+    const StreamWriter writer = [&](OutputKind kind, std::ostream& out) {
+        if (kind == OutputKind::Csv)
+            csv::write_csv(o, out);
+        else if (kind == OutputKind::Html)
+            html::write_page(o, out);
+        else
+            json::write_json(o, out);
+    };
+    return write_outputs(job, writer, [&](const std::string& path, std::string& reason) {
+        return path == "-" ? write_report_to_stdout(o, report_header(job), report, reason)
+                           : report.write(o, report_header(job), path, reason);
+    }, err);
+}
+
+}  // namespace
+
+int write_stream_outputs(const job::Job& job, const StreamWriter& writer, std::ostream& err) {
+    return write_outputs(job, writer, [](const std::string&, std::string& reason) {
+        reason = "a run of several focal groups writes no report";
+        return false;
+    }, err);
+}
+
+std::string joint_csv_path(const std::string& csv) {
+    const std::size_t slash = csv.rfind('/');
+    const std::size_t dot = csv.rfind('.');
+    const bool suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return suffix ? csv.substr(0, dot) + "_joint" + csv.substr(dot) : csv + "_joint";
+}
+
 int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
     for (const Diagnostic& fault : faults) err << fault.text() << "\n";
     const int status = refusal_status(faults);
@@ -369,8 +399,6 @@ int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
         err << "torvex: nothing was written\n";
     return status;
 }
-
-}  // namespace
 
 int refusal_status(const std::vector<Diagnostic>& faults) {
     if (std::any_of(faults.begin(), faults.end(), [](const Diagnostic& d) { return d.resources; }))
@@ -407,6 +435,8 @@ int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const Repo
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err, bool quiet) {
+    if (!job.focals.empty() || !job.group_column.empty())
+        return execute_groups(job, job_faults, mode, facilities, out, err, quiet);
     // The files are read whenever they can be, so that a job's faults and
     // its files' come out together; what needs both groups waits for them.
     std::vector<Diagnostic> faults = job_faults;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/diagnostic.hpp"
@@ -68,5 +70,22 @@ std::optional<Diagnostic> report_fault(const job::Job& job, std::size_t items);
 // the exit status, with why an output could not be written on `err`.
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
                       std::ostream& err);
+
+// The kinds of output a run writes; JointCsv is the joint tests' CSV of a
+// run of several focal groups, written beside its CSV.
+enum class OutputKind { Report, Csv, Json, Html, JointCsv };
+
+// Writes one output (not the report) into a stream.
+using StreamWriter = std::function<void(OutputKind, std::ostream&)>;
+
+// Writes the job's outputs by `writer` as write_job_outputs does (whole or
+// not at all); a report among them fails.
+int write_stream_outputs(const job::Job& job, const StreamWriter& writer, std::ostream& err);
+
+// The joint tests' CSV beside a CSV: "results.csv" -> "results_joint.csv".
+std::string joint_csv_path(const std::string& csv);
+
+// Lists the faults on `err`; the exit status of a refused job.
+int refuse(const std::vector<Diagnostic>& faults, std::ostream& err);
 
 }  // namespace torvex::batch

@@ -104,6 +104,8 @@ private:
     // Per field of the header: the column it fills, if any.
     std::vector<const ColumnName*> columns_;
     std::size_t cell_faults_ = 0;
+    // The field of options_.group_column, once the header is read.
+    std::optional<std::size_t> group_field_;
     // Per field no column names: its cells, and whether one of them is a
     // text (neither a number nor missing).
     struct Spare {
@@ -127,6 +129,15 @@ bool empty_header_name(std::string_view name) {
 }
 
 
+
+// A header name as the group column is matched: without the blanks around
+// it, in lower case (ASCII).
+std::string plain(std::string_view name) {
+    std::string out(trimmed(name));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 // The column whose values a column gives: a standard error gives its
 // variance's.
@@ -281,7 +292,17 @@ bool TableReader::read_header(const Record& header) {
                 column = nullptr;
             }
         }
+        if (!options_.group_column.empty() && plain(name) == plain(options_.group_column)) {
+            // The group column is read for its groups alone.
+            group_field_ = i;
+            column = nullptr;
+        }
         columns_.push_back(column);
+    }
+    if (!options_.group_column.empty() && !group_field_) {
+        fault(at(header.line), "the header row has no column " + in_quotes(options_.group_column) +
+                                   ", which " + options_.group_key + " names as the groups' column");
+        return false;
     }
     // The label first, then the parameters in the order of ALL_PARAMETERS.
     if (filled.count(&label_column())) table.present.emplace_back(label_column().canonical);
@@ -305,6 +326,7 @@ void TableReader::label_first_field() {
     Table& table = r_.table;
     columns_.insert(columns_.begin(), &label_column());
     table.header.insert(table.header.begin(), "row names");
+    if (group_field_) ++*group_field_;
     if (table.present.empty() || table.present.front() != label_column().canonical)
         table.present.insert(table.present.begin(), std::string(label_column().canonical));
 }
@@ -333,11 +355,22 @@ void TableReader::read_row(const Record& row) {
                                 std::to_string(columns_.size()) + " columns");
         return;
     }
+    if (group_field_) {
+        // A long table of several groups: the rows of one group, or the
+        // list of groups.
+        const std::string group(trimmed(row.fields[*group_field_]));
+        if (options_.group_value.empty()) {
+            if (std::find(r_.groups.begin(), r_.groups.end(), group) == r_.groups.end())
+                r_.groups.push_back(group);
+            return;
+        }
+        if (group != options_.group_value) return;
+    }
     r_.table.lines.push_back(row.line);
     const bool spare = !labelled();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i] != nullptr) store_text(row.line, i, row.fields[i]);
-        else if (spare) keep_spare(i, row.fields[i]);
+        else if (spare && i != group_field_) keep_spare(i, row.fields[i]);
     }
 }
 
@@ -483,6 +516,11 @@ void TableReader::run(TableForm form, int skip) {
                          " more cells that cannot be read");
     }
     if (rows_read == 0) fault(at(header_line), "the table has no item rows after its header row");
+    else if (group_field_ && !options_.group_value.empty() && r_.table.lines.empty())
+        fault(at(header_line), "the table has no rows of the group " +
+                                   in_quotes(options_.group_value) + " in its column " +
+                                   in_quotes(options_.group_column));
+    if (group_field_ && options_.group_value.empty()) return;
     if (r_.faults.empty())
         slope_intercept(r_.table, options_.D, options_.zero_covariances);
 }

@@ -30,6 +30,9 @@ namespace torvex::tables {
 struct TableReading {
     Table table;
     std::vector<Diagnostic> faults;
+    // With options.group_column and no group_value: every value of the
+    // column, in the order of their first rows.
+    std::vector<std::string> groups;
 };
 
 // Reads a table.  With faults the table holds the rows that could be read

@@ -44,6 +44,13 @@ struct TableOptions {
     double D = 1.0;
     bool zero_covariances = false;
     std::string group = "reference";
+    // One long table of several groups: the column that names each row's
+    // group (matched without regard to case; empty: none), and the group
+    // whose rows are read.  With a column and no value the table's groups
+    // are listed (TableReading::groups) and no row is kept.
+    std::string group_column;
+    std::string group_value;
+    std::string group_key = "groups.column";  // the key that names the column, for messages
 };
 
 // The number of items (rows) of a table: the length of its longest column.

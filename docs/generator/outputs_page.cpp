@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "csv/write_csv.hpp"
+#include "csv/write_groups.hpp"
+#include "json/write_groups.hpp"
 #include "json/write_json.hpp"
 #include "markdown.hpp"
 #include "outcome/field_docs.hpp"
@@ -249,6 +251,80 @@ std::string json_meaning(Meanings& m, const std::string& path) {
                              "\" has no meaning in batch/outcome/field_docs.hpp");
 }
 
+// A run of two focal groups with every joint test.
+outcome::GroupsOutcome groups_form() {
+    outcome::GroupsOutcome g;
+    g.names = {"g2", "g3"};
+    g.pairs = {one_item(ModelKind::TwoParameter, true, false),
+               one_item(ModelKind::TwoParameter, true, false)};
+    g.linked = g.areas = true;
+    g.joint.push_back({"Q1", {1, 1}, 2, {}, {}, {}, {}});
+    g.wald = g.wald_linked = g.area = g.area_linked = {{0.5}, {false}};
+    g.rounds.push_back({{"Q1"}});
+    return g;
+}
+
+// Every joint CSV column's meaning, and the JSON section of the groups'
+// document (paths within each group's run are the two-group document's).
+void groups_section(std::ostringstream& out) {
+    using namespace outcome;
+    const GroupsOutcome g = groups_form();
+    std::map<std::string, std::string> joint_meaning;
+    for (const FieldDoc& d : JOINT_CSV_DOCS) joint_meaning[std::string(d.name)] = d.doc;
+    for (const StatisticDoc& t : JOINT_TEST_DOCS)
+        for (const FieldDoc& v : JOINT_VALUE_DOCS) {
+            std::string doc(v.doc);
+            doc.replace(doc.find("{}"), 2, v.name.empty() ? std::string(t.doc) : std::string(t.title));
+            joint_meaning[std::string(t.name) + std::string(v.name)] = doc;
+        }
+    out << "\n## Several focal groups\n\n"
+        << "A job of several `[[focal]]` groups ([groups.md](groups.md)) writes its CSV in long "
+           "form, one row per item and focal group: the columns above after a `group` column, "
+           "each group's rows exactly as that pair's two-group run writes them.  The joint tests "
+           "are per item, not per group, so they go to a second CSV beside it, `NAME_joint.csv` "
+           "for `outputs.csv = \"NAME.csv\"`, one row per item: in the long table they would "
+           "repeat on every group's row, and a wide table would need a column per group for "
+           "every index.\n\n"
+        << "| Column | Meaning |\n|---|---|\n";
+    for (const FieldDoc& d : GROUP_CSV_DOCS)
+        out << "| " << code(std::string(d.name)) << " (long CSV) | " << cell(std::string(d.doc)) << " |\n";
+    for (const std::string& column : csv::joint_columns(g)) {
+        const auto found = joint_meaning.find(column);
+        if (found == joint_meaning.end())
+            throw std::runtime_error("the joint CSV column \"" + column +
+                                     "\" has no meaning in batch/outcome/field_docs.hpp");
+        out << "| " << code(column) << " | " << cell(found->second) << " |\n";
+    }
+    std::ostringstream text;
+    json::write_groups_json(g, text);
+    std::vector<std::string> paths;
+    json_paths(nlohmann::ordered_json::parse(text.str()), "", paths);
+    out << "\nIts JSON document nests each group's two-group document under its name and "
+           "holds the joint tests per item:\n\n| Field | Meaning |\n|---|---|\n";
+    std::set<std::string> used;
+    for (const std::string& path : paths) {
+        if (path.starts_with("groups[].run.") || path.starts_with("joint.items[].numbers.")) continue;
+        std::string key = path;
+        for (const StatisticDoc& t : JOINT_TEST_DOCS) {
+            const std::string prefix = "joint.items[]." + std::string(t.name);
+            if (path == prefix) {
+                out << "| " << code(path) << " | " << cell(std::string(t.doc)) << " |\n";
+                key.clear();
+                break;
+            }
+            if (path.starts_with(prefix + ".")) key = "joint.items[].*" + path.substr(prefix.size());
+        }
+        if (key.empty()) continue;
+        const auto doc = std::find_if(std::begin(GROUPS_JSON_DOCS), std::end(GROUPS_JSON_DOCS),
+                                      [&](const FieldDoc& d) { return d.name == key; });
+        if (doc == std::end(GROUPS_JSON_DOCS))
+            throw std::runtime_error("the groups' JSON field \"" + path +
+                                     "\" has no meaning in batch/outcome/field_docs.hpp");
+        if (used.insert(key).second || key == path)
+            out << "| " << code(key) << " | " << cell(std::string(doc->doc)) << " |\n";
+    }
+}
+
 }  // namespace
 
 std::string outputs_page() {
@@ -281,6 +357,7 @@ std::string outputs_page() {
         << "| Field | Meaning |\n|---|---|\n";
     for (const std::string& path : fields)
         out << "| " << code(path) << " | " << cell(json_meaning(m, path)) << " |\n";
+    groups_section(out);
     m.all_used(outcome::CSV_DOCS, "CSV_DOCS");
     m.all_used(outcome::JSON_DOCS, "JSON_DOCS");
     m.all_statistics_used();

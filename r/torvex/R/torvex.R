@@ -3,6 +3,14 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
                        anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
                        set = NULL, reference_vcov = NULL, focal_vcov = NULL, threads = NULL) {
+  # A list of focal frames: several focal groups, each against the reference.
+  if (is_focal_list(focal))
+    return(run_frame_groups(reference, focal, reference_vcov, focal_vcov,
+             threads = threads, model = model,
+             metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
+             covariances = covariances, A = A, K = K, method = method, anchors = anchors,
+             interval = interval, adjust = adjust, alpha = alpha, purify = purify,
+             criterion = criterion, match = match, title = title, set = set))
   items_of(run_frames(reference, focal, reference_vcov, focal_vcov, link_only = FALSE,
              threads = threads, model = model,
              metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,

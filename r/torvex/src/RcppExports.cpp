@@ -10,6 +10,23 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// torvex_frame_groups
+Rcpp::List torvex_frame_groups(SEXP reference, Rcpp::List focals, SEXP reference_vcov, Rcpp::List focal_vcovs, Rcpp::CharacterVector names, SEXP typed_settings, int threads);
+RcppExport SEXP _torvex_torvex_frame_groups(SEXP referenceSEXP, SEXP focalsSEXP, SEXP reference_vcovSEXP, SEXP focal_vcovsSEXP, SEXP namesSEXP, SEXP typed_settingsSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type reference(referenceSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type focals(focalsSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type reference_vcov(reference_vcovSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type focal_vcovs(focal_vcovsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type names(namesSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type typed_settings(typed_settingsSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_frame_groups(reference, focals, reference_vcov, focal_vcovs, names, typed_settings, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
 // torvex_frames
 Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov, SEXP typed_settings, bool link_only, int threads);
 RcppExport SEXP _torvex_torvex_frames(SEXP referenceSEXP, SEXP focalSEXP, SEXP reference_vcovSEXP, SEXP focal_vcovSEXP, SEXP typed_settingsSEXP, SEXP link_onlySEXP, SEXP threadsSEXP) {
@@ -58,6 +75,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_torvex_torvex_frame_groups", (DL_FUNC) &_torvex_torvex_frame_groups, 7},
     {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 7},
     {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 4},
     {"_torvex_torvex_curve", (DL_FUNC) &_torvex_torvex_curve, 5},

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "run/in_memory.hpp"
 
@@ -29,13 +30,14 @@ struct Cancelled {};
 constexpr auto INTERRUPT_POLL = std::chrono::milliseconds(20);
 
 template <class Work>
-torvex::batch::Computed off_r_thread(Work work) {
+auto off_r_thread(Work work) -> std::invoke_result_t<Work&, const torvex::batch::ProgressCallback&> {
+    using Result = std::invoke_result_t<Work&, const torvex::batch::ProgressCallback&>;
     struct Shared {
         std::atomic<bool> cancel{false};
-        std::promise<torvex::batch::Computed> done;
+        std::promise<Result> done;
     };
     auto shared = std::make_shared<Shared>();
-    std::future<torvex::batch::Computed> result = shared->done.get_future();
+    std::future<Result> result = shared->done.get_future();
     const auto progress = [shared](std::size_t, std::size_t) {
         if (shared->cancel) throw Cancelled{};
     };

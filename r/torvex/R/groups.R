@@ -1,0 +1,78 @@
+# Several focal groups: torvex_dif() with a named list of focal frames.
+# Each group is run against the reference as a two-group run would be, and
+# every item is tested over all the groups at once.  The result is a list
+# of class "torvex_groups": `items`, one row per item and focal group with
+# a `group` factor (the two-group result's columns after it), `joint`, one
+# row per item with the joint tests, and `groups`, each group's two-group
+# result (with its attributes: A, K, linking, ...).
+
+# A list whose every element is a frame or a matrix: several focal groups.
+is_focal_list <- function(focal) {
+  is.list(focal) && !is.data.frame(focal) && length(focal) > 0L &&
+    all(vapply(focal, function(x) is.data.frame(x) || is.matrix(x), logical(1)))
+}
+
+focal_names <- function(focal) {
+  nm <- names(focal)
+  if (length(focal) == 0L)
+    stop("focal: give at least one focal group's frame", call. = FALSE)
+  if (is.null(nm) || anyNA(nm) || any(!nzchar(trimws(nm))) || anyDuplicated(nm))
+    stop("focal: a list of focal groups needs a name of its own for every group, such as ",
+         "list(spanish = sp, german = de)", call. = FALSE)
+  nm
+}
+
+run_frame_groups <- function(reference, focal, reference_vcov, focal_vcov, matrices,
+                             threads = NULL, ...) {
+  threads <- thread_count(threads)
+  groups <- focal_names(focal)
+  if (!is.null(focal_vcov) &&
+      (!is.list(focal_vcov) || is.matrix(focal_vcov) || is.null(names(focal_vcov)) ||
+       !all(names(focal_vcov) %in% groups)))
+    stop("focal_vcov: with a list of focal groups, a list of their covariance matrices ",
+         "named by group (any group may be left out)", call. = FALSE)
+  rv <- vcov_matrix(reference_vcov, "reference_vcov")
+  fv <- lapply(groups, function(g) vcov_matrix(focal_vcov[[g]], paste0("focal_vcov$", g)))
+  given <- !is.null(rv) || any(!vapply(fv, is.null, logical(1)))
+  if (given) {
+    if (isFALSE(matrices))
+      stop("matrices = FALSE, but a covariance matrix is given, which is read only with ",
+           "matrices = TRUE", call. = FALSE)
+    matrices <- TRUE
+  }
+  if (is.null(matrices)) matrices <- FALSE
+  s <- run_settings(matrices = matrices, ...)
+  r <- frame_columns(reference, "reference")
+  f <- lapply(groups, function(g) frame_columns(focal[[g]], paste0("focal$", g)))
+  result <- .torvex_frame_groups(r, f, rv, fv, groups, s, threads)
+  raise(result)
+  each <- setNames(lapply(groups, function(g) items_of(result$groups[[g]])), groups)
+  long <- do.call(rbind, lapply(groups, function(g) {
+    d <- each[[g]]
+    class(d) <- "data.frame"
+    for (a in RESULT_ATTRIBUTES) attr(d, a) <- NULL
+    cbind(data.frame(group = rep(g, nrow(d)), stringsAsFactors = FALSE), d)
+  }))
+  long$group <- factor(long$group, levels = groups)
+  rownames(long) <- NULL
+  joint <- as.data.frame(result$joint, stringsAsFactors = FALSE, optional = TRUE)
+  structure(list(items = long, joint = joint, groups = each,
+                 parameterisation = result$parameterisation,
+                 constants_covariance = result$constants_covariance),
+            class = "torvex_groups")
+}
+
+print.torvex_groups <- function(x, ...) {
+  cat("TORVEX: ", nlevels(x$items$group), " focal groups (",
+      paste(levels(x$items$group), collapse = ", "), "), ", nrow(x$joint),
+      " items in the joint tests\n", sep = "")
+  test <- if ("wald_linked" %in% names(x$joint)) "wald_linked" else if ("wald" %in% names(x$joint)) "wald" else NULL
+  if (!is.null(test)) {
+    flagged <- x$joint$label[x$joint[[paste0(test, "_flag")]]]
+    cat("flagged by the joint Wald test", if (test == "wald_linked") " with the linking error",
+        " (", x$parameterisation, " parameters): ",
+        if (length(flagged)) paste(flagged, collapse = ", ") else "none", "\n", sep = "")
+  }
+  cat("$items: one row per item and focal group; $joint: the joint tests; $groups: each group's result\n")
+  invisible(x)
+}
