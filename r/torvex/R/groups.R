@@ -15,10 +15,10 @@ is_focal_list <- function(focal) {
 focal_names <- function(focal) {
   nm <- names(focal)
   if (length(focal) == 0L)
-    stop("focal: give at least one focal group's frame", call. = FALSE)
+    refuse("settings", "focal: give at least one focal group's frame")
   if (is.null(nm) || anyNA(nm) || any(!nzchar(trimws(nm))) || anyDuplicated(nm))
-    stop("focal: a list of focal groups needs a name of its own for every group, such as ",
-         "list(spanish = sp, german = de)", call. = FALSE)
+    refuse("settings", "focal: a list of focal groups needs a name of its own for every group, such as ",
+         "list(spanish = sp, german = de)")
   nm
 }
 
@@ -29,15 +29,15 @@ run_frame_groups <- function(reference, focal, reference_vcov, focal_vcov, matri
   if (!is.null(focal_vcov) &&
       (!is.list(focal_vcov) || is.matrix(focal_vcov) || is.null(names(focal_vcov)) ||
        !all(names(focal_vcov) %in% groups)))
-    stop("focal_vcov: with a list of focal groups, a list of their covariance matrices ",
-         "named by group (any group may be left out)", call. = FALSE)
+    refuse("settings", "focal_vcov: with a list of focal groups, a list of their covariance matrices ",
+         "named by group (any group may be left out)")
   rv <- vcov_matrix(reference_vcov, "reference_vcov")
   fv <- lapply(groups, function(g) vcov_matrix(focal_vcov[[g]], paste0("focal_vcov$", g)))
   given <- !is.null(rv) || any(!vapply(fv, is.null, logical(1)))
   if (given) {
     if (isFALSE(matrices))
-      stop("matrices = FALSE, but a covariance matrix is given, which is read only with ",
-           "matrices = TRUE", call. = FALSE)
+      refuse("settings", "matrices = FALSE, but a covariance matrix is given, which is read only with ",
+           "matrices = TRUE")
     matrices <- TRUE
   }
   if (is.null(matrices)) matrices <- FALSE

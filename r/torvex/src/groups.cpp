@@ -92,14 +92,20 @@ Rcpp::List torvex_frame_groups(SEXP reference, Rcpp::List focals, SEXP reference
     std::vector<tables::Frame> f;
     std::vector<std::optional<tables::CovarianceInput>> fv;
     std::vector<std::string> settings, arguments, group_names;
+    // As in the two-group entry: a settings list the C++ side cannot read is
+    // a fault of the program; the frames' and matrices' faults are the input's.
     try {
         Settings given = typed_settings_of(typed_settings);
         settings = std::move(given.texts);
         arguments = std::move(given.arguments);
-        r = frame_of(reference, "reference");
-        rv = matrix_of(reference_vcov, "reference_vcov");
         if (focal_vcovs.size() != focals.size() || names.size() != focals.size())
             throw std::invalid_argument("focal: the groups, their names and their matrices differ in number");
+    } catch (const std::invalid_argument& e) {
+        return refused(e.what(), FaultKind::Internal);
+    }
+    try {
+        r = frame_of(reference, "reference");
+        rv = matrix_of(reference_vcov, "reference_vcov");
         for (R_xlen_t k = 0; k < focals.size(); ++k) {
             const std::string name = Rcpp::as<std::string>(names[k]);
             group_names.push_back(name);
@@ -107,33 +113,34 @@ Rcpp::List torvex_frame_groups(SEXP reference, Rcpp::List focals, SEXP reference
             fv.push_back(matrix_of(focal_vcovs[k], "focal_vcov$" + name));
         }
     } catch (const std::invalid_argument& e) {
-        return Rcpp::List::create(Rcpp::Named("faults") = std::string(e.what()),
-                                  Rcpp::Named("warnings") = Rcpp::CharacterVector());
+        return refused(e.what(), FaultKind::Input);
     }
-    // The work holds its own copies: an interrupted run ends on its own.
-    const batch::ComputedGroups c = off_r_thread(
-        [settings, r = std::move(*r), rv = std::move(rv), f = std::move(f), fv = std::move(fv),
-         group_names](const batch::ProgressCallback&) {
-            std::vector<batch::FocalFrame> groups;
-            for (std::size_t k = 0; k < f.size(); ++k)
-                groups.push_back({group_names[k], &f[k], fv[k] ? &*fv[k] : nullptr});
-            return batch::compute_frame_groups(settings, r, rv ? &*rv : nullptr, groups);
-        });
-    batch::Computed refused;
-    refused.faults = c.faults;
-    refused.warnings = c.warnings;
-    Rcpp::List out = result_of(refused, false, settings, arguments);
-    if (!c.outcome) return out;
-    Rcpp::List groups(c.outcome->pairs.size());
-    for (std::size_t k = 0; k < c.outcome->pairs.size(); ++k) {
-        batch::Computed pair;
-        pair.outcome = c.outcome->pairs[k];
-        groups[static_cast<R_xlen_t>(k)] = result_of(pair, true, settings, arguments);
-    }
-    groups.names() = names;
-    out["groups"] = groups;
-    out["joint"] = joint_frame(*c.outcome);
-    out["parameterisation"] = c.outcome->parameterisation;
-    out["constants_covariance"] = c.outcome->constants_covariance;
-    return out;
+    return guarded([&] {
+        // The work holds its own copies: an interrupted run ends on its own.
+        const batch::ComputedGroups c = off_r_thread(
+            [settings, r = std::move(*r), rv = std::move(rv), f = std::move(f), fv = std::move(fv),
+             group_names](const batch::ProgressCallback&) {
+                std::vector<batch::FocalFrame> groups;
+                for (std::size_t k = 0; k < f.size(); ++k)
+                    groups.push_back({group_names[k], &f[k], fv[k] ? &*fv[k] : nullptr});
+                return batch::compute_frame_groups(settings, r, rv ? &*rv : nullptr, groups);
+            });
+        batch::Computed faults;
+        faults.faults = c.faults;
+        faults.warnings = c.warnings;
+        Rcpp::List out = result_of(faults, false, settings, arguments);
+        if (!c.outcome) return out;
+        Rcpp::List groups(c.outcome->pairs.size());
+        for (std::size_t k = 0; k < c.outcome->pairs.size(); ++k) {
+            batch::Computed pair;
+            pair.outcome = c.outcome->pairs[k];
+            groups[static_cast<R_xlen_t>(k)] = result_of(pair, true, settings, arguments);
+        }
+        groups.names() = names;
+        out["groups"] = groups;
+        out["joint"] = joint_frame(*c.outcome);
+        out["parameterisation"] = c.outcome->parameterisation;
+        out["constants_covariance"] = c.outcome->constants_covariance;
+        return out;
+    });
 }

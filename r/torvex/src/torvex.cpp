@@ -34,20 +34,6 @@ public:
     CallThreads& operator=(const CallThreads&) = delete;
 };
 
-// The run's result, or a fault of the program when an exception escapes
-// it (such as the torvex sources' exit or abort, which the package turns
-// into one); memory that runs out and R's interrupt reach R as they are.
-template <class Work>
-Rcpp::List guarded(Work work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        return refused(e.what(), FaultKind::Internal);
-    }
-}
-
 }  // namespace
 
 // [[Rcpp::export(.torvex_frames)]]

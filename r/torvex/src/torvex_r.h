@@ -6,6 +6,8 @@
 // while C++ frames are live, but through Rcpp at the entry points.
 #pragma once
 
+#include <new>
+
 #include <Rcpp.h>
 
 #include <optional>
@@ -41,6 +43,20 @@ FaultLines fault_lines(const std::vector<torvex::Diagnostic>& faults,
 // The list the R functions receive for a call refused before any run: one
 // fault of this kind.
 Rcpp::List refused(const std::string& message, torvex::FaultKind kind);
+
+// The run's result, or a fault of the program when an exception escapes
+// it (such as the torvex sources' exit or abort, which the package turns
+// into one); memory that runs out and R's interrupt reach R as they are.
+template <class Work>
+Rcpp::List guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return refused(e.what(), torvex::FaultKind::Internal);
+    }
+}
 
 // results.cpp: what the R functions receive: the faults (empty when the
 // run was done) and their kinds, the warnings, and the outcome's items (when asked for),
