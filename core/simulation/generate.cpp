@@ -79,28 +79,28 @@ std::vector<double> draw_abilities(std::uint64_t seed, std::size_t persons,
     return theta;
 }
 
-ResponseMatrix simulate_responses(std::uint64_t seed, const TrueItems& items,
-                                  std::span<const double> abilities,
-                                  const ResponseSettings& settings, std::uint16_t group,
-                                  std::uint32_t replication) {
+calibration::Responses simulate_responses(std::uint64_t seed, const TrueItems& items,
+                                         std::span<const double> abilities,
+                                         const ResponseSettings& settings,
+                                         std::uint16_t group, std::uint32_t replication) {
     if (!(settings.D > 0.0) || !std::isfinite(settings.D))
         throw std::invalid_argument("responses: D must be above 0");
     if (!(settings.missing >= 0.0 && settings.missing <= 1.0))
         throw std::invalid_argument("responses: the share missing must be in [0, 1]");
     const Stream stream(seed, place(StreamKey::Responses, group, replication));
-    ResponseMatrix out;
-    out.persons = abilities.size();
-    out.items = items.size();
-    out.cells.resize(out.persons * out.items);
-    const std::size_t n = out.items;
-    parallel::for_each(out.persons, PERSON_CHUNK, [&](std::size_t p) {
+    calibration::Responses out;
+    out.items = static_cast<std::int32_t>(items.size());
+    out.weight.assign(abilities.size(), 1.0);
+    out.cells.resize(abilities.size() * items.size());
+    const std::size_t n = items.size();
+    parallel::for_each(abilities.size(), PERSON_CHUNK, [&](std::size_t p) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t cell = static_cast<std::uint64_t>(p) * n + i;
             const double z = settings.D * items.a[i] * (abilities[p] - items.b[i]);
             const double prob = items.c[i] + (1.0 - items.c[i]) / (1.0 + std::exp(-z));
             std::int8_t x = stream.uniform(2 * cell) < prob ? 1 : 0;
             if (settings.missing > 0.0 && stream.uniform(2 * cell + 1) < settings.missing)
-                x = MISSING_CELL;
+                x = calibration::MISSING_RESPONSE;
             out.cells[cell] = x;
         }
     });

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/responses.hpp"
 #include "simulation/distributions.hpp"
 
 namespace torvex::simulation {
@@ -85,25 +86,17 @@ struct ResponseSettings {
     double missing = 0.0;
 };
 
-// Persons by items, person p's response to item i at p * items + i:
-// 1 right, 0 wrong, MISSING_CELL missing.
-inline constexpr std::int8_t MISSING_CELL = -1;
-struct ResponseMatrix {
-    std::size_t persons = 0, items = 0;
-    std::vector<std::int8_t> cells;
-    std::int8_t at(std::size_t person, std::size_t item) const { return cells[person * items + item]; }
-};
-
-// The responses of persons with these abilities to the items: cell
-// (p, i) is 1 when uniform 2 (p * items + i) of stream (Responses, group,
-// replication) is below P, and missing when uniform 2 (p * items + i) + 1
-// is below `missing`.  Persons are done in parallel (core/parallel); the
+// The responses of persons with these abilities to the items, as the
+// calibration takes them (one row per person, weight 1): cell (p, i) is 1
+// (right) when uniform 2 (p * items + i) of stream (Responses, group,
+// replication) is below P, else 0, and MISSING_RESPONSE when uniform
+// 2 (p * items + i) + 1 is below `missing`.  Persons are done in parallel (core/parallel); the
 // result does not depend on the thread count.  Throws
 // std::invalid_argument for a D that is not positive or a `missing`
 // outside [0, 1].
-ResponseMatrix simulate_responses(std::uint64_t seed, const TrueItems& items,
-                                  std::span<const double> abilities,
-                                  const ResponseSettings& settings, std::uint16_t group,
-                                  std::uint32_t replication);
+calibration::Responses simulate_responses(std::uint64_t seed, const TrueItems& items,
+                                         std::span<const double> abilities,
+                                         const ResponseSettings& settings,
+                                         std::uint16_t group, std::uint32_t replication);
 
 }  // namespace torvex::simulation

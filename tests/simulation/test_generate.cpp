@@ -20,7 +20,7 @@ constexpr std::uint64_t SEED = 20270103;
 struct Replication {
     TrueItems items;
     std::vector<double> theta;
-    ResponseMatrix responses;
+    calibration::Responses responses;
 };
 
 Replication make(std::uint32_t replication, std::uint16_t group, double missing = 0.1) {
@@ -93,10 +93,10 @@ TEST(Simulation, ResponsesFollowTheModel) {
     const TrueItems items{{1.3}, {0.4}, {0.2}};
     for (double theta : {-1.0, 1.5}) {
         const std::vector<double> abilities(40000, theta);
-        const ResponseMatrix r = simulate_responses(SEED, items, abilities, {1.7, 0.25}, 0, 0);
+        const calibration::Responses r = simulate_responses(SEED, items, abilities, {1.7, 0.25}, 0, 0);
         double right = 0.0, answered = 0.0;
         for (std::int8_t x : r.cells) {
-            if (x == MISSING_CELL) continue;
+            if (x == calibration::MISSING_RESPONSE) continue;
             answered += 1.0;
             right += x;
         }
