@@ -7,7 +7,9 @@
 // COVERAGE replications) the coverage of the 95 % intervals
 // estimate +- 1.96 SE for a and b.  Replications run on every core
 // (core/parallel); each replication's data come from its own streams, so
-// the figures do not depend on the thread count.
+// the figures do not depend on the thread count.  Every calibration's
+// S-X^2 item fit is computed too, and the share of items it rejects at 0.05
+// (the model being true, about 0.05) is printed beside.
 //
 //   calibration_recovery [REPLICATIONS [COVERAGE [ITEMS]]]   (defaults 100, 500, 30)
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "bench/simulation_study.hpp"
 #include "calibration/calibrate.hpp"
 #include "calibration/error.hpp"
+#include "calibration/item_fit.hpp"
 #include "parallel/pool.hpp"
 #include "simulation/generate.hpp"
 
@@ -33,6 +36,7 @@ struct Replicate {
     bool usable = false;  // converged, every item estimated
     calibration::RunStatus status = calibration::RunStatus::Converged;
     std::vector<calibration::ItemEstimate> items;
+    double fit_rejected = 0.0, fit_tested = 0.0;  // S-X^2 at 0.05
 };
 
 struct Errors {
@@ -65,6 +69,13 @@ void condition(int parameters, int persons, int replications, int items, bool co
             calibration::Calibration fit = calibration::calibrate(data, settings);
             runs[r].status = fit.status;
             runs[r].usable = fit.status == calibration::RunStatus::Converged;
+            const calibration::ItemFitResult item_fit = calibration::item_fit(
+                data, fit.items, settings, calibration::normal_quadrature(settings.points));
+            for (const calibration::ItemFit& f : item_fit.items) {
+                if (f.status != calibration::FitStatus::Computed) continue;
+                runs[r].fit_tested += 1;
+                runs[r].fit_rejected += f.p < 0.05 ? 1 : 0;
+            }
             runs[r].items = std::move(fit.items);
         } catch (const calibration::Error& e) {
             std::fprintf(stderr, "replication %zu: %s\n", r, e.what());
@@ -74,9 +85,12 @@ void condition(int parameters, int persons, int replications, int items, bool co
     double covered_a = 0, covered_b = 0, intervals = 0;
     std::vector<double> item_covered_a(items, 0.0), item_covered_b(items, 0.0);
     int usable = 0;
+    double fit_rejected = 0.0, fit_tested = 0.0;
     for (const Replicate& run : runs) {
         if (!run.usable) continue;
         ++usable;
+        fit_rejected += run.fit_rejected;
+        fit_tested += run.fit_tested;
         for (int i = 0; i < items; ++i) {
             const calibration::ItemEstimate& e = run.items[i];
             if (parameters >= 2) a.add(e.a - truth.a[i]);
@@ -102,7 +116,7 @@ void condition(int parameters, int persons, int replications, int items, bool co
     cell(a);
     cell(b);
     cell(c);
-    std::printf(" %.1f s |\n", clock.seconds());
+    std::printf(" %.3f | %.1f s |\n", fit_tested > 0 ? fit_rejected / fit_tested : 0.0, clock.seconds());
     if (coverage && intervals > 0) {
         const auto [lo_a, hi_a] = std::minmax_element(item_covered_a.begin(), item_covered_a.end());
         const auto [lo_b, hi_b] = std::minmax_element(item_covered_b.begin(), item_covered_b.end());
@@ -126,8 +140,8 @@ int main(int argc, char** argv) {
     const int items = static_cast<int>(study::argument(argc, argv, 3, 30));
     std::printf("recovery: %d items, D = 1.7, %d replications per condition, %d threads\n\n",
                 items, replications, parallel::threads());
-    std::printf("| model | N | usable | bias a | RMSE a | bias b | RMSE b | bias c | RMSE c | time |\n"
-                "|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| model | N | usable | bias a | RMSE a | bias b | RMSE b | bias c | RMSE c | S-X2 p < 0.05 | time |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int parameters : {1, 2, 3})
         for (int persons : {500, 1000, 5000})
             condition(parameters, persons, replications, items, false);

@@ -12,7 +12,7 @@
 namespace torvex::calibration {
 namespace {
 
-constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
 
 bool has_estimates(const ItemEstimate& item) {
     return std::isfinite(item.a) && std::isfinite(item.b) && std::isfinite(item.c);
@@ -105,7 +105,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
         if (has_estimates(items[j])) {
             used.push_back(static_cast<std::int32_t>(j));
         } else {
-            result.items[j] = {NOT_A_NUMBER, 0, NOT_A_NUMBER, FitStatus::NotEstimated, {}, {}};
+            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NotEstimated, {}, {}};
         }
     }
     const std::size_t n = used.size();
@@ -136,7 +136,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
     for (std::size_t k = 0; k <= n; ++k) result.persons += persons[k];
     if (n < 2 || !(result.persons > 0.0)) {
         for (std::int32_t j : used)
-            result.items[j] = {NOT_A_NUMBER, 0, NOT_A_NUMBER, FitStatus::NoPersons, {}, {}};
+            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NoPersons, {}, {}};
         return result;
     }
 
@@ -187,7 +187,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
             fit.p = chi_square_upper(fit.statistic, fit.df);
             fit.status = FitStatus::Computed;
         } else {
-            fit.p = NOT_A_NUMBER;
+            fit.p = NO_VALUE;
             fit.status = FitStatus::NoDegreesOfFreedom;
         }
         result.items[used[u]] = std::move(fit);
