@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         if (dif)
             for (int i = 0; i < dif_items; ++i) design.shifts.push_back({static_cast<std::size_t>(i), 0.0, 0.3, 0.0});
         design.first_replication = dif ? 1'000'000u : 0u;
-        rows(dif ? "b shift 0.3" : "no DIF", simulation::dif_study(design), clock.seconds());
+        const simulation::DifResult result = simulation::dif_study(design);
+        rows(dif ? "b shift 0.3" : "no DIF", result, clock.seconds());
     }
 }

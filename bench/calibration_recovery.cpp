@@ -4,11 +4,12 @@
 // (true parameters drawn once per model: b ~ N(0, 1), log a ~
 // N(0, 0.25^2), c ~ Beta(5, 17); abilities N(0, 1); D = 1.7) are
 // calibrated; prints the bias and RMSE of a, b and c over items and
-// replications and the share of items S-X^2 rejects at 0.05, and for the
+// replications (with the largest error in brackets) and the share of
+// items S-X^2 rejects at 0.05, and for the
 // 2PL at 1,000 persons (over COVERAGE replications) the coverage of the
 // 95 % intervals estimate +- 1.96 SE for a and b.
 //
-//   calibration_recovery [REPLICATIONS [COVERAGE [ITEMS]]]   (defaults 100, 500, 30)
+//   calibration_recovery [REPLICATIONS [COVERAGE [ITEMS]]]   (defaults 500, 500, 30)
 #include <algorithm>
 #include <cstdio>
 
@@ -35,7 +36,7 @@ void condition(int parameters, int persons, int replications, int items, bool co
                 persons, r.usable, replications);
     for (const simulation::ParameterRecovery* p : {&r.a, &r.b, &r.c}) {
         if (p->count == 0) std::printf(" – | – |");
-        else std::printf(" %+.4f | %.4f |", p->bias, p->rmse);
+        else std::printf(" %+.4f | %.4f (%.2f) |", p->bias, p->rmse, p->largest);
     }
     std::printf(" %.3f | %.1f s |\n", r.fit_tested > 0 ? r.fit_rejected / r.fit_tested : 0.0,
                 clock.seconds());
@@ -63,13 +64,13 @@ void condition(int parameters, int persons, int replications, int items, bool co
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int replications = static_cast<int>(study::argument(argc, argv, 1, 100));
+    const int replications = static_cast<int>(study::argument(argc, argv, 1, 500));
     const int coverage = static_cast<int>(study::argument(argc, argv, 2, 500));
     const int items = static_cast<int>(study::argument(argc, argv, 3, 30));
     std::printf("recovery: %d items, D = 1.7, %d replications per condition, %d threads\n\n",
                 items, replications, parallel::threads());
-    std::printf("| model | N | usable | bias a | RMSE a | bias b | RMSE b | bias c | RMSE c | "
-                "S-X2 p < 0.05 | time |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| model | N | usable | bias a | RMSE a (largest) | bias b | RMSE b (largest) | bias c | RMSE c (largest) | "
+                "S-X² p < 0.05 | time |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int parameters : {1, 2, 3})
         for (int persons : {500, 1000, 5000})
             condition(parameters, persons, replications, items, false);

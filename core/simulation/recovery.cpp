@@ -1,5 +1,6 @@
 #include "simulation/recovery.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +35,7 @@ void add(ParameterRecovery& r, std::size_t item, double estimate, double truth, 
     r.bias += error;
     r.rmse += error * error;
     r.count += 1.0;
+    r.largest = std::max(r.largest, std::abs(error));
     const double in = std::abs(error) <= z * se ? 1.0 : 0.0;
     r.coverage += in;
     r.item_coverage[item] += in;

@@ -33,6 +33,7 @@ struct RecoveryDesign {
 // (NaN without SEs).  count 0 for a parameter the model does not estimate.
 struct ParameterRecovery {
     double bias = 0.0, rmse = 0.0, coverage = 0.0;
+    double largest = 0.0;  // the largest |estimate - true|
     double count = 0.0;
     std::vector<double> item_coverage;  // per item, over the usable replications
 };
