@@ -9,9 +9,13 @@
 // 2PL at 1,000 persons (over COVERAGE replications) the coverage of the
 // 95 % intervals estimate +- 1.96 SE for a and b.
 //
-//   calibration_recovery [REPLICATIONS [COVERAGE [ITEMS]]]   (defaults 500, 500, 30)
+// With PRIOR 1 the calibrations put the normal prior N(0, 0.5^2) on log a
+// (the calibration's optional prior), with 0 (the default) none.
+//
+//   calibration_recovery [REPLICATIONS [COVERAGE [ITEMS [PRIOR]]]]   (defaults 500, 500, 30, 0)
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "bench/simulation_study.hpp"
 #include "parallel/pool.hpp"
@@ -21,11 +25,13 @@ using namespace torvex;
 
 namespace {
 
-void condition(int parameters, int persons, int replications, int items, bool coverage) {
+void condition(int parameters, int persons, int replications, int items, bool coverage,
+               bool prior) {
     const study::Clock clock;
     simulation::RecoveryDesign design;
     design.seed = 31415 + static_cast<std::uint64_t>(parameters);
     design.settings = study::settings_for(parameters);
+    design.settings.priors.log_a.active = prior;
     if (!coverage) design.settings.covariance = calibration::CovarianceMethod::None;
     design.items = simulation::usual_distributions(parameters);
     design.item_count = static_cast<std::size_t>(items);
@@ -67,12 +73,14 @@ int main(int argc, char** argv) {
     const int replications = static_cast<int>(study::argument(argc, argv, 1, 500));
     const int coverage = static_cast<int>(study::argument(argc, argv, 2, 500));
     const int items = static_cast<int>(study::argument(argc, argv, 3, 30));
-    std::printf("recovery: %d items, D = 1.7, %d replications per condition, %d threads\n\n",
-                items, replications, parallel::threads());
+    const bool prior = argc > 4 && std::string(argv[4]) == "1";
+    std::printf("recovery: %d items, D = 1.7, %d replications per condition, %s, %d threads\n\n",
+                items, replications, prior ? "prior N(0, 0.5^2) on log a" : "no prior on log a",
+                parallel::threads());
     std::printf("| model | N | usable | bias a | RMSE a (largest) | bias b | RMSE b (largest) | bias c | RMSE c (largest) | "
                 "S-X² p < 0.05 | time |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int parameters : {1, 2, 3})
         for (int persons : {500, 1000, 5000})
-            condition(parameters, persons, replications, items, false);
-    condition(2, 1000, coverage, items, true);
+            condition(parameters, persons, replications, items, false, prior);
+    condition(2, 1000, coverage, items, true, prior);
 }

@@ -65,7 +65,7 @@ linking::GroupCovariance group_covariance(const calibration::Calibration& fit) {
 }
 
 struct Columns {
-    DifTest lord, lord_linked, esa, esa_linked, h;
+    DifTest lord, lord_linked, esa, esa_linked, h, h_linked;
 };
 
 // The separate calibrations' tests of the studied items under one linking
@@ -119,6 +119,8 @@ void separate_tests(const DifDesign& design, linking::Method method, const Colum
         v[static_cast<std::size_t>(columns.esa_linked)] =
             verdict(areas_linked.esa == Status::Computed, areas_linked.PESA, level);
         v[static_cast<std::size_t>(columns.h)] = verdict(areas.h == Status::Computed, areas.PH, level);
+        v[static_cast<std::size_t>(columns.h_linked)] =
+            verdict(areas_linked.h == Status::Computed, areas_linked.PH, level);
     }
 }
 
@@ -126,8 +128,8 @@ void separate_tests(const DifDesign& design, linking::Method method, const Colum
 
 const char* dif_test_name(DifTest test) {
     static constexpr const char* NAMES[DIF_TEST_COUNT] = {
-        "LR",      "Lord mm",   "Lord mm+L", "Z(ESA) mm",   "Z(ESA) mm+L", "Z(H) mm",
-        "Lord hb", "Lord hb+L", "Z(ESA) hb", "Z(ESA) hb+L", "Z(H) hb"};
+        "LR",      "Lord mm",   "Lord mm+L", "Z(ESA) mm", "Z(ESA) mm+L", "Z(H) mm", "Z(H) mm+L",
+        "Lord hb", "Lord hb+L", "Z(ESA) hb", "Z(ESA) hb+L", "Z(H) hb", "Z(H) hb+L"};
     return NAMES[static_cast<int>(test)];
 }
 
@@ -168,11 +170,11 @@ DifResult dif_study(const DifDesign& design) {
             }
             separate_tests(design, linking::Method::MeanMean,
                            {DifTest::LordMeanMean, DifTest::LordMeanMeanLinked, DifTest::EsaMeanMean,
-                            DifTest::EsaMeanMeanLinked, DifTest::HMeanMean},
+                            DifTest::EsaMeanMeanLinked, DifTest::HMeanMean, DifTest::HMeanMeanLinked},
                            reference, focal, out.items);
             separate_tests(design, linking::Method::Haebara,
                            {DifTest::LordHaebara, DifTest::LordHaebaraLinked, DifTest::EsaHaebara,
-                            DifTest::EsaHaebaraLinked, DifTest::HHaebara},
+                            DifTest::EsaHaebaraLinked, DifTest::HHaebara, DifTest::HHaebaraLinked},
                            reference, focal, out.items);
         } catch (const std::exception& e) {
             out.fault = e.what();

@@ -4,8 +4,7 @@
 // item an anchor), and Lord's chi-square and the Z tests of the exact
 // signed area and of H on the two groups calibrated separately (covariance
 // from the calibration) and linked on all items by mean/mean or Haebara,
-// with A and K held fixed and (Lord's and Z(ESA)) with their linking error
-// carried in.
+// each with A and K held fixed and with their linking error carried in.
 #pragma once
 
 #include <array>
@@ -21,10 +20,10 @@ namespace torvex::simulation {
 
 enum class DifTest {
     LikelihoodRatio,
-    LordMeanMean, LordMeanMeanLinked, EsaMeanMean, EsaMeanMeanLinked, HMeanMean,
-    LordHaebara, LordHaebaraLinked, EsaHaebara, EsaHaebaraLinked, HHaebara,
+    LordMeanMean, LordMeanMeanLinked, EsaMeanMean, EsaMeanMeanLinked, HMeanMean, HMeanMeanLinked,
+    LordHaebara, LordHaebaraLinked, EsaHaebara, EsaHaebaraLinked, HHaebara, HHaebaraLinked,
 };
-inline constexpr int DIF_TEST_COUNT = 11;
+inline constexpr int DIF_TEST_COUNT = 13;
 // "LR", "Lord mm", "Lord mm+L", "Z(ESA) mm", ... ("mm" mean/mean, "hb"
 // Haebara, "+L" with the linking error).
 const char* dif_test_name(DifTest test);
