@@ -305,7 +305,7 @@ Covariance covariance(const Problem& p, const Fit& fit) {
     const double low = eigen.eigenvalues().minCoeff(), high = eigen.eigenvalues().maxCoeff();
     out.condition_number = low > 0.0 ? high / low : std::numeric_limits<double>::infinity();
     const Eigen::LLT<Matrix> llt(reported);
-    if (low <= 0.0 || llt.info() != Eigen::Success) return out;
+    if (low <= 0.0 || out.condition_number > MAX_CONDITION_NUMBER || llt.info() != Eigen::Success) return out;
     const Matrix inverse = llt.solve(Matrix::Identity(P, P));
     out.positive_definite = true;
     out.matrix.resize(static_cast<std::size_t>(P * P));
