@@ -5,35 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
 
+#include "calibration/calibrate.hpp"
 #include "calibration/error.hpp"
 #include "calibration/item_fit.hpp"
+#include "calibration/support.hpp"
 
 namespace torvex::calibration {
 namespace {
 
-Responses lsat6() {
-    std::ifstream in("/work/shared/data/lsat/lsat6_patterns.csv");
-    Responses r;
-    r.items = 5;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream cells(line);
-        std::string cell;
-        for (int j = 0; j < 5; ++j) {
-            std::getline(cells, cell, ',');
-            r.cells.push_back(static_cast<std::int8_t>(std::stoi(cell)));
-        }
-        std::getline(cells, cell, ',');
-        r.weight.push_back(std::stod(cell));
-    }
-    return r;
-}
+using testing::lsat6;
 
 ItemEstimate item(double a, double b, double c = 0.0) {
     ItemEstimate e;
@@ -117,8 +99,12 @@ TEST(ItemFit, AgreesWithEveryPatternSummed) {
     CalibrationSettings three_pl = two_pl;
     three_pl.model = ModelKind::ThreeParameterFreeC;
     three_pl.D = 1.7;
+    CalibrationSettings calibrated = two_pl;
+    calibrated.points = 21;
+    const Calibration fit = calibrate(data, calibrated);
     const Case cases[] = {
         {"LSAT6 2PL, 21 points", lsat6_items(), two_pl, normal_quadrature(21)},
+        {"LSAT6 2PL as calibrated, 21 points", fit.items, calibrated, normal_quadrature(21)},
         {"3PL, focal N(0.3, 1.2), 61 points",
          {item(1.2, -1.0, 0.2), item(0.8, 0.5, 0.1), item(1.6, -2.0, 0.25), item(0.5, 1.5, 0.0),
           item(2.0, 0.0, 0.15)},
