@@ -161,6 +161,10 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
             d.weight.push_back(compressed.weight[row]);
             d.persons += compressed.weight[row];
         }
+        if (d.persons <= 0.0) {
+            throw Error(Fault::TooFewPersons, G > 1 ? "no one in group " + std::to_string(g + 1) + " answered an item that can be estimated"
+                                                    : "no one answered an item that can be estimated");
+        }
         persons += d.persons;
         p.groups.push_back(std::move(d));
     }

@@ -79,11 +79,12 @@ struct CalibrationSettings {
     bool common_slope = false;  // OneParameter only
     double fixed_c = 0.2;       // ThreeParameterFixedC only, in [0, 1)
     double D = 1.0;             // the curve is c + (1 - c) / (1 + exp(-D a (theta - b))); > 0
-    // Gauss-Hermite points for the N(0, 1) ability, 2 to MAX_POINTS: 61
-    // integrates items of b down to -4 and a up to 3 to within 1e-4 of the
-    // exact likelihood (docs/calibration.md).
+    // Gauss-Hermite points for the N(0, 1) ability, 2 to MAX_POINTS.  61
+    // (R's mirt uses as many) leaves the estimates within a small part of an
+    // SE of the finely integrated ones on tests of moderate length; long
+    // tests of steep items need 101 or more (docs/calibration.md).
     std::int32_t points = 61;
-    std::int32_t max_cycles = 2000;  // accelerated EM cycles
+    std::int32_t max_cycles = 500;  // accelerated EM cycles (each three E-steps)
     // Converged when in one cycle no a, b or c changes by more than
     // parameter_tolerance and the log-likelihood by no more than
     // loglik_tolerance.
