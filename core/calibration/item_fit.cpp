@@ -98,6 +98,10 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
         throw Error(Fault::BadShape, "item fit: " + std::to_string(items.size()) +
                                          " items' estimates for responses to " +
                                          std::to_string(responses.items) + " items");
+    if (quadrature.theta.empty() || quadrature.theta.size() != quadrature.weight.size())
+        throw Error(Fault::BadSetting, "item fit: the quadrature has " +
+                                           std::to_string(quadrature.theta.size()) + " points and " +
+                                           std::to_string(quadrature.weight.size()) + " weights");
     ItemFitResult result;
     result.items.resize(items.size());
     std::vector<std::int32_t> used;

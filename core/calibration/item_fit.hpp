@@ -99,7 +99,9 @@ struct ItemFitResult {
 // subtracts, item_parameter_count), `quadrature` the group's ability
 // distribution.  Items run in parallel (core/parallel), with the same
 // result on any number of threads.  Throws Error (BadShape) when `items`
-// does not have one entry per column, and what check_responses throws.
+// does not have one entry per column, Error (BadSetting) for a quadrature
+// without points or with more or fewer weights than points, and what
+// check_responses throws.
 ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate> items,
                        const CalibrationSettings& settings, const Quadrature& quadrature);
 

@@ -229,8 +229,9 @@ TEST(ItemFit, CompleteCasesAndItemsWithoutEstimates) {
     const ItemFitResult empty = item_fit(none, lsat6_items(), settings, q);
     for (const ItemFit& f : empty.items) EXPECT_EQ(f.status, FitStatus::NoPersons);
 
-    // Estimates for the wrong number of items.
+    // Estimates for the wrong number of items, a quadrature without points.
     EXPECT_THROW(item_fit(data, rest, settings, q), Error);
+    EXPECT_THROW(item_fit(data, lsat6_items(), settings, Quadrature{}), Error);
 }
 
 }  // namespace
