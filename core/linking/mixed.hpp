@@ -62,6 +62,12 @@ struct MixedAnchors {
     std::size_t size() const { return dichotomous.size() + polytomous.size(); }
 };
 
+// Every slope of a group's anchors, one per anchor (dichotomous first), and
+// every b: a dichotomous anchor's b, then each polytomous anchor's
+// b_1..b_m, in the anchors' order.
+std::vector<double> all_a(const MixedAnchors& anchors, Group group);
+std::vector<double> all_b(const MixedAnchors& anchors, Group group);
+
 // Where each anchor's parameters lie in the vector of the linking error.
 // Anchors are numbered 0..size()-1, the dichotomous ones first; an entry is
 // 0 a, 1 b, 2 c for a dichotomous anchor and 0 a, k b_k for a polytomous
