@@ -329,16 +329,19 @@ void check_anchors(Method method, const MixedAnchors& anchors) {
                     index);
     }
     if (anchors.polytomous.empty()) return check_anchors(method, anchors.dichotomous);
+    // The methods that need two anchors need two b's: one polytomous anchor
+    // of three or more categories has them.
     const int needed = anchors_needed(method);
-    if (static_cast<int>(anchors.size()) < needed) {
-        throw Error(Fault::TooFewAnchors,
-                    std::string(method_word(method)) + " linking needs at least " +
-                        std::to_string(needed) + " anchors, and " +
-                        std::to_string(anchors.size()) + (anchors.size() == 1 ? " is" : " are") +
-                        " left");
-    }
     const std::vector<double> bY = all_b(anchors, Group::Reference),
                               bX = all_b(anchors, Group::Focal);
+    if (anchors.size() < 1 || static_cast<int>(bY.size()) < needed) {
+        throw Error(Fault::TooFewAnchors,
+                    std::string(method_word(method)) + " linking needs at least " +
+                        std::to_string(needed) +
+                        " b parameters (a polytomous anchor's thresholds or steps each count), "
+                        "and " +
+                        std::to_string(bY.size()) + (bY.size() == 1 ? " is" : " are") + " left");
+    }
     if (needed == 2 && (all_equal(bY) || all_equal(bX))) {
         throw Error(Fault::ZeroSpread,
                     std::string(method_word(method)) +

@@ -87,8 +87,10 @@ struct ParameterLayout {
 
 ParameterLayout parameter_layout(const MixedAnchors& anchors);
 
-// As check_anchors: too few anchors in all (TooFewAnchors), or every b of a
-// group equal (ZeroSpread, for the methods that need two anchors).  A
+// As check_anchors: too few anchors (TooFewAnchors: none, or for the
+// methods that need two anchors fewer than two b's in all, so that one
+// polytomous anchor of three or more categories is enough), or every b of
+// a group equal (ZeroSpread, for those methods).  A
 // polytomous anchor whose two groups' category counts differ, or whose
 // parameters its family refuses (models/family.hpp check_pair), is an Error
 // (BadSetting) that gives the anchor's index (from 0, dichotomous first).
