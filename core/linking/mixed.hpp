@@ -30,6 +30,16 @@
 // out; then the reference group's polytomous anchors, each as its
 // parameter vector (a, b_1..b_m), in the anchors' order; then the focal
 // group's, likewise.  ParameterLayout gives the entries.
+//
+// A batch run with polytomous items links as follows: MixedAnchors from
+// the anchors (anchor_parameters under the run's dichotomous model for the
+// dichotomous ones, in ascending item order; a PolytomousAnchor for each
+// polytomous one), link() for the constants, linking_jacobian() at them,
+// then items_linking() with each group's MixedGroupCovariance over all the
+// run's items for var(A), var(K), cov(A, K) and every item's covariances
+// with A and K (dichotomous_item() gives a dichotomous item's as
+// ItemsLinking::item does).  Errors are linking::Error as elsewhere; an
+// Error's anchor() is the anchor's index in MixedAnchors' order.
 #pragma once
 
 #include <array>
@@ -39,6 +49,7 @@
 #include <vector>
 
 #include "common/model.hpp"
+#include "indices/linking_term.hpp"
 #include "linking/anchors.hpp"
 #include "linking/criterion.hpp"
 #include "linking/linking_error.hpp"
@@ -153,6 +164,10 @@ struct MixedItemsLinking {
     // Each item's covariances of the entries of its parameter vector with A
     // (0) and K (1), per group: [item][entry][0 A, 1 K].
     std::vector<std::vector<std::array<double, 2>>> reference, focal;
+
+    // A dichotomous item's part as the linking-aware tests of dichotomous
+    // items take it (indices/linking_term.hpp); entries it lacks are 0.
+    LinkingCovariance dichotomous_item(std::size_t i) const;
 };
 
 // As items_linking of item_linking.hpp: the linking error of `jacobian`

@@ -97,6 +97,20 @@ Eigen::Matrix2d group_part(const LinkingJacobian& J, const ParameterLayout& layo
 
 }  // namespace
 
+LinkingCovariance MixedItemsLinking::dichotomous_item(std::size_t i) const {
+    LinkingCovariance c;
+    c.var_A = error.var_A;
+    c.var_K = error.var_K;
+    c.cov_AK = error.cov_AK;
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (std::size_t u = 0; u < 2; ++u) {
+            if (p < reference[i].size()) c.reference[p][u] = reference[i][p][u];
+            if (p < focal[i].size()) c.focal[p][u] = focal[i][p][u];
+        }
+    }
+    return c;
+}
+
 MixedItemsLinking items_linking(const LinkingJacobian& jacobian, const ParameterLayout& layout,
                                 std::span<const int> reference_items,
                                 std::span<const int> focal_items,

@@ -19,6 +19,7 @@
 
 #include "linking/criterion.hpp"
 #include "linking/error.hpp"
+#include "linking/item_linking.hpp"
 #include "linking/mixed.hpp"
 
 namespace torvex::linking {
@@ -596,6 +597,41 @@ TEST(MixedLinking, ItemsCovariancesWithTheConstants) {
             EXPECT_NE(c[2][1][static_cast<std::size_t>(u)], 0.0);
         }
     }
+
+    // A dichotomous item's part as the dichotomous tests take it.
+    const LinkingCovariance d = correlated.dichotomous_item(3);
+    EXPECT_EQ(d.var_A, correlated.error.var_A);
+    for (std::size_t p = 0; p < 3; ++p)
+        for (std::size_t u = 0; u < 2; ++u) {
+            EXPECT_EQ(d.reference[p][u], correlated.reference[3][p][u]);
+            EXPECT_EQ(d.focal[p][u], correlated.focal[3][p][u]);
+        }
+
+    // Without polytomous anchors the figures are the dichotomous
+    // items_linking's, bit for bit.
+    MixedAnchors three;
+    three.dichotomous = anchors.dichotomous;
+    const LinkingJacobian J3 = linking_jacobian(Method::Haebara, model, D, three, at.A, at.K,
+                                                quadrature(criterion), false);
+    GroupCovariance old_style[2];
+    MixedGroupCovariance new_style[2];
+    for (int g = 0; g < 2; ++g) {
+        for (std::size_t i : {0u, 1u, 3u}) {
+            const std::vector<double>& b = with_blocks[g].blocks[i];
+            old_style[g].blocks.push_back({{{b[0], b[1], b[2]}, {b[3], b[4], b[5]}, {b[6], b[7], b[8]}}});
+            new_style[g].blocks.push_back(b);
+        }
+    }
+    const std::vector<int> numbers = {1, 2, 3};
+    const ItemsLinking was = items_linking(J3, numbers, old_style[0], old_style[1]);
+    const MixedItemsLinking is = items_linking(J3, parameter_layout(three), numbers, numbers,
+                                               new_style[0], new_style[1]);
+    EXPECT_EQ(is.error.var_A, was.error.var_A);
+    EXPECT_EQ(is.error.var_K, was.error.var_K);
+    EXPECT_EQ(is.error.cov_AK, was.error.cov_AK);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t p = 0; p < 3; ++p)
+            for (std::size_t u = 0; u < 2; ++u) EXPECT_EQ(is.focal[i][p][u], was.focal[i][p][u]);
 
     // An anchor whose item has the wrong number of entries is refused.
     const std::vector<int> wrong = {1, 2, 4, 3, 6};  // the graded anchor pointed at item 3
