@@ -75,9 +75,18 @@ Bank make_bank(std::size_t n) {
 void BM_MixedLinking(benchmark::State& state) {
     const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
     const Method method = state.range(1) == 0 ? Method::Haebara : Method::StockingLord;
-    parallel::set_threads(static_cast<int>(state.range(2)));
     const Criterion criterion;
     const ParameterLayout layout = parameter_layout(bank.anchors);
+    // The same bits on any number of threads: the one-thread figures first.
+    parallel::set_threads(1);
+    const Constants one = link(method, ModelKind::ThreeParameterFreeC, 1.7, bank.anchors, criterion);
+    const double one_var = items_linking(linking_jacobian(method, ModelKind::ThreeParameterFreeC, 1.7,
+                                                          bank.anchors, one.A, one.K,
+                                                          quadrature(criterion), false),
+                                         layout, bank.items, bank.items, bank.covariance[0],
+                                         bank.covariance[1])
+                               .error.var_A;
+    parallel::set_threads(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         const Constants c = link(method, ModelKind::ThreeParameterFreeC, 1.7, bank.anchors, criterion);
         const MixedItemsLinking linked = items_linking(
@@ -89,6 +98,7 @@ void BM_MixedLinking(benchmark::State& state) {
         state.counters["A"] = c.A;
         state.counters["se_A"] = std::sqrt(e.var_A);
         state.counters["evaluations"] = c.iterations;
+        state.counters["same_bits"] = c.A == one.A && c.K == one.K && e.var_A == one_var;
     }
     state.counters["threads"] = parallel::threads();
     parallel::set_threads(0);

@@ -38,7 +38,8 @@
 // then items_linking() with each group's MixedGroupCovariance over all the
 // run's items for var(A), var(K), cov(A, K) and every item's covariances
 // with A and K (dichotomous_item() gives a dichotomous item's as
-// ItemsLinking::item does).  Errors are linking::Error as elsewhere; an
+// ItemsLinking::item does, polytomous_item() a polytomous item's for the
+// kernels of polytomous/linking.hpp).  Errors are linking::Error as elsewhere; an
 // Error's anchor() is the anchor's index in MixedAnchors' order.
 #pragma once
 
@@ -50,6 +51,7 @@
 
 #include "common/model.hpp"
 #include "indices/linking_term.hpp"
+#include "polytomous/linking.hpp"
 #include "linking/anchors.hpp"
 #include "linking/criterion.hpp"
 #include "linking/linking_error.hpp"
@@ -168,6 +170,9 @@ struct MixedItemsLinking {
     // A dichotomous item's part as the linking-aware tests of dichotomous
     // items take it (indices/linking_term.hpp); entries it lacks are 0.
     LinkingCovariance dichotomous_item(std::size_t i) const;
+    // A polytomous item's, as the polytomous linking-aware tests take it
+    // (polytomous/linking.hpp), with the constants A and K.
+    PolytomousLinking polytomous_item(std::size_t i, double A, double K) const;
 };
 
 // As items_linking of item_linking.hpp: the linking error of `jacobian`

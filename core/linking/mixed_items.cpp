@@ -111,6 +111,19 @@ LinkingCovariance MixedItemsLinking::dichotomous_item(std::size_t i) const {
     return c;
 }
 
+PolytomousLinking MixedItemsLinking::polytomous_item(std::size_t i, double A, double K) const {
+    PolytomousLinking c;
+    c.A = A;
+    c.K = K;
+    c.var_A = error.var_A;
+    c.var_K = error.var_K;
+    c.cov_AK = error.cov_AK;
+    for (std::size_t p = 0; p < reference[i].size() && p < c.reference.size(); ++p)
+        c.reference[p] = reference[i][p];
+    for (std::size_t p = 0; p < focal[i].size() && p < c.focal.size(); ++p) c.focal[p] = focal[i][p];
+    return c;
+}
+
 MixedItemsLinking items_linking(const LinkingJacobian& jacobian, const ParameterLayout& layout,
                                 std::span<const int> reference_items,
                                 std::span<const int> focal_items,

@@ -607,6 +607,15 @@ TEST(MixedLinking, ItemsCovariancesWithTheConstants) {
             EXPECT_EQ(d.focal[p][u], correlated.focal[3][p][u]);
         }
 
+    // A polytomous item's part as the polytomous tests take it.
+    const PolytomousLinking pl = correlated.polytomous_item(2, at.A, at.K);
+    EXPECT_EQ(pl.A, at.A);
+    EXPECT_EQ(pl.cov_AK, correlated.error.cov_AK);
+    for (std::size_t e = 0; e < 3; ++e) {
+        EXPECT_EQ(pl.reference[e], correlated.reference[2][e]);
+        EXPECT_EQ(pl.focal[e], correlated.focal[2][e]);
+    }
+
     // Without polytomous anchors the figures are the dichotomous
     // items_linking's, bit for bit.
     MixedAnchors three;
