@@ -102,18 +102,27 @@ std::string matrix_column(const tables::Table& table, ModelKind model) {
     return {};
 }
 
+}  // namespace
+
+tables::TableOptions table_options(const job::GroupFile& file) {
+    tables::TableOptions options;
+    options.delimiter = file.delimiter;
+    options.decimal = file.decimal;
+    options.encoding = file.encoding == "utf-16"    ? tables::Encoding::Utf16
+                       : file.encoding == "latin-1" ? tables::Encoding::Latin1
+                                                    : tables::Encoding::Utf8;
+    return options;
+}
+
+namespace {
+
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
                                const tables::Frame* frame, std::vector<Diagnostic>& faults) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
-    tables::TableOptions options;
-    options.delimiter = source.file.delimiter;
-    options.decimal = source.file.decimal;
-    options.encoding = source.file.encoding == "utf-16"    ? tables::Encoding::Utf16
-                       : source.file.encoding == "latin-1" ? tables::Encoding::Latin1
-                                                           : tables::Encoding::Utf8;
+    tables::TableOptions options = table_options(source.file);
     // A covariance file gives the variances and covariances: the table's
     // own are then not read.
     const bool from_file = !source.file.covariance.empty();

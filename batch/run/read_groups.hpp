@@ -12,6 +12,7 @@
 #include "services/record_files.hpp"
 #include "tables/covariance.hpp"
 #include "tables/frame.hpp"
+#include "tables/read_table.hpp"
 
 namespace torvex::batch {
 
@@ -25,6 +26,10 @@ struct GroupsReading {
     std::size_t items_missing = 0;  // items with a missing input
     bool complete = false;  // both files read and matched without a fault: `groups` holds them
 };
+
+// How a group's table is read: its delimiter, decimal mark and encoding as
+// the job gives them.
+tables::TableOptions table_options(const job::GroupFile& file);
 
 // Reads the reference and the focal file of the job.  A record-format file
 // is read by `records` (the dialogue's reader) under its format, `items`

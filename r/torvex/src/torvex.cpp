@@ -21,21 +21,6 @@
 using namespace torvex;
 using namespace torvex_r;
 
-namespace {
-
-// The threads argument of an R function for one call: > 0 for that call
-// alone, 0 for what the process may use (its affinity mask and cgroup
-// quota, or OMP_NUM_THREADS).
-class CallThreads {
-public:
-    explicit CallThreads(int threads) { parallel::set_threads(threads, "threads argument"); }
-    ~CallThreads() { parallel::set_threads(0); }
-    CallThreads(const CallThreads&) = delete;
-    CallThreads& operator=(const CallThreads&) = delete;
-};
-
-}  // namespace
-
 // [[Rcpp::export(.torvex_frames)]]
 Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov,
                          SEXP typed_settings, bool link_only, int threads) {
