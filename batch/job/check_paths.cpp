@@ -61,8 +61,12 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
     std::vector<Named> inputs;
     inputs.emplace_back("the job file", job.path);
     for (const auto& [key, file] :
-         {std::pair{"reference.file", &job.reference}, std::pair{"focal.file", &job.focal}}) {
+         {std::pair{"reference.file", &job.reference}, std::pair{"focal.file", &job.focal},
+          std::pair{"reference.responses", &job.reference},
+          std::pair{"focal.responses", &job.focal}}) {
         if (!values.given(key) || !values.find(key)->is_string()) continue;
+        // A group given both ways is refused where it is read.
+        if (file->calibrated() != (std::string_view(key).ends_with(".responses"))) continue;
         if (file->written.empty()) {
             values.fault(key, "is empty: give the name of the parameter file");
             continue;
@@ -144,10 +148,12 @@ void check_paths(Values& values, const Job& job) {
         }
     }
     std::vector<Named> outputs;
-    for (const auto& [key, member] : OUTPUT_KEYS) {
-        const std::optional<std::string>& slot = job.outputs.*member;
-        if (!slot) continue;
-        const std::string& path = *slot;
+    std::vector<Named> written;
+    for (const auto& [key, member] : OUTPUT_KEYS)
+        if (const std::optional<std::string>& slot = job.outputs.*member) written.emplace_back(key, *slot);
+    for (const CalibrationFile& file : calibration_files(job))
+        written.emplace_back("outputs.calibration", file.path);
+    for (const auto& [key, path] : written) {
         if (path.find('\0') != std::string::npos) {
             values.fault(key, "a file name cannot hold a NUL character");
             continue;

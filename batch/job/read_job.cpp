@@ -67,6 +67,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         check_keys(values);
         read_heading(values, job);
         const bool model_known = read_model(values, job);
+        read_calibration(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
         read_group(values, "focal", model_known, records, job, job.focal, record_form);
@@ -85,7 +86,8 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         for (const auto& [name, file] : {std::pair{"reference", &job.reference},
                                          std::pair{"focal", &job.focal}}) {
             file->readable = model_readable && !file->path.empty() &&
-                             values.given(std::string(name) + ".format") &&
+                             (values.given(std::string(name) + ".format") ||
+                              file->calibrated()) &&
                              !values.has_fault(name) &&
                              (file->form != FileForm::Record ||
                               (job.items && !values.has_fault("model.items")));

@@ -28,6 +28,17 @@ bool read_model(Values& values, Job& job);
 void read_group(Values& values, std::string_view group, bool model_known,
                 const batch::RecordFiles& records, Job& job, GroupFile& file, bool& record_form);
 
+// A group's `responses` and the keys that go with it (id, weight, count,
+// missing); true when the group is given by responses.  Refused: both
+// `file` and `responses`, and the response keys without `responses`.
+bool read_group_responses(Values& values, std::string_view group, GroupFile& file);
+
+// [calibration], read after [model]: how groups given by responses are
+// calibrated; with a group given by responses and model.matrices left out,
+// the run reads matrices (the calibration's covariance) unless
+// calibration.covariance = "none".
+void read_calibration(Values& values, Job& job);
+
 // [equating] and [interval].
 void read_equating(Values& values, Job& job);
 
