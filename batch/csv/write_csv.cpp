@@ -141,6 +141,16 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
             columns.push_back(
                 {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Covariance});
+    // A group given by responses: its estimates' standard errors and each
+    // item's calibration status (item fit columns go after these).
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        if (!o.calibrations[g]) continue;
+        const std::string group = g == 0 ? "reference" : "focal";
+        if (has(o, Parameter::A)) columns.push_back({group + "_se_a", K::Number});
+        columns.push_back({group + "_se_b", K::Number});
+        if (model_info(o.run.model).free_c) columns.push_back({group + "_se_c", K::Number});
+        columns.push_back({group + "_calibration_status", K::Text});
+    }
     return columns;
 }
 
@@ -188,6 +198,17 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         row.flag(outcome::is_purified(o, i));
     }
     replication_cells(o, i, row);
+    for (const std::optional<outcome::CalibrationRecord>& c : o.calibrations) {
+        if (!c) continue;
+        auto se = [&](const std::vector<float>& v) {
+            if (i < v.size() && !std::isnan(v[i])) row.number(v[i]);
+            else row.empty();
+        };
+        if (has(o, Parameter::A)) se(c->se_a);
+        se(c->se_b);
+        if (model_info(o.run.model).free_c) se(c->se_c);
+        row.text(i < c->item_status.size() ? c->item_status[i] : std::string_view());
+    }
 }
 
 void write_csv_header(const Outcome& o, std::ostream& out) {

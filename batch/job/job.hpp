@@ -119,7 +119,6 @@ struct CalibrationJob {
     std::int32_t max_cycles = 2000;
     double parameter_tolerance = 1e-5;
     double loglik_tolerance = 1e-6;
-    bool common_slope = false;
     double fixed_c = 0.2;
     CalibrationCovariance covariance = CalibrationCovariance::Observed;
     bool prior_c = true;

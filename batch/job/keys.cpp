@@ -138,8 +138,6 @@ constexpr KeySpec KEYS[] = {
     {"calibration.loglik_tolerance", Type::Number, NO_WORDS, ANY, "", "1e-06",
      "converged when the log-likelihood changes by no more in one cycle (and no parameter by "
      "more than parameter_tolerance)"},
-    {"calibration.common_slope", Type::Flag, NO_WORDS, ANY, "", "false",
-     "the one-parameter model with one slope estimated for all items, instead of a = 1"},
     {"calibration.fixed_c", Type::Number, NO_WORDS, ANY, "", "0.2",
      "with model.fixed_c = true, the lower asymptote every item is given, in [0, 1)"},
     {"calibration.covariance", Type::Text, CALIBRATION_COVARIANCE_WORDS, ANY, "",

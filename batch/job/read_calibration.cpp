@@ -106,13 +106,6 @@ void read_calibration(Values& values, Job& job) {
     if (const auto t = tolerance(values, "calibration.parameter_tolerance"))
         c.parameter_tolerance = *t;
     if (const auto t = tolerance(values, "calibration.loglik_tolerance")) c.loglik_tolerance = *t;
-    if (const auto common = values.flag("calibration.common_slope")) {
-        c.common_slope = *common;
-        if (*common && job.run.model != ModelKind::OneParameter)
-            values.fault("calibration.common_slope",
-                         "a common slope belongs to the one-parameter model "
-                         "(model.parameters = 1)");
-    }
     if (const auto fixed = values.number("calibration.fixed_c")) {
         if (!(*fixed >= 0.0 && *fixed < 1.0))
             values.fault("calibration.fixed_c", "a lower asymptote must be at least 0 and below 1");
@@ -140,13 +133,8 @@ void read_calibration(Values& values, Job& job) {
 
     const bool calibrated = job.reference.calibrated() || job.focal.calibrated() ||
                             values.given("reference.responses") || values.given("focal.responses");
-    if (!calibrated) {
-        if (values.given("calibration"))
-            values.fault(values.find("calibration"),
-                         "[calibration] goes with a group given by its responses "
-                         "(reference.responses or focal.responses), which the job does not give");
-        return;
-    }
+    // Without a group given by responses the section has nothing to do.
+    if (!calibrated) return;
     // The calibration's covariance gives the matrices unless the job asks
     // for none.
     const bool none = c.covariance == CalibrationCovariance::None;

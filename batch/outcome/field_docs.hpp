@@ -124,6 +124,19 @@ inline constexpr FieldDoc CSV_DOCS[] = {
      "covariance file, \"per_item\" when from each item's own block"},
     {"replication_focal_covariance",
      "with replication: \"full\" or \"per_item\", as for the reference group"},
+    {"reference_se_a", "a reference group given by responses: the standard error of its "
+                       "calibrated a"},
+    {"reference_se_b", "a reference group given by responses: the standard error of its "
+                       "calibrated b"},
+    {"reference_se_c", "a reference group given by responses: the standard error of its "
+                       "calibrated c"},
+    {"reference_calibration_status",
+     "a reference group given by responses: \"estimated\", \"not_identified\" or "
+     "\"boundary\" (an estimate at a bound of the calibration, not a usable estimate)"},
+    {"focal_se_a", "a focal group given by responses: the standard error of its calibrated a"},
+    {"focal_se_b", "a focal group given by responses: the standard error of its calibrated b"},
+    {"focal_se_c", "a focal group given by responses: the standard error of its calibrated c"},
+    {"focal_calibration_status", "a focal group given by responses: as for the reference group"},
 };
 
 // The JSON keys that are not a statistic's or a replicated index's, by
@@ -233,6 +246,44 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                             "by group"},
     {"replication.redraws.reference", "the reference group's redrawn vectors or blocks"},
     {"replication.redraws.focal", "the focal group's redrawn vectors or blocks"},
+    {"calibration", "with a group given by responses: each group's calibration, by group "
+                    "(null for a group given by its parameters)"},
+    {"calibration.reference", "the reference group's calibration"},
+    {"calibration.focal", "the focal group's calibration"},
+    {"*.responses", "the response file"},
+    {"*.persons", "the persons with a response (the counts' sum for response patterns)"},
+    {"*.rows", "the rows of the file with a response"},
+    {"*.empty_rows", "the rows without any response, left out of the calibration"},
+    {"*.cycles", "the EM cycles the calibration took"},
+    {"calibration.reference.status",
+     "the calibration's status: \"converged\", \"max_cycles\", \"not_identified\", "
+     "\"boundary\" or \"not_positive_definite\""},
+    {"calibration.focal.status", "as for the reference group"},
+    {"items[].calibration.reference.status",
+     "\"estimated\", \"not_identified\" or \"boundary\" (an estimate at a bound, not a "
+     "usable estimate)"},
+    {"items[].calibration.focal.status", "as for the reference group"},
+    {"*.log_likelihood", "the marginal log-likelihood at the estimates"},
+    {"*.aic", "AIC, -2 log L + 2k for the k estimated parameters"},
+    {"*.bic", "BIC, -2 log L + k log(persons)"},
+    {"*.condition_number", "the information matrix's largest eigenvalue over its smallest; "
+                           "null when not finite or not computed"},
+    {"*.seconds", "the calibration's wall time"},
+    {"*.messages", "what lies behind a status other than converged, in words"},
+    {"calibration.reference.items", "the item columns of the response file"},
+    {"calibration.focal.items", "the item columns of the response file"},
+    {"calibration.reference.points", "the Gauss-Hermite points of the ability"},
+    {"calibration.focal.points", "the Gauss-Hermite points of the ability"},
+    {"calibration.reference.covariance",
+     "the covariance of the estimates: \"observed\", \"cross-product\" or \"none\""},
+    {"calibration.focal.covariance", "as for the reference group"},
+    {"items[].calibration", "with a group given by responses: the item's calibration in each "
+                            "group (null for a group given by its parameters)"},
+    {"items[].calibration.reference", "the item in the reference group's calibration"},
+    {"items[].calibration.focal", "the item in the focal group's calibration"},
+    {"*.se_a", "the standard error of the calibrated a"},
+    {"*.se_b", "the standard error of the calibrated b"},
+    {"*.se_c", "the standard error of the calibrated c"},
     {"items", "one object per item, in item order"},
     {"items[].number", "the item's number, from 1"},
     {"items[].label", "the item's label; empty when the files carry none"},

@@ -121,6 +121,29 @@ struct ReplicationOutcome {
     replication::Drawing drawing{};
 };
 
+// A group's calibration from its responses, when the job gives the group
+// by a response file: the run's figures, and per item of the outcome (in
+// its order) the estimates' standard errors and the item's status.
+struct CalibrationRecord {
+    std::string responses;             // the response file
+    std::int32_t items = 0;            // item columns of the file
+    double persons = 0.0;              // persons with a response (the counts' sum)
+    std::int64_t rows = 0;             // rows with a response
+    std::int64_t empty_rows = 0;       // rows without any response, left out
+    std::int32_t points = 0, cycles = 0;
+    double log_likelihood = 0.0, aic = 0.0, bic = 0.0;
+    double condition_number = 0.0;     // of the information matrix
+    double seconds = 0.0;              // wall time of the calibration
+    std::string status;                // "converged", "max_cycles", ...
+    std::string covariance;            // "observed", "cross-product" or "none"
+    std::vector<std::string> messages; // what lies behind a status other than converged
+    // Per item: SE(a), SE(b), SE(c) as the model estimates them (NaN where
+    // not), and "estimated", "not_identified" or "boundary".  Item fit
+    // statistics, once the calibration gives them, go beside these.
+    std::vector<float> se_a, se_b, se_c;
+    std::vector<std::string> item_status;
+};
+
 struct Outcome {
     std::string version;     // of TORVEX
     JobEcho job;
@@ -141,6 +164,9 @@ struct Outcome {
     std::optional<LinkingRecord> linking;   // absent when A and K were given
     DfitRecord dfit;
     std::optional<ReplicationOutcome> replication;  // absent without [replication]
+    // The reference and the focal group's calibration; absent for a group
+    // given by its parameters.
+    std::array<std::optional<CalibrationRecord>, 2> calibrations;
 };
 
 }  // namespace torvex::outcome

@@ -132,7 +132,7 @@ std::optional<std::int8_t> ResponseReader::response(std::string_view cell) const
     if (t == "0") return 0;
     if (t == "1") return 1;
     if (tables::missing_cell(t) || (!options_.missing.empty() && t == options_.missing))
-        return MISSING;
+        return MISSING_RESPONSE;
     if (const std::optional<double> v = tables::number_value(t)) {
         if (*v == 0.0) return 0;
         if (*v == 1.0) return 1;
@@ -154,7 +154,7 @@ void ResponseReader::read_row(const tables::Record& row) {
                                 " columns");
         return;
     }
-    row_.assign(d.items.size(), MISSING);
+    row_.assign(d.items.size(), MISSING_RESPONSE);
     double weight = 1.0;
     std::string id;
     bool answered = false, good = true;
@@ -176,7 +176,7 @@ void ResponseReader::read_row(const tables::Record& row) {
                     good = false;
                 } else {
                     row_[item] = *value;
-                    answered = answered || *value != MISSING;
+                    answered = answered || *value != MISSING_RESPONSE;
                 }
                 ++item;
                 break;

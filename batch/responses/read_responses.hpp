@@ -28,7 +28,7 @@
 namespace torvex::responses {
 
 // A cell's response: wrong, right, or missing.
-inline constexpr std::int8_t MISSING = -1;
+inline constexpr std::int8_t MISSING_RESPONSE = -1;
 
 struct ResponseOptions {
     tables::TableForm form = tables::TableForm::Csv;
@@ -47,7 +47,7 @@ struct ResponseData {
     std::vector<std::string> items;   // the items' labels, from the header
     std::vector<int> item_columns;    // the column (from 1) of each item in the file
     int header_line = 0;
-    std::vector<std::int8_t> cells;   // rows() * items.size(), by rows: 0, 1 or MISSING
+    std::vector<std::int8_t> cells;   // rows() * items.size(), by rows: 0, 1 or MISSING_RESPONSE
     std::vector<double> weights;      // per row: its weight or count, else 1
     std::vector<std::string> ids;     // per row, when the file names its persons
     std::vector<int> lines;           // the line (from 1) each row starts on

@@ -51,6 +51,20 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
     }
 }
 
+// Each group's calibration from its responses: its status, cycles and fit.
+void calibration_lines(const outcome::Outcome& o, std::ostream& out) {
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        if (!o.calibrations[g]) continue;
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        out << "calibration of the " << (g == 0 ? "reference" : "focal") << " group: " << c.status
+            << " after " << c.cycles << (c.cycles == 1 ? " cycle" : " cycles") << ", "
+            << shortest_text(c.persons) << " persons, " << c.items << " items, " << c.points
+            << " points, log-likelihood " << shortest_text(c.log_likelihood) << ", AIC "
+            << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic) << "\n";
+        for (const std::string& m : c.messages) out << "  " << m << "\n";
+    }
+}
+
 // The items each test flagged in the outputs, of the items it tested.
 void flagged_line(const job::Job& job, const outcome::Outcome& o, std::ostream& out) {
     const struct {
@@ -197,6 +211,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
     out << "job: " << escaped(job.path) << "\n";
     out << model_line(o.run) << "\n";
     out << items_line(reading) << "\n";
+    calibration_lines(o, out);
     equating_lines(job, o, out);
     flagged_line(job, o, out);
     out << ability_line(o.dfit.settings, o.dfit.points, o.dfit.missing);
@@ -227,6 +242,8 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
         out << "written: " << (target == "-" ? "standard output" : escaped(target)) << " (" << key
             << ")\n";
     }
+    for (const job::CalibrationFile& file : job::calibration_files(job))
+        out << "written: " << escaped(file.path) << " (outputs.calibration)\n";
 }
 
 }  // namespace torvex::batch

@@ -59,6 +59,10 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     o.replication = outcome::ReplicationOutcome{};
     o.replication->items.resize(1);
     for (outcome::PFamily& family : o.replication->families) family = {{0.5}, {false}};
+    outcome::CalibrationRecord calibration;
+    calibration.se_a = calibration.se_b = calibration.se_c = {0.1f};
+    calibration.item_status = {"estimated"};
+    o.calibrations = {calibration, calibration};
     return o;
 }
 
