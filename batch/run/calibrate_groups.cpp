@@ -160,10 +160,10 @@ calibration::CalibrationSettings calibration_settings(const job::Job& job) {
     return s;
 }
 
-Calibrations read_calibrations(const job::Job& job, bool calibrate,
-                               const CalibrationProgress& progress) {
+Calibrations read_calibrations(const job::Job& job) {
     Calibrations out;
     const job::GroupFile* files[] = {&job.reference, &job.focal};
+    bool checked[2] = {false, false};  // read without a fault, and fit for a calibration
     for (int g = 0; g < 2; ++g) {
         const job::GroupFile& file = *files[g];
         CalibratedGroup& group = out.groups[g];
@@ -178,11 +178,21 @@ Calibrations read_calibrations(const job::Job& job, bool calibrate,
         const std::vector<Diagnostic> unfit =
             responses::calibration_faults(group.data, file.path, estimated_per_item(job.run.model));
         out.faults.insert(out.faults.end(), unfit.begin(), unfit.end());
-        if (!unfit.empty()) continue;
-        if (!calibrate) {
-            fill_stand_ins(group, job, file.path);
-            continue;
-        }
+        checked[g] = unfit.empty();
+    }
+    for (int g = 0; g < 2; ++g)
+        if (checked[g]) fill_stand_ins(out.groups[g], job, files[g]->path);
+    return out;
+}
+
+void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationProgress& progress) {
+    const job::GroupFile* files[] = {&job.reference, &job.focal};
+    for (int g = 0; g < 2; ++g) {
+        const job::GroupFile& file = *files[g];
+        CalibratedGroup& group = out.groups[g];
+        if (!group.given || group.frame.rows == 0) continue;
+        group.frame = {};
+        group.covariance.reset();
 
         calibration::Responses responses;
         responses.items = static_cast<std::int32_t>(group.data.items.size());
@@ -213,7 +223,6 @@ Calibrations read_calibrations(const job::Job& job, bool calibrate,
         }
         fill_tables(group, job.run.model, file.path);
     }
-    return out;
 }
 
 void record_calibrations(const job::Job& job, const Calibrations& calibrations,

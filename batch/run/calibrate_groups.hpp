@@ -41,13 +41,21 @@ struct Calibrations {
 calibration::CalibrationSettings calibration_settings(const job::Job& job);
 
 // Reads the response files of the job's groups given by responses (those
-// the job could read) and checks what a calibration needs of them; with
-// `calibrate`, calibrates each one that passed and fills its frame and
-// covariance.  `progress`, when set, is told each group's calibration as it
-// starts and ends (for a line on a terminal).
+// the job could read) and checks what a calibration needs of them.  Each
+// group that passed gets stand-in tables (its labels, a = 1, b from the
+// proportion right, a unit covariance matrix), with which the run checks
+// everything the estimates will meet (matching, anchors, outputs) before
+// any calibration runs; they are never computed with.
+Calibrations read_calibrations(const job::Job& job);
+
+// Calibrates each group that read_calibrations passed and fills its frame
+// and covariance with the estimates; a group that cannot be calibrated, or
+// whose calibration gives no covariance matrix where the run reads one,
+// adds a fault (and keeps no frame).  `progress`, when set, is told each
+// group's calibration as it starts and ends (for a line on a terminal).
 using CalibrationProgress = std::function<void(const char* group, bool done)>;
-Calibrations read_calibrations(const job::Job& job, bool calibrate,
-                               const CalibrationProgress& progress = {});
+void calibrate_groups(const job::Job& job, Calibrations& calibrations,
+                      const CalibrationProgress& progress = {});
 
 // Each calibrated group's record in the outcome, its items in the outcome's
 // order (matched by label, else by position).

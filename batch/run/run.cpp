@@ -502,12 +502,10 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     // has no fault; `check` reads and checks them only.
     std::optional<Calibrations> calibrations;
     if (job.reference.calibrated() || job.focal.calibrated()) {
-        CalibrationLine line(err);
-        calibrations = read_calibrations(job, mode == Mode::Run && job_faults.empty(),
-                                         std::ref(line));
+        calibrations = read_calibrations(job);
         faults.insert(faults.end(), calibrations->faults.begin(), calibrations->faults.end());
     }
-    const GroupsReading reading =
+    GroupsReading reading =
         calibrations ? read_calibrated_groups(job, facilities.records, *calibrations)
                      : read_groups(job, facilities.records);
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
@@ -520,7 +518,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
             faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
     }
     constant_faults(job, reading, faults);
-    const std::vector<int> anchors = job_anchors(job, reading, faults);
+    std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
         // What the run checks of its outputs before it writes them.
@@ -539,6 +537,21 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
             return EXIT_OUTPUT_FAILED;
         }
         return EXIT_DONE;
+    }
+
+    if (calibrations) {
+        // The job passed every check on the calibrated groups' stand-ins:
+        // they are calibrated now, and read again from their estimates.
+        {
+            CalibrationLine line(err);
+            calibrate_groups(job, *calibrations, std::ref(line));
+        }
+        if (!calibrations->faults.empty()) return refuse(calibrations->faults, err);
+        reading = read_calibrated_groups(job, facilities.records, *calibrations);
+        std::vector<Diagnostic> later = reading.faults;
+        constant_faults(job, reading, later);
+        anchors = job_anchors(job, reading, later);
+        if (!later.empty()) return refuse(later, err);
     }
 
     if (!reading.reference_only.empty() || !reading.focal_only.empty())
