@@ -248,6 +248,51 @@ void ResponseReader::run(std::string bytes) {
 
 }  // namespace
 
+ResponseReading read_response_frame(const tables::Frame& frame, const ResponseOptions& options) {
+    // The frame's cells as the records of a file: its names the header,
+    // each number as the shortest text of its value ("NA" for NaN).
+    ResponseReading reading;
+    std::string text;
+    auto field = [&text](std::string_view cell) {
+        text += '"';
+        for (char c : cell) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    };
+    for (std::size_t k = 0; k < frame.columns.size(); ++k) {
+        if (k > 0) text += ',';
+        field(frame.columns[k].name);
+    }
+    text += '\n';
+    for (std::size_t row = 0; row < frame.rows; ++row) {
+        for (std::size_t k = 0; k < frame.columns.size(); ++k) {
+            if (k > 0) text += ',';
+            const tables::FrameColumn& column = frame.columns[k];
+            if (column.text)
+                field(column.texts[row]);
+            else if (std::isnan(column.numbers[row]))
+                text += "NA";
+            else
+                text += shortest_text(column.numbers[row]);
+        }
+        text += '\n';
+    }
+    ResponseOptions csv = options;
+    csv.form = tables::TableForm::Csv;
+    csv.delimiter = ',';
+    csv.encoding = tables::Encoding::Utf8;
+    csv.skip = 0;
+    ResponseReader(frame.name, csv, reading).run(std::move(text));
+    // A frame's rows are its lines: the header is line 1 of the text.
+    for (int& line : reading.data.lines) --line;
+    for (Diagnostic& d : reading.faults)
+        if (d.place.line > 0) --d.place.line;
+    reading.data.header_line = 0;
+    return reading;
+}
+
 double ResponseData::persons() const {
     double n = 0;
     if (!counts) return static_cast<double>(rows());

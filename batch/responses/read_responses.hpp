@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/diagnostic.hpp"
+#include "tables/frame.hpp"
 #include "tables/table.hpp"
 
 namespace torvex::responses {
@@ -74,6 +75,12 @@ ResponseReading read_responses(const std::string& path, const ResponseOptions& o
 // faults at `name`; read_responses reads the file and calls it.
 ResponseReading read_response_text(std::string bytes, const std::string& name,
                                    const ResponseOptions& options);
+
+// Reads responses from a frame in memory (an R data frame): its column
+// names are the header, each row one person; number cells 0, 1 or NaN
+// (missing), text cells as a file's.  Faults are placed at the frame's
+// name, the row (from 1) as the line and the column (from 1) as the column.
+ResponseReading read_response_frame(const tables::Frame& frame, const ResponseOptions& options);
 
 // What keeps the responses from a calibration of `parameters` parameters
 // per item (1, 2 or 3), each placed at the item's header cell: an item no

@@ -482,7 +482,7 @@ int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
 }  // namespace
 
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
-                      std::ostream& err) {
+                      std::ostream& err, const Calibrations* calibrations) {
     if (job.outputs.report) {
         if (const auto why = report_refusal(report_header(job), o.status.size())) {
             err << job.place_of("outputs.report").text() << ": outputs.report: " << *why << "\n"
@@ -490,7 +490,7 @@ int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const Repo
             return EXIT_OUTPUT_FAILED;
         }
     }
-    return write_outputs(job, o, report, err);
+    return write_outputs(job, o, report, err, calibrations);
 }
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,

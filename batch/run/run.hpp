@@ -8,6 +8,7 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/outcome.hpp"
+#include "run/calibrate_groups.hpp"
 #include "run/facilities.hpp"
 #include "run/report_writer.hpp"
 
@@ -40,8 +41,9 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& faults, Mode mod
 
 // Writes the job's outputs of a computed outcome as a run writes them
 // (whole or not at all; the report refused when it cannot hold the run);
-// the exit status, with why an output could not be written on `err`.
+// the exit status, with why an output could not be written on `err`.  With
+// `calibrations`, the calibration files of outputs.calibration too.
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
-                      std::ostream& err);
+                      std::ostream& err, const Calibrations* calibrations = nullptr);
 
 }  // namespace torvex::batch
