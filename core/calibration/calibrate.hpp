@@ -44,7 +44,7 @@ struct RunSummary {
     // parameters.size() squared, by rows; empty when none was computed.
     std::vector<double> covariance;
     double log_likelihood = 0.0;  // the marginal log-likelihood at the estimates, weights counted
-    double log_prior = 0.0;       // the priors' log densities (0 with none): the EM maximises the sum
+    double log_prior = 0.0;       // the priors' log densities without their constants (0 with none): the EM maximises the sum
     double aic = 0.0;             // -2 log L + 2 k, k = parameters.size()
     double bic = 0.0;             // -2 log L + k log(persons)
     double persons = 0.0;         // the weights of the rows with at least one response
