@@ -3,9 +3,11 @@
 // told as a status; what `check` says it will calibrate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "support/csv_text.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
 
@@ -106,6 +108,74 @@ TEST(ResponseRuns, CheckSaysWhatItWillCalibrate) {
           "outputs.calibration: lsat_focal_covariance.csv\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_TRUE(testing::folder_contents(dir.path()).size() == 3u);  // nothing written
+}
+
+// The example's two calibrated groups, written by outputs.calibration and
+// read back as tables with covariance files, give the same figures in
+// every column: a calibration can be reused.
+TEST(ResponseRuns, WrittenCalibrationsReadBackToTheSameFigures) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    const testing::RunResult calibrated = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(calibrated.status, 0) << calibrated.err;
+    std::string job = testing::read_bytes(dir.path() / "job.toml");
+    auto replace = [&job](const std::string& from, const std::string& to) {
+        const std::size_t at = job.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        job.replace(at, from.size(), to);
+    };
+    for (const char* group : {"reference", "focal"})
+        replace(std::string("responses = \"") + group + "_responses.csv\"\nid = \"id\"",
+                std::string("file = \"calibration_") + group +
+                    "_parameters.csv\"\nformat = \"csv\"\ncovariance = \"calibration_" + group +
+                    "_covariance.csv\"");
+    replace("metric = \"logistic\"", "metric = \"logistic\"\nmatrices = true");
+    replace("calibration = \"calibration\"", "");
+    replace("csv = \"items.csv\"", "csv = \"again.csv\"");
+    write_bytes(dir.path() / "again.toml", job);
+    const testing::RunResult again = run_torvex_with(dir.path(), {"run", "again.toml"});
+    ASSERT_EQ(again.status, 0) << again.err;
+
+    const auto first = testing::csv_columns(testing::read_bytes(dir.path() / "items.csv"));
+    const auto second = testing::csv_columns(testing::read_bytes(dir.path() / "again.csv"));
+    ASSERT_EQ(second.at("label").size(), 20u);
+    for (const auto& [column, cells] : second) EXPECT_EQ(first.at(column), cells) << column;
+    // The calibration's own columns: the standard errors are the roots of
+    // the variances the tables carry.
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_NEAR(std::stod(first.at("focal_se_b")[i]),
+                    std::sqrt(std::stod(first.at("focal_var_b")[i])), 1e-6);
+    EXPECT_EQ(first.at("reference_calibration_status")[0], "estimated");
+    // The three items simulated with DIF are flagged by the linking-aware
+    // chi-square.
+    for (const std::size_t item : {4u, 11u, 16u}) EXPECT_EQ(first.at("flag_chi_linked")[item], "1");
+}
+
+// LSAT6's 30 response patterns under the 2PL with 21 points, through a job:
+// the published estimates (b, SE(b), a to the digits printed, within the
+// third decimal where a finer optimum moves them) and log-likelihood.
+TEST(ResponseRuns, LsatSixThroughAJob) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "lsat6", dir.path());
+    const testing::RunResult r = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("calibration of the reference group: converged after"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("log-likelihood -2466.653"), std::string::npos) << r.out;
+    const auto items = testing::csv_columns(testing::read_bytes(dir.path() / "items.csv"));
+    const double published[5][3] = {{-3.3597, 0.8669, 0.8254}, {-1.3696, 0.3073, 0.7229},
+                                    {-0.2799, 0.0997, 0.8905}, {-1.8659, 0.4341, 0.6886},
+                                    {-3.1236, 0.8700, 0.6575}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(std::stod(items.at("reference_b")[i]), published[i][0], 3e-3) << i;
+        EXPECT_NEAR(std::stod(items.at("reference_se_b")[i]), published[i][1], 2e-3) << i;
+        EXPECT_NEAR(std::stod(items.at("reference_a")[i]), published[i][2], 1e-3) << i;
+    }
+    // The written table reads as the run's reference parameters.
+    const std::string start = "label,a,b\nitem1," + items.at("reference_a")[0] + "," +
+                              items.at("reference_b")[0] + "\n";
+    EXPECT_EQ(testing::read_bytes(dir.path() / "lsat6_reference_parameters.csv").substr(0, start.size()),
+              start);
 }
 
 }  // namespace
