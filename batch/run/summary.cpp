@@ -33,7 +33,10 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
     if (const auto& e = record.error) {
         out << "standard errors: A " << shortest_text(e->se_A) << ", K " << shortest_text(e->se_K)
             << ", covariance " << shortest_text(e->cov_AK) << " (delta method, from the "
-            << (e->full_matrices ? "covariance files" : "items' own blocks") << ")\n";
+            << (!e->full_matrices               ? "items' own blocks"
+                : o.calibrations[0] || o.calibrations[1] ? "full covariance matrices"
+                                                         : "covariance files")
+            << ")\n";
     }
     if (job.given_constants_unused) out << unused_constants(job) << "\n";
     const bool criterion = record.settings.method == linking::Method::Haebara ||

@@ -140,6 +140,22 @@ TEST(ResponseRuns, WrittenCalibrationsReadBackToTheSameFigures) {
     const auto second = testing::csv_columns(testing::read_bytes(dir.path() / "again.csv"));
     ASSERT_EQ(second.at("label").size(), 20u);
     for (const auto& [column, cells] : second) EXPECT_EQ(first.at(column), cells) << column;
+    // One group by its responses and the other by its written table: the
+    // same figures again.
+    std::string mixed = testing::read_bytes(dir.path() / "again.toml");
+    const std::string table = "file = \"calibration_reference_parameters.csv\"\nformat = \"csv\"\n"
+                              "covariance = \"calibration_reference_covariance.csv\"";
+    ASSERT_NE(mixed.find(table), std::string::npos);
+    mixed.replace(mixed.find(table), table.size(),
+                  "responses = \"reference_responses.csv\"\nid = \"id\"");
+    mixed.replace(mixed.find("again.csv"), 9, "mixed.csv");
+    write_bytes(dir.path() / "mixed.toml", mixed);
+    const testing::RunResult one_each = run_torvex_with(dir.path(), {"run", "mixed.toml"});
+    ASSERT_EQ(one_each.status, 0) << one_each.err;
+    const auto third = testing::csv_columns(testing::read_bytes(dir.path() / "mixed.csv"));
+    for (const auto& [column, cells] : second) EXPECT_EQ(third.at(column), cells) << column;
+    EXPECT_EQ(third.count("focal_se_b"), 0u);
+    EXPECT_EQ(third.at("reference_se_b"), first.at("reference_se_b"));
     // The calibration's own columns: the standard errors are the roots of
     // the variances the tables carry.
     for (std::size_t i = 0; i < 20; ++i)

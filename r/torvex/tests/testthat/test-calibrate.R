@@ -43,7 +43,7 @@ test_that("bad responses are refused with their row and column", {
   good <- data.frame(Q1 = c(1, 0, 1, 0, 1, 0, 1), Q2 = c(0, 1, 1, 0, 1, 0, 0))
   bad <- good
   bad$Q2[3] <- 2
-  expect_error(torvex_calibrate(bad, model = 1), "responses:3:2: column \"Q2\": \"2\" is not a response")
+  expect_error(torvex_calibrate(bad, model = 1), "responses, row 3: column \"Q2\": \"2\" is not a response")
   right <- good
   right$Q1 <- 1
   expect_error(torvex_calibrate(right, model = 1), "item \"Q1\": every person who answered it answered right")
