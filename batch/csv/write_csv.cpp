@@ -151,6 +151,14 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         if (model_info(o.run.model).free_c) columns.push_back({group + "_se_c", K::Number});
         columns.push_back({group + "_calibration_status", K::Text});
     }
+    // Concurrent calibration's likelihood-ratio test (item fit columns of
+    // the calibrations go before these).
+    if (o.likelihood_ratio)
+        for (const char* name : {"lr_g2", "lr_df", "p_lr", "p_lr_adjusted", "flag_lr", "status_lr"})
+            columns.push_back({name, std::string_view(name) == "lr_df"       ? K::Count
+                                     : std::string_view(name) == "flag_lr"   ? K::Flag
+                                     : std::string_view(name) == "status_lr" ? K::Status
+                                                                             : K::Number});
     return columns;
 }
 
@@ -208,6 +216,19 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         se(c->se_b);
         if (model_info(o.run.model).free_c) se(c->se_c);
         row.text(i < c->item_status.size() ? c->item_status[i] : std::string_view());
+    }
+    if (const auto& lr = o.likelihood_ratio) {
+        const bool shown = outcome::p_shown(lr->status[i]);
+        if (shown) {
+            row.number(lr->g2[i]);
+            row.count(static_cast<std::uint64_t>(lr->df[i]));
+            row.number(lr->p[i]);
+            row.number(static_cast<float>(lr->family.adjusted[i]));
+            row.flag(lr->family.flagged[i]);
+        } else {
+            for (int k = 0; k < 5; ++k) row.empty();
+        }
+        row.status(lr->status[i]);
     }
 }
 

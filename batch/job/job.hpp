@@ -144,6 +144,11 @@ struct Job {
     std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
+    // linking.method = "concurrent": both groups calibrated in one model
+    // from their responses (linking.method itself Given, A = 1, K = 0); the
+    // anchors constrained equal, the likelihood-ratio test of every item,
+    // purified by its own flags when linking.purify.enabled.
+    bool concurrent = false;
     // [equating] given in the job file and a linking method set on the
     // command line (--set linking.method=...): the command line wins, and
     // the given A and K are not used.

@@ -31,6 +31,12 @@ constexpr const char* ENCODING_WORDS[] = {"utf-8", "utf-16", "latin-1"};
 constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
 constexpr const char* CALIBRATION_COVARIANCE_WORDS[] = {"observed", "cross-product", "none"};
 
+// The linking methods, and "concurrent": both groups calibrated in one
+// model from their responses, on one scale without linking.
+constexpr const char* LINKING_METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma", "haebara",
+                                                "stocking-lord", "concurrent"};
+static_assert(std::size(LINKING_METHOD_WORDS) == std::size(METHOD_WORDS) + 1);
+
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
 
@@ -182,9 +188,11 @@ constexpr KeySpec KEYS[] = {
      "the HTML page's chart of every item: the statistic that flags (\"flagging\") or "
      "\"ncdif\""},
     {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
-    {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
+    {"linking.method", Type::Text, LINKING_METHOD_WORDS, ANY, "", "\"given\"",
      "how A and K are obtained: \"given\" in [equating], or linked from the anchors by the "
-     "mean-mean, mean-sigma, Haebara or Stocking-Lord method"},
+     "mean-mean, mean-sigma, Haebara or Stocking-Lord method; or \"concurrent\": both groups, "
+     "given by responses, calibrated in one model with the anchors constrained equal (A = 1, "
+     "K = 0), and the likelihood-ratio test of each item"},
     {"linking.anchors", Type::Anchors, NO_WORDS, ANY, "", "",
      "labels or item numbers of the anchor items; all items when left out"},
     {"linking.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",

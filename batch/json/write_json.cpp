@@ -244,6 +244,17 @@ ordered_json item(const Outcome& o, std::size_t i) {
     }
     if (o.replication) j["replication"] = item_replication(o, i);
     if (o.calibrations[0] || o.calibrations[1]) j["calibration"] = item_calibrations(o, i);
+    if (const auto& lr = o.likelihood_ratio) {
+        const bool shown = outcome::p_shown(lr->status[i]);
+        j["likelihood_ratio"] = {
+            {"g2", shown ? number(lr->g2[i]) : ordered_json(nullptr)},
+            {"df", lr->df[i]},
+            {"p", shown ? number(lr->p[i]) : ordered_json(nullptr)},
+            {"p_adjusted", shown ? number(static_cast<float>(lr->family.adjusted[i])) : ordered_json(nullptr)},
+            {"flagged", shown ? ordered_json(bool(lr->family.flagged[i])) : ordered_json(nullptr)},
+            {"status", outcome::status_name(lr->status[i])},
+            {"message", lr->messages[i]}};
+    }
     return j;
 }
 
@@ -330,6 +341,19 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["adjustment"] = linking::adjustment_word(o.adjust);
     head["replication"] = replication_settings(o);
     if (o.calibrations[0] || o.calibrations[1]) head["calibration"] = calibrations(o);
+    if (const auto& lr = o.likelihood_ratio) {
+        ordered_json rounds = ordered_json::array();
+        for (const outcome::LikelihoodRatioRecord::Round& r : lr->rounds)
+            rounds.push_back({{"anchors", r.anchors}, {"flagged", r.flagged}});
+        head["likelihood_ratio"] = {{"focal_mean", lr->mean},
+                                    {"focal_sd", lr->sd},
+                                    {"se_focal_mean", lr->se_mean},
+                                    {"se_focal_sd", lr->se_sd},
+                                    {"log_likelihood", lr->log_likelihood},
+                                    {"status", lr->status_final},
+                                    {"rounds", rounds},
+                                    {"settled", lr->settled}};
+    }
     head["items"] = ordered_json::array();
 
     // The head with its empty item list, opened after the bracket so the

@@ -144,6 +144,28 @@ struct CalibrationRecord {
     std::vector<std::string> item_status;
 };
 
+// Concurrent calibration's likelihood-ratio test of each item (both groups
+// in one model, the anchors constrained equal): G2, its degrees of freedom
+// and p-value per item, their family (adjusted by the run's adjustment,
+// flagged below its alpha), each purification round's anchors and flags,
+// and the focal group's ability mean and SD on the reference scale.
+struct LikelihoodRatioRecord {
+    std::vector<float> g2, p;
+    std::vector<std::int32_t> df;
+    std::vector<Status> status;          // computed, or not_a_number
+    std::vector<std::string> messages;   // per item: why a fit did not converge; empty if none
+    PFamily family;
+    struct Round {
+        std::vector<int> anchors;        // item numbers, from 1
+        std::vector<int> flagged;
+    };
+    std::vector<Round> rounds;
+    bool settled = true;                 // the flagged set repeated (or one round)
+    double mean = 0.0, sd = 1.0, se_mean = 0.0, se_sd = 0.0;
+    double log_likelihood = 0.0;         // of the final model
+    std::string status_final;            // its run status
+};
+
 struct Outcome {
     std::string version;     // of TORVEX
     JobEcho job;
@@ -167,6 +189,8 @@ struct Outcome {
     // The reference and the focal group's calibration; absent for a group
     // given by its parameters.
     std::array<std::optional<CalibrationRecord>, 2> calibrations;
+    // linking.method = "concurrent": the likelihood-ratio test; else absent.
+    std::optional<LikelihoodRatioRecord> likelihood_ratio;
 };
 
 }  // namespace torvex::outcome

@@ -237,7 +237,7 @@ void record_calibrations(const job::Job& job, const Calibrations& calibrations,
         outcome::CalibrationRecord r;
         r.responses = files[g]->path;
         r.items = static_cast<std::int32_t>(group.data.items.size());
-        r.persons = c.persons;
+        r.persons = group.data.persons();  // the group's own (a concurrent model's c has both)
         r.rows = static_cast<std::int64_t>(group.data.rows());
         r.empty_rows = static_cast<std::int64_t>(group.data.empty_rows);
         r.points = job.calibration.points;

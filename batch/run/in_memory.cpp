@@ -7,6 +7,7 @@
 #include <toml++/toml.h>
 
 #include "job/linking_faults.hpp"
+#include "run/concurrent.hpp"
 #include "job/read_job.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
@@ -137,17 +138,28 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
         calibrations = read_calibrations(reading.job);
         reading.faults.insert(reading.faults.end(), calibrations->faults.begin(),
                               calibrations->faults.end());
+    }
+    std::optional<outcome::LikelihoodRatioRecord> likelihood_ratio;
+    if (calibrations && reading.faults.empty()) {
+        // Checked on the stand-ins first, as a run is.
+        const GroupsReading stand_ins = read_calibrated_groups(reading.job, records, *calibrations);
+        reading.faults = stand_ins.faults;
         if (reading.faults.empty()) {
-            calibrate_groups(reading.job, *calibrations);
-            reading.faults = calibrations->faults;
+            CalibratedRun calibrated = calibrate_run(reading.job, stand_ins, *calibrations);
+            reading.faults = std::move(calibrated.faults);
+            likelihood_ratio = std::move(calibrated.likelihood_ratio);
         }
     }
     const GroupsReading groups = calibrations
                                      ? read_calibrated_groups(reading.job, records, *calibrations)
                                      : read_groups(reading.job, records);
-    Computed result = computed(reading.job, std::move(reading.faults), groups, false, progress);
-    if (calibrations && result.outcome)
+    Computed result = computed(
+        likelihood_ratio ? concurrent_job(reading.job, *likelihood_ratio) : reading.job,
+        std::move(reading.faults), groups, false, progress);
+    if (calibrations && result.outcome) {
         record_calibrations(reading.job, *calibrations, *result.outcome);
+        result.outcome->likelihood_ratio = std::move(likelihood_ratio);
+    }
     if (write != nullptr && result.outcome) {
         // A run ended by its caller writes nothing: asked once more first.
         if (progress) progress(result.outcome->status.size(), result.outcome->status.size());

@@ -18,6 +18,7 @@
 #include "common/quoted.hpp"
 #include "run/commit.hpp"
 #include "run/calibrate_groups.hpp"
+#include "run/concurrent.hpp"
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
 #include "run/link.hpp"
@@ -236,6 +237,15 @@ void describe_calibrations(const job::Job& job, const Calibrations& c, std::ostr
                                         ? "cross-product"
                                         : "observed information")
                                  : "none");
+    if (job.concurrent) {
+        out << ", both groups in one model (concurrent)";
+        if (job.linking.anchors.empty()) out << ", every item's likelihood-ratio test with the "
+                                                "other items as anchors";
+        else out << ", the likelihood-ratio test of every item with the " << job.linking.anchors.size()
+                 << " named anchors constrained";
+        if (job.linking.purify.enabled)
+            out << ", purified by its flags (up to " << job.linking.purify.max_rounds << " rounds)";
+    }
     if (model_info(job.run.model).free_c && s.prior_c)
         out << ", prior Beta(" << shortest_text(s.prior_c_alpha) << ", "
             << shortest_text(s.prior_c_beta) << ") on c";
@@ -539,14 +549,17 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
         return EXIT_DONE;
     }
 
+    std::optional<outcome::LikelihoodRatioRecord> likelihood_ratio;
     if (calibrations) {
         // The job passed every check on the calibrated groups' stand-ins:
         // they are calibrated now, and read again from their estimates.
+        CalibratedRun calibrated;
         {
             CalibrationLine line(err);
-            calibrate_groups(job, *calibrations, std::ref(line));
+            calibrated = calibrate_run(job, reading, *calibrations, std::ref(line));
         }
-        if (!calibrations->faults.empty()) return refuse(calibrations->faults, err);
+        if (!calibrated.faults.empty()) return refuse(calibrated.faults, err);
+        likelihood_ratio = std::move(calibrated.likelihood_ratio);
         reading = read_calibrated_groups(job, facilities.records, *calibrations);
         std::vector<Diagnostic> later = reading.faults;
         constant_faults(job, reading, later);
@@ -563,8 +576,10 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::optional<outcome::Outcome> computed;
     try {
         ProgressLine progress(err);
-        computed = outcome_of(job, reading, estimates, anchors, warnings, std::ref(progress));
+        computed = outcome_of(likelihood_ratio ? concurrent_job(job, *likelihood_ratio) : job,
+                              reading, estimates, anchors, warnings, std::ref(progress));
         if (calibrations) record_calibrations(job, *calibrations, *computed);
+        computed->likelihood_ratio = std::move(likelihood_ratio);
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }

@@ -56,7 +56,9 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
 
 // Each group's calibration from its responses: its status, cycles and fit.
 void calibration_lines(const outcome::Outcome& o, std::ostream& out) {
-    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+    // A concurrent calibration is one model of both groups: its line
+    // below gives the joint figures.
+    for (std::size_t g = 0; g < o.calibrations.size() && !o.likelihood_ratio; ++g) {
         if (!o.calibrations[g]) continue;
         const outcome::CalibrationRecord& c = *o.calibrations[g];
         out << "calibration of the " << (g == 0 ? "reference" : "focal") << " group: " << c.status
@@ -65,6 +67,27 @@ void calibration_lines(const outcome::Outcome& o, std::ostream& out) {
             << " points, log-likelihood " << shortest_text(c.log_likelihood) << ", AIC "
             << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic) << "\n";
         for (const std::string& m : c.messages) out << "  " << m << "\n";
+    }
+    if (const auto& lr = o.likelihood_ratio) {
+        std::size_t flagged = 0, tested = 0;
+        for (std::size_t i = 0; i < lr->status.size(); ++i) {
+            tested += outcome::p_shown(lr->status[i]) ? 1 : 0;
+            flagged += lr->family.flagged[i] ? 1 : 0;
+        }
+        const outcome::CalibrationRecord& c = *o.calibrations[0];
+        const double persons = c.persons + (o.calibrations[1] ? o.calibrations[1]->persons : 0.0);
+        out << "concurrent calibration: " << lr->status_final << " after " << c.cycles
+            << " cycles, " << shortest_text(persons) << " persons, " << c.items << " items, "
+            << c.points << " points, log-likelihood " << shortest_text(c.log_likelihood)
+            << ", AIC " << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic)
+            << "; focal mean "
+            << shortest_text(lr->mean) << " (SE " << shortest_text(lr->se_mean) << "), sd "
+            << shortest_text(lr->sd) << " (SE " << shortest_text(lr->se_sd)
+            << ") on the reference scale\n"
+            << "likelihood-ratio test: " << flagged << " of " << tested << " flagged, "
+            << lr->rounds.size() << (lr->rounds.size() == 1 ? " round" : " rounds")
+            << (lr->rounds.size() > 1 ? (lr->settled ? ", settled" : ", not settled") : "")
+            << ", the last with " << lr->rounds.back().anchors.size() << " anchors\n";
     }
 }
 

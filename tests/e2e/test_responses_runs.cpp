@@ -194,5 +194,62 @@ TEST(ResponseRuns, LsatSixThroughAJob) {
               start);
 }
 
+// linking.method = "concurrent": both groups in one model, the
+// likelihood-ratio test of every item purified by its own flags.  The
+// simulated DIF items are flagged, the anchors of the last round keep one
+// set of parameters for both groups, and each p-value is the chi-square
+// tail of G2 on its 2 degrees of freedom, exp(-G2/2).
+TEST(ResponseRuns, ConcurrentCalibrationAndTheLikelihoodRatioTest) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    std::string job = testing::read_bytes(dir.path() / "job.toml");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{
+                                       "method = \"stocking-lord\"", "method = \"concurrent\""},
+                                   {"statistic = \"chi-square-linked\"", ""}})
+        job.replace(job.find(from), from.size(), to);
+    write_bytes(dir.path() / "concurrent.toml", job);
+    const testing::RunResult check = run_torvex_with(dir.path(), {"check", "concurrent.toml"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("both groups in one model (concurrent), every item's "
+                             "likelihood-ratio test with the other items as anchors, purified"),
+              std::string::npos)
+        << check.out;
+    const testing::RunResult r = run_torvex_with(dir.path(), {"run", "concurrent.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("likelihood-ratio test: "), std::string::npos) << r.out;
+    const auto items = testing::csv_columns(testing::read_bytes(dir.path() / "items.csv"));
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double g2 = std::stod(items.at("lr_g2")[i]);
+        EXPECT_EQ(items.at("lr_df")[i], "2");
+        EXPECT_NEAR(std::stod(items.at("p_lr")[i]), std::exp(-g2 / 2), 1e-6 + 1e-5 * std::exp(-g2 / 2));
+        const bool dif = i == 4 || i == 11 || i == 16;
+        if (dif) {
+            EXPECT_EQ(items.at("flag_lr")[i], "1") << items.at("label")[i];
+        }
+        // Purification (its level 0.05, unadjusted) took the items with
+        // p below it out of the anchors; the items the last round kept as
+        // anchors have one set of parameters for both groups.
+        if (std::stod(items.at("p_lr")[i]) >= 0.05) {
+            EXPECT_EQ(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
+            EXPECT_EQ(items.at("chi")[i], "0") << i;
+        } else {
+            EXPECT_NE(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
+        }
+    }
+    EXPECT_EQ(items.at("status_lr")[0], "computed");
+
+    // Concurrent calibration needs both groups' responses.
+    const std::string focal = "responses = \"focal_responses.csv\"";
+    job.replace(job.find(focal), focal.size(),
+                "file = \"calibration_focal_parameters.csv\"\nformat = \"csv\"");
+    write_bytes(dir.path() / "table.toml", job);
+    const testing::RunResult refused = run_torvex_with(dir.path(), {"check", "table.toml"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"concurrent\" calibrates both groups in one model from their "
+                               "responses"),
+              std::string::npos)
+        << refused.err;
+}
+
 }  // namespace
 }  // namespace torvex::e2e

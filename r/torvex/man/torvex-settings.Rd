@@ -73,7 +73,7 @@ The closed ability interval.
 \section{linking}{
 A and K linked from anchor items.
 \describe{
-  \item{\code{linking.method}, argument \code{method}:}{A text: "given", "mean-mean", "mean-sigma", "haebara" or "stocking-lord". Default: \code{"given"}. How A and K are obtained: "given" in [equating], or linked from the anchors by the mean-mean, mean-sigma, Haebara or Stocking-Lord method.}
+  \item{\code{linking.method}, argument \code{method}:}{A text: "given", "mean-mean", "mean-sigma", "haebara", "stocking-lord" or "concurrent". Default: \code{"given"}. How A and K are obtained: "given" in [equating], or linked from the anchors by the mean-mean, mean-sigma, Haebara or Stocking-Lord method; or "concurrent": both groups, given by responses, calibrated in one model with the anchors constrained equal (A = 1, K = 0), and the likelihood-ratio test of each item.}
   \item{\code{linking.anchors}, argument \code{anchors}:}{Item labels (texts) or item numbers (from 1). Default: none. Labels or item numbers of the anchor items; all items when left out.}
   \item{\code{linking.adjust}, argument \code{adjust}:}{A text: "none", "bonferroni", "holm" or "bh". Default: \code{"none"}. The adjustment of the outputs' p-values for many items.}
   \item{\code{linking.alpha}, argument \code{alpha}:}{A number. Default: \code{0.05}. The level of the outputs' flags (an adjusted p-value below it); when left out, linking.purify.alpha if the job gives it, else 0.05.}

@@ -30,6 +30,7 @@ torvex_calibrate(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
     \code{[calibration]} section, such as \code{"calibration.prior_b.enabled = true"}.}
   \item{threads}{the number of threads, as for \code{\link{torvex_dif}}.}
   \item{x}{a \code{torvex_calibration} result.}
+  \item{...}{passed to \code{print} of the parameters' data frame.}
 }
 \value{
 A list of class \code{"torvex_calibration"}: \code{parameters}, a data frame of

@@ -43,12 +43,12 @@ test_that("bad responses are refused with their row and column", {
   good <- data.frame(Q1 = c(1, 0, 1, 0, 1, 0, 1), Q2 = c(0, 1, 1, 0, 1, 0, 0))
   bad <- good
   bad$Q2[3] <- 2
-  expect_error(torvex_calibrate(bad, model = 1), "responses, row 3: column \"Q2\": \"2\" is not a response")
+  expect_error(torvex_calibrate(bad, model = 1, metric = "logistic"), "responses, row 3: column \"Q2\": \"2\" is not a response")
   right <- good
   right$Q1 <- 1
-  expect_error(torvex_calibrate(right, model = 1), "item \"Q1\": every person who answered it answered right")
-  expect_error(torvex_calibrate(good[1:2, ], model = 2), "the group has 2 persons")
-  expect_error(torvex_calibrate(good, model = 2, points = 1), "calibration.points")
+  expect_error(torvex_calibrate(right, model = 1, metric = "logistic"), "item \"Q1\": every person who answered it answered right")
+  expect_error(torvex_calibrate(good[1:2, ], model = 2, metric = "logistic"), "the group has 2 persons")
+  expect_error(torvex_calibrate(good, model = 2, metric = "logistic", points = 1), "calibration.points")
 })
 
 test_that("torvex_dif takes calibrations for both groups", {
