@@ -107,11 +107,9 @@ void read_calibration(Values& values, Job& job) {
         c.parameter_tolerance = *t;
     if (const auto t = tolerance(values, "calibration.loglik_tolerance")) c.loglik_tolerance = *t;
     if (const auto fixed = values.number("calibration.fixed_c")) {
+        // Used with model.fixed_c = true only.
         if (!(*fixed >= 0.0 && *fixed < 1.0))
             values.fault("calibration.fixed_c", "a lower asymptote must be at least 0 and below 1");
-        else if (!model_info(job.run.model).fixed_c)
-            values.fault("calibration.fixed_c",
-                         "a fixed c belongs to model.fixed_c = true (three parameters)");
         else
             c.fixed_c = *fixed;
     }
