@@ -31,6 +31,27 @@ void write_calibration_section(const outcome::Outcome& o, std::ostream& out) {
         for (const std::string& m : o.calibrations[g]->messages) out << " " << escaped(m);
         out << "</p>\n";
     }
+    if (const auto& lr = o.likelihood_ratio) {
+        out << "<h3>Likelihood-ratio test</h3>\n<p>Both groups calibrated in one model "
+               "(concurrent calibration): the focal group's ability mean "
+            << rounded(lr->mean) << " (SE " << rounded(lr->se_mean) << ") and SD "
+            << rounded(lr->sd) << " (SE " << rounded(lr->se_sd)
+            << ") on the reference scale; " << lr->rounds.size()
+            << (lr->rounds.size() == 1 ? " round" : " rounds")
+            << ". G2 of each item, its item free in each group against constrained equal, the "
+               "anchors constrained in both.</p>\n<table>\n<thead><tr><th>item</th><th>G2</th>"
+               "<th>df</th><th>p</th><th>adjusted p</th><th>flagged</th></tr></thead>\n<tbody>\n";
+        for (std::size_t i = 0; i < lr->g2.size(); ++i) {
+            const bool shown = outcome::p_shown(lr->status[i]);
+            out << "<tr><td>" << escaped(i < o.labels.size() && !o.labels[i].empty() ? o.labels[i]
+                                                                                    : std::to_string(i + 1))
+                << "</td><td>" << (shown ? rounded(lr->g2[i]) : "") << "</td><td>" << lr->df[i]
+                << "</td><td>" << (shown ? rounded(lr->p[i]) : status_name(lr->status[i]))
+                << "</td><td>" << (shown ? rounded(lr->family.adjusted[i]) : "") << "</td><td>"
+                << (lr->family.flagged[i] ? "yes" : "") << "</td></tr>\n";
+        }
+        out << "</tbody>\n</table>\n";
+    }
     out << "</section>\n";
 }
 
