@@ -18,8 +18,13 @@ void write_calibration_section(const outcome::Outcome& o, std::ostream& out) {
     for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
         if (!o.calibrations[g]) continue;
         const outcome::CalibrationRecord& c = *o.calibrations[g];
-        out << "<tr><td>" << (g == 0 ? "reference" : "focal") << "</td><td>" << escaped(c.status)
-            << "</td><td>" << c.cycles << "</td><td>" << rounded(c.persons, 10) << "</td><td>"
+        // A concurrent calibration is one model of both groups: one row.
+        const bool joint = o.likelihood_ratio && g == 0 && o.calibrations[1];
+        if (o.likelihood_ratio && g == 1) continue;
+        const double persons = c.persons + (joint ? o.calibrations[1]->persons : 0.0);
+        out << "<tr><td>" << (joint ? "both, in one model" : g == 0 ? "reference" : "focal")
+            << "</td><td>" << escaped(c.status)
+            << "</td><td>" << c.cycles << "</td><td>" << rounded(persons, 10) << "</td><td>"
             << c.items << "</td><td>" << c.points << "</td><td>" << rounded(c.log_likelihood, 8)
             << "</td><td>" << rounded(c.aic, 8) << "</td><td>" << rounded(c.bic, 8)
             << "</td></tr>\n";
