@@ -251,5 +251,29 @@ TEST(ResponseRuns, ConcurrentCalibrationAndTheLikelihoodRatioTest) {
         << refused.err;
 }
 
+// The same responses in both groups, concurrently: every G2 is 0 to
+// rounding, no item is flagged, the focal mean and SD are 0 and 1, and
+// both groups' estimates are one set.  (Small enough to run under the
+// sanitizers, which the example's test above is not.)
+TEST(ResponseRuns, ConcurrentCalibrationOfTheSameResponses) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "lsat6", dir.path());
+    std::string job = testing::read_bytes(dir.path() / "job.toml");
+    job.replace(job.find("[outputs]"), 9, "[linking]\nmethod = \"concurrent\"\n[outputs]");
+    write_bytes(dir.path() / "job.toml", job);
+    const testing::RunResult r = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("likelihood-ratio test: 0 of 5 flagged, 1 round"), std::string::npos)
+        << r.out;
+    const auto items = testing::csv_columns(testing::read_bytes(dir.path() / "items.csv"));
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_LT(std::fabs(std::stod(items.at("lr_g2")[i])), 1e-4) << i;
+        EXPECT_EQ(items.at("flag_lr")[i], "0");
+        EXPECT_EQ(items.at("reference_b")[i], items.at("focal_b")[i]);
+    }
+    const std::string json = testing::read_bytes(dir.path() / "run.json");
+    EXPECT_NE(json.find("\"likelihood_ratio\": {"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace torvex::e2e
