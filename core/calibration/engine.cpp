@@ -136,7 +136,15 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
         for (auto& k : d.model_item) {
             if (!p.identified[k]) k = -1;
         }
-        d.empty_rows = static_cast<std::int64_t>(groups[g].rows() - compressed.rows());
+        // Rows (of any weight) that answer no identified item.
+        const Responses& original = groups[g];
+        for (std::size_t row = 0; row < original.rows(); ++row) {
+            bool any = false;
+            for (std::int32_t j = 0; j < original.items && !any; ++j) {
+                any = original.cell(row, j) != MISSING_RESPONSE && d.model_item[j] >= 0;
+            }
+            if (!any) d.empty_rows += 1;
+        }
         for (std::size_t row = 0; row < compressed.rows(); ++row) {
             bool any = false;
             for (std::int32_t j = 0; j < d.columns; ++j) {
@@ -145,17 +153,17 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
                 any = any || x != MISSING_RESPONSE;
                 d.has_missing = d.has_missing || x == MISSING_RESPONSE;
             }
-            if (!any) {
-                // A zero-weight row was dropped already; count persons.
-                d.empty_rows += 1;
-                continue;
-            }
+            if (!any) continue;
             for (std::int32_t j = 0; j < d.columns; ++j) {
                 const std::int8_t x = compressed.cell(row, j);
                 d.cells.push_back(d.model_item[j] < 0 ? MISSING_RESPONSE : x);
             }
             d.weight.push_back(compressed.weight[row]);
             d.persons += compressed.weight[row];
+        }
+        if (d.persons <= 0.0) {
+            throw Error(Fault::TooFewPersons, G > 1 ? "no one in group " + std::to_string(g + 1) + " answered an item that can be estimated"
+                                                    : "no one answered an item that can be estimated");
         }
         persons += d.persons;
         p.groups.push_back(std::move(d));
@@ -247,13 +255,22 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
         double* theta = &out.theta[g * Q];
         for (std::size_t q = 0; q < Q; ++q) theta[q] = mu + sd * p.node[q];
         const auto J = static_cast<std::size_t>(data.columns);
-        // log P and log(1 - P) of each column at each node.
-        std::vector<double> log_p(J * Q, 0.0), log_q(J * Q, 0.0);
+        // Each row's log-likelihood at a node starts from `base`, the sum of
+        // log(1 - P) over the columns, and adds log P - log(1 - P) for each
+        // right answer and -log(1 - P) for each missing one: half the
+        // additions of summing each answer's own logarithm.
+        std::vector<double> log_ratio(J * Q, 0.0), log_q(J * Q, 0.0), base(Q, 0.0);
         for (std::size_t j = 0; j < J; ++j) {
             const std::int32_t k = data.model_item[j];
             if (k < 0) continue;
             const double a = p.a(k, beta), d = beta[p.intercept[k]], c = p.c(k, beta);
-            for (std::size_t q = 0; q < Q; ++q) log_heights(D, a, d, c, theta[q], log_p[j * Q + q], log_q[j * Q + q]);
+            for (std::size_t q = 0; q < Q; ++q) {
+                double lp, lq;
+                log_heights(D, a, d, c, theta[q], lp, lq);
+                log_ratio[j * Q + q] = lp - lq;
+                log_q[j * Q + q] = -lq;
+                base[q] += lq;
+            }
         }
         const std::size_t rows = data.rows();
         const std::size_t chunk = row_chunk(rows);
@@ -271,10 +288,10 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
             const std::size_t end = std::min(rows, (ch + 1) * chunk);
             for (std::size_t i = ch * chunk; i < end; ++i) {
                 const std::int8_t* x = &data.cells[i * J];
-                for (std::size_t q = 0; q < Q; ++q) acc[q] = p.log_weight[q];
+                for (std::size_t q = 0; q < Q; ++q) acc[q] = p.log_weight[q] + base[q];
                 for (std::size_t j = 0; j < J; ++j) {
-                    if (x[j] == MISSING_RESPONSE) continue;
-                    const double* t = x[j] == 1 ? &log_p[j * Q] : &log_q[j * Q];
+                    if (x[j] == 0) continue;
+                    const double* t = x[j] == 1 ? &log_ratio[j * Q] : &log_q[j * Q];
                     for (std::size_t q = 0; q < Q; ++q) acc[q] += t[q];
                 }
                 const double top = *std::max_element(acc.begin(), acc.end());
@@ -608,7 +625,9 @@ Fit estimate(const Problem& p) {
         fit.log_prior = log_prior(p, fit.beta);
         const double objective = fit.counts.log_likelihood + fit.log_prior;
         std::vector<double> now = reported(p, fit.beta);
-        if (fit.cycles > 0 && largest_change(now, before) <= s.parameter_tolerance &&
+        const double change = fit.cycles > 0 ? largest_change(now, before) : 0.0;
+        if (s.on_cycle) s.on_cycle(Progress{fit.cycles, objective, change});
+        if (fit.cycles > 0 && change <= s.parameter_tolerance &&
             std::abs(objective - before_objective) <= s.loglik_tolerance) {
             fit.converged = true;
             return fit;

@@ -89,12 +89,11 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
             height_q[j * Q + q] = h.q;
             log_heights(D, a, d, c, theta, log_p[j * Q + q], log_q[j * Q + q]);
             double* uj = &u[(j * Q + q) * coordinates];
-            const double pq = h.p * h.q;
-            uj[0] = h.dp[local_a] / pq;
-            uj[1] = h.dp[local_d] / pq;
-            uj[2] = h.dp[local_gamma] / pq;
-            uj[3] = h.dp[local_theta] / pq;
-            uj[4] = h.dp[local_theta] / pq * sd * p.node[q];
+            uj[0] = h.dp[local_a] / h.p / h.q;
+            uj[1] = h.dp[local_d] / h.p / h.q;
+            uj[2] = h.dp[local_gamma] / h.p / h.q;
+            uj[3] = h.dp[local_theta] / h.p / h.q;
+            uj[4] = uj[3] * sd * p.node[q];
         }
     }
 
@@ -305,7 +304,7 @@ Covariance covariance(const Problem& p, const Fit& fit) {
     const double low = eigen.eigenvalues().minCoeff(), high = eigen.eigenvalues().maxCoeff();
     out.condition_number = low > 0.0 ? high / low : std::numeric_limits<double>::infinity();
     const Eigen::LLT<Matrix> llt(reported);
-    if (low <= 0.0 || llt.info() != Eigen::Success) return out;
+    if (low <= 0.0 || out.condition_number > MAX_CONDITION_NUMBER || llt.info() != Eigen::Success) return out;
     const Matrix inverse = llt.solve(Matrix::Identity(P, P));
     out.positive_definite = true;
     out.matrix.resize(static_cast<std::size_t>(P * P));

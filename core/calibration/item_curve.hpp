@@ -5,11 +5,15 @@
 //   P(theta) = c + (1 - c) L(z),  L(z) = 1 / (1 + exp(-z)),  z = D (a theta + d),
 //
 // so that b = -d / a; c = L(gamma) when c is estimated (gamma, its logit,
-// keeps c inside (0, 1) without a bound).  Double precision throughout.
+// keeps c inside (0, 1) without a bound).  Double precision throughout:
+// the kernels' curve_height (indices/curve.hpp) rounds to single precision
+// and has no derivatives, which the estimation needs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace torvex::calibration::detail {
 
@@ -55,8 +59,11 @@ inline Height height(double D, double a, double d, double c, bool free_c, double
     Height h;
     const double z = D * (a * theta + d);
     const double l = logistic(z), ml = logistic(-z);  // L and 1 - L
-    h.p = c + (1.0 - c) * l;
-    h.q = (1.0 - c) * ml;
+    // Floored at the smallest normal double, so that the quotients by P
+    // and Q below stay finite where an extreme item at an extreme node
+    // (z beyond +-745) leaves one of them 0; there its derivatives are 0.
+    h.p = std::max(c + (1.0 - c) * l, std::numeric_limits<double>::min());
+    h.q = std::max((1.0 - c) * ml, std::numeric_limits<double>::min());
     const double l1 = l * ml;                  // dL/dz
     const std::array<double, 4> dz{D * theta, D, 0.0, D * a};
     for (int v = 0; v < 4; ++v) h.dp[v] = (1.0 - c) * l1 * dz[v];
@@ -86,12 +93,17 @@ inline Height height(double D, double a, double d, double c, bool free_c, double
 inline void add_count_derivatives(const Height& h, double r, double n, std::array<double, 4>& g,
                                   std::array<std::array<double, 4>, 4>* hess) {
     const double wrong = n - r;
-    for (int v = 0; v < 4; ++v) g[v] += h.dp[v] * (r / h.p - wrong / h.q);
+    std::array<double, 4> over_p, over_q;  // P_v / P and P_v / Q
+    for (int v = 0; v < 4; ++v) {
+        over_p[v] = h.dp[v] / h.p;
+        over_q[v] = h.dp[v] / h.q;
+        g[v] += r * over_p[v] - wrong * over_q[v];
+    }
     if (hess == nullptr) return;
     for (int v = 0; v < 4; ++v) {
         for (int w = 0; w < 4; ++w) {
-            (*hess)[v][w] += r * (h.d2p[v][w] / h.p - h.dp[v] * h.dp[w] / (h.p * h.p)) -
-                             wrong * (h.d2p[v][w] / h.q + h.dp[v] * h.dp[w] / (h.q * h.q));
+            (*hess)[v][w] += r * (h.d2p[v][w] / h.p - over_p[v] * over_p[w]) -
+                             wrong * (h.d2p[v][w] / h.q + over_q[v] * over_q[w]);
         }
     }
 }

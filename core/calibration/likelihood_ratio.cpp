@@ -56,6 +56,7 @@ std::vector<LikelihoodRatio> likelihood_ratio_dif(std::span<const Responses> gro
     }
     CalibrationSettings fit_settings = settings;
     fit_settings.covariance = CovarianceMethod::None;
+    fit_settings.on_cycle = nullptr;
     const auto G = static_cast<std::int32_t>(groups.size());
     // The problems are made (and checked) before the fits, so that a fault
     // is thrown the same way on any number of threads.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/model.hpp"
 
@@ -58,6 +59,18 @@ inline constexpr double MAX_DIFFICULTY = 20.0;
 inline constexpr double MIN_ASYMPTOTE = 1e-4;
 inline constexpr double MAX_ASYMPTOTE = 0.95;
 
+// An information matrix whose condition number exceeds this is taken as
+// singular (status NotPositiveDefinite): the model is not identified by the
+// data in some direction, and the SEs would have no digit to trust.
+inline constexpr double MAX_CONDITION_NUMBER = 1e10;
+
+// Where a fit stands after a cycle's E-step, for a caller's progress line.
+struct Progress {
+    std::int32_t cycle = 0;
+    double log_likelihood = 0.0;  // plus the priors' log densities
+    double largest_change = 0.0;  // of a reported parameter since the cycle before (0 at first)
+};
+
 struct CalibrationSettings {
     // OneParameter (a = 1, or one slope common to all items with
     // common_slope), TwoParameter, ThreeParameterFixedC (c = fixed_c for
@@ -66,21 +79,26 @@ struct CalibrationSettings {
     bool common_slope = false;  // OneParameter only
     double fixed_c = 0.2;       // ThreeParameterFixedC only, in [0, 1)
     double D = 1.0;             // the curve is c + (1 - c) / (1 + exp(-D a (theta - b))); > 0
-    // Gauss-Hermite points for the N(0, 1) ability, 2 to MAX_POINTS: 61
-    // integrates items of b down to -4 and a up to 3 to within 1e-4 of the
-    // exact likelihood (docs/calibration.md).
+    // Gauss-Hermite points for the N(0, 1) ability, 2 to MAX_POINTS.  61
+    // (R's mirt uses as many) leaves the estimates within a small part of an
+    // SE of the finely integrated ones on tests of moderate length; long
+    // tests of steep items need 101 or more (docs/calibration.md).
     std::int32_t points = 61;
-    std::int32_t max_cycles = 2000;  // accelerated EM cycles
+    std::int32_t max_cycles = 500;  // accelerated EM cycles (each three E-steps)
     // Converged when in one cycle no a, b or c changes by more than
     // parameter_tolerance and the log-likelihood by no more than
     // loglik_tolerance.
-    double parameter_tolerance = 1e-5;
-    double loglik_tolerance = 1e-6;
+    double parameter_tolerance = 1e-4;
+    double loglik_tolerance = 1e-4;
     Priors priors;
     CovarianceMethod covariance = CovarianceMethod::ObservedInformation;
     // SQUAREM acceleration of the EM cycles (Varadhan & Roland 2008); off,
     // plain EM (much slower, the same estimates).
     bool accelerate = true;
+    // Called, when set, after each cycle's E-step on the thread that runs
+    // the fit (the calibration itself writes nothing).  likelihood_ratio_dif
+    // does not call it: its fits run in parallel.
+    std::function<void(const Progress&)> on_cycle;
 };
 
 // Throws Error (BadSetting) unless every setting is in its domain.
@@ -102,8 +120,9 @@ enum class RunStatus {
     MaxCycles,            // max_cycles ran out before the tolerances were met
     NotIdentified,        // converged, but some item (or the run) had no information
     Boundary,             // converged, but some item's estimate ran to a bound
-    NotPositiveDefinite,  // the information matrix is singular or not positive definite:
-                          // no covariance matrix, no standard errors
+    NotPositiveDefinite,  // the information matrix is singular (or its condition number
+                          // exceeds MAX_CONDITION_NUMBER) or not positive definite: no
+                          // covariance matrix, no standard errors
 };
 
 const char* status_name(ItemStatus status);  // "estimated", "not_identified", "boundary"

@@ -89,8 +89,9 @@ ConcurrentCalibration summarise(const Problem& p, const Fit& fit) {
         out.status = RunStatus::NotIdentified;
     }
     if (asked && !cov.positive_definite) {
-        out.messages.push_back("the information matrix is not positive definite (condition number " +
-                               std::to_string(cov.condition_number) + "): no standard errors");
+        out.messages.push_back("the information matrix is singular or not positive definite (condition number " +
+                               std::to_string(cov.condition_number) +
+                               "): the data do not identify the model; no standard errors");
     }
     return out;
 }

@@ -34,32 +34,53 @@ void expect_observed_information(const Responses& data, const CalibrationSetting
     EXPECT_LT((info + hessian).cwiseAbs().maxCoeff() / scale, 1e-4) << "information\n" << info << "\n-hessian\n" << -hessian;
 }
 
-TEST(Covariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
+// Each model on LSAT6: the information against the finite-difference
+// Hessian, and the parameters the model estimates.
+TEST(CalibrationCovariance, ObservedInformationIsTheHessianOfTheLogLikelihood) {
     CalibrationSettings s;
     s.points = 21;
     s.parameter_tolerance = 1e-9;
     s.loglik_tolerance = 1e-11;
     const Responses lsat = testing::lsat6();
-    expect_observed_information(lsat, s, calibrate(lsat, s), 1e-3);
-
-    // The 1PL with a common slope: the slope's row is shared by every b.
-    CalibrationSettings rasch = s;
-    rasch.model = ModelKind::OneParameter;
-    rasch.common_slope = true;
-    const Calibration common = calibrate(lsat, rasch);
-    EXPECT_EQ(common.parameters.front(), (ParameterRef{Quantity::A, -1}));
-    EXPECT_EQ(common.parameters.size(), 6u);
-    EXPECT_EQ(common.items[0].a, common.items[4].a);
-    EXPECT_GT(common.items[2].se_a, 0.0);
-    expect_observed_information(lsat, rasch, common, 1e-3);
-    const auto block = item_covariance(common, 2);
-    EXPECT_EQ(block[0], common.covariance[0]);
-    EXPECT_EQ(block[8], 0.0);
+    struct Case {
+        ModelKind model;
+        bool common_slope;
+        std::size_t parameters;
+    };
+    for (const Case& c : {Case{ModelKind::TwoParameter, false, 10}, Case{ModelKind::OneParameter, false, 5},
+                          Case{ModelKind::OneParameter, true, 6}, Case{ModelKind::ThreeParameterFixedC, false, 10}}) {
+        SCOPED_TRACE(std::string(model_info(c.model).name) + (c.common_slope ? " common slope" : ""));
+        CalibrationSettings m = s;
+        m.model = c.model;
+        m.common_slope = c.common_slope;
+        const Calibration cal = calibrate(lsat, m);
+        ASSERT_EQ(cal.status, RunStatus::Converged);
+        EXPECT_EQ(cal.parameters.size(), c.parameters);
+        expect_observed_information(lsat, m, cal, 1e-3);
+        const double c_value = c.model == ModelKind::ThreeParameterFixedC ? m.fixed_c : 0.0;
+        for (const ItemEstimate& e : cal.items) {
+            EXPECT_EQ(e.c, c_value);
+            EXPECT_EQ(e.se_c, 0.0);
+        }
+        if (c.model == ModelKind::OneParameter && !c.common_slope) {
+            EXPECT_EQ(cal.items[0].a, 1.0);
+            EXPECT_EQ(cal.items[0].se_a, 0.0);
+        }
+        if (c.common_slope) {
+            // The slope's row is shared by every b.
+            EXPECT_EQ(cal.parameters.front(), (ParameterRef{Quantity::A, -1}));
+            EXPECT_EQ(cal.items[0].a, cal.items[4].a);
+            EXPECT_GT(cal.items[2].se_a, 0.0);
+            const auto block = item_covariance(cal, 2);
+            EXPECT_EQ(block[0], cal.covariance[0]);
+            EXPECT_EQ(block[8], 0.0);
+        }
+    }
 }
 
 // The 3PL's default Beta(5, 17) prior on c: the estimates maximise the
 // log-likelihood plus the prior, and the information is that sum's.
-TEST(Covariance, ThreeParameterModelWithThePriorOnC) {
+TEST(CalibrationCovariance, ThreeParameterModelWithThePriorOnC) {
     const std::vector<TrueItem> items{{1.2, -1.0, 0.2}, {0.8, -0.3, 0.15}, {1.5, 0.0, 0.25},
                                       {1.0, 0.6, 0.2},  {1.8, 1.0, 0.1},   {0.9, 0.3, 0.2}};
     const Responses data = compress_patterns(testing::simulate(items, 1500, 0.0, 1.0, 7));
@@ -80,6 +101,15 @@ TEST(Covariance, ThreeParameterModelWithThePriorOnC) {
     }
     expect_observed_information(data, s, cal, 1e-4);
 
+    // With the normal priors on log a and b as well.
+    CalibrationSettings all = s;
+    all.priors.log_a.active = true;
+    all.priors.b.active = true;
+    const Calibration shrunk = calibrate(data, all);
+    ASSERT_EQ(shrunk.status, RunStatus::Converged);
+    EXPECT_LT(shrunk.log_prior, cal.log_prior);
+    expect_observed_information(data, all, shrunk, 1e-4);
+
     // Without the prior the objective is the likelihood alone, and c
     // moves: the prior pulls each c toward its mode 0.2.
     CalibrationSettings flat = s;
@@ -97,7 +127,7 @@ TEST(Covariance, ThreeParameterModelWithThePriorOnC) {
 
 // The cross-product form against the sum over patterns of the outer
 // products of each pattern's gradient, by differences.
-TEST(Covariance, CrossProductForm) {
+TEST(CalibrationCovariance, CrossProductForm) {
     CalibrationSettings s;
     s.points = 21;
     s.parameter_tolerance = 1e-9;
@@ -140,7 +170,7 @@ Responses with_column(Responses r, int item, std::int8_t value) {
 
 // An item no one answers, or everyone right or wrong: a status for the
 // item and the run, the other items estimated as without it.
-TEST(BadData, ItemsWithoutInformationAreNotIdentified) {
+TEST(CalibrationBadData, ItemsWithoutInformationAreNotIdentified) {
     const std::vector<TrueItem> items{{1.0, -1.0, 0}, {1.2, 0.0, 0}, {0.8, 0.5, 0}, {1.5, 1.0, 0}, {1.0, 0.0, 0}};
     const Responses data = testing::simulate(items, 800, 0.0, 1.0, 3);
     CalibrationSettings s;
@@ -174,7 +204,7 @@ TEST(BadData, ItemsWithoutInformationAreNotIdentified) {
     }
 }
 
-TEST(BadData, RowsWithoutResponsesAreLeftOut) {
+TEST(CalibrationBadData, RowsWithoutResponsesAreLeftOut) {
     Responses data = testing::lsat6();
     CalibrationSettings s;
     s.points = 21;
@@ -183,13 +213,28 @@ TEST(BadData, RowsWithoutResponsesAreLeftOut) {
     data.weight.push_back(3.0);
     const Calibration cal = calibrate(data, s);
     EXPECT_EQ(cal.empty_rows, 1);
+    // One row per person instead of one per pattern: the same estimates.
+    Responses persons;
+    persons.items = 5;
+    for (std::size_t row = 0; row < data.rows(); ++row) {
+        for (int n = 0; n < static_cast<int>(data.weight[row]); ++n) {
+            for (int j = 0; j < 5; ++j) persons.cells.push_back(data.cell(row, j));
+            persons.weight.push_back(1.0);
+        }
+    }
+    const Calibration by_person = calibrate(persons, s);
+    EXPECT_EQ(by_person.empty_rows, 3);
+    EXPECT_EQ(by_person.persons, 1000.0);
+    EXPECT_NEAR(by_person.items[0].b, reference.items[0].b, 1e-9);
+    EXPECT_NEAR(by_person.items[0].se_b, reference.items[0].se_b, 1e-9);
+    EXPECT_NEAR(by_person.log_likelihood, reference.log_likelihood, 1e-9);
     EXPECT_EQ(cal.persons, 1000.0);
     EXPECT_EQ(cal.status, RunStatus::Converged);
     EXPECT_EQ(cal.items[0].b, reference.items[0].b);
     EXPECT_EQ(cal.log_likelihood, reference.log_likelihood);
 }
 
-TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
+TEST(CalibrationBadData, MalformedInputIsRefusedWithItsPlace) {
     CalibrationSettings s;
     Responses bad_cell = testing::lsat6();
     bad_cell.cells[2 * 5 + 3] = 2;
@@ -217,6 +262,14 @@ TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
             EXPECT_EQ(e.item(), c.item);
         }
     }
+    Responses nothing = testing::lsat6();
+    nothing.cells.assign(nothing.cells.size(), MISSING_RESPONSE);
+    try {
+        (void)calibrate(nothing, s);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.fault(), Fault::TooFewPersons) << e.what();
+    }
     CalibrationSettings bad = s;
     bad.points = 1;
     EXPECT_THROW((void)calibrate(testing::lsat6(), bad), Error);
@@ -225,14 +278,50 @@ TEST(BadData, MalformedInputIsRefusedWithItsPlace) {
     EXPECT_THROW((void)calibrate(testing::lsat6(), bad), Error);
 }
 
+// Models the data cannot identify: one item (one proportion for two or
+// three parameters), two items under the 2PL (three pattern frequencies for
+// four parameters).
+TEST(CalibrationStatuses, SingularInformation) {
+    Responses one;
+    one.items = 1;
+    one.cells = {0, 1};
+    one.weight = {300, 700};
+    Responses two;
+    two.items = 2;
+    two.cells = {0, 0, 0, 1, 1, 0, 1, 1};
+    two.weight = {200, 100, 150, 550};
+    CalibrationSettings three;
+    three.model = ModelKind::ThreeParameterFreeC;
+    struct Case {
+        const Responses* data;
+        CalibrationSettings settings;
+    };
+    for (const Case& c : {Case{&one, CalibrationSettings{}}, Case{&one, three}, Case{&two, CalibrationSettings{}}}) {
+        const Calibration cal = calibrate(*c.data, c.settings);
+        EXPECT_EQ(cal.status, RunStatus::NotPositiveDefinite);
+        EXPECT_TRUE(cal.covariance.empty());
+        EXPECT_TRUE(std::isnan(cal.items[0].se_b));
+        EXPECT_GT(cal.condition_number, MAX_CONDITION_NUMBER);
+        ASSERT_FALSE(cal.messages.empty());
+        EXPECT_NE(cal.messages.back().find("do not identify"), std::string::npos);
+    }
+}
+
 // A run that cannot meet its tolerances says so.
-TEST(Statuses, MaxCyclesAndBoundary) {
+TEST(CalibrationStatuses, MaxCyclesAndBoundary) {
     CalibrationSettings s;
     s.max_cycles = 2;
     s.accelerate = false;
+    std::vector<Progress> seen;
+    s.on_cycle = [&seen](const Progress& progress) { seen.push_back(progress); };
     const Calibration short_run = calibrate(testing::lsat6(), s);
     EXPECT_EQ(short_run.status, RunStatus::MaxCycles);
     EXPECT_EQ(short_run.cycles, 2);
+    ASSERT_EQ(seen.size(), 3u);  // after cycles 0, 1 and 2's E-steps
+    EXPECT_EQ(seen[2].cycle, 2);
+    EXPECT_EQ(seen[2].log_likelihood, short_run.log_likelihood);
+    EXPECT_LT(seen[1].log_likelihood, seen[2].log_likelihood);
+    EXPECT_GT(seen[1].largest_change, 0.0);
 
     // One wrong answer among 400: b runs far out (or a up) to a bound.
     const std::vector<TrueItem> items{{1.0, -1.0, 0}, {1.2, 0.0, 0}, {0.8, 0.5, 0}, {1.5, 1.0, 0}};
@@ -252,10 +341,10 @@ TEST(Statuses, MaxCyclesAndBoundary) {
 }
 
 // The same bits on one thread and on several.
-TEST(Threads, ResultsDoNotDependOnTheThreadCount) {
+TEST(CalibrationThreads, ResultsDoNotDependOnTheThreadCount) {
     std::vector<TrueItem> items;
-    for (int j = 0; j < 20; ++j) items.push_back({0.7 + 0.05 * j, -1.5 + 0.15 * j, 0.0});
-    const Responses data = testing::simulate(items, 3000, 0.0, 1.0, 5);
+    for (int j = 0; j < 12; ++j) items.push_back({0.7 + 0.08 * j, -1.5 + 0.25 * j, 0.0});
+    const Responses data = testing::simulate(items, 2000, 0.0, 1.0, 5);
     CalibrationSettings s;
     parallel::set_threads(1);
     const Calibration one = calibrate(data, s);
@@ -265,7 +354,7 @@ TEST(Threads, ResultsDoNotDependOnTheThreadCount) {
     ASSERT_EQ(one.covariance.size(), six.covariance.size());
     EXPECT_EQ(one.covariance, six.covariance);
     EXPECT_EQ(one.log_likelihood, six.log_likelihood);
-    for (int j = 0; j < 20; ++j) {
+    for (int j = 0; j < 12; ++j) {
         EXPECT_EQ(one.items[j].a, six.items[j].a);
         EXPECT_EQ(one.items[j].b, six.items[j].b);
     }

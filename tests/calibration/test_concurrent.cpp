@@ -20,7 +20,7 @@ std::vector<TrueItem> bank(int n) {
     return items;
 }
 
-TEST(Concurrent, OneGroupIsCalibrate) {
+TEST(CalibrationConcurrent, OneGroupIsCalibrate) {
     const Responses lsat = testing::lsat6();
     CalibrationSettings s;
     const Calibration alone = calibrate(lsat, s);
@@ -40,7 +40,7 @@ TEST(Concurrent, OneGroupIsCalibrate) {
 // estimates within two of their SEs (and the items' as well), and the
 // covariance, means and SDs included, the finite-difference Hessian's of an
 // independently written log-likelihood.
-TEST(Concurrent, FocalMeanAndSdAreRecovered) {
+TEST(CalibrationConcurrent, FocalMeanAndSdAreRecovered) {
     const std::vector<TrueItem> items = bank(6);
     const std::vector<Responses> groups{compress_patterns(testing::simulate(items, 2000, 0.0, 1.0, 21)),
                                         compress_patterns(testing::simulate(items, 2000, 0.5, 1.2, 22))};
@@ -76,7 +76,7 @@ TEST(Concurrent, FocalMeanAndSdAreRecovered) {
     EXPECT_LT((info + hessian).cwiseAbs().maxCoeff() / info.diagonal().maxCoeff(), 1e-4);
 }
 
-TEST(Concurrent, GroupsThatShareNoItemAreRefused) {
+TEST(CalibrationConcurrent, GroupsThatShareNoItemAreRefused) {
     const std::vector<Responses> groups{testing::lsat6(), testing::lsat6()};
     const std::vector<std::int32_t> all{0, 1, 2, 3, 4};
     try {
@@ -89,7 +89,7 @@ TEST(Concurrent, GroupsThatShareNoItemAreRefused) {
 
 // G2 of each studied item against the two fits made directly, a DIF item
 // found, and the same results on one thread and on several.
-TEST(LikelihoodRatio, AgainstDirectRefits) {
+TEST(CalibrationLikelihoodRatio, AgainstDirectRefits) {
     std::vector<TrueItem> items = bank(6), shifted = items;
     shifted[2].b += 0.8;  // DIF in item 2
     const std::vector<Responses> groups{compress_patterns(testing::simulate(items, 1500, 0.0, 1.0, 31)),

@@ -50,7 +50,7 @@ std::vector<double> published_values() {
 // a relative change of 1e-8 leaves), and its gradient is 0 at ours; with
 // 10, 21 or 101 points our estimates agree to the fourth decimal, so the
 // differences are not the quadrature's.
-TEST(Lsat6, TwentyOnePointsMeetThePublishedFigures) {
+TEST(CalibrationLsat6, TwentyOnePointsMeetThePublishedFigures) {
     const Responses data = testing::lsat6();
     const CalibrationSettings s = lsat_settings(21);
     const Calibration cal = calibrate(data, s);
@@ -92,7 +92,7 @@ TEST(Lsat6, TwentyOnePointsMeetThePublishedFigures) {
 
 // Finer quadrature: the same analysis to about 1e-2 of the published
 // figures (and to 1e-4 of the 21-point estimates).
-TEST(Lsat6, SixtyOneAndMorePointsAgreeToAHundredth) {
+TEST(CalibrationLsat6, SixtyOneAndMorePointsAgreeToAHundredth) {
     const Calibration coarse = calibrate(testing::lsat6(), lsat_settings(21));
     for (int points : {61, 101}) {
         SCOPED_TRACE(points);
