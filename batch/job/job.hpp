@@ -106,6 +106,8 @@ inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report}
 
 // [calibration]: how the groups given by responses are calibrated, as the
 // job gives it (the run hands it to the calibration with the model and D).
+// Its defaults are the calibration's own (calibration::CalibrationSettings;
+// a test holds them equal).
 enum class CalibrationCovariance { Observed, CrossProduct, None };
 
 struct NormalPriorSetting {
@@ -116,9 +118,9 @@ struct NormalPriorSetting {
 
 struct CalibrationJob {
     std::int32_t points = 61;
-    std::int32_t max_cycles = 2000;
-    double parameter_tolerance = 1e-5;
-    double loglik_tolerance = 1e-6;
+    std::int32_t max_cycles = 500;
+    double parameter_tolerance = 1e-4;
+    double loglik_tolerance = 1e-4;
     double fixed_c = 0.2;
     CalibrationCovariance covariance = CalibrationCovariance::Observed;
     bool prior_c = true;

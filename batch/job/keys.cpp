@@ -136,12 +136,12 @@ constexpr KeySpec KEYS[] = {
     {"calibration.points", Type::Whole, NO_WORDS, 2, "points", "61",
      "the number of Gauss-Hermite points of each group's standard normal ability",
      MAX_CALIBRATION_POINTS},
-    {"calibration.max_cycles", Type::Whole, NO_WORDS, 1, "cycles", "2000",
+    {"calibration.max_cycles", Type::Whole, NO_WORDS, 1, "cycles", "500",
      "at most this many EM cycles"},
-    {"calibration.parameter_tolerance", Type::Number, NO_WORDS, ANY, "", "1e-05",
+    {"calibration.parameter_tolerance", Type::Number, NO_WORDS, ANY, "", "0.0001",
      "converged when no a, b or c changes by more in one cycle (and the log-likelihood by no "
      "more than loglik_tolerance)"},
-    {"calibration.loglik_tolerance", Type::Number, NO_WORDS, ANY, "", "1e-06",
+    {"calibration.loglik_tolerance", Type::Number, NO_WORDS, ANY, "", "0.0001",
      "converged when the log-likelihood changes by no more in one cycle (and no parameter by "
      "more than parameter_tolerance)"},
     {"calibration.fixed_c", Type::Number, NO_WORDS, ANY, "", "0.2",

@@ -102,7 +102,7 @@ TEST(ResponseRuns, CheckSaysWhatItWillCalibrate) {
          {"calibration: the reference group from r.csv, 1000 persons in 30 patterns, 5 items, "
           "1 rows without a response left out\n",
           "calibration: the focal group from f.csv, 1000 persons in 30 patterns, 5 items\n",
-          "calibration: marginal maximum likelihood, 2PL, 21 Gauss-Hermite points, at most 2000 "
+          "calibration: marginal maximum likelihood, 2PL, 21 Gauss-Hermite points, at most 500 "
           "cycles, covariance observed information\n",
           "items: 5, matched by label\n", "outputs.calibration: lsat_reference_parameters.csv\n",
           "outputs.calibration: lsat_focal_covariance.csv\n"})

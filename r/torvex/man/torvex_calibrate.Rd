@@ -23,7 +23,7 @@ torvex_calibrate(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
   \item{weight, count}{the name of a column of each row's weight, or of each
     response pattern's count of persons; \code{NULL} for none.}
   \item{points}{the number of Gauss-Hermite points (default 61).}
-  \item{max_cycles}{at most this many EM cycles (default 2000).}
+  \item{max_cycles}{at most this many EM cycles (default 500).}
   \item{covariance}{\code{"observed"} (the default), \code{"cross-product"} or
     \code{"none"}.}
   \item{set}{further settings \code{"KEY = VALUE"} of the job's
