@@ -20,7 +20,7 @@ constexpr std::int32_t ITEMS = 100000;
 
 void BM_ComputingRoutines(benchmark::State& state) {
     const testing::ItemBank bank = testing::random_bank(ITEMS, 3, false);
-    outcome::ResultColumns r = testing::result_columns(ITEMS);
+    testing::ResultVectors r = testing::result_columns(ITEMS);
     recio::set_item_threads(static_cast<int>(state.range(0)));
     bench::QuietConsole console;
     for (auto _ : state) {

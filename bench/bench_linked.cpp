@@ -141,7 +141,7 @@ void BM_LinkedTests(benchmark::State& state) {
         torvex::parallel::for_each(n, 16, [&](std::size_t i) {
             chi[i] = lord_chi_square(bank.run, bank.groups.reference.item(i),
                                      bank.groups.focal.item(i), e.item(i))
-                         .CHI;
+                         .chi_square;
         });
         benchmark::DoNotOptimize(chi.data());
         benchmark::ClobberMemory();

@@ -56,8 +56,10 @@ Worst worst_difference(ModelKind model, float L) {
                     const ItemParameters g1 = item(a1, b1, c), g2 = item(a2, b2, c);
                     const ExactAreas e = exact_areas(run, g1, g2);
                     const ClosedAreas k = closed_areas(run, g1, g2);
-                    w.csa = std::fmax(w.csa, std::fabs(static_cast<double>(k.CSA) - e.ESA));
-                    w.cua = std::fmax(w.cua, std::fabs(static_cast<double>(k.CUA) - e.EUA));
+                    w.csa = std::fmax(w.csa, std::fabs(static_cast<double>(k.closed_signed_area) -
+                                                       e.signed_area));
+                    w.cua = std::fmax(w.cua, std::fabs(static_cast<double>(k.closed_unsigned_area) -
+                                                       e.unsigned_area));
                     // The same areas over [-L, L] in double precision: the
                     // curves cross once where a1 (t - b1) = a2 (t - b2).
                     auto F = [&](double t) {
@@ -70,8 +72,8 @@ Worst worst_difference(ModelKind model, float L) {
                         if (-L < cross && cross < L)
                             cua = std::fabs(F(cross) - F(-L)) + std::fabs(F(L) - F(cross));
                     }
-                    w.csa_own = std::fmax(w.csa_own, std::fabs(k.CSA - csa));
-                    w.cua_own = std::fmax(w.cua_own, std::fabs(k.CUA - cua));
+                    w.csa_own = std::fmax(w.csa_own, std::fabs(k.closed_signed_area - csa));
+                    w.cua_own = std::fmax(w.cua_own, std::fabs(k.closed_unsigned_area - cua));
                 }
     return w;
 }
@@ -86,7 +88,7 @@ double free_c_seconds(float L) {
     int n = 0;
     volatile float sink = 0.0f;
     do {
-        sink = sink + closed_areas(run, g1, g2).CUA;
+        sink = sink + closed_areas(run, g1, g2).closed_unsigned_area;
         ++n;
     } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200));
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::current_path(folder);
     const int status = torvex::cli::main(static_cast<int>(arguments.size()), argv.data());
     std::filesystem::current_path(started_in);
-    // A batch command ends with one of its statuses, never anything else.
+    // A batch command ends done or with a fault of the job, its files or an
+    // output; anything else (a fault of the program, 70) is a finding.
     if (status != 0 && status != 2 && status != 3) std::abort();
     return 0;
 }

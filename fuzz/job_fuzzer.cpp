@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const torvex::job::Reading reading =
         torvex::job::read_job(folder + "/job.toml", overrides, records);
     for (const torvex::Diagnostic& fault : reading.faults) {
-        // Every fault has a place and a message, and formats as one text.
+        // Every fault has a place and a message, and formats as one text;
+        // reading a job finds faults of the settings alone.
         if (fault.place.text().empty() || fault.message.empty()) std::abort();
+        if (fault.kind != torvex::FaultKind::Settings) std::abort();
         (void)fault.text();
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/model.hpp"
 #include "tables/columns.hpp"
@@ -42,6 +43,13 @@ void check_shape(const torvex::tables::Table& table) {
     if (!table.labels.empty() && table.labels.size() != n) std::abort();
 }
 
+// A table's reading, its columns' check and the matching of its items find
+// faults of the input alone.
+void check_kinds(const std::vector<torvex::Diagnostic>& faults) {
+    for (const torvex::Diagnostic& fault : faults)
+        if (fault.kind != torvex::FaultKind::Input) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -68,18 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TableReading focal = read_table(focal_path, form, skip);
     check_shape(reference.table);
     check_shape(focal.table);
+    check_kinds(reference.faults);
+    check_kinds(focal.faults);
 
     for (const torvex::ModelKind model :
          {torvex::ModelKind::OneParameter, torvex::ModelKind::TwoParameter,
           torvex::ModelKind::ThreeParameterFixedC, torvex::ModelKind::ThreeParameterFreeC}) {
         for (const bool has_matrices : {false, true}) {
-            if (check_columns(reference.table, reference_path, model, has_matrices).empty()) {
+            const std::vector<torvex::Diagnostic> faults =
+                check_columns(reference.table, reference_path, model, has_matrices);
+            check_kinds(faults);
+            if (faults.empty()) {
                 const torvex::GroupParameters g = model_columns(reference.table, model, has_matrices);
                 if (g.items() != rows(reference.table)) std::abort();
             }
         }
     }
     const Matching matching = match_items(reference.table, reference_path, focal.table, focal_path);
+    check_kinds(matching.faults);
     if (matching.faults.empty()) {
         // The matched rows pair up, each a row of its table, and no row
         // serves two items.

@@ -38,18 +38,20 @@ struct ChartSource {
 };
 
 constexpr ChartSource SOURCES[] = {
-    {FlagStatistic::LordChiSquare, "Lord's chi-square", Statistic::CHI, &outcome::ResultColumns::CHI,
-     &Outcome::chi},
-    {FlagStatistic::ZEsa, "Z(ESA)", Statistic::ESA, &outcome::ResultColumns::ZESA, &Outcome::esa},
-    {FlagStatistic::ZH, "Z(H)", Statistic::H, &outcome::ResultColumns::ZH, &Outcome::h},
-    {FlagStatistic::Cua, "CUA", Statistic::CUA, &outcome::ResultColumns::CUA, nullptr},
-    {FlagStatistic::Eua, "EUA", Statistic::EUA, &outcome::ResultColumns::EUA, nullptr},
+    {FlagStatistic::LordChiSquare, "Lord's chi-square", Statistic::CHI,
+     &outcome::ResultColumns::chi_square, &Outcome::chi},
+    {FlagStatistic::ZEsa, "Z(ESA)", Statistic::ESA, &outcome::ResultColumns::signed_area_z,
+     &Outcome::esa},
+    {FlagStatistic::ZH, "Z(H)", Statistic::H, &outcome::ResultColumns::h_z, &Outcome::h},
+    {FlagStatistic::Cua, "CUA", Statistic::CUA, &outcome::ResultColumns::closed_unsigned_area,
+     nullptr},
+    {FlagStatistic::Eua, "EUA", Statistic::EUA, &outcome::ResultColumns::unsigned_area, nullptr},
     {FlagStatistic::LordChiSquareLinked, "Lord's chi-square with the linking error",
-     Statistic::CHI_LINKED, &outcome::ResultColumns::CHI_L, &Outcome::chi_linked},
+     Statistic::CHI_LINKED, &outcome::ResultColumns::chi_square_linked, &Outcome::chi_linked},
     {FlagStatistic::ZEsaLinked, "Z(ESA) with the linking error", Statistic::ESA_LINKED,
-     &outcome::ResultColumns::ZESA_L, &Outcome::esa_linked},
+     &outcome::ResultColumns::signed_area_linked_z, &Outcome::esa_linked},
     {FlagStatistic::ZHLinked, "Z(H) with the linking error", Statistic::H_LINKED,
-     &outcome::ResultColumns::ZH_L, &Outcome::h_linked},
+     &outcome::ResultColumns::h_linked_z, &Outcome::h_linked},
 };
 
 // NCDIF, which the chart shows instead when the job asks (outputs.chart);

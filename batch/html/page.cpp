@@ -130,10 +130,10 @@ void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const 
             areas.push_back(std::string(name) + " " + rounded(values[i]));
         }
     };
-    area(Statistic::CSA, "CSA", o.results.CSA);
-    area(Statistic::CUA, "CUA", o.results.CUA);
-    area(Statistic::EUA, "EUA", o.results.EUA);
-    area(Statistic::ESA, "ESA", o.results.ESA);
+    area(Statistic::CSA, "CSA", o.results.closed_signed_area);
+    area(Statistic::CUA, "CUA", o.results.closed_unsigned_area);
+    area(Statistic::EUA, "EUA", o.results.unsigned_area);
+    area(Statistic::ESA, "ESA", o.results.signed_area);
     // Every tested statistic with its p-value, and the adjusted p-value the
     // flag follows, so that the card shows each p-value that flagged it.
     const bool adjusted = o.adjust != linking::Adjustment::None;

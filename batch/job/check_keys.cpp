@@ -21,7 +21,7 @@ void check_table(Values& values, const toml::table& table, const std::string& pr
         if (const toml::table* inner = value.as_table()) {
             check_table(values, *inner, path);
         } else {
-            values.fault(&value, path + ": expected " + expected(Type::Table) + " of keys, found " +
+            values.fault(path, &value, path + ": expected " + expected(Type::Table) + " of keys, found " +
                                      found_as(value));
         }
     }

@@ -27,7 +27,7 @@ std::optional<std::string> job_bytes(const std::string& path, std::vector<Diagno
     constexpr files::InputBounds bounds{MAX_JOB_BYTES, MAX_JOB_BYTES, "job files"};
     std::string bytes;
     if (const auto failed = files::read_input(path, bounds, "the job file", bytes)) {
-        faults.push_back({Place::in_file(path), failed->message, failed->resources});
+        faults.push_back({FaultKind::Settings, Place::in_file(path), failed->message, failed->resources});
         return std::nullopt;
     }
     return bytes;

@@ -17,31 +17,25 @@ namespace {
 
 // One anchor as named; nothing (with a fault) for a name of no use.
 std::optional<linking::AnchorName> anchor_name(Values& values, const toml::node& anchor) {
+    const auto fault = [&](const std::string& message) {
+        values.fault("linking.anchors", &anchor, "linking.anchors: " + message);
+        return std::nullopt;
+    };
     linking::AnchorName name;
     if (const auto* label = anchor.as_string()) {
         name.label = label->get();
-        if (name.label.empty()) {
-            values.fault(&anchor, "linking.anchors: an anchor label is empty");
-            return std::nullopt;
-        }
+        if (name.label.empty()) return fault("an anchor label is empty");
     } else if (const auto* number = anchor.as_integer()) {
-        if (number->get() < 1) {
-            values.fault(&anchor, "linking.anchors: item numbers count from 1, not " +
-                                      std::to_string(number->get()));
-            return std::nullopt;
-        }
-        if (number->get() > MAX_ITEMS) {
-            values.fault(&anchor, "linking.anchors: item " + std::to_string(number->get()) +
-                                      " is beyond any run, which has at most " +
-                                      std::to_string(MAX_ITEMS) + " items");
-            return std::nullopt;
-        }
+        if (number->get() < 1)
+            return fault("item numbers count from 1, not " + std::to_string(number->get()));
+        if (number->get() > MAX_ITEMS)
+            return fault("item " + std::to_string(number->get()) +
+                         " is beyond any run, which has at most " + std::to_string(MAX_ITEMS) +
+                         " items");
         name.number = static_cast<int>(number->get());
     } else {
-        values.fault(&anchor, std::string("linking.anchors: expected an item label (a text) or "
-                                          "an item number, found ") +
-                                  found_as(anchor));
-        return std::nullopt;
+        return fault(std::string("expected an item label (a text) or an item number, found ") +
+                     found_as(anchor));
     }
     return name;
 }
@@ -75,10 +69,11 @@ void read_anchors(Values& values, Job& job) {
                             return a.label == name->label && a.number == name->number;
                         });
         if (twice) {
-            values.fault(&anchor, "linking.anchors: " +
-                                      (name->label.empty() ? "item " + std::to_string(name->number)
-                                                           : in_quotes(name->label)) +
-                                      " is named twice");
+            values.fault(KEY, &anchor,
+                         "linking.anchors: " +
+                             (name->label.empty() ? "item " + std::to_string(name->number)
+                                                  : in_quotes(name->label)) +
+                             " is named twice");
             continue;
         }
         settings.anchors.push_back(std::move(*name));
@@ -200,7 +195,8 @@ void read_linking(Values& values, Job& job) {
         if (fault.missing) {
             values.missing(fault.key, fault.message);
         } else {
-            Diagnostic d = linking_fault(values.place(values.find(fault.key)), fault.message);
+            Diagnostic d = linking_fault(values.place(values.find(fault.key)), fault.message,
+                                         FaultKind::Settings);
             values.fault_at(std::move(d.place), std::move(d.message));
         }
     }

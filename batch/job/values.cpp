@@ -68,18 +68,21 @@ bool Values::from_setting(const toml::node* node) const {
 }
 
 void Values::fault_at(Place place, std::string message) {
-    faults_.push_back({std::move(place), std::move(message)});
+    faults_.push_back({FaultKind::Settings, std::move(place), std::move(message)});
 }
 
 void Values::fault(std::string_view key, const std::string& message) {
-    fault(find(key), std::string(key) + ": " + message);
+    fault(key, find(key), std::string(key) + ": " + message);
+}
+
+void Values::fault(std::string_view key, const toml::node* at, std::string message) {
+    fault_keys_.emplace_back(key);
+    fault(at, std::move(message));
 }
 
 bool Values::has_fault(std::string_view key) const {
-    return std::any_of(faults_.begin(), faults_.end(), [&](const Diagnostic& d) {
-        const std::string_view m = d.message;
-        return m.starts_with(key) && m.size() > key.size() &&
-               (m[key.size()] == ':' || m[key.size()] == '.');
+    return std::any_of(fault_keys_.begin(), fault_keys_.end(), [&](std::string_view k) {
+        return k == key || (k.starts_with(key) && k.size() > key.size() && k[key.size()] == '.');
     });
 }
 

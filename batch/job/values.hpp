@@ -55,8 +55,12 @@ public:
     }
     // A fault about a key's value: "model.items: message".
     void fault(std::string_view key, const std::string& message);
+    // A fault about a key's value at one of its nodes (an element of an
+    // array, a table), its message as given.
+    void fault(std::string_view key, const toml::node* at, std::string message);
     // Whether a fault was found in the value of a key or of a key of its
-    // table ("reference" for "reference.file: ..."), by its message.
+    // table ("reference" for a fault of "reference.file"), by the keys the
+    // faults were found in.
     bool has_fault(std::string_view key) const;
 
     // A key that is needed and not given, at the table it belongs in when
@@ -94,6 +98,7 @@ private:
     toml::table doc_;
     std::map<std::string, std::string> settings_;  // source name -> the setting as shown
     std::vector<Diagnostic> faults_;
+    std::vector<std::string> fault_keys_;  // the key of each fault about a key's value
 };
 
 // What a value is, as messages say it found it: "a text", "an array", ...

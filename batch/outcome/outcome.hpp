@@ -24,23 +24,24 @@ namespace torvex::outcome {
 
 // The per-item indices, named as in the dialogue's result table.
 struct ResultColumns {
-    std::vector<float> CHI, PCHI;
-    std::vector<float> ESA, VESA, ZESA, PESA;
+    std::vector<float> chi_square, chi_square_p;
+    std::vector<float> signed_area, signed_area_variance, signed_area_z, signed_area_p;
     // EEUA is the dialogue's E(EUA); MEUA the half-normal mean of EUA
     // (exact_areas.hpp), which batch outputs name mean_eua.
-    std::vector<float> EUA, EEUA, MEUA, VEUA;
-    std::vector<float> H, VH, ZH, PH;
-    std::vector<float> CSA, CUA;
+    std::vector<float> unsigned_area, expected_unsigned_area, mean_unsigned_area,
+        unsigned_area_variance;
+    std::vector<float> h_statistic, h_variance, h_z, h_p;
+    std::vector<float> closed_signed_area, closed_unsigned_area;
     // The closed areas as the dialogue computes them (in single precision),
     // for the report alone, which stays the dialogue's byte for byte; every
     // other output shows CSA and CUA.
-    std::vector<float> CSA_DIALOGUE, CUA_DIALOGUE;
+    std::vector<float> dialogue_closed_signed_area, dialogue_closed_unsigned_area;
     // The tests again with the linking error of A and K (the *_LINKED
     // statistics): Lord's chi-square, Var(ESA) and Z(ESA), Var(H) and Z(H),
     // and their p-values.
-    std::vector<float> CHI_L, PCHI_L;
-    std::vector<float> VESA_L, ZESA_L, PESA_L;
-    std::vector<float> VH_L, ZH_L, PH_L;
+    std::vector<float> chi_square_linked, chi_square_linked_p;
+    std::vector<float> signed_area_linked_variance, signed_area_linked_z, signed_area_linked_p;
+    std::vector<float> h_linked_variance, h_linked_z, h_linked_p;
     // Over the focal group's ability distribution: NCDIF, CDIF, the signed
     // and unsigned expected differences E_F[P_F - P_R], E_F|P_F - P_R|; the
     // ETS delta of the one-parameter model and its class.

@@ -35,8 +35,8 @@ public:
 
 private:
     Place at(int line, int column = 0) const { return Place::in_file(name_, line, column); }
-    void fault(Place place, std::string message) {
-        r_.faults.push_back({std::move(place), std::move(message)});
+    void fault(Place place, std::string message, FaultKind kind = FaultKind::Input) {
+        r_.faults.push_back({kind, std::move(place), std::move(message)});
     }
     void cell_fault(int line, std::size_t field, const std::string& message) {
         if (cell_faults_++ < MAX_CELL_FAULTS)
@@ -105,14 +105,18 @@ bool ResponseReader::read_header(const tables::Record& header) {
         if (column->empty()) continue;
         if (std::find(header_.begin(), header_.end(), *column) == header_.end()) {
             const char* which = r == Role::Id ? "id" : r == Role::Weight ? "weight" : "count";
-            fault(at(header.line), key(which) + " names the column " + in_quotes(*column) +
-                                       ", which the header row does not have (it has " +
-                                       tables::some_quoted(header_) + ")");
+            fault(at(header.line),
+                  key(which) + " names the column " + in_quotes(*column) +
+                      ", which the header row does not have (it has " +
+                      tables::some_quoted(header_) + ")",
+                  FaultKind::Settings);
         }
     }
     if (!options_.weight.empty() && !options_.count.empty())
-        fault(at(header.line), "a group's rows have a weight or a count, not both: give " +
-                                   key("weight") + " or " + key("count"));
+        fault(at(header.line),
+              "a group's rows have a weight or a count, not both: give " + key("weight") +
+                  " or " + key("count"),
+              FaultKind::Settings);
     if (d.items.empty() && r_.faults.empty())
         fault(at(header.line), "the header row names no item column");
     d.counts = !options_.count.empty();
@@ -312,7 +316,7 @@ ResponseReading read_responses(const std::string& path, const ResponseOptions& o
     if (const auto failed =
             files::read_input(path, files::TABLE_BOUNDS, "the response file", bytes)) {
         ResponseReading reading;
-        reading.faults.push_back({Place::in_file(path), failed->message, failed->resources});
+        reading.faults.push_back({FaultKind::Input, Place::in_file(path), failed->message, failed->resources});
         return reading;
     }
     return read_response_text(std::move(bytes), path, options);
@@ -336,12 +340,12 @@ std::vector<Diagnostic> calibration_faults(const ResponseData& data, const std::
         const Place place = Place::in_file(path, data.header_line, data.item_columns[i]);
         const std::string item = "item " + in_quotes(data.items[i]);
         if (wrong[i] + right[i] == 0) {
-            faults.push_back({place, item + ": no person answered it (every cell missing, or of "
+            faults.push_back({FaultKind::Input, place, item + ": no person answered it (every cell missing, or of "
                                             "weight 0): leave the item out of the file"});
         } else if (wrong[i] == 0 || right[i] == 0) {
             const bool all_right = wrong[i] == 0;
             faults.push_back(
-                {place, item + ": every person who answered it answered " +
+                {FaultKind::Input, place, item + ": every person who answered it answered " +
                             (all_right ? "right (1)" : "wrong (0)") + " (" +
                             shortest_text(all_right ? right[i] : wrong[i]) +
                             " persons), so its difficulty has no finite estimate: leave the "
@@ -352,7 +356,7 @@ std::vector<Diagnostic> calibration_faults(const ResponseData& data, const std::
     const double free = static_cast<double>(n) * std::max(parameters, 1);
     const double persons = data.persons();
     if (n > 0 && persons < free) {
-        faults.push_back({Place::in_file(path),
+        faults.push_back({FaultKind::Input, Place::in_file(path),
                           "the group has " + shortest_text(persons) +
                               (persons == 1 ? " person" : " persons") + " with a response, " +
                               "fewer than the " + shortest_text(free) +

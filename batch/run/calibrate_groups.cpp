@@ -203,11 +203,11 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         try {
             group.result = calibration::calibrate(responses, calibration_settings(job));
         } catch (const calibration::Error& error) {
-            out.faults.push_back({Place::in_file(file.path),
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
                                   std::string("the ") + GROUP_NAMES[g] +
                                       " group's responses cannot be calibrated: " + error.what()});
         } catch (const std::bad_alloc&) {
-            out.faults.push_back({Place::in_file(file.path),
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
                                   std::string("the ") + GROUP_NAMES[g] +
                                       " group's calibration ran out of memory",
                                   true});
@@ -217,7 +217,7 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         if (progress) progress(GROUP_NAMES[g], true);
         if (!group.result) continue;
         if (const auto why = unusable(*group.result, job.run.has_matrices)) {
-            out.faults.push_back({Place::in_file(file.path), std::string("the ") +
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path), std::string("the ") +
                                                                  GROUP_NAMES[g] + " group: " + *why});
             continue;
         }

@@ -34,27 +34,39 @@ struct Copied {
     std::vector<float> ResultColumns::*column;
 };
 
-constexpr Copied<LordChiSquare> CHI_COLUMNS[] = {{&LordChiSquare::CHI, &ResultColumns::CHI},
-                                                 {&LordChiSquare::PCHI, &ResultColumns::PCHI}};
+constexpr Copied<LordChiSquare> CHI_COLUMNS[] = {
+    {&LordChiSquare::chi_square, &ResultColumns::chi_square},
+    {&LordChiSquare::chi_square_p, &ResultColumns::chi_square_p}};
 constexpr Copied<LordChiSquare> CHI_LINKED_COLUMNS[] = {
-    {&LordChiSquare::CHI, &ResultColumns::CHI_L}, {&LordChiSquare::PCHI, &ResultColumns::PCHI_L}};
+    {&LordChiSquare::chi_square, &ResultColumns::chi_square_linked},
+    {&LordChiSquare::chi_square_p, &ResultColumns::chi_square_linked_p}};
 constexpr Copied<ExactAreas> EXACT_COLUMNS[] = {
-    {&ExactAreas::ESA, &ResultColumns::ESA},   {&ExactAreas::VESA, &ResultColumns::VESA},
-    {&ExactAreas::ZESA, &ResultColumns::ZESA}, {&ExactAreas::PESA, &ResultColumns::PESA},
-    {&ExactAreas::EUA, &ResultColumns::EUA},   {&ExactAreas::EEUA, &ResultColumns::EEUA},
-    {&ExactAreas::MEUA, &ResultColumns::MEUA}, {&ExactAreas::VEUA, &ResultColumns::VEUA},
-    {&ExactAreas::H, &ResultColumns::H},       {&ExactAreas::VH, &ResultColumns::VH},
-    {&ExactAreas::ZH, &ResultColumns::ZH},     {&ExactAreas::PH, &ResultColumns::PH}};
+    {&ExactAreas::signed_area, &ResultColumns::signed_area},
+    {&ExactAreas::signed_area_variance, &ResultColumns::signed_area_variance},
+    {&ExactAreas::signed_area_z, &ResultColumns::signed_area_z},
+    {&ExactAreas::signed_area_p, &ResultColumns::signed_area_p},
+    {&ExactAreas::unsigned_area, &ResultColumns::unsigned_area},
+    {&ExactAreas::expected_unsigned_area, &ResultColumns::expected_unsigned_area},
+    {&ExactAreas::mean_unsigned_area, &ResultColumns::mean_unsigned_area},
+    {&ExactAreas::unsigned_area_variance, &ResultColumns::unsigned_area_variance},
+    {&ExactAreas::h_statistic, &ResultColumns::h_statistic},
+    {&ExactAreas::h_variance, &ResultColumns::h_variance},
+    {&ExactAreas::h_z, &ResultColumns::h_z},
+    {&ExactAreas::h_p, &ResultColumns::h_p}};
 constexpr Copied<ExactAreas> EXACT_LINKED_COLUMNS[] = {
-    {&ExactAreas::VESA, &ResultColumns::VESA_L}, {&ExactAreas::ZESA, &ResultColumns::ZESA_L},
-    {&ExactAreas::PESA, &ResultColumns::PESA_L}, {&ExactAreas::VH, &ResultColumns::VH_L},
-    {&ExactAreas::ZH, &ResultColumns::ZH_L},     {&ExactAreas::PH, &ResultColumns::PH_L}};
-constexpr Copied<ClosedAreas> CLOSED_COLUMNS[] = {{&ClosedAreas::CSA, &ResultColumns::CSA},
-                                                  {&ClosedAreas::CUA, &ResultColumns::CUA}};
+    {&ExactAreas::signed_area_variance, &ResultColumns::signed_area_linked_variance},
+    {&ExactAreas::signed_area_z, &ResultColumns::signed_area_linked_z},
+    {&ExactAreas::signed_area_p, &ResultColumns::signed_area_linked_p},
+    {&ExactAreas::h_variance, &ResultColumns::h_linked_variance},
+    {&ExactAreas::h_z, &ResultColumns::h_linked_z},
+    {&ExactAreas::h_p, &ResultColumns::h_linked_p}};
+constexpr Copied<ClosedAreas> CLOSED_COLUMNS[] = {
+    {&ClosedAreas::closed_signed_area, &ResultColumns::closed_signed_area},
+    {&ClosedAreas::closed_unsigned_area, &ResultColumns::closed_unsigned_area}};
 // The dialogue's single-precision closed areas, for the fixed-width report.
 constexpr Copied<ClosedAreas> CLOSED_DIALOGUE_COLUMNS[] = {
-    {&ClosedAreas::CSA, &ResultColumns::CSA_DIALOGUE},
-    {&ClosedAreas::CUA, &ResultColumns::CUA_DIALOGUE}};
+    {&ClosedAreas::closed_signed_area, &ResultColumns::dialogue_closed_signed_area},
+    {&ClosedAreas::closed_unsigned_area, &ResultColumns::dialogue_closed_unsigned_area}};
 
 // Item i's values of one kernel's result into their columns.
 template <typename Result, std::size_t N>

@@ -149,7 +149,7 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
             for (const std::int32_t a : named)
                 if (!purified.flagged[static_cast<std::size_t>(a)]) next.push_back(a);
             if (next.empty()) {
-                out.faults.push_back({job.place_of("linking.purify.enabled"),
+                out.faults.push_back({FaultKind::Input, job.place_of("linking.purify.enabled"),
                                       "linking.purify: every anchor was flagged by the "
                                       "likelihood-ratio test, so no item is left to constrain "
                                       "the groups' scales"});
@@ -200,14 +200,14 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
                 fill_group(group, c, map, g, labels, job.run.model, files[g]->path);
                 if (job.run.has_matrices && !group.covariance)
                     out.faults.push_back(
-                        {Place::in_file(files[g]->path),
+                        {FaultKind::Input, Place::in_file(files[g]->path),
                          "the concurrent calibration gave no covariance matrix (status " +
                              lr.status_final +
                              "): set model.matrices = false to compare the estimates alone"});
             }
         }
     } catch (const calibration::Error& error) {
-        out.faults.push_back({job.place_of("linking.method"),
+        out.faults.push_back({FaultKind::Input, job.place_of("linking.method"),
                               std::string("the concurrent calibration cannot be done: ") +
                                   error.what()});
     }

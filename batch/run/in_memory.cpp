@@ -116,7 +116,7 @@ Computed compute_frames(const std::vector<std::string>& settings, const tables::
         file->covariance = file->covariance_written = matrix->name;
         if (!job.run.has_matrices)
             reading.faults.push_back(
-                {Place::in_file(matrix->name),
+                {FaultKind::Settings, Place::in_file(matrix->name),
                  "a covariance matrix gives variances and covariances, which the run reads only "
                  "with matrices"});
     }
@@ -153,6 +153,11 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
     const GroupsReading groups = calibrations
                                      ? read_calibrated_groups(reading.job, records, *calibrations)
                                      : read_groups(reading.job, records);
+    // A report that cannot hold the run refuses it, as on the command line.
+    if (write != nullptr) {
+        if (auto fault = report_fault(reading.job, groups.groups.items()))
+            reading.faults.push_back(std::move(*fault));
+    }
     Computed result = computed(
         likelihood_ratio ? concurrent_job(reading.job, *likelihood_ratio) : reading.job,
         std::move(reading.faults), groups, false, progress);
@@ -168,7 +173,8 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
                               calibrations ? &*calibrations : nullptr) != EXIT_DONE) {
             std::istringstream lines(err.str());
             for (std::string line; std::getline(lines, line);)
-                result.faults.push_back({Place{}, line.starts_with("torvex: ") ? line.substr(8) : line});
+                result.faults.push_back({FaultKind::Output, Place{},
+                                         line.starts_with("torvex: ") ? line.substr(8) : line});
             result.outcome.reset();
         }
     }

@@ -53,11 +53,11 @@ std::vector<int> flagged_items(const outcome::Outcome& o, linking::FlagStatistic
             case FlagStatistic::ZHLinked: flag = o.h_linked.flagged[i]; break;
             case FlagStatistic::Cua:
                 flag = outcome::status_of(o, i, Statistic::CUA) == Status::Computed &&
-                       o.results.CUA[i] > threshold;
+                       o.results.closed_unsigned_area[i] > threshold;
                 break;
             case FlagStatistic::Eua:
                 flag = outcome::status_of(o, i, Statistic::EUA) == Status::Computed &&
-                       o.results.EUA[i] > threshold;
+                       o.results.unsigned_area[i] > threshold;
                 break;
             case FlagStatistic::ReplicationCsa:
             case FlagStatistic::ReplicationCua:

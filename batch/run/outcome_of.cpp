@@ -96,7 +96,7 @@ std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
         }
     }
     if (count > 0) {
-        faults.push_back({job.place_of("linking.anchors"),
+        faults.push_back({FaultKind::Input, job.place_of("linking.anchors"),
                           "linking: " + std::to_string(count) +
                               (count == 1 ? " anchor misses a value" : " anchors miss values") +
                               " the linking reads (" + shown + (count > SHOWN ? "; ..." : "") +
@@ -131,7 +131,7 @@ void constant_faults(const job::Job& job, const GroupsReading& reading,
     const bool given = job.linking.method == linking::Method::Given;
     const Equating& e = job.run.equating;
     auto fault = [&](const char* key, const std::string& what) {
-        faults.push_back({job.place_of(key), std::string(key) + ": " + what +
+        faults.push_back({FaultKind::Settings, job.place_of(key), std::string(key) + ": " + what +
                                                  ", beyond single precision (about 3.4e38)"});
     };
     if (given && !within_single(1.0 / static_cast<double>(e.A))) {

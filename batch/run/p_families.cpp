@@ -13,15 +13,15 @@ void fill_p_families(outcome::Outcome& out) {
         outcome::PFamily outcome::Outcome::*family;
         std::vector<float> outcome::ResultColumns::*p;
         Statistic statistic;
-    } families[] = {{&outcome::Outcome::chi, &outcome::ResultColumns::PCHI, Statistic::CHI},
-                    {&outcome::Outcome::esa, &outcome::ResultColumns::PESA, Statistic::ESA},
-                    {&outcome::Outcome::h, &outcome::ResultColumns::PH, Statistic::H},
-                    {&outcome::Outcome::chi_linked, &outcome::ResultColumns::PCHI_L,
-                     Statistic::CHI_LINKED},
-                    {&outcome::Outcome::esa_linked, &outcome::ResultColumns::PESA_L,
-                     Statistic::ESA_LINKED},
-                    {&outcome::Outcome::h_linked, &outcome::ResultColumns::PH_L,
-                     Statistic::H_LINKED}};
+    } families[] = {
+        {&outcome::Outcome::chi, &outcome::ResultColumns::chi_square_p, Statistic::CHI},
+        {&outcome::Outcome::esa, &outcome::ResultColumns::signed_area_p, Statistic::ESA},
+        {&outcome::Outcome::h, &outcome::ResultColumns::h_p, Statistic::H},
+        {&outcome::Outcome::chi_linked, &outcome::ResultColumns::chi_square_linked_p,
+         Statistic::CHI_LINKED},
+        {&outcome::Outcome::esa_linked, &outcome::ResultColumns::signed_area_linked_p,
+         Statistic::ESA_LINKED},
+        {&outcome::Outcome::h_linked, &outcome::ResultColumns::h_linked_p, Statistic::H_LINKED}};
     for (const auto& f : families) {
         // The family is the items whose test gave a p-value that is a
         // number; Z(ESA) is tested only with matrices.

@@ -48,7 +48,7 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
         case RecordFault::Kind::EndsEarly: {
             const std::string what = fault->item > 0 ? "item " + std::to_string(fault->item)
                                                      : std::string("the skipped records");
-            faults.push_back({Place::in_file(path),
+            faults.push_back({FaultKind::Input, Place::in_file(path),
                               "the file ends after record " + std::to_string(fault->records) +
                                   ", before " + what + " is read in full; the job asks for " +
                                   std::to_string(items) + " items after " +
@@ -57,10 +57,11 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
             return;
         }
         case RecordFault::Kind::CannotOpen:
-            faults.push_back({Place::in_file(path), "cannot open the file: " + fault->reason});
+            faults.push_back({FaultKind::Input, Place::in_file(path), "cannot open the file: " + fault->reason});
             return;
         case RecordFault::Kind::BadField:
-            faults.push_back({Place::in_file(path, static_cast<std::int32_t>(fault->record),
+            faults.push_back({FaultKind::Input,
+                              Place::in_file(path, static_cast<std::int32_t>(fault->record),
                                              fault->column),
                               "item " + std::to_string(fault->item) + ": field \"" + fault->field +
                                   "\" cannot be read under the format " + source.file.format +
@@ -68,7 +69,7 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
             return;
         case RecordFault::Kind::BadFormat: {
             const std::string key = std::string(source.which) + ".format";
-            faults.push_back({job.place_of(key), key + ": the record format \"" +
+            faults.push_back({FaultKind::Settings, job.place_of(key), key + ": the record format \"" +
                                                      without_trailing_blanks(fault->field) +
                                                      "\" cannot be used: " + fault->reason});
             return;
@@ -80,7 +81,7 @@ void read_record_group(const job::Job& job, const RecordFiles& records, const Gr
 // one column names the column in its message.
 void add_table_faults(const std::vector<Diagnostic>& from, std::vector<Diagnostic>& to) {
     for (const Diagnostic& d : from)
-        to.push_back({Place::in_file(d.place.file, d.place.line), d.message, d.resources});
+        to.push_back({d.kind, Place::in_file(d.place.file, d.place.line), d.message, d.resources});
 }
 
 // The header name of the first column of a table that holds a variance or
@@ -134,13 +135,13 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
         const std::string key = std::string(source.which) + ".covariance";
         if (const std::string column = matrix_column(reading.table, job.run.model);
             !column.empty()) {
-            faults.push_back({job.place_of(key),
+            faults.push_back({FaultKind::Settings, job.place_of(key),
                               key + ": the table \"" + source.file.written +
                                   "\" has the column \"" + column +
                                   "\" of variances or covariances, and the covariance file "
                                   "gives them too: give one or the other"});
         } else if (reading.table.labels.empty()) {
-            faults.push_back({job.place_of(key),
+            faults.push_back({FaultKind::Settings, job.place_of(key),
                               key + ": the covariance file names items by label, and the "
                                     "table \"" + source.file.written + "\" has no labels"});
         }
@@ -154,7 +155,7 @@ void check_fixed_c(const job::Job& job, const Groups& groups, std::vector<Diagno
     for (std::size_t i = 0; i < groups.items(); ++i) {
         const float c1 = groups.reference[Parameter::C][i], c2 = groups.focal[Parameter::C][i];
         if (c1 == c2 || std::isnan(c1) || std::isnan(c2)) continue;
-        faults.push_back({Place::in_file(job.focal.path),
+        faults.push_back({FaultKind::Input, Place::in_file(job.focal.path),
                           "item " + std::to_string(i + 1) + ": c is " + shortest_text(c1) +
                               " in the reference group and " + shortest_text(c2) +
                               " in the focal group; with a fixed c (model.fixed_c = true) "
@@ -176,7 +177,7 @@ void check_values(const job::Job& job, const char* which, const job::GroupFile& 
         const std::string item = "item " + std::to_string(i + 1) +
                                  (i < table.labels.size() ? " (\"" + table.labels[i] + "\")" : "");
         auto refuse = [&](Parameter p, const std::string& why) {
-            faults.push_back({place, std::string(which) + " " + item + ": " + parameter_name(p) +
+            faults.push_back({FaultKind::Input, place, std::string(which) + " " + item + ": " + parameter_name(p) +
                                          " is " + shortest_text(g[p][i]) + "; " + why});
         };
         for (Parameter p : RECORD_ORDER) {
@@ -216,7 +217,8 @@ void check_unused_c(const job::Job& job, const char* which, const job::GroupFile
     std::string column = "c";
     for (const std::string& name : table.header)
         if (tables::column_named(name) == &tables::column_of(Parameter::C)) column = name;
-    faults.push_back({Place::in_file(file.path, static_cast<std::int32_t>(first_line)),
+    faults.push_back({FaultKind::Input,
+                      Place::in_file(file.path, static_cast<std::int32_t>(first_line)),
                       std::string(which) + " column \"" + column + "\": " +
                           std::to_string(count) + (count == 1 ? " item has" : " items have") +
                           " a lower asymptote other than 0 (" + shown +
@@ -331,7 +333,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         const job::GroupFile& file = sources[g].file;
         if (faults[g].empty() && file.readable && file.form != job::FileForm::Record &&
             job.items && static_cast<std::size_t>(*job.items) != tables::rows(read[g])) {
-            faults[g].push_back({job.place_of("model.items"),
+            faults[g].push_back({FaultKind::Settings, job.place_of("model.items"),
                                  "model.items: the job says " + std::to_string(*job.items) +
                                      " items, but the " + sources[g].which + " table \"" +
                                      file.written + "\" has " +

@@ -478,18 +478,39 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
 
 int refuse(const std::vector<Diagnostic>& faults, std::ostream& err) {
     for (const Diagnostic& fault : faults) err << fault.text() << "\n";
-    // An input that could not be held in memory is no fault of the job:
-    // the run may succeed with more memory.
-    if (std::any_of(faults.begin(), faults.end(), [](const Diagnostic& d) { return d.resources; })) {
+    const int status = refusal_status(faults);
+    if (status == EXIT_RESOURCES)
         err << "torvex: the run ran out of memory reading its inputs; nothing was written\n";
-        return EXIT_RESOURCES;
-    }
-    err << "torvex: the job is refused (" << faults.size()
-        << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
-    return EXIT_JOB_REFUSED;
+    else if (status == EXIT_JOB_REFUSED)
+        err << "torvex: the job is refused (" << faults.size()
+            << (faults.size() == 1 ? " fault" : " faults") << "); nothing was written\n";
+    else
+        err << "torvex: nothing was written\n";
+    return status;
 }
 
 }  // namespace
+
+int refusal_status(const std::vector<Diagnostic>& faults) {
+    if (std::any_of(faults.begin(), faults.end(), [](const Diagnostic& d) { return d.resources; }))
+        return EXIT_RESOURCES;
+    int status = EXIT_JOB_REFUSED;
+    for (const FaultKind kind : {FaultKind::Output, FaultKind::Internal}) {
+        if (std::any_of(faults.begin(), faults.end(),
+                        [kind](const Diagnostic& d) { return d.kind == kind; }))
+            status = exit_status(kind);
+    }
+    return status;
+}
+
+std::optional<Diagnostic> report_fault(const job::Job& job, std::size_t items) {
+    if (!job.outputs.report) return std::nullopt;
+    // Its names and title are checked without the files; its number of
+    // items once both are read.
+    const std::optional<std::string> why = report_refusal(report_header(job), items);
+    if (!why) return std::nullopt;
+    return Diagnostic{FaultKind::Settings, job.place_of("outputs.report"), "outputs.report: " + *why};
+}
 
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
                       std::ostream& err, const Calibrations* calibrations) {
@@ -521,12 +542,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     // The focal examinees' ability estimates of the DFIT indices.
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
-    if (job.outputs.report) {
-        // Its names and title are checked without the files; its number of
-        // items once both are read.
-        if (const auto why = report_refusal(report_header(job), reading.groups.items()))
-            faults.push_back({job.place_of("outputs.report"), "outputs.report: " + *why});
-    }
+    if (auto fault = report_fault(job, reading.groups.items())) faults.push_back(std::move(*fault));
     constant_faults(job, reading, faults);
     std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);

@@ -2,6 +2,7 @@
 // what the run would do, or compute every index and write the outputs.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -19,8 +20,27 @@ inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_JOB_REFUSED = 2;      // a fault of the job or its files; nothing written
 inline constexpr int EXIT_OUTPUT_FAILED = 3;    // an output could not be written; nothing written
 inline constexpr int EXIT_RESOURCES = 4;        // memory ran out (an input could not be held); nothing written
+inline constexpr int EXIT_INTERNAL = 70;        // a fault of the program itself; nothing written
 inline constexpr int EXIT_INTERRUPTED = 130;    // SIGINT: the temporary files removed
 inline constexpr int EXIT_TERMINATED = 143;     // SIGTERM: the temporary files removed
+
+// The exit status of a run refused for a fault of this kind: the job's and
+// its files' (input, settings) refuse it, an output's fails it.
+constexpr int exit_status(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::Input:
+        case FaultKind::Settings: return EXIT_JOB_REFUSED;
+        case FaultKind::Output: return EXIT_OUTPUT_FAILED;
+        case FaultKind::Internal: return EXIT_INTERNAL;
+    }
+    return EXIT_INTERNAL;
+}
+
+// The exit status of a run refused by `faults` (at least one): that of
+// resources when an input could not be held in memory (no fault of the
+// job: the run may succeed with more), else that of the gravest kind
+// among them (the program's, then an output's, then the job's).
+int refusal_status(const std::vector<Diagnostic>& faults);
 
 enum class Mode {
     Check,  // read and check everything, say what the run would do, compute nothing
@@ -38,6 +58,11 @@ enum class Mode {
 int execute(const job::Job& job, const std::vector<Diagnostic>& faults, Mode mode,
             const Facilities& facilities, std::ostream& out, std::ostream& err,
             bool quiet = false);
+
+// The fault of a job whose fixed-width report cannot hold its run of
+// `items` items (a fault of the settings, at outputs.report), or nothing:
+// the run is refused by it before anything is computed.
+std::optional<Diagnostic> report_fault(const job::Job& job, std::size_t items);
 
 // Writes the job's outputs of a computed outcome as a run writes them
 // (whole or not at all; the report refused when it cannot hold the run);

@@ -28,12 +28,12 @@ AbilitiesReading read_abilities(const std::string& path, const std::string& colu
                                 std::size_t most, const std::string& key) {
     AbilitiesReading r;
     auto fault = [&](int line, int field, std::string message) {
-        r.faults.push_back({Place::in_file(path, line, field), key + ": " + std::move(message)});
+        r.faults.push_back({FaultKind::Input, Place::in_file(path, line, field), key + ": " + std::move(message)});
     };
     std::string text;
     if (const auto failed = files::read_input(path, files::ABILITY_BOUNDS,
                                               "the file of ability estimates", text)) {
-        r.faults.push_back({Place::in_file(path), key + ": " + failed->message, failed->resources});
+        r.faults.push_back({FaultKind::Input, Place::in_file(path), key + ": " + failed->message, failed->resources});
         return r;
     }
     if (const std::optional<std::string> sign = utf16_sign(text)) {

@@ -226,7 +226,7 @@ std::vector<Diagnostic> check_columns(const Table& table, const std::string& pat
     });
     if (none) {
         faults.push_back(
-            {Place::in_file(path),
+            {FaultKind::Input, Place::in_file(path),
              "with matrices (model.matrices) the run needs each item's variances and "
              "covariances, for the statistics' variances, the linking-aware tests and "
              "replication, and the table has none: give the group's covariance matrix (its "

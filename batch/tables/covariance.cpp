@@ -468,12 +468,12 @@ private:
 
     void fault(int line, int column, const std::string& message) {
         if (faults_++ < MAX_FAULTS)
-            r_.faults.push_back({Place::in_file(path_, line, column), message});
+            r_.faults.push_back({FaultKind::Input, Place::in_file(path_, line, column), message});
     }
 
     CovarianceReading finish() {
         if (faults_ > MAX_FAULTS)
-            r_.faults.push_back({Place::in_file(path_), "and " +
+            r_.faults.push_back({FaultKind::Input, Place::in_file(path_), "and " +
                                                             std::to_string(faults_ - MAX_FAULTS) +
                                                             " more faults in this file"});
         return std::move(r_);
@@ -483,7 +483,7 @@ private:
         const std::string what = "the covariance file (" + key_ + ")";
         if (const auto failed = files::read_input(path_, files::COVARIANCE_BOUNDS, what, text)) {
             faults_++;
-            r_.faults.push_back({Place::in_file(path_), failed->message, failed->resources});
+            r_.faults.push_back({FaultKind::Input, Place::in_file(path_), failed->message, failed->resources});
             return false;
         }
         if (const std::optional<std::string> sign = utf16_sign(text)) {

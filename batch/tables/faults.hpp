@@ -16,7 +16,7 @@ namespace torvex::tables {
 // A fault of one column of a table: its message starts with the column's
 // name as the header writes it, `column "b": ...`.
 inline Diagnostic column_fault(Place place, std::string_view name, const std::string& message) {
-    return {std::move(place), "column \"" + std::string(name) + "\": " + message};
+    return {FaultKind::Input, std::move(place), "column \"" + std::string(name) + "\": " + message};
 }
 
 // Up to 20 texts in quotes, then how many more: "\"Q1\", \"Q2\" and 3 more".

@@ -17,7 +17,7 @@ Matching match_items(const Table& reference, const std::string& reference_path,
         const std::string& with = has_reference ? reference_path : focal_path;
         const std::string& without = has_reference ? focal_path : reference_path;
         m.faults.push_back(
-            {Place::in_file(without),
+            {FaultKind::Input, Place::in_file(without),
              std::string("the ") + (has_reference ? "reference" : "focal") + " table " + with +
                  " has item labels and this " + (has_reference ? "focal" : "reference") +
                  " table has none, so its items could be matched only by position; give it a "
@@ -27,7 +27,7 @@ Matching match_items(const Table& reference, const std::string& reference_path,
         return m;
     }
     if ((mode == MatchMode::Label || mode == MatchMode::Common) && !has_reference) {
-        m.faults.push_back({Place::in_file(reference_path),
+        m.faults.push_back({FaultKind::Input, Place::in_file(reference_path),
                             std::string("match = \"") +
                                 (mode == MatchMode::Label ? "label" : "common") +
                                 "\" needs item labels in both tables, and neither has a label "
@@ -38,7 +38,7 @@ Matching match_items(const Table& reference, const std::string& reference_path,
     if (!by_label) {
         if (n_reference != n_focal) {
             m.faults.push_back(
-                {Place::in_file(focal_path),
+                {FaultKind::Input, Place::in_file(focal_path),
                  "the focal table has " + std::to_string(n_focal) +
                      " items and the reference table " + reference_path + " has " +
                      std::to_string(n_reference) +
@@ -89,7 +89,7 @@ Matching match_items(const Table& reference, const std::string& reference_path,
     }
     if (mode == MatchMode::Common) {
         if (m.reference_rows.empty() && m.faults.empty())
-            m.faults.push_back({Place::in_file(focal_path),
+            m.faults.push_back({FaultKind::Input, Place::in_file(focal_path),
                                 "the two tables have no item label in common; match = "
                                 "\"common\" compares the items both tables have"});
         if (!m.faults.empty()) {

@@ -47,7 +47,7 @@ public:
 private:
     Place at(int line, int column = 0) const { return Place::in_file(path_, line, column); }
     void fault(Place place, std::string message) {
-        r_.faults.push_back({std::move(place), std::move(message)});
+        r_.faults.push_back({FaultKind::Input, std::move(place), std::move(message)});
     }
     // A fault of the cell in field i (from 0) of the row on `line`.
     void cell_fault(int line, std::size_t i, const std::string& message) {
@@ -431,7 +431,7 @@ bool TableReader::decoded(std::string& bytes, std::string& text) {
 void TableReader::run(TableForm form, int skip) {
     std::string bytes;
     if (const auto failed = files::read_input(path_, files::TABLE_BOUNDS, "the table", bytes)) {
-        r_.faults.push_back({at(0), failed->message, failed->resources});
+        r_.faults.push_back({FaultKind::Input, at(0), failed->message, failed->resources});
         return;
     }
     std::string text;

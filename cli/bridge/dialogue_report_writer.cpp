@@ -23,21 +23,21 @@ void copy_results(const outcome::ResultColumns& from, std::size_t n, ResultTable
     const struct {
         std::vector<float> outcome::ResultColumns::*column;
         ItemArray ResultTable::*table;
-    } pairs[] = {{&outcome::ResultColumns::CHI, &ResultTable::CHI},
-                 {&outcome::ResultColumns::PCHI, &ResultTable::PCHI},
-                 {&outcome::ResultColumns::ESA, &ResultTable::ESA},
-                 {&outcome::ResultColumns::VESA, &ResultTable::VESA},
-                 {&outcome::ResultColumns::ZESA, &ResultTable::ZESA},
-                 {&outcome::ResultColumns::PESA, &ResultTable::PESA},
-                 {&outcome::ResultColumns::EUA, &ResultTable::EUA},
-                 {&outcome::ResultColumns::EEUA, &ResultTable::EEUA},
-                 {&outcome::ResultColumns::VEUA, &ResultTable::VEUA},
-                 {&outcome::ResultColumns::H, &ResultTable::H},
-                 {&outcome::ResultColumns::VH, &ResultTable::VH},
-                 {&outcome::ResultColumns::ZH, &ResultTable::ZH},
-                 {&outcome::ResultColumns::PH, &ResultTable::PH},
-                 {&outcome::ResultColumns::CSA_DIALOGUE, &ResultTable::CSA},
-                 {&outcome::ResultColumns::CUA_DIALOGUE, &ResultTable::CUA}};
+    } pairs[] = {{&outcome::ResultColumns::chi_square, &ResultTable::CHI},
+                 {&outcome::ResultColumns::chi_square_p, &ResultTable::PCHI},
+                 {&outcome::ResultColumns::signed_area, &ResultTable::ESA},
+                 {&outcome::ResultColumns::signed_area_variance, &ResultTable::VESA},
+                 {&outcome::ResultColumns::signed_area_z, &ResultTable::ZESA},
+                 {&outcome::ResultColumns::signed_area_p, &ResultTable::PESA},
+                 {&outcome::ResultColumns::unsigned_area, &ResultTable::EUA},
+                 {&outcome::ResultColumns::expected_unsigned_area, &ResultTable::EEUA},
+                 {&outcome::ResultColumns::unsigned_area_variance, &ResultTable::VEUA},
+                 {&outcome::ResultColumns::h_statistic, &ResultTable::H},
+                 {&outcome::ResultColumns::h_variance, &ResultTable::VH},
+                 {&outcome::ResultColumns::h_z, &ResultTable::ZH},
+                 {&outcome::ResultColumns::h_p, &ResultTable::PH},
+                 {&outcome::ResultColumns::dialogue_closed_signed_area, &ResultTable::CSA},
+                 {&outcome::ResultColumns::dialogue_closed_unsigned_area, &ResultTable::CUA}};
     for (const auto& p : pairs) {
         const std::vector<float>& column = from.*p.column;
         ItemArray& table = to.*p.table;

@@ -1,6 +1,7 @@
 #include "command/command_line.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <string>
@@ -57,7 +58,8 @@ int run_job(const JobOptions& o, batch::Mode mode) {
     const bridge::DialogueRecordFiles records;
     const bridge::DialogueReportWriter report;
     // Memory that runs out anywhere else ends the run as it does while the
-    // inputs are read: nothing was written (outputs go in place last).
+    // inputs are read: nothing was written (outputs go in place last).  Any
+    // other exception that reaches here is a fault of the program itself.
     try {
         const job::Reading reading = job::read_job(o.job, o.sets, records, output_paths(o));
         return batch::execute(reading.job, reading.faults, mode, {records, report}, std::cout,
@@ -65,6 +67,10 @@ int run_job(const JobOptions& o, batch::Mode mode) {
     } catch (const std::bad_alloc&) {
         std::cerr << "torvex: the run ran out of memory (std::bad_alloc); nothing was written\n";
         return batch::EXIT_RESOURCES;
+    } catch (const std::exception& e) {
+        std::cerr << "torvex: a fault of the program stopped the run (" << e.what()
+                  << "); nothing was written\n";
+        return batch::exit_status(FaultKind::Internal);
     }
 }
 

@@ -49,6 +49,7 @@ CommandLine::CommandLine() {
         "nothing written\n"
         "  3    an output could not be written: no output file written or changed\n"
         "  4    the run ran out of memory (an input too large to hold): nothing written\n"
+        "  70   a fault of the program itself stopped a batch run: nothing written\n"
         "  130  stopped by SIGINT (Ctrl-C): a batch run's temporary files removed\n"
         "  143  stopped by SIGTERM: the same\n"
         "  128+N  stopped by another signal N that ends a process (129 SIGHUP, 141 SIGPIPE): "

@@ -1,6 +1,6 @@
-// The one shape of a fault in the user's input: a message with the place
+// The one shape of a fault a batch run meets: a message with the place
 // that gave the value (a file with its line and column, or the command
-// line's --set KEY=VALUE).
+// line's --set KEY=VALUE), and the kind of fault it is.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,33 @@ struct Place {
     }
 };
 
+// What a fault is of, beside where it is, so that callers (the exit status,
+// the R package's condition classes) need not read its message.
+enum class FaultKind : std::uint8_t {
+    Input,     // a data file's content or its reading: a parameter table, a
+               // record-format, covariance or ability file, a frame or
+               // matrix in memory; and what the groups' values cannot give
+               // (linking without spread or convergence, anchors with NA)
+    Settings,  // the job: its file, a --set, a command-line option, an
+               // argument of the R functions
+    Output,    // a result could not be written
+    Internal,  // a fault of the program itself
+};
+
+// "input", "settings", "output", "internal": the kind as the R package
+// names its condition classes ("torvex_input_error").
+constexpr const char* fault_kind_word(FaultKind kind) {
+    switch (kind) {
+        case FaultKind::Input: return "input";
+        case FaultKind::Settings: return "settings";
+        case FaultKind::Output: return "output";
+        case FaultKind::Internal: return "internal";
+    }
+    return "internal";
+}
+
 struct Diagnostic {
+    FaultKind kind;  // set where the fault is found; no default
     Place place;
     std::string message;
     // The input could not be had for want of memory (not a fault of its

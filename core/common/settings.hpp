@@ -15,6 +15,16 @@ struct Equating {
     bool operator==(const Equating&) const = default;
 };
 
+// The parameters the Wald tests (Lord's chi-square and the joint tests of
+// several focal groups) compare.  The statistic depends on the choice: the
+// same curves in another parameterisation give another quadratic form.
+enum class Parameterisation {
+    Difficulty,  // a, b and c as the groups' files give them (the default)
+    Intercept,   // the slope-intercept form: slope a1 = D a, intercept
+                 // d = -D a b, and the lower asymptote as logit(c) =
+                 // log(c / (1 - c)); the covariance by the delta method
+};
+
 struct RunSettings {
     ModelKind model = ModelKind::TwoParameter;
     bool has_matrices = false;     // the groups' files carry variances and covariances
@@ -26,6 +36,8 @@ struct RunSettings {
     // difficulty as A*b2 + K, as the exact areas do.  The dialogue keeps its
     // own figures, which take b2 + K there (false).
     bool slope_on_one_parameter = true;
+    // What Lord's chi-square and the joint Wald tests compare.
+    Parameterisation parameterisation = Parameterisation::Difficulty;
 
     bool operator==(const RunSettings&) const = default;
 

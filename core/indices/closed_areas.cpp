@@ -83,7 +83,7 @@ float trapezoid_sum(float lo, float hi, float D, const Curve& p1, const Curve& p
 // CUA of one item over lo..hi (lo <= hi), given its signed area: split at
 // a crossing inside the interval, by the trapezoid sum where the crossings
 // have no closed form, else the signed area's magnitude.
-float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CSA, float lo,
+float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float signed_area, float lo,
                     float hi, Trace* trace, std::span<const float> grid) {
     const Curve& p1 = curves.reference;
     const Curve& p2 = curves.focal;
@@ -93,11 +93,11 @@ float unsigned_area(ModelKind model, float D, const ItemCurves& curves, float CS
             if (lo < cross.tested && cross.tested < hi) {
                 return split_sum(cross.theta, lo, hi, D, p1, p2);
             }
-            return std::fabs(CSA);
+            return std::fabs(signed_area);
         case Crossing::Kind::NoClosedForm: return trapezoid_sum(lo, hi, D, p1, p2, trace, grid);
         case Crossing::Kind::None: break;
     }
-    return std::fabs(CSA);
+    return std::fabs(signed_area);
 }
 
 double closed_areas_work_steps(const RunSettings& run) {
@@ -122,10 +122,11 @@ ClosedAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPa
     const float S1 = integral(theta_low, theta_high, D, curves.reference);
     const float S2 = integral(theta_low, theta_high, D, curves.focal);
     ClosedAreas r;
-    r.CSA = to_single(static_cast<double>(S1) - S2);
-    r.CUA = unsigned_area(run.model, D, curves, r.CSA, lo, hi, trace, grid);
-    if (std::isnan(r.CSA)) r.csa = Status::NotANumber;
-    if (std::isnan(r.CUA)) r.cua = Status::NotANumber;
+    r.closed_signed_area = to_single(static_cast<double>(S1) - S2);
+    r.closed_unsigned_area =
+        unsigned_area(run.model, D, curves, r.closed_signed_area, lo, hi, trace, grid);
+    if (std::isnan(r.closed_signed_area)) r.csa = Status::NotANumber;
+    if (std::isnan(r.closed_unsigned_area)) r.cua = Status::NotANumber;
     return r;
 }
 

@@ -12,8 +12,8 @@
 namespace torvex {
 
 struct ClosedAreas {
-    float CSA = 0.0f;
-    float CUA = 0.0f;
+    float closed_signed_area = 0.0f;
+    float closed_unsigned_area = 0.0f;
     Status csa = Status::Computed;
     Status cua = Status::Computed;
 };

@@ -107,17 +107,17 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
     const float S = difficulty_shift(A, K, g1[P::B], g2[P::B]);
     const bool equal = !model.has_a || equal_discriminations(g1[P::A], g2[P::A], A);
 
-    r.ESA = to_single(one_minus_c * S);
+    r.signed_area = to_single(one_minus_c * S);
     bool esa_impossible = false;
     bool h_impossible = false;
     if (!matrices) {
         // The areas alone.
         if (equal) {
-            r.EUA = std::fabs(r.ESA);
+            r.unsigned_area = std::fabs(r.signed_area);
         } else {
             const AreaKernel k =
                 area_kernel(D, g1[P::A], equated_discrimination(g2[P::A], A), S);
-            r.EUA = to_single(one_minus_c * std::fabs(k.H));
+            r.unsigned_area = to_single(one_minus_c * std::fabs(k.H));
         }
     } else {
         // Moments of the half-normal distribution, and A^2.
@@ -128,35 +128,36 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
         if (term) vb += difference_term(*term, 1, 1);
         const float Vb = to_single(vb);
 
-        r.VESA = to_single(one_minus_c * one_minus_c * Vb);
-        const ZTest signed_test = z_test(r.ESA, r.VESA, trace);
-        r.ZESA = signed_test.Z;
-        r.PESA = signed_test.P;
+        r.signed_area_variance = to_single(one_minus_c * one_minus_c * Vb);
+        const ZTest signed_test = z_test(r.signed_area, r.signed_area_variance, trace);
+        r.signed_area_z = signed_test.Z;
+        r.signed_area_p = signed_test.P;
         esa_impossible = signed_test.impossible;
 
         if (equal) {
-            r.EUA = std::fabs(r.ESA);
-            r.EEUA = to_single(checked_sqrt(static_cast<double>(two_over_pi) * r.VESA /
-                                                one_minus_c,
-                                            trace));
-            r.MEUA = half_normal_mean(one_minus_c, two_over_pi, Vb);
-            r.VEUA = to_single(static_cast<double>(one_minus_two_over_pi) * r.VESA);
+            r.unsigned_area = std::fabs(r.signed_area);
+            r.expected_unsigned_area = to_single(checked_sqrt(
+                static_cast<double>(two_over_pi) * r.signed_area_variance / one_minus_c, trace));
+            r.mean_unsigned_area = half_normal_mean(one_minus_c, two_over_pi, Vb);
+            r.unsigned_area_variance =
+                to_single(static_cast<double>(one_minus_two_over_pi) * r.signed_area_variance);
         } else {
             const AreaKernel k =
                 area_kernel(D, g1[P::A], equated_discrimination(g2[P::A], A), S);
-            r.H = k.H;
+            r.h_statistic = k.H;
             const Slopes slopes = h_slopes(k, D, g1[P::A], g2[P::A], A_squared);
-            r.VH = h_variance(slopes, A_squared, g1, g2, term);
-            const ZTest h_test = z_test(r.H, r.VH, trace);
-            r.ZH = h_test.Z;
-            r.PH = h_test.P;
+            r.h_variance = h_variance(slopes, A_squared, g1, g2, term);
+            const ZTest h_test = z_test(r.h_statistic, r.h_variance, trace);
+            r.h_z = h_test.Z;
+            r.h_p = h_test.P;
             h_impossible = h_test.impossible;
 
-            r.EUA = to_single(one_minus_c * std::fabs(r.H));
-            r.EEUA = to_single(
-                checked_sqrt(one_minus_c * two_over_pi * static_cast<double>(r.VH), trace));
-            r.MEUA = half_normal_mean(one_minus_c, two_over_pi, r.VH);
-            r.VEUA = to_single(one_minus_c * one_minus_c * one_minus_two_over_pi * r.VH);
+            r.unsigned_area = to_single(one_minus_c * std::fabs(r.h_statistic));
+            r.expected_unsigned_area = to_single(
+                checked_sqrt(one_minus_c * two_over_pi * static_cast<double>(r.h_variance), trace));
+            r.mean_unsigned_area = half_normal_mean(one_minus_c, two_over_pi, r.h_variance);
+            r.unsigned_area_variance =
+                to_single(one_minus_c * one_minus_c * one_minus_two_over_pi * r.h_variance);
         }
     }
 
@@ -164,11 +165,14 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
     // take has no p-value; anything else that is not a number says so.
     if (esa_impossible)
         r.esa = Status::ImpossibleStatistic;
-    else if (any_nan({r.ESA}) || (matrices && any_nan({r.VESA, r.ZESA, r.PESA})))
+    else if (any_nan({r.signed_area}) ||
+             (matrices && any_nan({r.signed_area_variance, r.signed_area_z, r.signed_area_p})))
         r.esa = Status::NotANumber;
     else
         r.esa = Status::Computed;
-    r.eua = any_nan({r.EUA}) || (matrices && any_nan({r.EEUA, r.MEUA, r.VEUA}))
+    r.eua = any_nan({r.unsigned_area}) ||
+                    (matrices && any_nan({r.expected_unsigned_area, r.mean_unsigned_area,
+                                          r.unsigned_area_variance}))
                 ? Status::NotANumber
                 : Status::Computed;
     if (!run.has(Statistic::H))
@@ -177,7 +181,7 @@ ExactAreas areas(const RunSettings& run, const ItemParameters& g1, const ItemPar
         r.h = Status::EqualDiscriminations;
     else if (h_impossible)
         r.h = Status::ImpossibleStatistic;
-    else if (any_nan({r.H, r.VH, r.ZH, r.PH}))
+    else if (any_nan({r.h_statistic, r.h_variance, r.h_z, r.h_p}))
         r.h = Status::NotANumber;
     else
         r.h = Status::Computed;

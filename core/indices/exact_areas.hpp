@@ -13,14 +13,16 @@
 namespace torvex {
 
 struct ExactAreas {
-    float ESA = 0.0f, VESA = 0.0f, ZESA = 0.0f, PESA = 0.0f;
+    float signed_area = 0.0f, signed_area_variance = 0.0f, signed_area_z = 0.0f,
+          signed_area_p = 0.0f;
     // With matrices: EEUA the dialogue's E(EUA), sqrt((1 - c)(2/pi)V), and
     // MEUA the mean of the half-normal EUA = (1 - c)|X|, X ~ N(0, V) (V the
     // variance of the difference of the curves' locations, or Var(H)):
     // (1 - c) sqrt((2/pi)V).  They agree when c = 0.  VEUA = (1 - c)^2
     // (1 - 2/pi) V.
-    float EUA = 0.0f, EEUA = 0.0f, MEUA = 0.0f, VEUA = 0.0f;
-    float H = 0.0f, VH = 0.0f, ZH = 0.0f, PH = 0.0f;
+    float unsigned_area = 0.0f, expected_unsigned_area = 0.0f, mean_unsigned_area = 0.0f,
+          unsigned_area_variance = 0.0f;
+    float h_statistic = 0.0f, h_variance = 0.0f, h_z = 0.0f, h_p = 0.0f;
     Status esa = Status::NotForModel;  // ESA and, with matrices, its test
     Status eua = Status::NotForModel;  // EUA and, with matrices, its moments
     Status h = Status::NotForModel;    // H and its test

@@ -406,12 +406,12 @@ LongAreas::Sums integrated(const Curve& r, const Curve& f, float D_single, float
 
 }  // namespace
 
-ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
-                           const ItemParameters& g2) {
+IntervalAreaValues interval_area_values(const RunSettings& run, const ItemParameters& g1,
+                                        const ItemParameters& g2) {
     const ItemCurves curves = item_curves(run, g1, g2);
     const Curve& r = curves.reference;
     const Curve& f = curves.focal;
-    ClosedAreas out;
+    IntervalAreaValues out;
     if (r.a == f.a && r.b == f.b && r.c == f.c) return out;  // one curve: both areas 0
     const float lo = std::min(run.theta_low, run.theta_high), hi = std::max(run.theta_low, run.theta_high);
     double signed_area, unsigned_area;
@@ -436,11 +436,21 @@ ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
         }
     }
     if (run.theta_low > run.theta_high) signed_area = -signed_area;
-    out.CSA = to_single(signed_area);
-    out.CUA = to_single(unsigned_area);
-    if (std::isnan(out.CSA)) out.csa = Status::NotANumber;
-    if (std::isnan(out.CUA)) out.cua = Status::NotANumber;
-    if (out.csa == Status::Computed && out.cua == Status::Computed && !within)
+    out.signed_area = signed_area;
+    out.unsigned_area = unsigned_area;
+    out.within = within;
+    return out;
+}
+
+ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& g1,
+                           const ItemParameters& g2) {
+    const IntervalAreaValues values = interval_area_values(run, g1, g2);
+    ClosedAreas out;
+    out.closed_signed_area = to_single(values.signed_area);
+    out.closed_unsigned_area = to_single(values.unsigned_area);
+    if (std::isnan(out.closed_signed_area)) out.csa = Status::NotANumber;
+    if (std::isnan(out.closed_unsigned_area)) out.cua = Status::NotANumber;
+    if (out.csa == Status::Computed && out.cua == Status::Computed && !values.within)
         out.csa = out.cua = Status::BeyondPrecision;
     return out;
 }

@@ -31,6 +31,17 @@ inline constexpr double INTERVAL_AREA_TOLERANCE = 1e-9;
 ClosedAreas interval_areas(const RunSettings& run, const ItemParameters& reference,
                            const ItemParameters& focal);
 
+// The same areas in double precision before their rounding to float, and
+// whether their rounding error bound is within the tolerance (`within`
+// false is the status beyond_precision).  Equal curves give 0 and 0.
+struct IntervalAreaValues {
+    double signed_area = 0.0;
+    double unsigned_area = 0.0;
+    bool within = true;
+};
+IntervalAreaValues interval_area_values(const RunSettings& run, const ItemParameters& reference,
+                                        const ItemParameters& focal);
+
 // One item's cost in curve evaluations (see common/work.hpp).
 inline constexpr double INTERVAL_AREAS_WORK = 60.0;
 

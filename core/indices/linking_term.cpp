@@ -2,12 +2,20 @@
 
 namespace torvex {
 
+LinkingRows linking_rows(double A, double a2, double b2) {
+    LinkingRows L{};
+    L[0][0] = -a2 / (A * A);
+    L[1][0] = b2;
+    L[1][1] = 1.0;
+    return L;
+}
+
 EquatedMatrix linking_term(const LinkingCovariance& c, double A, double a2, double b2) {
     // L = de/d(A, K): only a2* = a2 / A and b2* = A b2 + K move.
     double L[EQUATED_COUNT][2] = {};
-    L[3][0] = -a2 / (A * A);
-    L[4][0] = b2;
-    L[4][1] = 1.0;
+    const LinkingRows focal = linking_rows(A, a2, b2);
+    for (int k = 0; k < 3; ++k)
+        for (int u = 0; u < 2; ++u) L[3 + k][u] = focal[k][u];
     // X = cov(e with A and K fixed, (A, K)): the focal rows carried by a / A
     // and A b.
     double X[EQUATED_COUNT][2];

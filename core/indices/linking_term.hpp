@@ -31,6 +31,11 @@ struct LinkingCovariance {
 inline constexpr int EQUATED_COUNT = 6;
 using EquatedMatrix = std::array<std::array<double, EQUATED_COUNT>, EQUATED_COUNT>;
 
+// L's focal rows, d(a2*, b2*, c2*) / d(A, K) at an item whose focal
+// estimates are a2 and b2: rows a2*: (-a2 / A^2, 0), b2*: (b2, 1), c2*: 0.
+using LinkingRows = std::array<std::array<double, 2>, 3>;
+LinkingRows linking_rows(double A, double a2, double b2);
+
 // The linking's addition to the covariance of e, for an item whose focal
 // estimates are a2 and b2 under the constants A and K.
 EquatedMatrix linking_term(const LinkingCovariance& linking, double A, double a2, double b2);

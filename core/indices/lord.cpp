@@ -4,6 +4,7 @@
 
 #include "numeric/single.hpp"
 #include "numeric/tail.hpp"
+#include "indices/wald_form.hpp"
 
 namespace torvex {
 namespace {
@@ -19,49 +20,64 @@ struct ChiValue {
 // equated ones, and the sums of the two groups' sampling (co)variances with
 // group 2's transformed onto group 1's scale (A and K held fixed).
 struct Differences {
-    float DIFA, DIFB, DIFC;
-    float SVA, SVB, SVC, SCAB, SCAC, SCBC;
+    float difference_a, difference_b, difference_c;
+    float variance_a, variance_b, variance_c, covariance_ab, covariance_ac, covariance_bc;
 };
 
 double squared(double x) { return x * x; }
 
-// Difficulty only: DIFB^2 / SVB.  An SVB that is not positive cannot weigh
+// Difficulty only: difference_b^2 / variance_b.  A variance_b that is not positive cannot weigh
 // the difference and counts as a bad determinant.
 ChiValue one_parameter(const Differences& d) {
-    if (!(d.SVB > 0.0f)) return {};
-    return {true, squared(d.DIFB) / d.SVB};
+    if (!(d.variance_b > 0.0f)) return {};
+    return {true, squared(d.difference_b) / d.variance_b};
 }
 
 // Discrimination and difficulty: the difference vector weighed by the
 // inverse of the summed 2 x 2 matrix.
 ChiValue two_parameter(const Differences& d) {
-    const double det = static_cast<double>(d.SVA) * d.SVB - squared(d.SCAB);
+    const double det = static_cast<double>(d.variance_a) * d.variance_b - squared(d.covariance_ab);
     if (!(det > 0.0)) return {};
-    const float DET = to_single(det);
-    return {true, (static_cast<double>(d.SVB) * squared(d.DIFA) -
-                   2.0 * d.SCAB * d.DIFA * d.DIFB + static_cast<double>(d.SVA) * squared(d.DIFB)) /
-                      DET};
+    const float stored_determinant = to_single(det);
+    return {true, (static_cast<double>(d.variance_b) * squared(d.difference_a) -
+                   2.0 * d.covariance_ab * d.difference_a * d.difference_b +
+                   static_cast<double>(d.variance_a) * squared(d.difference_b)) /
+                      stored_determinant};
 }
 
 // All three parameters: the inverse of the summed 3 x 3 matrix from its
 // cofactors over the stored determinant, then the full quadratic form.
 ChiValue three_parameter(const Differences& d) {
-    const double SVA = d.SVA, SVB = d.SVB, SVC = d.SVC;
-    const double SCAB = d.SCAB, SCAC = d.SCAC, SCBC = d.SCBC;
-    const double det = SVA * (SVB * SVC - SCBC * SCBC) - SCAB * (SCAB * SVC - SCAC * SCBC) +
-                       SCAC * (SCAB * SCBC - SVB * SCAC);
+    const double variance_a = d.variance_a, variance_b = d.variance_b, variance_c = d.variance_c;
+    const double covariance_ab = d.covariance_ab, covariance_ac = d.covariance_ac,
+                 covariance_bc = d.covariance_bc;
+    const double det =
+        variance_a * (variance_b * variance_c - covariance_bc * covariance_bc) -
+        covariance_ab * (covariance_ab * variance_c - covariance_ac * covariance_bc) +
+        covariance_ac * (covariance_ab * covariance_bc - variance_b * covariance_ac);
     if (!(det > 0.0)) return {};
-    const float DET = to_single(det);
-    const double WAA = to_single((SVB * SVC - SCBC * SCBC) / DET);
-    const double WBB = to_single((SVA * SVC - SCAC * SCAC) / DET);
-    const double WCC = to_single((SVA * SVB - SCAB * SCAB) / DET);
-    const double WAB = to_single((SCAC * SCBC - SCAB * SVC) / DET);
-    const double WAC = to_single((SCAB * SCBC - SVB * SCAC) / DET);
-    const double WBC = to_single((SCAB * SCAC - SVA * SCBC) / DET);
-    const double DIFA = d.DIFA, DIFB = d.DIFB, DIFC = d.DIFC;
-    return {true, (WCC * DIFC + WBC * DIFB + WAC * DIFA) * DIFC +
-                      (WBC * DIFC + WBB * DIFB + WAB * DIFA) * DIFB +
-                      (WAC * DIFC + WAB * DIFB + WAA * DIFA) * DIFA};
+    const float stored_determinant = to_single(det);
+    const double weight_aa =
+        to_single((variance_b * variance_c - covariance_bc * covariance_bc) / stored_determinant);
+    const double weight_bb =
+        to_single((variance_a * variance_c - covariance_ac * covariance_ac) / stored_determinant);
+    const double weight_cc =
+        to_single((variance_a * variance_b - covariance_ab * covariance_ab) / stored_determinant);
+    const double weight_ab = to_single(
+        (covariance_ac * covariance_bc - covariance_ab * variance_c) / stored_determinant);
+    const double weight_ac = to_single(
+        (covariance_ab * covariance_bc - variance_b * covariance_ac) / stored_determinant);
+    const double weight_bc = to_single(
+        (covariance_ab * covariance_ac - variance_a * covariance_bc) / stored_determinant);
+    const double difference_a = d.difference_a, difference_b = d.difference_b,
+                 difference_c = d.difference_c;
+    return {true,
+            (weight_cc * difference_c + weight_bc * difference_b + weight_ac * difference_a) *
+                    difference_c +
+                (weight_bc * difference_c + weight_bb * difference_b + weight_ab * difference_a) *
+                    difference_b +
+                (weight_ac * difference_c + weight_ab * difference_b + weight_aa * difference_a) *
+                    difference_a};
 }
 
 }  // namespace
@@ -72,13 +88,10 @@ float chi_square_half_df(ModelKind model) {
 
 namespace {
 
-// The test, with `term` (when given) added to the covariance of the
-// differences before each sum is stored.
-LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
-                         const ItemParameters& g2, const EquatedMatrix* term, Trace* trace) {
-    LordChiSquare out;
-    if (!run.has(Statistic::CHI)) return out;
-
+// The differences and summed matrix in difficulty form: the groups' a, b
+// and c, group 2's equated with A and K held fixed.
+Differences difficulty_differences(const RunSettings& run, const ItemParameters& g1,
+                                   const ItemParameters& g2, const EquatedMatrix* term) {
     const ModelInfo& model = run.info();
     const bool difficulty_only = !model.has_a;
     const bool three_parameters = model.free_c;
@@ -93,19 +106,62 @@ LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
         return term ? fixed + difference_term(*term, i, j) : fixed;
     };
     Differences d{};
-    d.DIFB = to_single(g1[P::B] - (slope * g2[P::B] + K));
-    d.SVB = to_single(summed(g1[P::VB] + static_cast<double>(A_squared) * g2[P::VB], 1, 1));
+    d.difference_b = to_single(g1[P::B] - (slope * g2[P::B] + K));
+    d.variance_b = to_single(summed(g1[P::VB] + static_cast<double>(A_squared) * g2[P::VB], 1, 1));
     if (!difficulty_only) {
-        d.DIFA = to_single(g1[P::A] - g2[P::A] / slope);
-        d.SVA = to_single(summed(g1[P::VA] + g2[P::VA] / static_cast<double>(A_squared), 0, 0));
-        d.SCAB = to_single(summed(static_cast<double>(g1[P::CAB]) + g2[P::CAB], 0, 1));
+        d.difference_a = to_single(g1[P::A] - g2[P::A] / slope);
+        d.variance_a =
+            to_single(summed(g1[P::VA] + g2[P::VA] / static_cast<double>(A_squared), 0, 0));
+        d.covariance_ab = to_single(summed(static_cast<double>(g1[P::CAB]) + g2[P::CAB], 0, 1));
     }
     if (three_parameters) {
-        d.DIFC = to_single(static_cast<double>(g1[P::C]) - g2[P::C]);
-        d.SVC = to_single(summed(static_cast<double>(g1[P::VC]) + g2[P::VC], 2, 2));
-        d.SCAC = to_single(summed(g1[P::CAC] + g2[P::CAC] / slope, 0, 2));
-        d.SCBC = to_single(summed(g1[P::CBC] + slope * g2[P::CBC], 1, 2));
+        d.difference_c = to_single(static_cast<double>(g1[P::C]) - g2[P::C]);
+        d.variance_c = to_single(summed(static_cast<double>(g1[P::VC]) + g2[P::VC], 2, 2));
+        d.covariance_ac = to_single(summed(g1[P::CAC] + g2[P::CAC] / slope, 0, 2));
+        d.covariance_bc = to_single(summed(g1[P::CBC] + slope * g2[P::CBC], 1, 2));
     }
+
+    return d;
+}
+
+// The same in another parameterisation (wald_form.hpp): each entry of the
+// contrast's covariance by the delta method in double, then stored.
+Differences form_differences(const RunSettings& run, const ItemParameters& g1,
+                             const ItemParameters& g2, const EquatedMatrix* term) {
+    const bool c_compared = run.info().free_c;
+    const double D = run.D;
+    const FormPoint r =
+        form_point(run.parameterisation, D, curve_parameters(run.model, g1), c_compared);
+    const FormPoint e = form_point(run.parameterisation, D,
+                                   equated_parameters(run.model, g2, run.equating), c_compared);
+    const Matrix3 S = contrast_covariance(own_covariance(g1),
+                                          equated_covariance(g2, run.equating.A), r, e, term);
+    Differences d{};
+    d.difference_a = to_single(r.value[0] - e.value[0]);
+    d.difference_b = to_single(r.value[1] - e.value[1]);
+    d.difference_c = to_single(r.value[2] - e.value[2]);
+    d.variance_a = to_single(S[0][0]);
+    d.variance_b = to_single(S[1][1]);
+    d.variance_c = to_single(S[2][2]);
+    d.covariance_ab = to_single(S[0][1]);
+    d.covariance_ac = to_single(S[0][2]);
+    d.covariance_bc = to_single(S[1][2]);
+    return d;
+}
+
+// The test, with `term` (when given) added to the covariance of the
+// differences before each sum is stored.
+LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
+                         const ItemParameters& g2, const EquatedMatrix* term, Trace* trace) {
+    LordChiSquare out;
+    if (!run.has(Statistic::CHI)) return out;
+
+    const ModelInfo& model = run.info();
+    const bool difficulty_only = !model.has_a;
+    const bool three_parameters = model.free_c;
+    const Differences d = run.parameterisation == Parameterisation::Difficulty
+                              ? difficulty_differences(run, g1, g2, term)
+                              : form_differences(run, g1, g2, term);
 
     const ChiValue chi = difficulty_only    ? one_parameter(d)
                          : three_parameters ? three_parameter(d)
@@ -114,13 +170,13 @@ LordChiSquare chi_square(const RunSettings& run, const ItemParameters& g1,
         out.status = Status::BadDeterminant;
         return out;
     }
-    out.CHI = to_single(chi.value);
+    out.chi_square = to_single(chi.value);
     const TailProbability p =
-        tail_probability(chi_square_half_df(run.model), chi.value, out.CHI, trace);
-    out.PCHI = p.P;
+        tail_probability(chi_square_half_df(run.model), chi.value, out.chi_square, trace);
+    out.chi_square_p = p.P;
     if (p.impossible)
         out.status = Status::ImpossibleStatistic;
-    else if (std::isnan(out.CHI) || std::isnan(out.PCHI))
+    else if (std::isnan(out.chi_square) || std::isnan(out.chi_square_p))
         out.status = Status::NotANumber;
     else
         out.status = Status::Computed;

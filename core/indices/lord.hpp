@@ -11,8 +11,8 @@
 namespace torvex {
 
 struct LordChiSquare {
-    float CHI = 0.0f;   // the statistic
-    float PCHI = 0.0f;  // its upper-tail probability
+    float chi_square = 0.0f;    // the statistic
+    float chi_square_p = 0.0f;  // its upper-tail probability
     Status status = Status::NotForModel;
 };
 
@@ -26,7 +26,11 @@ float chi_square_half_df(ModelKind model);
 // The statistic of item parameters `reference` (group 1) and `focal` (group
 // 2, on its own scale), weighed by the inverse of the sum of the two groups'
 // sampling variance-covariance matrices, group 2's carried onto group 1's
-// scale with A and K held fixed.  Needs matrices (run.has_matrices).  A summed
+// scale with A and K held fixed.  The parameters compared are those of
+// run.parameterisation: a, b and c as given (the default, the dialogue's
+// figures), or the slope-intercept form (wald_form.hpp), whose summed
+// matrix is the delta method's, each entry stored before the same
+// quadratic form.  Needs matrices (run.has_matrices).  A summed
 // matrix that is not positive gives a bad determinant and no statistic (0
 // and 0).  Reads only the parameters the model has.
 LordChiSquare lord_chi_square(const RunSettings& run, const ItemParameters& reference,

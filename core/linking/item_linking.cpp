@@ -2,6 +2,8 @@
 
 #include <Eigen/Core>
 
+#include "linking/error.hpp"
+
 namespace torvex::linking {
 namespace {
 
@@ -84,10 +86,18 @@ LinkingCovariance ItemsLinking::item(std::size_t i) const {
 
 ItemsLinking items_linking(const LinkingJacobian& jacobian, std::span<const int> anchors,
                            const GroupCovariance& reference, const GroupCovariance& focal) {
+    return items_linking(jacobian, anchors, anchors, reference, focal);
+}
+
+ItemsLinking items_linking(const LinkingJacobian& jacobian, std::span<const int> reference_anchors,
+                           std::span<const int> focal_anchors, const GroupCovariance& reference,
+                           const GroupCovariance& focal) {
+    if (reference_anchors.size() != focal_anchors.size())
+        throw Error(Fault::BadSetting, "the groups' anchor lists differ in length");
     ItemsLinking out;
-    const Eigen::Matrix2d V = group_part(jacobian, anchors, Group::Reference, reference,
-                                         out.reference) +
-                              group_part(jacobian, anchors, Group::Focal, focal, out.focal);
+    const Eigen::Matrix2d V =
+        group_part(jacobian, reference_anchors, Group::Reference, reference, out.reference) +
+        group_part(jacobian, focal_anchors, Group::Focal, focal, out.focal);
     out.error.var_A = V(0, 0);
     out.error.var_K = V(1, 1);
     out.error.cov_AK = 0.5 * (V(0, 1) + V(1, 0));

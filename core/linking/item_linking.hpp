@@ -51,4 +51,12 @@ struct ItemsLinking {
 ItemsLinking items_linking(const LinkingJacobian& jacobian, std::span<const int> anchors,
                            const GroupCovariance& reference, const GroupCovariance& focal);
 
+// The same when the anchors have other numbers in the focal group's
+// covariance than in the reference's (`reference_anchors` and
+// `focal_anchors`, item numbers from 1, anchor by anchor in the Jacobian's
+// order); the covariances may hold different numbers of items.
+ItemsLinking items_linking(const LinkingJacobian& jacobian, std::span<const int> reference_anchors,
+                           std::span<const int> focal_anchors, const GroupCovariance& reference,
+                           const GroupCovariance& focal);
+
 }  // namespace torvex::linking

@@ -9,10 +9,10 @@ namespace torvex {
 namespace {
 
 // Iteration limit of the series and of the continued fraction.
-constexpr int ITMAX = 100;
+constexpr int MAX_ITERATIONS = 100;
 
 // Relative tolerance of both evaluations, as the float 3.00000011E-07.
-constexpr float EPS = 3.0E-7f;
+constexpr float RELATIVE_TOLERANCE = 3.0E-7f;
 
 constexpr const char* NOT_CONVERGED = "A too large, ITMAX too small";
 
@@ -54,11 +54,11 @@ IncompleteGamma incomplete_gamma_series(float a, float x, Trace* trace) {
     float sum = to_single(1.0 / a);
     float term = sum;
     bool converged = false;
-    for (int n = 1; n <= ITMAX; ++n) {
+    for (int n = 1; n <= MAX_ITERATIONS; ++n) {
         ap = to_single(ap + 1.0);
         term = to_single(static_cast<double>(x) * term / ap);
         sum = to_single(static_cast<double>(sum) + term);
-        if (std::fabs(term) < std::fabs(static_cast<double>(sum)) * EPS) {
+        if (std::fabs(term) < std::fabs(static_cast<double>(sum)) * RELATIVE_TOLERANCE) {
             converged = true;
             break;
         }
@@ -81,7 +81,7 @@ IncompleteGamma incomplete_gamma_fraction(float a, float x, Trace* trace) {
     float r1 = 1.0f;
     float f = 1.0f;
     bool converged = false;
-    for (int n = 1; n <= ITMAX; ++n) {
+    for (int n = 1; n <= MAX_ITERATIONS; ++n) {
         const float an = static_cast<float>(n);
         const float ana = to_single(static_cast<double>(an) - a);
         p0 = to_single((p1 + static_cast<double>(p0) * ana) * f);
@@ -92,7 +92,7 @@ IncompleteGamma incomplete_gamma_fraction(float a, float x, Trace* trace) {
         if (p1 != 0.0f) {
             f = to_single(1.0 / p1);
             g = to_single(static_cast<double>(r1) * f);
-            if (std::fabs((static_cast<double>(g) - g_old) / g) < EPS) {
+            if (std::fabs((static_cast<double>(g) - g_old) / g) < RELATIVE_TOLERANCE) {
                 converged = true;
                 break;
             }

@@ -19,13 +19,13 @@ IndexValues index_values(const RunSettings& run, const Evaluation& shared,
     };
     if (run.has(Statistic::ESA)) {
         const ExactAreas e = exact_areas(run, g1, g2);
-        set(Index::ESA, e.ESA, e.esa);
-        set(Index::EUA, e.EUA, e.eua);
-        set(Index::H, e.H, e.h);
+        set(Index::ESA, e.signed_area, e.esa);
+        set(Index::EUA, e.unsigned_area, e.eua);
+        set(Index::H, e.h_statistic, e.h);
     }
     const ClosedAreas c = interval_areas(run, g1, g2);
-    set(Index::CSA, c.CSA, c.csa);
-    set(Index::CUA, c.CUA, c.cua);
+    set(Index::CSA, c.closed_signed_area, c.csa);
+    set(Index::CUA, c.closed_unsigned_area, c.cua);
     const DfitItem d = dfit_item(run, shared.abilities, g1, g2, scratch);
     set(Index::NCDIF, d.NCDIF, d.ncdif);
     set(Index::SIGNED_DIFFERENCE, d.SIGNED, d.signed_difference);

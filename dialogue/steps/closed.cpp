@@ -33,8 +33,8 @@ void CLOSED(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
             item_parameters(run.model, false, I, {{P::A, A2}, {P::B, B2}, {P::C, C2}});
         Trace trace;
         const ClosedAreas r = closed_areas(run, g1, g2, &trace);
-        CSA(I) = r.CSA;
-        CUA(I) = r.CUA;
+        CSA(I) = r.closed_signed_area;
+        CUA(I) = r.closed_unsigned_area;
         recio::replay(trace);
     }, closed_areas_work(run));
 }

@@ -41,8 +41,8 @@ void EXACT1(const std::int32_t& NPAR, const bool& FIXC, const float& D, const st
         const ItemParameters g2 = item_parameters(run.model, false, I, {{P::A, A2}, {P::B, B2}});
         Trace trace;
         const ExactAreas r = exact_areas(run, g1, g2, &trace);
-        ESA(I) = r.ESA;
-        EUA(I) = r.EUA;
+        ESA(I) = r.signed_area;
+        EUA(I) = r.unsigned_area;
         recio::replay(trace);
     }, EXACT_AREAS_WORK);
 }
@@ -69,20 +69,20 @@ void EXACT(const std::int32_t& NPAR, const bool& FIXC, const float& D, const std
             run.model, true, I, {{P::A, A2}, {P::B, B2}, {P::VA, VA2}, {P::VB, VB2}, {P::CAB, CAB2}});
         Trace trace;
         const ExactAreas r = exact_areas(run, g1, g2, &trace);
-        ESA(I) = r.ESA;
-        VESA(I) = r.VESA;
-        ZESA(I) = r.ZESA;
-        PESA(I) = r.PESA;
-        EUA(I) = r.EUA;
-        EEUA(I) = r.EEUA;
-        VEUA(I) = r.VEUA;
+        ESA(I) = r.signed_area;
+        VESA(I) = r.signed_area_variance;
+        ZESA(I) = r.signed_area_z;
+        PESA(I) = r.signed_area_p;
+        EUA(I) = r.unsigned_area;
+        EEUA(I) = r.expected_unsigned_area;
+        VEUA(I) = r.unsigned_area_variance;
         // H and its test only for unequal discriminations: the entries of
         // the others keep what they hold.
         if (r.h != Status::EqualDiscriminations && r.h != Status::NotForModel) {
-            H(I) = r.H;
-            VH(I) = r.VH;
-            ZH(I) = r.ZH;
-            PH(I) = r.PH;
+            H(I) = r.h_statistic;
+            VH(I) = r.h_variance;
+            ZH(I) = r.h_z;
+            PH(I) = r.h_p;
         }
         recio::replay(trace);
     }, EXACT_AREAS_WORK);

@@ -41,8 +41,8 @@ void LORDCS(const std::int32_t& NPAR, const bool& FIXC, const std::int32_t& NITE
             recio::write(recio::CONSOLE_OUT, "(1X,'ITEM ',I3,' HAS BAD DETERMINANT!'/)", {I});
             return;
         }
-        CHI(I) = chi.CHI;
-        PCHI(I) = chi.PCHI;
+        CHI(I) = chi.chi_square;
+        PCHI(I) = chi.chi_square_p;
         recio::replay(trace);
     }, LORD_CHI_SQUARE_WORK);
 }

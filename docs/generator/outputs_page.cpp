@@ -40,10 +40,13 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     o.focal_b_equated = {0.0f};
     outcome::ResultColumns& r = o.results;
     for (std::vector<float>* column :
-         {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA, &r.EEUA, &r.MEUA, &r.VEUA,
-          &r.H, &r.VH, &r.ZH, &r.PH, &r.CSA, &r.CUA, &r.CHI_L, &r.PCHI_L, &r.VESA_L, &r.ZESA_L,
-          &r.PESA_L, &r.VH_L, &r.ZH_L, &r.PH_L, &r.NCDIF, &r.CDIF, &r.SIGNED, &r.UNSIGNED,
-          &r.DELTA})
+         {&r.chi_square, &r.chi_square_p, &r.signed_area, &r.signed_area_variance,
+          &r.signed_area_z, &r.signed_area_p, &r.unsigned_area, &r.expected_unsigned_area,
+          &r.mean_unsigned_area, &r.unsigned_area_variance, &r.h_statistic, &r.h_variance,
+          &r.h_z, &r.h_p, &r.closed_signed_area, &r.closed_unsigned_area, &r.chi_square_linked,
+          &r.chi_square_linked_p, &r.signed_area_linked_variance, &r.signed_area_linked_z,
+          &r.signed_area_linked_p, &r.h_linked_variance, &r.h_linked_z, &r.h_linked_p,
+          &r.NCDIF, &r.CDIF, &r.SIGNED, &r.UNSIGNED, &r.DELTA})
         column->assign(1, 0.5f);
     r.ETS = {EtsClass::A};
     o.status.assign(1, std::vector<Status>(STATISTIC_COUNT, Status::Computed));

@@ -16,9 +16,11 @@ int main() {
     const LordChiSquare chi = lord_chi_square(run, reference, focal);
     const ExactAreas e = exact_areas(run, reference, focal);
     const ClosedAreas c = closed_areas(run, reference, focal);
-    std::printf("CHI %g p %g %s\n", chi.CHI, chi.PCHI, status_name(chi.status));
-    std::printf("ESA %g Z %g p %g %s\n", e.ESA, e.ZESA, e.PESA, status_name(e.esa));
-    std::printf("EUA %g %s\n", e.EUA, status_name(e.eua));
-    std::printf("H %g Z %g p %g %s\n", e.H, e.ZH, e.PH, status_name(e.h));
-    std::printf("CSA %g %s\nCUA %g %s\n", c.CSA, status_name(c.csa), c.CUA, status_name(c.cua));
+    std::printf("CHI %g p %g %s\n", chi.chi_square, chi.chi_square_p, status_name(chi.status));
+    std::printf("ESA %g Z %g p %g %s\n", e.signed_area, e.signed_area_z, e.signed_area_p,
+                status_name(e.esa));
+    std::printf("EUA %g %s\n", e.unsigned_area, status_name(e.eua));
+    std::printf("H %g Z %g p %g %s\n", e.h_statistic, e.h_z, e.h_p, status_name(e.h));
+    std::printf("CSA %g %s\nCUA %g %s\n", c.closed_signed_area, status_name(c.csa),
+                c.closed_unsigned_area, status_name(c.cua));
 }

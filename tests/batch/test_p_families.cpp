@@ -26,9 +26,9 @@ std::vector<Status> statuses(std::vector<Status> plain) {
 TEST(PFamilies, TakeTheShownPValues) {
     outcome::Outcome o;
     o.run.has_matrices = true;
-    o.results.PCHI = {0.01f, 0.2f, 0.0f};
-    o.results.PESA = {0.04f, 0.06f, 0.5f};
-    o.results.PH = {0.5f, 0.5f, 0.5f};
+    o.results.chi_square_p = {0.01f, 0.2f, 0.0f};
+    o.results.signed_area_p = {0.04f, 0.06f, 0.5f};
+    o.results.h_p = {0.5f, 0.5f, 0.5f};
     o.status = {statuses(std::vector<Status>(6, Status::Computed)),
                 statuses(std::vector<Status>(6, Status::Computed)),
                 statuses({Status::BadDeterminant, Status::ImpossibleStatistic, Status::Computed,
@@ -48,8 +48,8 @@ TEST(PFamilies, AdjustOverTheComputedItems) {
     outcome::Outcome o;
     o.run.has_matrices = true;
     o.adjust = linking::Adjustment::Holm;
-    o.results.PCHI = {0.01f, 0.04f, NaN, 0.03f};
-    o.results.PESA = o.results.PH = o.results.PCHI;
+    o.results.chi_square_p = {0.01f, 0.04f, NaN, 0.03f};
+    o.results.signed_area_p = o.results.h_p = o.results.chi_square_p;
     o.status.assign(4, statuses(std::vector<Status>(6, Status::Computed)));
     o.status[2] = statuses(std::vector<Status>(6, Status::NotANumber));
     fill_p_families(o);

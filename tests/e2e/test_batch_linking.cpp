@@ -66,17 +66,19 @@ std::string without_linking_cells(const std::string& csv) {
     return kept;
 }
 
-// Kolen and Brennan (2004), Table 6.5, with D = 1.7 and the default
-// criterion: the constants tests/linking/test_methods.cpp pins and checks.
-TEST(KolenBrennan, EachMethodGivesThePublishedConstants) {
+// The items of Kolen and Brennan (2004), Table 6.5, with D = 1.7 and the
+// default criterion: this program's own constants, which
+// tests/linking/test_methods.cpp pins and checks (the book's table gives the
+// item parameters, not these figures).
+TEST(KolenBrennan, EachMethodGivesThePinnedConstants) {
     const struct {
         const char* method;
         double A, K;
-    } published[] = {{"mean-mean", 1.217266, -0.557155},
-                     {"mean-sigma", 1.168892, -0.515543},
-                     {"haebara", 1.092919, -0.457488},
-                     {"stocking-lord", 1.101547, -0.476496}};
-    for (const auto& p : published) {
+    } pinned[] = {{"mean-mean", 1.217266, -0.557155},
+                  {"mean-sigma", 1.168892, -0.515543},
+                  {"haebara", 1.092919, -0.457488},
+                  {"stocking-lord", 1.101547, -0.476496}};
+    for (const auto& p : pinned) {
         SCOPED_TRACE(p.method);
         ScratchDir work;
         copy_inputs(EXAMPLES / "kolen_brennan", work.path());

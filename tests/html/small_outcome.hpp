@@ -57,13 +57,27 @@ inline outcome::Outcome small_outcome(ModelKind model, float D, float A, float K
         o.status.push_back(s);
     }
     o.labels.assign(n, "");
-    for (std::vector<float>* column :
-         {&o.results.CHI, &o.results.PCHI, &o.results.ESA, &o.results.VESA, &o.results.ZESA,
-          &o.results.PESA, &o.results.EUA, &o.results.EEUA, &o.results.MEUA, &o.results.VEUA,
-          &o.results.H, &o.results.VH, &o.results.ZH, &o.results.PH, &o.results.CSA,
-          &o.results.CUA,
-          &o.results.NCDIF, &o.results.CDIF, &o.results.SIGNED, &o.results.UNSIGNED,
-          &o.results.DELTA}) {
+    for (std::vector<float>* column : {&o.results.chi_square,
+                                       &o.results.chi_square_p,
+                                       &o.results.signed_area,
+                                       &o.results.signed_area_variance,
+                                       &o.results.signed_area_z,
+                                       &o.results.signed_area_p,
+                                       &o.results.unsigned_area,
+                                       &o.results.expected_unsigned_area,
+                                       &o.results.mean_unsigned_area,
+                                       &o.results.unsigned_area_variance,
+                                       &o.results.h_statistic,
+                                       &o.results.h_variance,
+                                       &o.results.h_z,
+                                       &o.results.h_p,
+                                       &o.results.closed_signed_area,
+                                       &o.results.closed_unsigned_area,
+                                       &o.results.NCDIF,
+                                       &o.results.CDIF,
+                                       &o.results.SIGNED,
+                                       &o.results.UNSIGNED,
+                                       &o.results.DELTA}) {
         column->assign(n, 0.0f);
     }
     o.results.ETS.assign(n, EtsClass::A);

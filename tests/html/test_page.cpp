@@ -180,7 +180,7 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         // The flagged items are the last ones, the chi-square growing with the item.
         for (std::size_t i = c.items - c.flagged; i < c.items; ++i) {
             o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
-            o.results.CHI[i] = static_cast<float>(i);
+            o.results.chi_square[i] = static_cast<float>(i);
             o.chi.flagged[i] = true;
         }
         const std::string page = page_of(o);
@@ -286,7 +286,7 @@ TEST(Chart, EveryItemSortedWithTheLineOverTheMarksAndTheFlaggedNamed) {
         for (std::size_t i = 0; i < n; ++i) {
             o.status[i][static_cast<int>(outcome::Statistic::CHI)] = outcome::Status::Computed;
             // Item n/2 has the largest value; every tenth item is flagged.
-            o.results.CHI[i] = i == n / 2 ? 1000.0f : static_cast<float>(i % 97) / 10.0f;
+            o.results.chi_square[i] = i == n / 2 ? 1000.0f : static_cast<float>(i % 97) / 10.0f;
             o.chi.flagged[i] = i % 10 == 0 || i == n / 2;
             o.labels[i] = std::string("L").append(std::to_string(i + 1));
         }

@@ -351,21 +351,23 @@ TEST(Exact, MeanOfTheUnsignedAreaIsTheHalfNormalMean) {
                 drawn[P::B] = static_cast<float>(g2[P::B] + std::sqrt(vb2) * normal(random));
                 ItemParameters base = g1;
                 base[P::B] = static_cast<float>(g1[P::B] + std::sqrt(vb1) * normal(random));
-                eua = exact_areas(areas_only, base, drawn).EUA;
+                eua = exact_areas(areas_only, base, drawn).unsigned_area;
             } else {
-                eua = (1.0 - c) * std::fabs(std::sqrt(static_cast<double>(e.VH)) * normal(random));
+                eua = (1.0 - c) *
+                      std::fabs(std::sqrt(static_cast<double>(e.h_variance)) * normal(random));
             }
             sum += eua;
             squares += eua * eua;
         }
         const double mean = sum / draws;
         const double se = std::sqrt((squares / draws - mean * mean) / draws);
-        EXPECT_NEAR(e.MEUA, mean, 4.0 * se);
+        EXPECT_NEAR(e.mean_unsigned_area, mean, 4.0 * se);
         // The dialogue's figure is sqrt(1 - c) times as far from it: not this mean.
-        EXPECT_GT(std::fabs(e.EEUA - mean), 20.0 * se);
-        EXPECT_NEAR(e.EEUA * std::sqrt(1.0 - c), e.MEUA, 1e-6);
+        EXPECT_GT(std::fabs(e.expected_unsigned_area - mean), 20.0 * se);
+        EXPECT_NEAR(e.expected_unsigned_area * std::sqrt(1.0 - c), e.mean_unsigned_area, 1e-6);
         // Var(EUA) beside it is the same distribution's variance.
-        EXPECT_NEAR(e.VEUA, squares / draws - mean * mean, 0.03 * e.VEUA);
+        EXPECT_NEAR(e.unsigned_area_variance, squares / draws - mean * mean,
+                    0.03 * e.unsigned_area_variance);
     }
 }
 

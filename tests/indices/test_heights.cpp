@@ -73,8 +73,9 @@ TEST(TrapezoidGrid, SameAreasAsWithoutAGrid) {
             g2[Parameter::C] = asymptote(random);
             const ClosedAreas plain = closed_areas(run, g1, g2);
             const ClosedAreas gridded = closed_areas(run, g1, g2, grid);
-            EXPECT_TRUE(same_bits(plain.CSA, gridded.CSA));
-            EXPECT_TRUE(same_bits(plain.CUA, gridded.CUA)) << t1 << " " << t2;
+            EXPECT_TRUE(same_bits(plain.closed_signed_area, gridded.closed_signed_area));
+            EXPECT_TRUE(same_bits(plain.closed_unsigned_area, gridded.closed_unsigned_area))
+                << t1 << " " << t2;
         }
     }
 }

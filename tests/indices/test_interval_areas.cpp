@@ -215,10 +215,11 @@ bool check(const Case& c, std::string* failure) {
     const double csa = static_cast<double>(c.theta_low <= c.theta_high ? ref.signed_area : -ref.signed_area);
     const double cua = static_cast<double>(ref.unsigned_area);
     char text[400];
-    std::snprintf(text, sizeof text,
-                  "a1 %g b1 %g c1 %g a2 %g b2 %g c2 %g: CSA %.9g (%s) vs %.12g, CUA %.9g (%s) vs %.12g",
-                  c.a1, c.b1, c.c1, c.a2, c.b2, c.c2, k.CSA, status_name(k.csa), csa, k.CUA,
-                  status_name(k.cua), cua);
+    std::snprintf(
+        text, sizeof text,
+        "a1 %g b1 %g c1 %g a2 %g b2 %g c2 %g: CSA %.9g (%s) vs %.12g, CUA %.9g (%s) vs %.12g", c.a1,
+        c.b1, c.c1, c.a2, c.b2, c.c2, k.closed_signed_area, status_name(k.csa), csa,
+        k.closed_unsigned_area, status_name(k.cua), cua);
     if (k.csa != k.cua) {
         *failure = std::string("statuses differ: ") + text;
         return false;
@@ -231,8 +232,8 @@ bool check(const Case& c, std::string* failure) {
         return false;
     }
     const double allowed = 1e-9 * cua;
-    if (!(std::fabs(k.CUA - cua) <= half_ulp(cua) + allowed) ||
-        !(std::fabs(k.CSA - csa) <= half_ulp(csa) + allowed))
+    if (!(std::fabs(k.closed_unsigned_area - cua) <= half_ulp(cua) + allowed) ||
+        !(std::fabs(k.closed_signed_area - csa) <= half_ulp(csa) + allowed))
         *failure = text;
     return true;
 }
@@ -260,8 +261,8 @@ TEST(IntervalAreas, ExactAtExtremeParametersAgainstIntegration) {
     // The true values, for the first two.
     const RunSettings two{.model = ModelKind::TwoParameter, .has_matrices = false, .D = 1.7f,
                           .equating = {1, 0}, .theta_low = -4, .theta_high = 4};
-    EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CSA, -8.0f);
-    EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).CUA, 8.0f);
+    EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).closed_signed_area, -8.0f);
+    EXPECT_EQ(interval_areas(two, item(1, 1e8f, 0), item(1, -1e8f, 0)).closed_unsigned_area, 8.0f);
 
     const float as[] = {1e-8f, 1e-6f, 1e-3f, 0.7f, 1.0f, 30.0f, 1e8f};
     const float bs[] = {-1e9f, -1e8f, -3.7f, -0.4f, 0.0f, 1.3f, 4.0f, 1e8f, 1e9f};

@@ -76,11 +76,11 @@ TEST(KernelStatuses, BadDeterminantAndEqualDiscriminations) {
     g1[Parameter::VA] = g2[Parameter::VA] = 0.0f;  // a summed matrix with determinant < 0
     const LordChiSquare chi = lord_chi_square(run, g1, g2);
     EXPECT_EQ(chi.status, Status::BadDeterminant);
-    EXPECT_EQ(chi.CHI, 0.0f);
-    EXPECT_EQ(chi.PCHI, 0.0f);
+    EXPECT_EQ(chi.chi_square, 0.0f);
+    EXPECT_EQ(chi.chi_square_p, 0.0f);
     const ExactAreas e = exact_areas(run, g1, g2);
     EXPECT_EQ(e.h, Status::EqualDiscriminations);
-    EXPECT_EQ(e.H, 0.0f);
+    EXPECT_EQ(e.h_statistic, 0.0f);
     EXPECT_EQ(e.esa, C);
 }
 
@@ -92,7 +92,7 @@ TEST(KernelStatuses, NotANumberAndImpossibleStatistics) {
     g1[Parameter::VB] = -0.5f;
     Trace trace;
     const ExactAreas e = exact_areas(run, g1, g2, &trace);
-    EXPECT_TRUE(std::isnan(e.ZESA));
+    EXPECT_TRUE(std::isnan(e.signed_area_z));
     EXPECT_EQ(e.esa, I);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.events().front().kind, TraceEvent::Kind::FunctionFault);
@@ -111,7 +111,7 @@ TEST(KernelStatuses, NotANumberAndImpossibleStatistics) {
         (*p)[Parameter::CAB] = 0.0f;
     }
     const LordChiSquare chi = lord_chi_square(run, n1, n2);
-    EXPECT_LT(chi.CHI, 0.0f);
+    EXPECT_LT(chi.chi_square, 0.0f);
     EXPECT_EQ(chi.status, I);
 
     // A difficulty that is not a number: the areas are not numbers, and

@@ -53,8 +53,8 @@ TEST(ManyItems, SameFiguresAsTheHundredItemPath) {
     for (auto [NPAR, FIXC] : {std::pair{2, false}, {3, true}, {3, false}}) {
         SCOPED_TRACE("NPAR " + std::to_string(NPAR) + (FIXC ? " fixed c" : ""));
         ItemBank bank = testing::random_bank(MANY, NPAR, FIXC);
-        outcome::ResultColumns r = testing::result_columns(MANY);
-        outcome::ResultColumns r1 = testing::result_columns(MANY);  // without variances
+        testing::ResultVectors r = testing::result_columns(MANY);
+        testing::ResultVectors r1 = testing::result_columns(MANY);  // without variances
         {
             testing::ConsoleCapture console;
             calls::lordcs(bank, bank.g1, bank.g2, r);

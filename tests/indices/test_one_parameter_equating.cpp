@@ -28,10 +28,11 @@ TEST(OneParameterEquating, ClosedAreasFollowTheRunSetting) {
     const float with_slope = to_single(2.0 * -0.4f + 0.5f);
     const float without = to_single(static_cast<double>(-0.4f) + 0.5f);
 
-    EXPECT_EQ(closed_areas(run, g1, g2).CSA, csa_for(with_slope));
-    EXPECT_EQ(exact_areas(run, g1, g2).ESA, to_single(static_cast<double>(with_slope) - 0.3f));
+    EXPECT_EQ(closed_areas(run, g1, g2).closed_signed_area, csa_for(with_slope));
+    EXPECT_EQ(exact_areas(run, g1, g2).signed_area,
+              to_single(static_cast<double>(with_slope) - 0.3f));
     run.slope_on_one_parameter = false;
-    EXPECT_EQ(closed_areas(run, g1, g2).CSA, csa_for(without));
+    EXPECT_EQ(closed_areas(run, g1, g2).closed_signed_area, csa_for(without));
     EXPECT_NE(csa_for(with_slope), csa_for(without));
 }
 

@@ -276,14 +276,14 @@ TEST(LinkedTests, MatchTheDeltaMethodTakenWhole) {
 
             const LordChiSquare chi = lord_chi_square(in.run, in.reference, in.focal, in.linking);
             ASSERT_EQ(chi.status, Status::Computed);
-            EXPECT_NEAR(chi.CHI / chi_square(figures, V, free_c ? 3 : 2), 1.0, 2e-4);
+            EXPECT_NEAR(chi.chi_square / chi_square(figures, V, free_c ? 3 : 2), 1.0, 2e-4);
             if (free_c) continue;  // no exact areas under a free c
             const ExactAreas e = exact_areas(in.run, in.reference, in.focal, in.linking);
             ASSERT_EQ(e.esa, Status::Computed);
-            EXPECT_NEAR(e.VESA / V(1, 1), 1.0, 2e-4);
+            EXPECT_NEAR(e.signed_area_variance / V(1, 1), 1.0, 2e-4);
             ASSERT_EQ(e.h, Status::Computed);
-            EXPECT_NEAR(e.H / figures(3), 1.0, 1e-4);
-            EXPECT_NEAR(e.VH / V(3, 3), 1.0, 2e-4);
+            EXPECT_NEAR(e.h_statistic / figures(3), 1.0, 1e-4);
+            EXPECT_NEAR(e.h_variance / V(3, 3), 1.0, 2e-4);
         }
     }
 }
@@ -363,11 +363,12 @@ TEST(LinkedTests, Est2plAnchorsRiseUnderMeanMeanAndHaebara) {
             const KernelInputs in = kernel_inputs(bank, i, c.method, c.criterion, all);
             const LordChiSquare plain = lord_chi_square(in.run, in.reference, in.focal);
             const LordChiSquare linked = lord_chi_square(in.run, in.reference, in.focal, in.linking);
-            std::cout << "  " << data.labels[i] << " " << plain.CHI << " " << linked.CHI << "\n";
+            std::cout << "  " << data.labels[i] << " " << plain.chi_square << " "
+                      << linked.chi_square << "\n";
             if (c.all_rise) {
-                EXPECT_GT(linked.CHI, plain.CHI) << data.labels[i];
+                EXPECT_GT(linked.chi_square, plain.chi_square) << data.labels[i];
             }
-            fell += linked.CHI < plain.CHI ? 1 : 0;
+            fell += linked.chi_square < plain.chi_square ? 1 : 0;
         }
         if (!c.all_rise) {
             EXPECT_GT(fell, 0);

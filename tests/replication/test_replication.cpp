@@ -153,8 +153,8 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
         const std::vector<ItemReplication> r = replicate(run, settings, b.reference, b.focal);
         for (std::size_t i = 0; i < r.size(); ++i) {
             const ClosedAreas c = interval_areas(run, b.reference.item(i), b.focal.item(i));
-            EXPECT_EQ(r[i][Index::CSA].observed, c.CSA);
-            EXPECT_EQ(r[i][Index::CUA].observed, c.CUA);
+            EXPECT_EQ(r[i][Index::CSA].observed, c.closed_signed_area);
+            EXPECT_EQ(r[i][Index::CUA].observed, c.closed_unsigned_area);
             std::vector<double> scratch;
             const DfitItem d = dfit_item(run, default_abilities(run), b.reference.item(i),
                                          b.focal.item(i), scratch);
@@ -162,9 +162,9 @@ TEST(Replication, ObservedValuesAreTheKernelsAndCutoffsMatchPValues) {
             EXPECT_EQ(r[i][Index::UNSIGNED_DIFFERENCE].observed, d.UNSIGNED);
             if (run.has(Statistic::ESA)) {
                 const ExactAreas e = exact_areas(run, b.reference.item(i), b.focal.item(i));
-                EXPECT_EQ(r[i][Index::ESA].observed, e.ESA);
-                EXPECT_EQ(r[i][Index::EUA].observed, e.EUA);
-                EXPECT_EQ(r[i][Index::H].observed, e.H);
+                EXPECT_EQ(r[i][Index::ESA].observed, e.signed_area);
+                EXPECT_EQ(r[i][Index::EUA].observed, e.unsigned_area);
+                EXPECT_EQ(r[i][Index::H].observed, e.h_statistic);
             }
             for (const IndexInfo& info : INDICES) {
                 const IndexReplication& x = r[i][info.index];
@@ -216,7 +216,7 @@ TEST(Replication, CutoffIsTheDrawOfRankCeilOneMinusAlphaTimesNPlusOne) {
         for (int d = 0; d < c.draws; ++d) {
             const Draw drawn = draw_item(sampling, settings.seed, 0, static_cast<std::uint32_t>(d));
             ASSERT_EQ(drawn.status, Status::Computed);
-            cua.push_back(interval_areas(run, drawn.reference, drawn.focal).CUA);
+            cua.push_back(interval_areas(run, drawn.reference, drawn.focal).closed_unsigned_area);
         }
         std::sort(cua.begin(), cua.end());
         ASSERT_EQ(r[0][Index::CUA].draws, c.draws);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "group_columns.hpp"
-#include "outcome/outcome.hpp"
 
 namespace torvex::testing {
 
@@ -28,14 +27,24 @@ inline std::vector<std::vector<float>*> columns_of(GroupColumns& g) {
     return {&g.A, &g.B, &g.C, &g.VA, &g.VB, &g.VC, &g.CAB, &g.CAC, &g.CBC};
 }
 
-inline std::vector<std::vector<float>*> columns_of(outcome::ResultColumns& r) {
+// The per-item indices as the dialogue's result table names them, in
+// columns of any length: what the index calls fill over vectors.
+struct ResultVectors {
+    std::vector<float> CHI, PCHI;
+    std::vector<float> ESA, VESA, ZESA, PESA;
+    std::vector<float> EUA, EEUA, VEUA;
+    std::vector<float> H, VH, ZH, PH;
+    std::vector<float> CSA, CUA;
+};
+
+inline std::vector<std::vector<float>*> columns_of(ResultVectors& r) {
     return {&r.CHI, &r.PCHI, &r.ESA, &r.VESA, &r.ZESA, &r.PESA, &r.EUA, &r.EEUA,
             &r.VEUA, &r.H,   &r.VH,   &r.ZH,  &r.PH,   &r.CSA,  &r.CUA};
 }
 
 // Result columns of `items` zeros.
-inline outcome::ResultColumns result_columns(std::int32_t items) {
-    outcome::ResultColumns r;
+inline ResultVectors result_columns(std::int32_t items) {
+    ResultVectors r;
     for (std::vector<float>* c : columns_of(r)) c->assign(static_cast<std::size_t>(items), 0.0f);
     return r;
 }

@@ -67,10 +67,10 @@ print.summary.torvex <- function(x, ...) {
 
 plot.torvex <- function(x, item = 1, theta = NULL, ...) {
   if (length(item) != 1L || is.na(item) || !(is.character(item) || is.numeric(item)))
-    stop("item must be one item's label or number, not ", paste(deparse(item), collapse = " "),
-         call. = FALSE)
+    refuse("settings", "item must be one item's label or number, not ",
+           paste(deparse(item), collapse = " "))
   row <- if (is.character(item)) match(item, x$label) else match(item, x$number)
-  if (is.na(row)) stop("no item ", item, " in the results", call. = FALSE)
+  if (is.na(row)) refuse("settings", "no item ", item, " in the results")
   s <- attr(x, "settings")
   if (is.null(theta)) theta <- seq(s$interval[1], s$interval[2], length.out = 201)
   value <- function(name, otherwise) if (name %in% names(x)) x[[name]][row] else otherwise

@@ -11,8 +11,8 @@ setting <- function(key, value, argument, array = FALSE) {
   if (is.factor(value)) value <- as.character(value)
   if (is.list(value)) value <- unlist(value)
   if (!(is.character(value) || is.numeric(value) || is.logical(value)) || length(value) == 0L)
-    stop(argument, " must be a text, a number or TRUE or FALSE, not ",
-         paste(deparse(value), collapse = " "), call. = FALSE)
+    refuse("settings", argument, " must be a text, a number or TRUE or FALSE, not ",
+           paste(deparse(value), collapse = " "))
   if (is.character(value)) value <- enc2utf8(value)
   list(key = key, value = if (is.integer(value)) as.double(value) else value,
        array = array || length(value) != 1L,
@@ -24,9 +24,8 @@ setting <- function(key, value, argument, array = FALSE) {
 table_settings <- function(table, values, argument, arrays = character()) {
   if (is.null(values)) return(list())
   if (!is.list(values) || is.null(names(values)) || any(names(values) == ""))
-    stop(argument, " must be a list of named settings, such as list(",
-         if (argument == "purify") "statistic = \"chi-square\"" else "points = 30", ")",
-         call. = FALSE)
+    refuse("settings", argument, " must be a list of named settings, such as list(",
+           if (argument == "purify") "statistic = \"chi-square\"" else "points = 30", ")")
   lapply(names(values), function(n)
     setting(paste0(table, ".", n), values[[n]], paste0(argument, "$", n), n %in% arrays))
 }
@@ -39,7 +38,7 @@ check_argument <- function(value, name, kind, n = 1L) {
   if (is.factor(value)) value <- as.character(value)
   one <- length(value) == 1L
   fault <- function(what)
-    stop(name, " must be ", what, ", not ", paste(deparse(value), collapse = " "), call. = FALSE)
+    refuse("settings", name, " must be ", what, ", not ", paste(deparse(value), collapse = " "))
   switch(kind,
     text = if (!(is.character(value) && one && !is.na(value))) fault("one text"),
     flag = if (!(is.logical(value) && one && !is.na(value))) fault("TRUE or FALSE"),
@@ -59,8 +58,8 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
                          anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                          purify = NULL, criterion = NULL, match = NULL, title = NULL,
                          set = NULL) {
-  if (missing(model)) stop("model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")",
-                           call. = FALSE)
+  if (missing(model))
+    refuse("settings", "model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")")
   check_argument(model, "model", "model")
   for (a in c("metric", "covariances", "method", "adjust", "match", "title"))
     check_argument(get(a), a, "text")
@@ -69,8 +68,7 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
   check_argument(interval, "interval", "numbers", 2L)
   check_argument(anchors, "anchors", "items")
   if (!is.null(set) && !(is.character(set) && !anyNA(set)))
-    stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
-         call. = FALSE)
+    refuse("settings", "set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"")
   purify_settings <- if (is.null(purify) || isFALSE(purify)) list()
     else if (isTRUE(purify)) list(setting("linking.purify.enabled", TRUE, "purify"))
     else c(list(setting("linking.purify.enabled", TRUE, "purify")),
@@ -101,15 +99,14 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
 utf8_texts <- function(x, where) {
   x <- as.character(x)
   if (any(Encoding(x) == "bytes"))
-    stop(where, " holds texts in the \"bytes\" encoding, whose characters R cannot tell; ",
-         "convert them first, such as iconv(x, from = \"latin1\", to = \"UTF-8\")",
-         call. = FALSE)
+    refuse("input", where, " holds texts in the \"bytes\" encoding, whose characters R ",
+           "cannot tell; convert them first, such as iconv(x, from = \"latin1\", to = \"UTF-8\")")
   y <- enc2utf8(x)
   bad <- which(!is.na(y) & !validUTF8(y))
   if (length(bad) > 0L)
-    stop(where, " holds ", length(bad), if (length(bad) == 1L) " text" else " texts",
-         " not valid in their encoding (the first at position ", bad[1], "); convert them ",
-         "with iconv(x, from = ..., to = \"UTF-8\")", call. = FALSE)
+    refuse("input", where, " holds ", length(bad), if (length(bad) == 1L) " text" else " texts",
+           " not valid in their encoding (the first at position ", bad[1], "); convert them ",
+           "with iconv(x, from = ..., to = \"UTF-8\")")
   y
 }
 
@@ -122,51 +119,46 @@ utf8_texts <- function(x, where) {
 frame_columns <- function(x, what) {
   if (is.matrix(x)) {
     if (!(is.numeric(x) || is.character(x) || is.logical(x)))
-      stop(what, " is a matrix of ", typeof(x), " values: give a numeric matrix or a data frame",
-           call. = FALSE)
+      refuse("input", what, " is a matrix of ", typeof(x),
+             " values: give a numeric matrix or a data frame")
     if (is.null(colnames(x)))
-      stop(what, " is a matrix without column names: name its columns by the parameters ",
-           "(such as colnames(x) <- c(\"a\", \"b\"))", call. = FALSE)
+      refuse("input", what, " is a matrix without column names: name its columns by the ",
+             "parameters (such as colnames(x) <- c(\"a\", \"b\"))")
     x <- as.data.frame(x, stringsAsFactors = FALSE, optional = TRUE)
   }
   if (!is.data.frame(x))
-    stop(what, " must be a data frame or a matrix of item parameters, one row per item",
-         call. = FALSE)
+    refuse("input", what, " must be a data frame or a matrix of item parameters, one row per item")
   rows <- tryCatch(.row_names_info(x, 2L), error = function(e) NA_integer_)
   if (typeof(x) != "list" || is.null(attr(x, "row.names")) || !is.numeric(rows) ||
       length(rows) != 1L || is.na(rows))
-    stop(what, " is not a well-formed data frame (it lacks the list of columns or its row ",
-         "names); make it with data.frame() or as.data.frame()", call. = FALSE)
-  if (length(x) == 0L) stop(what, " has no columns", call. = FALSE)
+    refuse("input", what, " is not a well-formed data frame (it lacks the list of columns or ",
+           "its row names); make it with data.frame() or as.data.frame()")
+  if (length(x) == 0L) refuse("input", what, " has no columns")
   column_names <- names(x)
   if (is.null(column_names) || length(column_names) != length(x) || anyNA(column_names))
-    stop(what, " has columns without names (names(", what, ") is NULL or NA): name them by ",
-         "the parameters, such as names(x) <- c(\"a\", \"b\")", call. = FALSE)
+    refuse("input", what, " has columns without names (names(", what, ") is NULL or NA): ",
+           "name them by the parameters, such as names(x) <- c(\"a\", \"b\")")
   column_names <- utf8_texts(column_names, paste0("the column names of ", what))
   columns <- vector("list", length(x))
   for (k in seq_along(x)) {
     column <- x[[k]]
     where <- paste0(what, ": column \"", column_names[k], "\"")
     if (!is.null(dim(column)))
-      stop(where, " is itself a ", paste(dim(column), collapse = " x "), " matrix or frame ",
-           "(as I(matrix(...)) makes); give each parameter a column of its own", call. = FALSE)
+      refuse("input", where, " is itself a ", paste(dim(column), collapse = " x "),
+             " matrix or frame (as I(matrix(...)) makes); give each parameter a column of its own")
     if (is.list(column))
-      stop(where, " is a list; give each column as a vector of numbers or texts",
-           call. = FALSE)
+      refuse("input", where, " is a list; give each column as a vector of numbers or texts")
     if (length(column) != rows)
-      stop(where, " has ", length(column), " values and ", what, " has ", rows, " rows",
-           call. = FALSE)
+      refuse("input", where, " has ", length(column), " values and ", what, " has ", rows, " rows")
     if (inherits(column, c("Date", "POSIXt", "difftime", "integer64")))
-      stop(where, " holds values of class ", class(column)[1], ", not parameters",
-           call. = FALSE)
+      refuse("input", where, " holds values of class ", class(column)[1], ", not parameters")
     columns[[k]] <-
       if (is.factor(column)) utf8_texts(levels(column)[column], where)
       else if (is.logical(column)) as.double(column)
       else if (is.integer(column)) as.vector(unclass(column))
       else if (is.double(column)) as.vector(unclass(column))
       else if (is.character(column)) utf8_texts(as.vector(column), where)
-      else stop(where, " holds ", typeof(column), " values, neither numbers nor texts",
-                call. = FALSE)
+      else refuse("input", where, " holds ", typeof(column), " values, neither numbers nor texts")
   }
   names(columns) <- column_names
   # Row names of numbers (R's automatic ones, or those a subset such as
@@ -183,29 +175,19 @@ vcov_matrix <- function(v, what) {
   if (is.null(v)) return(NULL)
   if (is.data.frame(v) && all(vapply(v, is.numeric, TRUE))) v <- as.matrix(v)
   if (!is.matrix(v) || !is.numeric(v))
-    stop(what, " must be a numeric matrix with row and column names, as vcov() gives it",
-         call. = FALSE)
+    refuse("input", what, " must be a numeric matrix with row and column names, as vcov() gives it")
   if (nrow(v) != ncol(v))
-    stop(what, " is a ", nrow(v), " x ", ncol(v), " matrix; a covariance matrix is square",
-         call. = FALSE)
+    refuse("input", what, " is a ", nrow(v), " x ", ncol(v),
+           " matrix; a covariance matrix is square")
   rows <- rownames(v)
   columns <- colnames(v)
   if (is.null(rows) && is.null(columns))
-    stop(what, " has no row or column names: name them PREFIX.LABEL, such as \"a.I31\" ",
-         "and \"b.I31\" (or \"Dscrmn.I31\", \"Dffclt.I31\"), by the items' labels",
-         call. = FALSE)
+    refuse("input", what, " has no row or column names: name them PREFIX.LABEL, such as \"a.I31\" ",
+           "and \"b.I31\" (or \"Dscrmn.I31\", \"Dffclt.I31\"), by the items' labels")
   if (is.null(rows)) rows <- columns
   if (is.null(columns)) columns <- rows
   # A double matrix goes as it is (its cells by columns), without a copy.
   list(values = if (is.double(v)) v else as.double(v),
        rows = utf8_texts(rows, paste0("the row names of ", what)),
        columns = utf8_texts(columns, paste0("the column names of ", what)))
-}
-
-# Raises the run's faults as one R error and its warnings as R warnings,
-# each with the command line's message (without its "torvex: ").
-raise <- function(result) {
-  if (length(result$faults) > 0L)
-    stop(paste(result$faults, collapse = "\n"), call. = FALSE)
-  for (w in result$warnings) warning(sub("^torvex: ", "", w), call. = FALSE)
 }

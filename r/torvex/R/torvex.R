@@ -27,9 +27,9 @@ run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, 
   # A covariance matrix is read with matrices, which it then implies.
   if (!is.null(rv) || !is.null(fv)) {
     if (isFALSE(matrices))
-      stop("matrices = FALSE, but ", if (!is.null(rv)) "reference_vcov" else "focal_vcov",
-           " gives a covariance matrix, which is read only with matrices = TRUE",
-           call. = FALSE)
+      refuse("settings", "matrices = FALSE, but ",
+             if (!is.null(rv)) "reference_vcov" else "focal_vcov",
+             " gives a covariance matrix, which is read only with matrices = TRUE")
     matrices <- TRUE
   }
   if (is.null(matrices)) matrices <- FALSE
@@ -45,8 +45,8 @@ torvex_link <- function(reference, focal, method, anchors = NULL, ...,
                         reference_vcov = NULL, focal_vcov = NULL, matrices = NULL,
                         threads = NULL) {
   if (missing(method))
-    stop("method is missing: give \"mean-mean\", \"mean-sigma\", \"haebara\" or ",
-         "\"stocking-lord\"", call. = FALSE)
+    refuse("settings", "method is missing: give \"mean-mean\", \"mean-sigma\", \"haebara\" or ",
+           "\"stocking-lord\"")
   result <- run_frames(reference, focal, reference_vcov, focal_vcov, link_only = TRUE,
                        matrices = matrices, threads = threads, method = method,
                        anchors = anchors, ...)
@@ -114,10 +114,9 @@ calibrated_inputs <- function(x, vcov) {
 
 torvex_run <- function(job, set = NULL, write = FALSE, threads = NULL) {
   if (!is.character(job) || length(job) != 1L || is.na(job))
-    stop("job must be the path of one job file", call. = FALSE)
+    refuse("settings", "job must be the path of one job file")
   if (!is.null(set) && !(is.character(set) && !anyNA(set)))
-    stop("set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"",
-         call. = FALSE)
+    refuse("settings", "set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"")
   check_argument(write, "write", "flag")
   result <- .torvex_job(path.expand(job), as.character(set), write, thread_count(threads))
   raise(result)
@@ -130,8 +129,8 @@ thread_count <- function(threads) {
   if (is.null(threads)) return(0L)
   if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
       threads != round(threads) || threads < 1 || threads > 1024)
-    stop("threads must be one whole number from 1 to 1024, or NULL for the CPUs ",
-         "the process may use", call. = FALSE)
+    refuse("settings", "threads must be one whole number from 1 to 1024, or NULL for the CPUs ",
+           "the process may use")
   as.integer(threads)
 }
 

@@ -125,7 +125,17 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
 The arguments are the command line's job keys, read and checked by the same
 code: every fault of the arguments or the frames is one R error giving each
 fault with the argument or the frame's row that caused it and the command
-line's message. What the command line writes as warnings (items with a
+line's message. The error's class says what kind of fault it holds:
+\code{torvex_input_error} (the frames and covariance matrices, their
+content, and what their values cannot give, such as linking whose anchors'
+difficulties do not differ), \code{torvex_settings_error} (the other
+arguments and \code{set}), \code{torvex_output_error} (an output of
+\code{torvex_run(write = TRUE)}) or \code{torvex_internal_error} (a fault of
+the package itself), one for each kind it holds, then \code{torvex_error};
+its \code{faults} are the message's lines and its \code{kinds} the kind of
+each (\code{"input"}, \code{"settings"}, \code{"output"},
+\code{"internal"}), so that \code{tryCatch} can tell them apart. What the
+command line writes as warnings (items with a
 missing input, a bad determinant, a p-value the gamma function cannot give)
 are R warnings. Items are computed on the CPUs the process may use (see
 \code{threads}), on one pool of threads whose idle workers sleep, so that

@@ -19,7 +19,9 @@ torvex_run(job, set = NULL, write = FALSE, threads = NULL)
     faults are placed at \code{--set KEY=VALUE}.}
   \item{write}{\code{TRUE} to write the job's outputs (report, CSV, JSON,
     HTML page) as \command{torvex run} writes them: whole or not at all, an
-    output that cannot be written an R error with no output changed;
+    output that cannot be written an R error of class
+    \code{torvex_output_error} with no output changed (see
+    \code{\link{torvex_dif}} for the classes of errors);
     \code{FALSE} (the default) writes nothing.}
   \item{threads}{the number of threads that compute the items, 1 to 1024,
     for this call, as \command{torvex run}'s \option{--threads};

@@ -86,14 +86,14 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
 
 // A message with its quoted parts (a cell's text, a label) left out: the
 // same fault in another row reads the same.
-std::string fault_kind(const std::string& message) {
-    std::string kind;
+std::string fault_shape(const std::string& message) {
+    std::string shape;
     bool quoted = false;
     for (const char ch : message) {
         if (ch == '"') quoted = !quoted;
-        if (!quoted) kind += ch;
+        if (!quoted) shape += ch;
     }
-    return kind;
+    return shape;
 }
 
 // The faults as the R error lists them: a fault of a frame's cell repeated
@@ -104,35 +104,38 @@ constexpr std::size_t REPEATED = 3, FIRST_ROWS = 5;
 
 }  // namespace
 
-std::vector<std::string> fault_lines(const std::vector<Diagnostic>& faults,
-                                     const std::vector<std::string>& settings,
-                                     const std::vector<std::string>& arguments) {
-    // Each fault of a frame's row by its frame and kind: the faults of each kind.
+FaultLines fault_lines(const std::vector<Diagnostic>& faults,
+                       const std::vector<std::string>& settings,
+                       const std::vector<std::string>& arguments) {
+    // Each fault of a frame's row by its frame, kind and shape: the faults
+    // of each shape.
     std::vector<std::string> keys(faults.size());
-    std::map<std::string, std::vector<std::size_t>> kinds;
+    std::map<std::string, std::vector<std::size_t>> shapes;
     for (std::size_t k = 0; k < faults.size(); ++k) {
         const Diagnostic& d = faults[k];
         if (d.place.setting.empty() && d.place.line > 0 &&
             (d.place.file == "reference" || d.place.file == "focal")) {
-            keys[k] = d.place.file + "\n" + fault_kind(d.message);
-            kinds[keys[k]].push_back(k);
+            keys[k] = d.place.file + "\n" + fault_kind_word(d.kind) + "\n" + fault_shape(d.message);
+            shapes[keys[k]].push_back(k);
         }
     }
-    std::vector<std::string> lines;
+    FaultLines lines;
     for (std::size_t k = 0; k < faults.size(); ++k) {
-        const std::vector<std::size_t>* kind = keys[k].empty() ? nullptr : &kinds[keys[k]];
-        if (kind == nullptr || kind->size() < REPEATED) {
-            lines.push_back(fault_text(faults[k], settings, arguments));
+        const std::vector<std::size_t>* shape = keys[k].empty() ? nullptr : &shapes[keys[k]];
+        if (shape != nullptr && shape->size() >= REPEATED && shape->front() != k)
+            continue;  // told with the first of its shape
+        lines.kinds.emplace_back(fault_kind_word(faults[k].kind));
+        if (shape == nullptr || shape->size() < REPEATED) {
+            lines.texts.push_back(fault_text(faults[k], settings, arguments));
             continue;
         }
-        if (kind->front() != k) continue;  // told with the first of its kind
         std::string rows;
-        for (std::size_t r = 0; r < std::min(FIRST_ROWS, kind->size()); ++r)
-            rows += (r == 0 ? "" : ", ") + std::to_string(faults[(*kind)[r]].place.line);
-        if (kind->size() > FIRST_ROWS)
-            rows += " and " + std::to_string(kind->size() - FIRST_ROWS) + " more";
-        lines.push_back(faults[k].place.file + ", " + std::to_string(kind->size()) + " rows (" +
-                        rows + "): " + faults[k].message + " (the first of them)");
+        for (std::size_t r = 0; r < std::min(FIRST_ROWS, shape->size()); ++r)
+            rows += (r == 0 ? "" : ", ") + std::to_string(faults[(*shape)[r]].place.line);
+        if (shape->size() > FIRST_ROWS)
+            rows += " and " + std::to_string(shape->size() - FIRST_ROWS) + " more";
+        lines.texts.push_back(faults[k].place.file + ", " + std::to_string(shape->size()) +
+                              " rows (" + rows + "): " + faults[k].message + " (the first of them)");
     }
     return lines;
 }

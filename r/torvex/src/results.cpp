@@ -251,16 +251,18 @@ Rcpp::RObject linking_of(const outcome::Outcome& o) {
 
 }  // namespace
 
-// What the R functions receive: the faults (empty when the run was done),
-// the warnings, and the outcome's items, settings and linking.
+// What the R functions receive: the faults (empty when the run was done)
+// with their kinds, the warnings, and the outcome's items, settings and
+// linking.
 Rcpp::List result_of(const batch::Computed& c, bool with_items,
                      const std::vector<std::string>& settings,
                      const std::vector<std::string>& arguments) {
-    const std::vector<std::string> faults = fault_lines(c.faults, settings, arguments);
+    const FaultLines faults = fault_lines(c.faults, settings, arguments);
     std::vector<std::string> warnings;
     std::istringstream lines(c.warnings);
     for (std::string line; std::getline(lines, line);) warnings.push_back(line);
-    Rcpp::List out = Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(faults),
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(faults.texts),
+                                        Rcpp::Named("kinds") = Rcpp::wrap(faults.kinds),
                                         Rcpp::Named("warnings") = Rcpp::wrap(warnings));
     if (c.outcome) {
         if (with_items) out["items"] = items_frame(*c.outcome);
@@ -273,5 +275,10 @@ Rcpp::List result_of(const batch::Computed& c, bool with_items,
     return out;
 }
 
+Rcpp::List refused(const std::string& message, FaultKind kind) {
+    return Rcpp::List::create(Rcpp::Named("faults") = message,
+                              Rcpp::Named("kinds") = std::string(fault_kind_word(kind)),
+                              Rcpp::Named("warnings") = Rcpp::CharacterVector());
+}
 
 }  // namespace torvex_r

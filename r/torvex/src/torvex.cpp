@@ -4,6 +4,7 @@
 // functions, which raise them as R errors and warnings.
 #include <Rcpp.h>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,20 @@ public:
     CallThreads& operator=(const CallThreads&) = delete;
 };
 
+// The run's result, or a fault of the program when an exception escapes
+// it (such as the torvex sources' exit or abort, which the package turns
+// into one); memory that runs out and R's interrupt reach R as they are.
+template <class Work>
+Rcpp::List guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return refused(e.what(), FaultKind::Internal);
+    }
+}
+
 }  // namespace
 
 // [[Rcpp::export(.torvex_frames)]]
@@ -43,39 +58,49 @@ Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP f
     std::optional<tables::Frame> r, f;
     std::optional<tables::CovarianceInput> rv, fv;
     std::vector<std::string> settings, arguments;
+    // The R functions pass the settings as the C++ side reads them: any
+    // other list is a fault of the program.  The frames and matrices are
+    // checked again here, their faults the input's.
     try {
         Settings given = typed_settings_of(typed_settings);
         settings = std::move(given.texts);
         arguments = std::move(given.arguments);
+    } catch (const std::invalid_argument& e) {
+        return refused(e.what(), FaultKind::Internal);
+    }
+    try {
         r = frame_of(reference, "reference");
         f = frame_of(focal, "focal");
         rv = matrix_of(reference_vcov, "reference_vcov");
         fv = matrix_of(focal_vcov, "focal_vcov");
     } catch (const std::invalid_argument& e) {
-        return Rcpp::List::create(Rcpp::Named("faults") = std::string(e.what()),
-                                  Rcpp::Named("warnings") = Rcpp::CharacterVector());
+        return refused(e.what(), FaultKind::Input);
     }
-    const batch::Computed c = off_r_thread(
-        [settings, link_only, r = std::move(*r), f = std::move(*f), rv = std::move(rv),
-         fv = std::move(fv)](const batch::ProgressCallback& progress) {
-            const batch::FrameMatrices matrices{rv ? &*rv : nullptr, fv ? &*fv : nullptr};
-            return batch::compute_frames(settings, r, f, link_only, progress, matrices);
-        });
-    return result_of(c, !link_only, settings, arguments);
+    return guarded([&] {
+        const batch::Computed c = off_r_thread(
+            [settings, link_only, r = std::move(*r), f = std::move(*f), rv = std::move(rv),
+             fv = std::move(fv)](const batch::ProgressCallback& progress) {
+                const batch::FrameMatrices matrices{rv ? &*rv : nullptr, fv ? &*fv : nullptr};
+                return batch::compute_frames(settings, r, f, link_only, progress, matrices);
+            });
+        return result_of(c, !link_only, settings, arguments);
+    });
 }
 
 // [[Rcpp::export(.torvex_job)]]
 Rcpp::List torvex_job(std::string path, std::vector<std::string> overrides, bool write,
                       int threads) {
     const CallThreads call(threads);
-    const batch::Computed c =
-        off_r_thread([path, overrides, write](const batch::ProgressCallback& progress) {
-            const bridge::DialogueRecordFiles records;
-            const bridge::DialogueReportWriter report;
-            return batch::compute_job(path, overrides, records, progress,
-                                      write ? &report : nullptr);
-        });
-    return result_of(c, true, {}, {});
+    return guarded([&] {
+        const batch::Computed c =
+            off_r_thread([path, overrides, write](const batch::ProgressCallback& progress) {
+                const bridge::DialogueRecordFiles records;
+                const bridge::DialogueReportWriter report;
+                return batch::compute_job(path, overrides, records, progress,
+                                          write ? &report : nullptr);
+            });
+        return result_of(c, true, {}, {});
+    });
 }
 
 // [[Rcpp::export(.torvex_curve)]]

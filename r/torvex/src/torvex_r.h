@@ -28,13 +28,22 @@ struct Settings {
 };
 Settings typed_settings_of(SEXP given);
 
-// messages.cpp: the faults as the R error lists them, one line each.
-std::vector<std::string> fault_lines(const std::vector<torvex::Diagnostic>& faults,
-                                     const std::vector<std::string>& settings,
-                                     const std::vector<std::string>& arguments);
+// messages.cpp: the faults as the R error lists them, one line each, with
+// the kind of each ("input", "settings", "output", "internal"), which the R
+// functions raise as the condition's classes.
+struct FaultLines {
+    std::vector<std::string> texts, kinds;
+};
+FaultLines fault_lines(const std::vector<torvex::Diagnostic>& faults,
+                       const std::vector<std::string>& settings,
+                       const std::vector<std::string>& arguments);
+
+// The list the R functions receive for a call refused before any run: one
+// fault of this kind.
+Rcpp::List refused(const std::string& message, torvex::FaultKind kind);
 
 // results.cpp: what the R functions receive: the faults (empty when the
-// run was done), the warnings, and the outcome's items (when asked for),
+// run was done) and their kinds, the warnings, and the outcome's items (when asked for),
 // settings, linking, DFIT and replication.
 Rcpp::List result_of(const torvex::batch::Computed& c, bool with_items,
                      const std::vector<std::string>& settings,
