@@ -127,12 +127,15 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         given = typed_settings_of(typed_settings);
         frame = frame_of(responses, "responses");
     } catch (const std::invalid_argument& e) {
-        return Rcpp::List::create(Rcpp::Named("faults") = std::string(e.what()));
+        return refused(e.what(), FaultKind::Internal);
     }
+    return guarded([&]() -> Rcpp::List {
     const batch::CalibratedFrame c = batch::calibrate_frame(given.texts, *frame, weight, count);
-    if (!c.faults.empty() || !c.group.result)
-        return Rcpp::List::create(
-            Rcpp::Named("faults") = Rcpp::wrap(fault_lines(c.faults, given.texts, given.arguments)));
+    if (!c.faults.empty() || !c.group.result) {
+        const FaultLines lines = fault_lines(c.faults, given.texts, given.arguments);
+        return Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(lines.texts),
+                                  Rcpp::Named("kinds") = Rcpp::wrap(lines.kinds));
+    }
     const calibration::Calibration& r = *c.group.result;
     const ModelInfo& m = model_info(c.model);
     const std::size_t n = r.items.size();
@@ -168,4 +171,5 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         Rcpp::Named("persons") = r.persons, Rcpp::Named("cycles") = r.cycles,
         Rcpp::Named("status") = std::string(calibration::status_name(r.status)),
         Rcpp::Named("messages") = Rcpp::wrap(r.messages));
+    });
 }
