@@ -404,6 +404,30 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     return read_both(job, &records, none, no_matrices);
 }
 
+GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& records,
+                                     const Calibrations& calibrations) {
+    // Each calibrated group is read as a frame with its covariance matrix
+    // in memory, which stands where its covariance file would.
+    job::Job tables_job = job;
+    job::GroupFile* files[] = {&tables_job.reference, &tables_job.focal};
+    const tables::Frame* frames[2] = {nullptr, nullptr};
+    const tables::CovarianceInput* matrices[2] = {nullptr, nullptr};
+    for (int g = 0; g < 2; ++g) {
+        const CalibratedGroup& group = calibrations.groups[g];
+        if (!group.given) continue;
+        if (group.frame.rows == 0) {
+            files[g]->readable = false;  // refused, or not read: its faults are told
+            continue;
+        }
+        frames[g] = &group.frame;
+        if (group.covariance) {
+            matrices[g] = &*group.covariance;
+            files[g]->covariance = group.covariance->name;
+        }
+    }
+    return read_both(tables_job, &records, frames, matrices);
+}
+
 GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,
                                 const tables::Frame& focal,
                                 const tables::CovarianceInput* reference_covariance,

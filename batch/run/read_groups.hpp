@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/calibrate_groups.hpp"
 #include "run/compute.hpp"
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
@@ -39,6 +40,12 @@ tables::TableOptions table_options(const job::GroupFile& file);
 // files the job could read (GroupFile::readable) are read; the two are
 // matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
+
+// Reads both groups as read_groups does, each group given by responses from
+// its calibration (the frame and covariance matrix of `calibrations`); a
+// group whose calibration has no frame is not read.
+GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& records,
+                                     const Calibrations& calibrations);
 
 // Reads both groups from frames in memory instead of the job's files, as
 // tables are read: the same columns, checks of values, matching and missing
