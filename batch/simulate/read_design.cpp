@@ -232,8 +232,9 @@ std::int32_t Condition::dif_items() const {
 }
 
 const char* test_word(Test test) {
-    static constexpr const char* WORDS[TEST_COUNT] = {"lord", "lord-linked", "esa", "esa-linked",
-                                                      "h",    "h-linked",    "lr"};
+    static constexpr const char* WORDS[TEST_COUNT] = {
+        "lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr",
+        "replication-esa", "replication-h", "replication-ncdif"};
     return WORDS[static_cast<int>(test)];
 }
 
@@ -266,6 +267,8 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
             d.seed = static_cast<std::uint64_t>(levels->front().node->as_integer()->get());
         } else if (key.path == "design.alpha") {
             d.alpha = levels->front().number;
+        } else if (key.path == "design.replication_draws") {
+            d.replication_draws = static_cast<std::int32_t>(levels->front().number);
         } else if (key.path == "design.tests") {
             bool seen[TEST_COUNT] = {};
             for (const Level& l : *levels) {
@@ -327,6 +330,7 @@ DesignReading read_design(const std::string& path) {
 std::string canonical_text(const Design& d) {
     std::string t = "replications " + std::to_string(d.replications) + "\n";
     t += "alpha " + shortest_text(d.alpha) + "\n";
+    t += "replication_draws " + std::to_string(d.replication_draws) + "\n";
     t += "tests";
     for (const Test test : d.tests) t += std::string(" ") + test_word(test);
     t += "\n";

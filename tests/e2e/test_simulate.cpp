@@ -28,7 +28,8 @@ using testing::write_bytes;
 std::string design(int replications = 3, int seed = 77) {
     return "[design]\nreplications = " + std::to_string(replications) + "\nseed = " +
            std::to_string(seed) +
-           "\ntests = [\"lord\", \"lord-linked\", \"esa\", \"esa-linked\", \"h\", \"h-linked\"]\n\n"
+           "\ntests = [\"lord\", \"lord-linked\", \"esa\", \"esa-linked\", \"h\", \"h-linked\", "
+           "\"replication-esa\", \"replication-ncdif\"]\nreplication_draws = 100\n\n"
            "[factors]\nitems = [6]\nreference_persons = [200]\nfocal_persons = [200]\n"
            "focal_mean = [-0.5]\ndif_size = [0.0, 0.8]\ndif_share = [0.34]\nanchors = [2]\n"
            "linking = [\"haebara\"]\ncalibration = [\"separate\", \"concurrent\"]\n";
@@ -55,8 +56,8 @@ TEST(Simulate, WholeShardedThreadedAndResumedRunsAgree) {
     const RunResult one = run_torvex_with(work.path(), {"simulate", "design.toml", "--out", "one", "--threads", "1"});
     ASSERT_EQ(one.status, 0) << one.err;
     const std::string csv = read_bytes(work.path() / "one" / "summary.csv");
-    // 4 conditions x 6 tests, and a header; the DIF conditions have power.
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 25);
+    // 4 conditions x 8 tests, and a header.
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 33);
     const std::string records = read_bytes(work.path() / "one" / "records.csv");
     EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1 + 4 * 3 * 6);
 
