@@ -54,6 +54,7 @@ struct Design {
     std::uint32_t replications = 100;
     std::uint64_t seed = 1;
     double alpha = 0.05;
+    double D = 1.0;  // of the responses and the calibrations
     std::int32_t replication_draws = 1000;  // of the replication tests
     std::vector<Test> tests;
     std::vector<Condition> conditions;

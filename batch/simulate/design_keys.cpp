@@ -24,6 +24,8 @@ constexpr DesignKey KEYS[] = {
      "(each plain and with the linking error, \"-linked\"), the likelihood-ratio test, and "
      "the tests of the exact signed area, H and NCDIF by item parameter replication (slow: "
      "named only when wanted)"},
+    {"design.d", KeyType::Number, false, {}, 0.1, 5.0, "1.0",
+     "the scaling constant D of the responses and of the calibrations (1.7: the normal metric)"},
     {"design.replication_draws", KeyType::Whole, false, {}, 100.0, 100000.0, "1000",
      "the draws of each item's replication tests"},
     {"factors", KeyType::Table, false, {}, {}, {}, "", "the factors, each a list of levels"},

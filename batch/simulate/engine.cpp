@@ -54,6 +54,7 @@ simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, st
     simulation::ReplicationPlan plan;
     plan.seed = design.seed;
     plan.settings.model = model_of(c.parameters);
+    plan.settings.D = design.D;
     plan.items = simulation::usual_distributions(c.parameters);
     plan.item_count = static_cast<std::size_t>(c.items);
     plan.reference_persons = static_cast<std::size_t>(c.reference_persons);

@@ -102,6 +102,7 @@ std::string summary_json(const Design& d, const std::vector<ConditionSummary>& s
     j["seed"] = d.seed;
     j["replications"] = d.replications;
     j["alpha"] = d.alpha;
+    j["D"] = d.D;
     ordered_json tests = ordered_json::array();
     for (const Test t : d.tests) tests.push_back(test_word(t));
     j["tests"] = tests;

@@ -267,6 +267,8 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
             d.seed = static_cast<std::uint64_t>(levels->front().node->as_integer()->get());
         } else if (key.path == "design.alpha") {
             d.alpha = levels->front().number;
+        } else if (key.path == "design.d") {
+            d.D = levels->front().number;
         } else if (key.path == "design.replication_draws") {
             d.replication_draws = static_cast<std::int32_t>(levels->front().number);
         } else if (key.path == "design.tests") {
@@ -330,6 +332,7 @@ DesignReading read_design(const std::string& path) {
 std::string canonical_text(const Design& d) {
     std::string t = "replications " + std::to_string(d.replications) + "\n";
     t += "alpha " + shortest_text(d.alpha) + "\n";
+    t += "D " + shortest_text(d.D) + "\n";
     t += "replication_draws " + std::to_string(d.replication_draws) + "\n";
     t += "tests";
     for (const Test test : d.tests) t += std::string(" ") + test_word(test);
