@@ -95,9 +95,9 @@ TEST(Simulate, WholeShardedThreadedAndResumedRunsAgree) {
 
 TEST(Simulate, MergeRefusesShardsThatAreNotOneStudy) {
     ScratchDir work;
-    write_bytes(work.path() / "design.toml", design(2));
-    write_bytes(work.path() / "longer.toml", design(3));
-    write_bytes(work.path() / "reseeded.toml", design(2, 78));
+    write_bytes(work.path() / "design.toml", design(1));
+    write_bytes(work.path() / "longer.toml", design(2));
+    write_bytes(work.path() / "reseeded.toml", design(1, 78));
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"design.toml", "1/4"}, {"design.toml", "2/4"}, {"design.toml", "3/4"},
         {"longer.toml", "4/4"}, {"reseeded.toml", "4/4"}, {"design.toml", "2/3"}};
