@@ -86,10 +86,13 @@ TEST(Simulate, WholeShardedThreadedAndResumedRunsAgree) {
     ASSERT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_TRUE(fs::exists(work.path() / "resumed" / "checkpoint.json"));
     EXPECT_FALSE(fs::exists(work.path() / "resumed" / "summary.csv"));
+    // What a run killed in the middle of writing its checkpoint leaves.
+    write_bytes(work.path() / "resumed" / ".checkpoint.json.tmp-99999", "{\"cut");
     const RunResult resumed = run_torvex_with(work.path(), {"simulate", "design.toml", "--out", "resumed"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_NE(resumed.out.find("resumed: 5 of 12 replications"), std::string::npos) << resumed.out;
     EXPECT_FALSE(fs::exists(work.path() / "resumed" / "checkpoint.json"));
+    EXPECT_FALSE(fs::exists(work.path() / "resumed" / ".checkpoint.json.tmp-99999"));
     expect_same_outputs(work.path() / "one", work.path() / "resumed");
 }
 
