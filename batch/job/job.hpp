@@ -137,6 +137,9 @@ struct Job {
     std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
+    // model.family: the model of every polytomous item of tables without a
+    // per-item model column (GRM, GPCM or PCM); none: the tables say.
+    std::optional<ItemModel> item_model;
     // [equating] given in the job file and a linking method set on the
     // command line (--set linking.method=...): the command line wins, and
     // the given A and K are not used.

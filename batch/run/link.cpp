@@ -29,7 +29,27 @@ linking::GroupParameters parameters(const GroupParameters& g) {
 
 std::vector<int> checked_anchors(const linking::Settings& settings, const RunSettings& run,
                                  const Groups& groups) {
-    const std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
+    std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
+    // The constants are linked over dichotomous anchors: with every item as
+    // an anchor, a test's polytomous items are left out; one named is refused.
+    if (!groups.models.empty()) {
+        std::vector<int> kept;
+        for (std::size_t k = 0; k < anchors.size(); ++k) {
+            const auto i = static_cast<std::size_t>(anchors[k] - 1);
+            if (!groups.polytomous(i)) {
+                kept.push_back(anchors[k]);
+                continue;
+            }
+            if (!settings.anchors.empty())
+                throw linking::Error(
+                    linking::Fault::BadSetting,
+                    "item " + std::to_string(i + 1) + " is a " + item_model_name(groups.models[i]) +
+                        " item: the constants are linked over dichotomous anchors only; take it "
+                        "out of linking.anchors",
+                    -1);
+        }
+        anchors = std::move(kept);
+    }
     const ModelKind model = run.model;
     linking::check_anchors(settings.method,
                            linking::anchor_parameters(model, parameters(groups.reference),

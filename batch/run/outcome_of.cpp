@@ -126,8 +126,36 @@ bool points_within_single(const AbilitySettings& a, const Equating& equating) {
 
 }  // namespace
 
+// What batch runs do not yet give for a test with polytomous items, each
+// refused at its key: the fixed-width report (the dialogue's, of
+// dichotomous items), the HTML page, item parameter replication and
+// several focal groups.
+void polytomous_faults(const job::Job& job, const GroupsReading& reading,
+                       std::vector<Diagnostic>& faults) {
+    if (!reading.complete || reading.groups.models.empty()) return;
+    bool any = false;
+    for (std::size_t i = 0; i < reading.groups.items(); ++i) any = any || reading.groups.polytomous(i);
+    if (!any) return;
+    auto refuse = [&](const std::string& key, const std::string& what) {
+        faults.push_back({FaultKind::Settings, job.place_of(key),
+                          key + ": the test has polytomous items, and " + what});
+    };
+    if (job.outputs.report)
+        refuse("outputs.report", "the fixed-width report holds dichotomous items only: ask for "
+                                 "the CSV or JSON output instead");
+    if (job.outputs.html)
+        refuse("outputs.html", "the HTML page does not draw polytomous items yet: ask for the "
+                               "CSV or JSON output instead");
+    if (job.replication)
+        refuse("replication", "item parameter replication of polytomous items is not in batch "
+                              "runs yet: leave out [replication]");
+    if (!job.focals.empty())
+        refuse("focal", "a test with polytomous items is run against one focal group");
+}
+
 void constant_faults(const job::Job& job, const GroupsReading& reading,
                      std::vector<Diagnostic>& faults) {
+    polytomous_faults(job, reading, faults);
     const bool given = job.linking.method == linking::Method::Given;
     const Equating& e = job.run.equating;
     auto fault = [&](const char* key, const std::string& what) {
@@ -162,7 +190,7 @@ void constant_faults(const job::Job& job, const GroupsReading& reading,
     std::size_t bad = 0, first = 0;
     bool by_k = false;
     for (std::size_t i = 0; i < g.items(); ++i) {
-        if (!g.missing.empty() && g.missing[i] != 0) continue;
+        if ((!g.missing.empty() && g.missing[i] != 0) || g.polytomous(i)) continue;
         const ItemCurves curves = item_curves(job.run, g.reference.item(i), g.focal.item(i));
         if (std::isfinite(curves.focal.a) && std::isfinite(curves.focal.b)) continue;
         if (bad++ == 0) {
