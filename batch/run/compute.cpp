@@ -202,9 +202,9 @@ struct PairStore {
     std::vector<double> reference, focal;
 };
 void polytomous_pair(const RunSettings& run, const Groups& groups, std::size_t i, PairStore& s) {
-    const double A = static_cast<double>(run.equating.A), K = static_cast<double>(run.equating.K);
+    const double A = static_cast<double>(run.equating.A);
     s.pair.reference = groups.reference_items[i];
-    s.pair.focal = equated_item(groups.focal_items[i], A, K);
+    s.pair.focal = equated_polytomous(groups.focal_items[i], run.equating);
     s.reference = groups.reference_blocks[i];
     s.focal = groups.focal_blocks[i];
     if (!s.focal.empty()) equate_covariance(s.focal, s.pair.focal.parameters(), A);
@@ -278,6 +278,13 @@ void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_
 }
 
 }  // namespace
+
+PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating) {
+    PolytomousItem out =
+        equated_item(focal, static_cast<double>(equating.A), static_cast<double>(equating.K));
+    for (int j = 0; j < out.parameters(); ++j) out.parameter(j) = to_single(out.parameter(j));
+    return out;
+}
 
 void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress) {
@@ -400,10 +407,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
         p.focal = groups.focal_items;
         p.focal_equated.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            p.focal_equated[i] = equated_item(groups.focal_items[i], static_cast<double>(run.equating.A),
-                                              static_cast<double>(run.equating.K));
-            for (int j = 0; j < p.focal_equated[i].parameters(); ++j)
-                p.focal_equated[i].parameter(j) = to_single(p.focal_equated[i].parameter(j));
+            p.focal_equated[i] = equated_polytomous(groups.focal_items[i], run.equating);
             if (groups.polytomous(i)) p.most_steps = std::max(p.most_steps, groups.reference_items[i].steps);
         }
     }

@@ -49,6 +49,11 @@ struct Groups {
     std::size_t items() const { return reference.items(); }
 };
 
+// A polytomous focal item on the reference scale, a / A and A b_k + K,
+// each rounded once as every stored parameter is (as the dichotomous
+// kernels round a2 / A and A b2 + K).
+PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating);
+
 // Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;
 

@@ -42,8 +42,7 @@ PolytomousSettings polytomous_dfit_settings(const RunSettings& run, const Groups
 PolytomousPair polytomous_dfit_pair(const RunSettings& run, const Groups& groups, std::size_t i) {
     PolytomousPair pair;
     pair.reference = groups.reference_items[i];
-    pair.focal = equated_item(groups.focal_items[i], static_cast<double>(run.equating.A),
-                              static_cast<double>(run.equating.K));
+    pair.focal = equated_polytomous(groups.focal_items[i], run.equating);
     return pair;
 }
 

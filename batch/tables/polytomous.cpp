@@ -295,18 +295,18 @@ PolytomousReading read_polytomous(const Table& table, const std::string& path,
             const int j = check.parameter;
             switch (check.fault) {
                 case ItemFault::SlopeNotPositive:
-                    refuse(0, "a is " + shortest_text(parsed.a) + "; a slope must be above 0");
+                    refuse(0, "a is " + shortest_text(static_cast<float>(parsed.a)) + "; a slope must be above 0");
                     break;
                 case ItemFault::ThresholdsNotIncreasing:
                     refuse(0, "the graded thresholds must increase, and " +
                                   polytomous_parameter_name(j) + " = " +
-                                  shortest_text(parsed.parameter(j)) + " is not above " +
+                                  shortest_text(static_cast<float>(parsed.parameter(j))) + " is not above " +
                                   polytomous_parameter_name(j - 1) + " = " +
-                                  shortest_text(parsed.parameter(j - 1)));
+                                  shortest_text(static_cast<float>(parsed.parameter(j - 1))));
                     break;
                 default:
                     refuse(0, polytomous_parameter_name(std::max(j, 0)) + " is " +
-                                  shortest_text(parsed.parameter(std::max(j, 0))) +
+                                  shortest_text(static_cast<float>(parsed.parameter(std::max(j, 0)))) +
                                   "; every value must be a finite number");
                     break;
             }
