@@ -46,10 +46,10 @@ bool read_model(Values& values, Job& job) {
     // then names the dichotomous items' model only when there are some.
     if (values.given("model.family")) {
         if (const auto word = values.word("model.family")) {
-            static constexpr ItemModel FAMILIES[] = {ItemModel::Graded,
+            static constexpr ItemModel families[] = {ItemModel::Graded,
                                                      ItemModel::GeneralizedPartialCredit,
                                                      ItemModel::PartialCredit};
-            job.item_model = FAMILIES[*word];
+            job.item_model = families[*word];
         }
     }
     const bool family_given = values.given("model.family");

@@ -624,12 +624,19 @@ void TableReader::check_row_names(const Frame& frame) {
 }  // namespace
 
 bool polytomous_column(std::string_view name) {
+    // Lower case, without the separators R and calibration programs put in
+    // such names ("cov(a,b1)", "var_b1", "b.1").
     std::string plain_name;
-    for (char c : trimmed(name))
+    for (char c : trimmed(name)) {
+        if (c == ' ' || c == '\t' || c == '_' || c == '.' || c == '(' || c == ')' || c == ',') continue;
         plain_name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     if (plain_name == "model" || plain_name == "itemtype" || plain_name == "type") return true;
-    return std::any_of(plain_name.begin(), plain_name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    const bool numbered = std::any_of(plain_name.begin(), plain_name.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; });
+    for (const char* start : {"b", "d", "var", "se", "cov"})
+        if (numbered && plain_name.starts_with(start)) return true;
+    return false;
 }
 
 TableReading read_frame(const Frame& frame, const TableOptions& options) {

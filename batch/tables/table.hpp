@@ -41,7 +41,9 @@ struct Table {
 };
 
 // Whether a header name no column names may be a polytomous item's: the
-// model column ("model", "itemtype", "type") or a name with a digit in it.
+// model column ("model", "itemtype", "type") or a numbered name of a step,
+// its variance, standard error or covariance (b1, d2, var_b1, se_d1,
+// cov_ab1, cov(b1,b2), ...).
 bool polytomous_column(std::string_view name);
 
 // How a table's text is read, beyond its form: the CSV field delimiter, the
