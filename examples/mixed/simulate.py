@@ -40,7 +40,7 @@ def draw(rng, values, cov):
 def covariance(values, slope_index=0):
     """A per-item covariance of (values) at N examinees."""
     n = len(values)
-    sd = [0.2 * abs(values[0]) if i == slope_index else 0.15 * (1.0 + 0.3 * values[i] ** 2)
+    sd = [0.1 * abs(values[0]) if i == slope_index else 0.1 * (1.0 + 0.3 * values[i] ** 2)
           for i in range(n)]
     sd = [s * math.sqrt(1000.0 / N) for s in sd]
     cov = [[0.0] * n for _ in range(n)]
