@@ -128,8 +128,7 @@ bool points_within_single(const AbilitySettings& a, const Equating& equating) {
 
 // What batch runs do not yet give for a test with polytomous items, each
 // refused at its key: the fixed-width report (the dialogue's, of
-// dichotomous items), the HTML page, item parameter replication and
-// several focal groups.
+// dichotomous items), item parameter replication and several focal groups.
 void polytomous_faults(const job::Job& job, const GroupsReading& reading,
                        std::vector<Diagnostic>& faults) {
     if (!reading.complete || reading.groups.models.empty()) return;
@@ -143,9 +142,6 @@ void polytomous_faults(const job::Job& job, const GroupsReading& reading,
     if (job.outputs.report)
         refuse("outputs.report", "the fixed-width report holds dichotomous items only: ask for "
                                  "the CSV or JSON output instead");
-    if (job.outputs.html)
-        refuse("outputs.html", "the HTML page does not draw polytomous items yet: ask for the "
-                               "CSV or JSON output instead");
     if (job.replication)
         refuse("replication", "item parameter replication of polytomous items is not in batch "
                               "runs yet: leave out [replication]");

@@ -1,7 +1,7 @@
 // The mixed-format example (examples/mixed: 20 3PL, 5 graded response and
 // 5 generalized partial credit items) run by the built program: its CSV as
-// checked in, the JSON's steps as arrays, and the refusals of what a test
-// with polytomous items does not yet have.
+// checked in, the JSON's steps as arrays, the page's cards, and the
+// refusals of what a test with polytomous items does not yet have.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +27,21 @@ const fs::path EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "mixed";
 TEST(BatchPolytomous, MixedExampleOutputs) {
     ScratchDir dir;
     copy_inputs(EXAMPLE, dir.path());
-    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml"});
+    const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml", "--html", "page.html"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // The page: a card per item; a polytomous item's card draws its
+    // expected-score curves and, beneath, every category's curve in both
+    // groups (5 GRM items of 4 categories, GPCM items of 4, 3, 4, 3, 4).
+    const std::string page = read_bytes(dir.path() / "page.html");
+    auto count = [&page](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<figure class=\"item"), 30u);
+    EXPECT_EQ(count("<svg class=\"item-plot categories\""), 10u);
+    EXPECT_EQ(count("category\" points="), 2u * (5u * 4u + 4u + 3u + 4u + 3u + 4u));
+    EXPECT_NE(page.find("expected-score curves, expected score against ability"), std::string::npos);
     // The polytomous items are left out of the anchors.
     EXPECT_NE(run.out.find("linked by stocking-lord from 20 anchors"), std::string::npos) << run.out;
     EXPECT_EQ(read_bytes(dir.path() / "items.csv"), read_bytes(EXAMPLE / "expected" / "items.csv"));
@@ -60,7 +73,6 @@ TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
         const char* message;
     } cases[] = {
         {"--set", "outputs.report=report.out", "outputs.report: the test has polytomous items"},
-        {"--html", "page.html", "outputs.html: the test has polytomous items"},
         {"--set", "replication.draws=100", "replication: the test has polytomous items"},
         {"--set", "linking.anchors=[\"M01\",\"M02\",\"G01\"]",
          "item 21 is a GRM item: the constants are linked over dichotomous anchors only"},

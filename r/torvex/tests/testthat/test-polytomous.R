@@ -59,7 +59,7 @@ test_that("a graded item of two categories is the two-parameter item", {
                      matrices = TRUE, A = 1, K = 0)
   for (name in c("chi", "p_chi", "esa", "var_esa", "z_esa", "eua", "csa", "cua", "ncdif"))
     expect_equal(poly[[name]], plain[[name]], tolerance = 1e-6, label = name)
-  expect_identical(poly$reference_b1, single(r$b))
+  expect_identical(poly$reference_b1, plain$reference_b)
   expect_identical(as.character(poly$status_h), rep("not_for_model", 3))
   expect_error(torvex_dif(graded(c(1.2, -0.8, 1.5), r$b), graded(f$a, f$b), model = 2,
                           metric = "logistic", matrices = TRUE, A = 1, K = 0),
