@@ -30,6 +30,9 @@ struct JointDraws {
     // The row of each item's a, b and c (none where the model does not
     // draw it), [item][0 a, 1 b, 2 c], as the covariance gives them.
     std::vector<std::array<std::optional<std::size_t>, 3>> row_of;
+    // The rows of each polytomous item's a, b_1..b_m, [item] (empty for a
+    // dichotomous item; polytomous.hpp reads them).
+    std::vector<std::vector<std::size_t>> polytomous_rows;
     // values[row * draws + draw], rounded once as parameters are stored.
     std::vector<float> values;
     // Per draw: 1 when a vector within the parameters' range was drawn in
