@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "indices/kernel.hpp"
 #include "numeric/single.hpp"
 #include "parallel/pool.hpp"
 #include "polytomous/areas.hpp"
 #include "polytomous/dfit.hpp"
 #include "polytomous/lord.hpp"
+#include "polytomous/test_dfit.hpp"
 #include "replication/factor.hpp"
 #include "replication/generator.hpp"
 #include "replication/joint.hpp"
@@ -31,18 +31,6 @@ PolytomousSettings settings_of(const RunSettings& run, PolytomousFamily family) 
     s.theta_low = run.theta_low;
     s.theta_high = run.theta_high;
     return s;
-}
-
-// The focal item on the reference scale, each value rounded as the
-// dichotomous curves round theirs.
-PolytomousItem equated(const PolytomousItem& focal, const Equating& e) {
-    PolytomousItem out = focal;
-    out.a = equated_discrimination(static_cast<float>(focal.a), e.A);
-    for (int k = 0; k < focal.steps; ++k) {
-        const std::size_t i = static_cast<std::size_t>(k);
-        out.b[i] = equated_difficulty(static_cast<float>(focal.b[i]), e.A, e.K);
-    }
-    return out;
 }
 
 // One group's draw at one attempt: centre + L z, each value rounded; false
@@ -135,12 +123,17 @@ PolytomousValues polytomous_values(const RunSettings& run, const Evaluation& sha
     const PolytomousSettings s = settings_of(run, e.family);
     PolytomousPair pair;
     pair.reference = e.reference;
-    pair.focal = equated(e.focal, run.equating);
+    pair.focal = equated_as_stored(e.focal, run.equating);
     auto set = [&](Index i, double value, Status status) {
         v.indices.value[static_cast<int>(i)] = to_single(value);
         v.indices.status[static_cast<int>(i)] = status;
     };
-    const PolytomousSignedArea signed_area = polytomous_signed_area(s, pair);
+    // The signed area from the focal thresholds equated in double (as the
+    // dichotomous exact areas take the shift A b + K - b_R), every other
+    // index from the rounded values (as the dichotomous curves).
+    PolytomousPair exact = pair;
+    exact.focal = equated_item(e.focal, run.equating.A, run.equating.K);
+    const PolytomousSignedArea signed_area = polytomous_signed_area(s, exact);
     set(Index::ESA, signed_area.area, signed_area.status);
     const PolytomousAreas line = polytomous_line_areas(s, pair);
     set(Index::EUA, line.unsigned_area, line.status);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "indices/kernel.hpp"
 #include "parallel/pool.hpp"
 #include "polytomous/dfit.hpp"
 
@@ -33,6 +34,16 @@ AbilityPoints slice(const AbilityPoints& points, std::size_t first, std::size_t 
 
 }  // namespace
 
+PolytomousItem equated_as_stored(const PolytomousItem& focal, const Equating& e) {
+    PolytomousItem out = focal;
+    out.a = equated_discrimination(static_cast<float>(focal.a), e.A);
+    for (int k = 0; k < focal.steps; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        out.b[i] = equated_difficulty(static_cast<float>(focal.b[i]), e.A, e.K);
+    }
+    return out;
+}
+
 void test_item_differences(const RunSettings& run, const AbilityPoints& points,
                            const TestItem& item, std::span<double> differences) {
     if (!item.family) {
@@ -40,11 +51,14 @@ void test_item_differences(const RunSettings& run, const AbilityPoints& points,
         return;
     }
     const PolytomousSettings s = settings_of(run, *item.family);
-    if (!check_pair(s.info(), item.pair.reference, item.pair.focal).good()) {
+    PolytomousPair pair;
+    pair.reference = item.polytomous_reference;
+    pair.focal = equated_as_stored(item.polytomous_focal, run.equating);
+    if (!check_pair(s.info(), pair.reference, pair.focal).good()) {
         std::fill(differences.begin(), differences.end(), std::numeric_limits<double>::quiet_NaN());
         return;
     }
-    polytomous_differences(s, points, item.pair, differences);
+    polytomous_differences(s, points, pair, differences);
 }
 
 TestDfit test_dfit(const RunSettings& run, const AbilityPoints& points,

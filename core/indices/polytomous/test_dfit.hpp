@@ -23,18 +23,26 @@
 
 namespace torvex {
 
-// One item of the test.  A dichotomous item (no `family`) reads `reference`
-// and `focal` under the run's model (the focal on its own scale, equated
-// by the run's A and K as dfit_differences does); a polytomous item reads
-// `pair` (its focal item already on the reference scale; the matrices are
-// not read) under `family`, with the run's D.  An item not `taken` (its
-// inputs missing) adds nothing to T and has the status MissingInput.
+// One item of the test, both groups' parameters on their own scales.  A
+// dichotomous item (no `family`) reads `reference` and `focal` under the
+// run's model; a polytomous item reads `polytomous_reference` and
+// `polytomous_focal` under `family`, with the run's D.  Either focal item
+// is carried to the reference scale by the run's A and K, each value
+// rounded as a stored parameter (item_curves; equated_as_stored), so that
+// a polytomous item with two categories gives the two-parameter item's
+// figures to the bit.  An item not `taken` (its inputs missing) adds
+// nothing to T and has the status MissingInput.
 struct TestItem {
     std::optional<PolytomousFamily> family;
     ItemParameters reference, focal;
-    PolytomousPair pair;
+    PolytomousItem polytomous_reference, polytomous_focal;
     bool taken = true;
 };
+
+// The focal item on the reference scale, a* = a / A and b_k* = A b_k + K,
+// each from the float of the value and rounded once (equated_discrimination,
+// equated_difficulty), as the dichotomous curves are carried.
+PolytomousItem equated_as_stored(const PolytomousItem& focal, const Equating& equating);
 
 // d_i at every point into `differences` (as long as `points`).
 void test_item_differences(const RunSettings& run, const AbilityPoints& points,
