@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "linking/item_linking.hpp"
 #include "linking/methods.hpp"
 #include "parallel/pool.hpp"
 #include "replication/polytomous.hpp"
+#include "replication/joint.hpp"
 #include "replication/relink.hpp"
 #include "replication/replicate.hpp"
 
@@ -307,6 +309,82 @@ TEST(PolytomousReplication, RedrawsAndStatuses) {
             }
         }
     }
+}
+
+// A mixed test's full matrix that is block-diagonal draws what each item's
+// own block draws: the polytomous items' replication is the same with the
+// joint draws as with their blocks, and the dichotomous item's the same
+// as from a matrix of its own.
+TEST(PolytomousReplication, JointDrawsOfABlockDiagonalMatrixAreTheBlocksDraws) {
+    const RunSettings run = two_pl();
+    Settings settings;
+    settings.draws = 130;  // more than two blocks of joint draws
+    settings.seed = 17;
+    const Evaluation shared = evaluation(run, default_abilities(run));
+    const std::vector<double> five_r = covariance(5, 0.004), five_f = covariance(5, 0.006),
+                              three_r = covariance(3, 0.005), three_f = covariance(3, 0.007);
+    const PolytomousEstimates graded_item{
+        PolytomousFamily::Graded, graded(1.2, {-1.5, -0.5, 0.4, 1.3}),
+        graded(1.0, {-1.0, -0.2, 0.7, 1.5}), five_r, five_f};
+    const PolytomousEstimates partial_item{
+        PolytomousFamily::GeneralizedPartialCredit, graded(0.9, {0.4, -0.3}),
+        graded(0.8, {0.6, -0.1}), three_r, three_f};
+    const TwoPl two_r{1.1f, 0.2f, 0.01f, 0.02f, 0.002f}, two_f{1.0f, 0.4f, 0.012f, 0.022f, 0.001f};
+    GroupParameters g1, g2;
+    g1.resize(3);
+    g2.resize(3);
+    g1.set_item(0, parameters(two_r));
+    g2.set_item(0, parameters(two_f));
+    // Rows: the 2PL item's a, b (0, 1), the graded item's (2..6), the
+    // partial credit item's (7..9).
+    const std::size_t n = 10;
+    const auto full = [&](const TwoPl& t, const std::vector<double>& five,
+                          const std::vector<double>& three) {
+        std::vector<double> m(n * n, 0.0);
+        m[0] = t.va, m[1] = m[n] = t.cab, m[n + 1] = t.vb;
+        for (std::size_t i = 0; i < 5; ++i)
+            for (std::size_t j = 0; j < 5; ++j) m[(2 + i) * n + 2 + j] = five[i * 5 + j];
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) m[(7 + i) * n + 7 + j] = three[i * 3 + j];
+        return m;
+    };
+    const std::vector<double> full_r = full(two_r, five_r, three_r),
+                              full_f = full(two_f, five_f, three_f);
+    const std::vector<PolytomousRows> rows = {{1, &graded_item, {2, 3, 4, 5, 6}},
+                                              {2, &partial_item, {7, 8, 9}}};
+    std::array<JointDraws, 2> mixed, alone;
+    const std::vector<double> alone_r = {two_r.va, two_r.cab, two_r.cab, two_r.vb},
+                              alone_f = {two_f.va, two_f.cab, two_f.cab, two_f.vb};
+    for (std::uint32_t g = 0; g < 2; ++g) {
+        linking::GroupCovariance c;
+        c.full = g == 0 ? full_r : full_f;
+        c.size = n;
+        c.rows = {{0, 1, std::nullopt}, {}, {}};
+        mixed[g] = mixed_joint_draws(run, settings, g, c, g1, g2, rows);
+        ASSERT_EQ(mixed[g].status, Status::Computed);
+        ASSERT_EQ(mixed[g].redraws, 0u);
+        linking::GroupCovariance own;
+        own.full = g == 0 ? alone_r : alone_f;
+        own.size = 2;
+        own.rows = {{0, 1, std::nullopt}};
+        alone[g] = joint_draws(run, settings, g, own, g1, g2);
+    }
+    const GroupJoints joint{&mixed[0], &mixed[1]}, joint_alone{&alone[0], &alone[1]};
+    for (const auto& [row, item] : {std::pair{1u, &graded_item}, std::pair{2u, &partial_item}}) {
+        const PolytomousReplication blocks =
+            replicate_polytomous_item(run, settings, shared, row, *item);
+        const PolytomousReplication drawn =
+            replicate_polytomous_item(run, settings, shared, row, *item, false, {}, joint);
+        expect_same(drawn.lord, blocks.lord, "lord");
+        for (const IndexInfo& info : INDICES)
+            if (info.index != Index::H)
+                expect_same(drawn.item[info.index], blocks.item[info.index], info.name);
+    }
+    const ItemReplication x = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
+                                             false, {}, joint);
+    const ItemReplication y = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
+                                             false, {}, joint_alone);
+    for (const IndexInfo& info : INDICES) expect_same(x[info.index], y[info.index], info.name);
 }
 
 }  // namespace
