@@ -164,19 +164,19 @@ namespace {
 
 // The indices a polytomous item replicates: every one of the dichotomous
 // table but H, and Lord's chi-square (slot INDEX_COUNT).
-constexpr int SLOTS = INDEX_COUNT + 1;
-constexpr int LORD = INDEX_COUNT;
+constexpr int slot_count = INDEX_COUNT + 1;
+constexpr int lord_slot = INDEX_COUNT;
 
 bool polytomous_index(int i) { return i != static_cast<int>(Index::H); }
 
 IndexReplication& slot(PolytomousReplication& r, int i) {
-    return i == LORD ? r.lord : r.item.index[static_cast<std::size_t>(i)];
+    return i == lord_slot ? r.lord : r.item.index[static_cast<std::size_t>(i)];
 }
 float value_of(const PolytomousValues& v, int i) {
-    return i == LORD ? v.lord : v.indices.value[static_cast<std::size_t>(i)];
+    return i == lord_slot ? v.lord : v.indices.value[static_cast<std::size_t>(i)];
 }
 Status status_of(const PolytomousValues& v, int i) {
-    return i == LORD ? v.lord_status : v.indices.status[static_cast<std::size_t>(i)];
+    return i == lord_slot ? v.lord_status : v.indices.status[static_cast<std::size_t>(i)];
 }
 
 }  // namespace
@@ -187,9 +187,9 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
                                                 std::span<const DrawConstants> constants,
                                                 const GroupJoints& joint) {
     PolytomousReplication out;
-    std::array<bool, SLOTS> wanted{};
+    std::array<bool, slot_count> wanted{};
     const bool matrices = has_matrices(e);
-    for (int i = 0; i < SLOTS; ++i) {
+    for (int i = 0; i < slot_count; ++i) {
         wanted[static_cast<std::size_t>(i)] = matrices && polytomous_index(i);
         if (wanted[static_cast<std::size_t>(i)])
             slot(out, i).status = missing ? Status::MissingInput : Status::Computed;
@@ -208,7 +208,7 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
             drawable = Status::NotPositiveDefinite;
         }
     }
-    for (int i = 0; i < SLOTS; ++i) {
+    for (int i = 0; i < slot_count; ++i) {
         if (!wanted[static_cast<std::size_t>(i)]) continue;
         slot(out, i).observed = value_of(observed, i);
         if (!values_shown(status_of(observed, i))) {
@@ -222,8 +222,8 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
     if (std::none_of(wanted.begin(), wanted.end(), [](bool w) { return w; })) return out;
 
     const std::size_t draws = static_cast<std::size_t>(std::max(settings.draws, 0));
-    std::array<std::vector<float>, SLOTS> values;
-    for (int i = 0; i < SLOTS; ++i)
+    std::array<std::vector<float>, slot_count> values;
+    for (int i = 0; i < slot_count; ++i)
         if (wanted[static_cast<std::size_t>(i)]) values[static_cast<std::size_t>(i)].reserve(draws);
     const bool relinked = !constants.empty();
     Evaluation own;
@@ -233,7 +233,7 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
         const bool vector_out = (joint[0] != nullptr && joint[0]->drawn[d] == 0) ||
                                 (joint[1] != nullptr && joint[1]->drawn[d] == 0);
         if (relinked && !constants[d].linked && !vector_out) {
-            for (int i = 0; i < SLOTS; ++i)
+            for (int i = 0; i < slot_count; ++i)
                 if (wanted[static_cast<std::size_t>(i)]) values[static_cast<std::size_t>(i)].push_back(NAN);
             continue;
         }
@@ -241,7 +241,7 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
         out.item.redraws[0] += drawn.redraws[0];
         out.item.redraws[1] += drawn.redraws[1];
         if (drawn.status != Status::Computed) {
-            for (int i = 0; i < SLOTS; ++i)
+            for (int i = 0; i < slot_count; ++i)
                 if (wanted[static_cast<std::size_t>(i)]) slot(out, i).status = drawn.status;
             return out;
         }
@@ -256,15 +256,15 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
         } else {
             v = polytomous_values(run, shared, drawn_estimates, scratch);
         }
-        for (int i = 0; i < SLOTS; ++i) {
+        for (int i = 0; i < slot_count; ++i) {
             if (!wanted[static_cast<std::size_t>(i)]) continue;
             values[static_cast<std::size_t>(i)].push_back(
                 values_shown(status_of(v, i)) ? value_of(v, i) : NAN);
         }
     }
-    for (int i = 0; i < SLOTS; ++i) {
+    for (int i = 0; i < slot_count; ++i) {
         if (!wanted[static_cast<std::size_t>(i)]) continue;
-        const bool is_signed = i != LORD && INDICES[static_cast<std::size_t>(i)].is_signed;
+        const bool is_signed = i != lord_slot && INDICES[static_cast<std::size_t>(i)].is_signed;
         summarise(values[static_cast<std::size_t>(i)], settings.draws, is_signed, settings.alpha,
                   slot(out, i));
     }
