@@ -274,13 +274,15 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
 std::vector<PolytomousReplication> replicate_polytomous(
     const RunSettings& run, const Settings& settings, std::span<const PolytomousEstimates> estimates,
     std::span<const std::uint32_t> rows, const AbilityPoints* abilities,
-    std::span<const DrawConstants> constants, const GroupJoints& joint) {
+    std::span<const DrawConstants> constants, const GroupJoints& joint,
+    std::span<const std::uint32_t> missing) {
     const Evaluation shared =
         evaluation(run, abilities != nullptr ? *abilities : default_abilities(run));
     std::vector<PolytomousReplication> out(estimates.size());
     parallel::for_each(estimates.size(), 1, [&](std::size_t i) {
         const auto row = i < rows.size() ? rows[i] : static_cast<std::uint32_t>(i);
-        out[i] = replicate_polytomous_item(run, settings, shared, row, estimates[i], false,
+        const bool misses = i < missing.size() && missing[i] != 0;
+        out[i] = replicate_polytomous_item(run, settings, shared, row, estimates[i], misses,
                                            constants, joint);
     });
     return out;

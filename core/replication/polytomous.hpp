@@ -118,10 +118,12 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
 
 // A bank of polytomous items on every core, item `rows[i]` of the test
 // for estimates[i] (empty `rows`: i); the same bits at any number of
-// threads.  `abilities` nullptr takes default_abilities.
+// threads.  `abilities` nullptr takes default_abilities; `missing`, when
+// given, is non-zero for estimates[i] with a value missing (MissingInput).
 std::vector<PolytomousReplication> replicate_polytomous(
     const RunSettings& run, const Settings& settings, std::span<const PolytomousEstimates> estimates,
     std::span<const std::uint32_t> rows = {}, const AbilityPoints* abilities = nullptr,
-    std::span<const DrawConstants> constants = {}, const GroupJoints& joint = {});
+    std::span<const DrawConstants> constants = {}, const GroupJoints& joint = {},
+    std::span<const std::uint32_t> missing = {});
 
 }  // namespace torvex::replication

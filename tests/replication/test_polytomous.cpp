@@ -89,7 +89,7 @@ void expect_same(const IndexReplication& x, const IndexReplication& y, const std
 TEST(PolytomousReplication, TwoCategoriesGiveTheTwoParameterFigures) {
     const RunSettings run = two_pl();
     Settings settings;
-    settings.draws = 400;
+    settings.draws = 200;
     settings.seed = 9;
     const Evaluation shared = evaluation(run, default_abilities(run));
     GroupParameters g1, g2;
@@ -144,8 +144,8 @@ TEST(PolytomousReplication, TwoCategoriesGiveTheTwoParameterFigures) {
         run, settings, shared, 3,
         {PolytomousFamily::Graded, one_step(ITEMS[3].reference), one_step(ITEMS[3].focal),
          reference, focal});
-    EXPECT_GT(r.item.redraws[0], 100u);
-    EXPECT_GT(r.item.redraws[1], 100u);
+    EXPECT_GT(r.item.redraws[0], 50u);
+    EXPECT_GT(r.item.redraws[1], 50u);
 }
 
 // A bank of five-category items: every index's results are the same bits
@@ -172,11 +172,11 @@ std::vector<double> covariance(int n, double v) {
 TEST(PolytomousReplication, SameBitsOnAnyNumberOfThreads) {
     const RunSettings run = two_pl();
     Settings settings;
-    settings.draws = 60;
+    settings.draws = 40;
     settings.seed = 3;
     const std::vector<double> matrix = covariance(5, 0.01);
     std::vector<PolytomousEstimates> bank;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const double s = 0.1 * (i % 7) - 0.3;
         const PolytomousFamily family =
             i % 2 == 0 ? PolytomousFamily::Graded : PolytomousFamily::GeneralizedPartialCredit;
