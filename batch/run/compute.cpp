@@ -218,8 +218,8 @@ void polytomous_pair(const RunSettings& run, const Groups& groups, std::size_t i
 // the linking error; H and the ETS class have no polytomous form.  The
 // DFIT indices come with the test's other items (compute_dfit).
 void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_t i,
-                        const std::optional<linking::ConstantsError>& error, Status unlinked,
-                        outcome::Outcome& out) {
+                        const LinkedError& linked, Status unlinked, outcome::Outcome& out) {
+    const std::optional<linking::ConstantsError>& error = linked.error;
     outcome::ResultColumns& r = out.results;
     std::vector<Status>& s = out.status[i];
     PairStore store;
@@ -254,15 +254,21 @@ void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_
         set(Statistic::CHI_LINKED, unlinked);
         set(Statistic::ESA_LINKED, unlinked);
     } else {
-        // A polytomous item is never an anchor, and its block is
-        // independent of every other item's: its estimates have no
-        // covariance with A and K.
+        // Over mixed anchors, the item's covariances with A and K as the
+        // linking gives them; over dichotomous anchors alone a polytomous
+        // item is no anchor and its block is independent of every other
+        // item's, so its estimates have no covariance with A and K.
+        const double A = static_cast<double>(run.equating.A), K = static_cast<double>(run.equating.K);
         PolytomousLinking linking;
-        linking.A = static_cast<double>(run.equating.A);
-        linking.K = static_cast<double>(run.equating.K);
-        linking.var_A = error->se_A * error->se_A;
-        linking.var_K = error->se_K * error->se_K;
-        linking.cov_AK = error->cov_AK;
+        if (linked.mixed) {
+            linking = linked.mixed->polytomous_item(i, A, K);
+        } else {
+            linking.A = A;
+            linking.K = K;
+            linking.var_A = error->se_A * error->se_A;
+            linking.var_K = error->se_K * error->se_K;
+            linking.cov_AK = error->cov_AK;
+        }
         const PolytomousChiSquare chi_linked = polytomous_lord_chi_square(settings, pair, linking);
         r.chi_square_linked[i] = to_single(chi_linked.chi_square);
         r.chi_square_linked_p[i] = chi_linked.p;
@@ -340,7 +346,7 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
         const bool parallel = static_cast<double>(last - first) * work_per_item > PARALLEL_WORK;
         torvex::parallel::for_range(first, last, 64, [&](std::size_t i) {
             if (groups.polytomous(i)) {
-                polytomous_indices(run, groups, i, linked.error, unlinked, out);
+                polytomous_indices(run, groups, i, linked, unlinked, out);
                 return;
             }
             const ItemParameters g1 = groups.reference.item(i);

@@ -80,6 +80,7 @@ std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
     std::string shown;
     for (const int number : anchors) {
         const auto i = static_cast<std::size_t>(number - 1);
+        if (reading.groups.polytomous(i)) continue;  // read whole or refused
         std::string missing;
         for (const auto& [group, name] : {std::pair{&reading.groups.reference, "reference"},
                                           std::pair{&reading.groups.focal, "focal"}})

@@ -108,19 +108,28 @@ Computed run(const std::vector<std::string>& settings, const Frame& reference, c
     return c;
 }
 
+// Every item an anchor: the two-category items are linked as polytomous
+// anchors beside the dichotomous ones.
+const std::vector<std::string> ALL_ANCHORS{"model.parameters=2", "model.metric=logistic",
+                                           "model.matrices=true", "linking.method=haebara"};
+
 TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
     using R = outcome::ResultColumns;
-    const Computed plain = run(LINKED, frame(0, nullptr), frame(1, nullptr));
+    for (const std::vector<std::string>* settings : {&LINKED, &ALL_ANCHORS}) {
+    SCOPED_TRACE(settings->back());
+    const Computed plain = run(*settings, frame(0, nullptr), frame(1, nullptr));
     ASSERT_TRUE(plain.outcome) << plain.faults.front().text();
     const outcome::Outcome& d = *plain.outcome;
     for (const char* model : {"GRM", "GPCM"}) {
         SCOPED_TRACE(model);
-        const Computed poly = run(LINKED, frame(0, model), frame(1, model));
+        const Computed poly = run(*settings, frame(0, model), frame(1, model));
         ASSERT_TRUE(poly.outcome) << poly.faults.front().text();
         const outcome::Outcome& p = *poly.outcome;
         ASSERT_TRUE(p.polytomous);
-        EXPECT_EQ(p.run.equating.A, d.run.equating.A);
-        EXPECT_EQ(p.run.equating.K, d.run.equating.K);
+        EXPECT_NEAR(p.run.equating.A, d.run.equating.A, 2e-7 * d.run.equating.A);
+        EXPECT_NEAR(p.run.equating.K, d.run.equating.K, 2e-7);
+        EXPECT_NEAR(p.linking->error->se_A, d.linking->error->se_A, 1e-6 * d.linking->error->se_A);
+        EXPECT_NEAR(p.linking->error->se_K, d.linking->error->se_K, 1e-6 * d.linking->error->se_K);
         const struct {
             std::vector<float> R::*column;
             Statistic statistic;
@@ -150,9 +159,11 @@ TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
                 // Both stored in single precision, and the dichotomous
                 // kernels round their intermediate quantities (the shift
                 // A b2 + K - b1, a2 / A) as the dialogue does: equal within
-                // a few units of the last place (a wrong term would be far
-                // off; the unsigned areas are integrated to 1e-10).
-                EXPECT_NEAR(y, x, 1e-6 * std::max(std::fabs(x), 1e-3))
+                // a few units of the last place of the figure, or of the
+                // parameters (about 1) whose difference a small figure is
+                // (a wrong term would be far off; the unsigned areas are
+                // integrated to 1e-10).
+                EXPECT_NEAR(y, x, 1e-6 * std::max(std::fabs(x), 0.2))
                     << "item " << i + 1 << " " << statistic_name(c.statistic);
             }
             // H and the ETS class have no polytomous form.
@@ -160,8 +171,10 @@ TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
             EXPECT_EQ(outcome::status_of(d, i, Statistic::H), Status::Computed);
         }
         EXPECT_NEAR(p.dfit.DTF, d.dfit.DTF, 1e-6 * d.dfit.DTF);
-        // The dichotomous anchors' figures are untouched.
-        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(p.results.chi_square[i], d.results.chi_square[i]);
+        // The dichotomous anchors' figures are the same.
+        for (std::size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(p.results.chi_square[i], d.results.chi_square[i], 1e-6 * d.results.chi_square[i]);
+    }
     }
 }
 
@@ -254,11 +267,11 @@ TEST(PolytomousRun, TablesThatCannotBeComparedAreRefusedWithTheItemAndValue) {
          [](Frame& r, Frame&) { r.columns[1].texts[0] = "3PL"; },
          {},
          "the model is 3PL, but the run's dichotomous items are 2PL"},
-        {"a polytomous anchor",
+        {"purification over polytomous anchors",
          [](Frame&, Frame&) {},
-         {"model.parameters=2", "model.metric=logistic", "linking.method=mean-sigma",
-          "linking.anchors=[\"D1\",\"D2\",\"X1\"]"},
-         "item 7 is a GRM item: the constants are linked over dichotomous anchors only"},
+         {"model.parameters=2", "model.metric=logistic", "model.matrices=true",
+          "linking.method=mean-sigma", "linking.purify.enabled=true"},
+         "purification over polytomous anchors is not in batch runs yet"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

@@ -42,8 +42,8 @@ TEST(BatchPolytomous, MixedExampleOutputs) {
     EXPECT_EQ(count("<svg class=\"item-plot categories\""), 10u);
     EXPECT_EQ(count("category\" points="), 2u * (5u * 4u + 4u + 3u + 4u + 3u + 4u));
     EXPECT_NE(page.find("expected-score curves, expected score against ability"), std::string::npos);
-    // The polytomous items are left out of the anchors.
-    EXPECT_NE(run.out.find("linked by stocking-lord from 20 anchors"), std::string::npos) << run.out;
+    // Every item is an anchor, the polytomous ones too.
+    EXPECT_NE(run.out.find("linked by stocking-lord from 30 anchors"), std::string::npos) << run.out;
     EXPECT_EQ(read_bytes(dir.path() / "items.csv"), read_bytes(EXAMPLE / "expected" / "items.csv"));
 
     const nlohmann::json j = nlohmann::json::parse(read_bytes(dir.path() / "run.json"));
@@ -74,8 +74,8 @@ TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
     } cases[] = {
         {"--set", "outputs.report=report.out", "outputs.report: the test has polytomous items"},
         {"--set", "replication.draws=100", "replication: the test has polytomous items"},
-        {"--set", "linking.anchors=[\"M01\",\"M02\",\"G01\"]",
-         "item 21 is a GRM item: the constants are linked over dichotomous anchors only"},
+        {"--set", "linking.purify.enabled=true",
+         "purification over polytomous anchors is not in batch runs yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
