@@ -100,7 +100,8 @@ Frame frame(int group, const char* model) {
 }
 
 const std::vector<std::string> LINKED{"model.parameters=2", "model.metric=logistic",
-                                      "model.matrices=true", "linking.method=stocking-lord",
+                                      "model.matrices=true", "replication.draws=100",
+                                      "replication.relink=true", "linking.method=stocking-lord",
                                       "linking.anchors=[\"D1\",\"D2\",\"D3\",\"D4\",\"D5\",\"D6\"]"};
 
 Computed run(const std::vector<std::string>& settings, const Frame& reference, const Frame& focal) {
@@ -165,6 +166,18 @@ TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
                 // integrated to 1e-10).
                 EXPECT_NEAR(y, x, 1e-6 * std::max(std::fabs(x), 0.2))
                     << "item " << i + 1 << " " << statistic_name(c.statistic);
+            }
+            // The replication draws the same deviates, relinked over the
+            // same dichotomous anchors.
+            if (d.replication) {
+                ASSERT_TRUE(p.replication);
+                for (const replication::IndexInfo& info : outcome::replicated_indices(d)) {
+                    const replication::IndexReplication& x = d.replication->items[i][info.index];
+                    const replication::IndexReplication& y = p.replication->items[i][info.index];
+                    if (info.index == replication::Index::H) continue;
+                    EXPECT_EQ(y.status, x.status) << info.name;
+                    EXPECT_EQ(y.p, x.p) << "item " << i + 1 << " " << info.name;
+                }
             }
             // H and the ETS class have no polytomous form.
             EXPECT_EQ(outcome::status_of(p, i, Statistic::H), Status::NotForModel);

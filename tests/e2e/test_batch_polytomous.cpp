@@ -73,7 +73,7 @@ TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
         const char* message;
     } cases[] = {
         {"--set", "outputs.report=report.out", "outputs.report: the test has polytomous items"},
-        {"--set", "replication.draws=100", "replication: the test has polytomous items"},
+        {"--set", "replication.relink=true", "replication.relink: the test has polytomous items"},
         {"--set", "linking.purify.enabled=true",
          "purification over polytomous anchors is not in batch runs yet"},
     };
