@@ -10,6 +10,7 @@
 #include "linking/criterion.hpp"
 #include "linking/error.hpp"
 #include "linking/methods.hpp"
+#include "linking/mixed.hpp"
 #include "linking/purify.hpp"
 #include "outcome/fields.hpp"
 #include "run/linked.hpp"
@@ -32,15 +33,9 @@ std::vector<int> checked_anchors(const linking::Settings& settings, const RunSet
                                  const Groups& groups) {
     const std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
     // Graded and partial credit anchors beside dichotomous ones: linked
-    // over all of them, without purification (which flags and drops
-    // dichotomous anchors only).
+    // over all of them (purification flags and drops anchors of either
+    // kind).
     if (has_polytomous_anchor(groups, anchors)) {
-        if (settings.purify.enabled)
-            throw linking::Error(
-                linking::Fault::BadSetting,
-                "purification over polytomous anchors is not in batch runs yet: name the "
-                "dichotomous items in linking.anchors, or leave purification out",
-                -1);
         linking::check_anchors(settings.method, mixed_anchors(run, groups, anchors).anchors);
         return anchors;
     }
@@ -125,24 +120,22 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
             return flagged_items(o, statistic, threshold);
         };
     }
-    if (has_polytomous_anchor(groups, anchors)) {
-        const linking::Constants c = linking::link(settings.method, kind, static_cast<double>(run.D),
-                                                   mixed_anchors(run, groups, anchors).anchors,
-                                                   settings.criterion);
-        linking::Record record{settings, {}, true, std::nullopt};
-        linking::Round round;
-        round.A = c.A;
-        round.K = c.K;
-        round.criterion = c.criterion;
-        round.iterations = c.iterations;
-        round.anchors = anchors;
-        record.rounds.push_back(round);
-        run.equating = {to_single(c.A), to_single(c.K)};
-        return record;
-    }
+    // Over polytomous anchors each round links the mixed anchors it keeps
+    // (once the rounds have dropped every polytomous one, the same
+    // constants as over those dichotomous anchors alone).
     linking::Record record =
-        linking::link_items(settings, kind, static_cast<double>(run.D), parameters(groups.reference),
-                            parameters(groups.focal), anchors, flag);
+        has_polytomous_anchor(groups, anchors)
+            ? linking::link_items(
+                  settings,
+                  [&](std::span<const int> current) {
+                      return linking::link(settings.method, kind, static_cast<double>(run.D),
+                                           mixed_anchors(run, groups, current).anchors,
+                                           settings.criterion);
+                  },
+                  anchors, flag)
+            : linking::link_items(settings, kind, static_cast<double>(run.D),
+                                  parameters(groups.reference), parameters(groups.focal), anchors,
+                                  flag);
     // The record names the statistic purification used, also when the
     // settings left it to the default.
     if (settings.purify.enabled)

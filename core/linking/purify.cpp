@@ -12,6 +12,17 @@ namespace torvex::linking {
 Record link_items(const Settings& settings, ModelKind model, double D,
                                   const GroupParameters& reference, const GroupParameters& focal,
                                   std::span<const int> anchors, const FlagItems& flag) {
+    return link_items(
+        settings,
+        [&](std::span<const int> current) {
+            return link(settings.method, model, D, anchor_parameters(model, reference, focal, current),
+                        settings.criterion);
+        },
+        anchors, flag);
+}
+
+Record link_items(const Settings& settings, const LinkAnchors& link_anchors,
+                  std::span<const int> anchors, const FlagItems& flag) {
     if (settings.method == Method::Given) {
         throw Error(Fault::BadSetting, "linking with given constants computes nothing");
     }
@@ -27,8 +38,7 @@ Record link_items(const Settings& settings, ModelKind model, double D,
     for (int round = 1;; ++round) {
         Constants c;
         try {
-            c = link(settings.method, model, D, anchor_parameters(model, reference, focal, current),
-                     settings.criterion);
+            c = link_anchors(current);
         } catch (const Error& e) {
             if (round == 1 || (e.fault() != Fault::TooFewAnchors && e.fault() != Fault::ZeroSpread)) {
                 throw;

@@ -10,6 +10,7 @@
 
 #include "common/model.hpp"
 #include "linking/anchors.hpp"
+#include "linking/methods.hpp"
 #include "linking/settings.hpp"
 #include "linking/record.hpp"
 
@@ -34,5 +35,14 @@ using FlagItems = std::function<std::vector<int>(float A, float K, Round& round)
 Record link_items(const Settings& settings, ModelKind model, double D,
                                   const GroupParameters& reference, const GroupParameters& focal,
                                   std::span<const int> anchors, const FlagItems& flag);
+
+// The constants from a set of anchors (item numbers from 1), or an Error.
+using LinkAnchors = std::function<Constants(std::span<const int> anchors)>;
+
+// As link_items, each round's constants from `link_anchors` over the
+// round's anchors: the same rounds for anchors of any kind (the mixed
+// anchors of mixed.hpp among them).
+Record link_items(const Settings& settings, const LinkAnchors& link_anchors,
+                  std::span<const int> anchors, const FlagItems& flag);
 
 }  // namespace torvex::linking

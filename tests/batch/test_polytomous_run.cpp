@@ -191,6 +191,43 @@ TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
     }
 }
 
+// Purification over polytomous anchors flags and drops them as it does the
+// same items under the two-parameter model: the same rounds, the same
+// anchors and flags in each, the same constants.
+TEST(PolytomousRun, PurificationDropsPolytomousAnchorsAsTwoParameterItems) {
+    for (const char* statistic : {"chi-square", "z-esa-linked"}) {
+        SCOPED_TRACE(statistic);
+        std::vector<std::string> settings = ALL_ANCHORS;
+        settings.push_back("linking.purify.enabled=true");
+        // The bank's DIF is small beside its standard errors: a wide level
+        // flags some items.
+        settings.push_back("linking.purify.alpha=0.5");
+        settings.push_back(std::string("linking.purify.statistic=\"") + statistic + "\"");
+        const Computed plain = run(settings, frame(0, nullptr), frame(1, nullptr));
+        ASSERT_TRUE(plain.outcome) << plain.faults.front().text();
+        const linking::Record& d = *plain.outcome->linking;
+        // Some studied item is flagged, so that a round drops it.
+        ASSERT_GE(d.rounds.size(), 2u);
+        ASSERT_FALSE(d.rounds.front().flagged.empty());
+        EXPECT_GT(d.rounds.front().flagged.back(), 6);  // a polytomous one in the other runs
+        for (const char* model : {"GRM", "GPCM"}) {
+            SCOPED_TRACE(model);
+            const Computed poly = run(settings, frame(0, model), frame(1, model));
+            ASSERT_TRUE(poly.outcome) << poly.faults.front().text();
+            const linking::Record& p = *poly.outcome->linking;
+            ASSERT_EQ(p.rounds.size(), d.rounds.size());
+            EXPECT_EQ(p.settled, d.settled);
+            for (std::size_t r = 0; r < d.rounds.size(); ++r) {
+                EXPECT_EQ(p.rounds[r].anchors, d.rounds[r].anchors) << "round " << r + 1;
+                EXPECT_EQ(p.rounds[r].flagged, d.rounds[r].flagged) << "round " << r + 1;
+                EXPECT_NEAR(p.rounds[r].A, d.rounds[r].A, 2e-7 * d.rounds[r].A);
+                EXPECT_NEAR(p.rounds[r].K, d.rounds[r].K, 2e-7);
+            }
+            EXPECT_NEAR(p.error->se_A, d.error->se_A, 1e-6 * d.error->se_A);
+        }
+    }
+}
+
 // Partial credit (PCM) items are read with a = 1 (their a cells left out)
 // and compared on their steps alone.
 TEST(PolytomousRun, PartialCreditItemsHaveUnitSlopes) {
@@ -280,11 +317,6 @@ TEST(PolytomousRun, TablesThatCannotBeComparedAreRefusedWithTheItemAndValue) {
          [](Frame& r, Frame&) { r.columns[1].texts[0] = "3PL"; },
          {},
          "the model is 3PL, but the run's dichotomous items are 2PL"},
-        {"purification over polytomous anchors",
-         [](Frame&, Frame&) {},
-         {"model.parameters=2", "model.metric=logistic", "model.matrices=true",
-          "linking.method=mean-sigma", "linking.purify.enabled=true"},
-         "purification over polytomous anchors is not in batch runs yet"},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);

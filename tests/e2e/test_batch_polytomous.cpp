@@ -74,8 +74,6 @@ TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
     } cases[] = {
         {"--set", "outputs.report=report.out", "outputs.report: the test has polytomous items"},
         {"--set", "replication.relink=true", "replication.relink: the test has polytomous items"},
-        {"--set", "linking.purify.enabled=true",
-         "purification over polytomous anchors is not in batch runs yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
