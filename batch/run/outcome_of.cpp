@@ -129,20 +129,9 @@ bool points_within_single(const AbilitySettings& a, const Equating& equating) {
 
 }  // namespace
 
-// The anchors the job names, as item numbers (none when a name matches no
-// item: the linking check reports that).
-std::vector<int> job_anchor_numbers(const job::Job& job, const GroupsReading& reading) {
-    try {
-        return linking::resolve_anchors(reading.groups.labels, job.linking.anchors);
-    } catch (const linking::Error&) {
-        return {};
-    }
-}
-
 // What batch runs do not yet give for a test with polytomous items, each
 // refused at its key: the fixed-width report (the dialogue's, of
-// dichotomous items), replication relinked over polytomous anchors and
-// several focal groups.
+// dichotomous items) and several focal groups.
 void polytomous_faults(const job::Job& job, const GroupsReading& reading,
                        std::vector<Diagnostic>& faults) {
     if (!reading.complete || reading.groups.models.empty()) return;
@@ -156,11 +145,6 @@ void polytomous_faults(const job::Job& job, const GroupsReading& reading,
     if (job.outputs.report)
         refuse("outputs.report", "the fixed-width report holds dichotomous items only: ask for "
                                  "the CSV or JSON output instead");
-    if (job.replication && job.replication->relink && job.linking.method != linking::Method::Given &&
-        has_polytomous_anchor(reading.groups, job_anchor_numbers(job, reading)))
-        refuse("replication.relink", "relinking every draw over polytomous anchors is not in batch "
-                                     "runs yet: name the dichotomous items in linking.anchors, or "
-                                     "set replication.relink = false");
     if (!job.focals.empty())
         refuse("focal", "a test with polytomous items is run against one focal group");
 }

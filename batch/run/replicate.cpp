@@ -40,7 +40,7 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     // A test with polytomous items: the dichotomous engine takes the
     // dichotomous items (the polytomous ones marked missing, so that it
     // draws nothing for them), and the polytomous engine the others, with
-    // each draw's constants relinked over the same dichotomous anchors.
+    // each draw's constants relinked over the same anchors.
     std::vector<std::uint32_t> missing = groups.missing;
     std::vector<replication::PolytomousEstimates> polytomous;
     std::vector<std::uint32_t> rows;
@@ -53,11 +53,19 @@ void compute_replication(const RunSettings& run, const Groups& groups,
                               groups.reference_blocks[i], groups.focal_blocks[i]});
         rows.push_back(static_cast<std::uint32_t>(i));
     }
+    // Relinked over polytomous anchors, each draw's constants come from
+    // both kinds of anchor, drawn as their own replication draws them, and
+    // both engines take them.
+    std::vector<replication::DrawConstants> constants;
+    if (relink && has_polytomous_anchor(groups, relink->anchors)) {
+        constants = replication::draw_mixed_constants(run, settings, *relink, groups.reference,
+                                                      groups.focal, polytomous, rows);
+        relink->drawn = &constants;
+    }
     r.items = replication::replicate(run, settings, groups.reference, groups.focal, missing,
                                      &points, relink ? &*relink : nullptr, full, &r.drawing);
     if (!polytomous.empty()) {
-        std::vector<replication::DrawConstants> constants;
-        if (relink)
+        if (relink && relink->drawn == nullptr)
             constants = replication::draw_constants(run, settings, *relink, groups.reference,
                                                     groups.focal);
         const std::vector<replication::PolytomousReplication> items =

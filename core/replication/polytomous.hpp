@@ -116,6 +116,22 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
                                                 std::span<const DrawConstants> constants = {},
                                                 const GroupJoints& joint = {});
 
+// draw_constants over anchors of both kinds: `relink.anchors` (item
+// numbers from 1) among the test's items, a polytomous one being the item
+// of row rows[k] (empty `rows`: k) for estimates[k].  In draw d each
+// dichotomous anchor is drawn as its own replication draws it (draw_item),
+// each polytomous one as draw_polytomous draws it, and the draw is linked
+// over them as linking/mixed.hpp links (the dichotomous anchors first, each
+// kind in the anchors' order).  A draw of an anchor out of range, or an
+// anchor that cannot be drawn from, leaves the draw unlinked (every draw,
+// for the latter).  On every core; the same for any number of threads.
+std::vector<DrawConstants> draw_mixed_constants(const RunSettings& run, const Settings& settings,
+                                                const Relink& relink,
+                                                const GroupParameters& reference,
+                                                const GroupParameters& focal,
+                                                std::span<const PolytomousEstimates> estimates,
+                                                std::span<const std::uint32_t> rows = {});
+
 // A bank of polytomous items on every core, item `rows[i]` of the test
 // for estimates[i] (empty `rows`: i); the same bits at any number of
 // threads.  `abilities` nullptr takes default_abilities; `missing`, when

@@ -16,6 +16,8 @@
 
 namespace torvex::replication {
 
+struct DrawConstants;
+
 // How the run linked its constants: the method, its criterion, and the
 // anchors of the final constants (item numbers from 1; purification is not
 // repeated in the draws).
@@ -26,6 +28,10 @@ struct Relink {
     // The focal abilities of the DFIT indices under a draw's constants;
     // empty: default_abilities.
     std::function<AbilityPoints(const Equating&)> abilities;
+    // Each draw's constants when the caller has drawn them already (over
+    // anchors of both kinds: draw_mixed_constants of polytomous.hpp);
+    // nullptr: replicate() draws them by draw_constants.
+    const std::vector<DrawConstants>* drawn = nullptr;
 };
 
 // One draw's constants, rounded as a run stores them; `linked` false when

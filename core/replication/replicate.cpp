@@ -145,8 +145,9 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
         joint[g] = &joints[g];
     }
     const std::vector<DrawConstants> constants =
-        relink != nullptr ? draw_constants(run, settings, *relink, g1, g2, joint)
-                          : std::vector<DrawConstants>();
+        relink == nullptr          ? std::vector<DrawConstants>()
+        : relink->drawn != nullptr ? *relink->drawn
+                                   : draw_constants(run, settings, *relink, g1, g2, joint);
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
     parallel::for_each(n, 1, [&](std::size_t i) {

@@ -114,9 +114,15 @@ Computed run(const std::vector<std::string>& settings, const Frame& reference, c
 const std::vector<std::string> ALL_ANCHORS{"model.parameters=2", "model.metric=logistic",
                                            "model.matrices=true", "linking.method=haebara"};
 
+// Every item an anchor, and the replication's draws relinked over all of
+// them: polytomous anchors drawn as their own replication draws them.
+const std::vector<std::string> ALL_RELINKED{"model.parameters=2", "model.metric=logistic",
+                                            "model.matrices=true", "replication.draws=100",
+                                            "replication.relink=true", "linking.method=haebara"};
+
 TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
     using R = outcome::ResultColumns;
-    for (const std::vector<std::string>* settings : {&LINKED, &ALL_ANCHORS}) {
+    for (const std::vector<std::string>* settings : {&LINKED, &ALL_ANCHORS, &ALL_RELINKED}) {
     SCOPED_TRACE(settings->back());
     const Computed plain = run(*settings, frame(0, nullptr), frame(1, nullptr));
     ASSERT_TRUE(plain.outcome) << plain.faults.front().text();
@@ -168,7 +174,7 @@ TEST(PolytomousRun, TwoCategoryItemsGiveTheTwoParameterFigures) {
                     << "item " << i + 1 << " " << statistic_name(c.statistic);
             }
             // The replication draws the same deviates, relinked over the
-            // same dichotomous anchors.
+            // same anchors (dichotomous, or of both kinds).
             if (d.replication) {
                 ASSERT_TRUE(p.replication);
                 for (const replication::IndexInfo& info : outcome::replicated_indices(d)) {

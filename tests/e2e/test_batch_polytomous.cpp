@@ -73,7 +73,6 @@ TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
         const char* message;
     } cases[] = {
         {"--set", "outputs.report=report.out", "outputs.report: the test has polytomous items"},
-        {"--set", "replication.relink=true", "replication.relink: the test has polytomous items"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
