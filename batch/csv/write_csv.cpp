@@ -102,6 +102,30 @@ std::string quoted(std::string_view field) {
     return text + '"';
 }
 
+namespace {
+
+// A polytomous item's matrix cells beyond those of the nine columns, up to
+// the test's largest m: var_b1..var_bm, cov_ab1..cov_abm, then cov_bkbl
+// for every k < l; and var_a when the model's columns have none.  Entry j
+// of (a, b1..bm) is 0 for a and k for b_k.
+struct MatrixCell {
+    std::string name;
+    int row = 0, column = 0;
+};
+std::vector<MatrixCell> polytomous_matrix_cells(const Outcome& o) {
+    std::vector<MatrixCell> cells;
+    if (!has(o, Parameter::VA)) cells.push_back({"var_a", 0, 0});
+    const int m = o.polytomous->most_steps;
+    for (int k = 1; k <= m; ++k) cells.push_back({"var_b" + std::to_string(k), k, k});
+    for (int k = 1; k <= m; ++k) cells.push_back({"cov_ab" + std::to_string(k), 0, k});
+    for (int k = 1; k <= m; ++k)
+        for (int l = k + 1; l <= m; ++l)
+            cells.push_back({"cov_b" + std::to_string(k) + "b" + std::to_string(l), k, l});
+    return cells;
+}
+
+}  // namespace
+
 std::vector<ItemColumn> item_columns(const Outcome& o) {
     using K = CellKind;
     std::vector<ItemColumn> columns{{"number", K::Index}, {"label", K::Text}};
@@ -120,6 +144,9 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         if (o.polytomous)
             for (int k = 1; k <= o.polytomous->most_steps; ++k)
                 columns.push_back({std::string(group) + "_b" + std::to_string(k), K::Number});
+        if (o.polytomous && o.run.has_matrices)
+            for (const MatrixCell& c : polytomous_matrix_cells(o))
+                columns.push_back({std::string(group) + "_" + c.name, K::Number});
     }
     if (has(o, Parameter::A)) columns.push_back({"focal_a_equated", K::Number});
     columns.push_back({"focal_b_equated", K::Number});
@@ -195,17 +222,34 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         row.count(polytomous ? static_cast<std::uint64_t>(o.polytomous->reference[i].categories()) : 2u);
     }
     for (const GroupParameters* group : {&o.reference, &o.focal}) {
+        const bool reference = group == &o.reference;
+        // A polytomous item's matrix, when the run has matrices.
+        const std::vector<double>* matrix =
+            polytomous && o.run.has_matrices
+                ? &(reference ? o.polytomous->reference_covariance[i] : o.polytomous->focal_covariance[i])
+                : nullptr;
+        const int size = polytomous ? o.polytomous->reference[i].parameters() : 0;
+        auto matrix_cell = [&](int r, int c) {
+            if (matrix != nullptr && r < size && c < size &&
+                matrix->size() == static_cast<std::size_t>(size * size))
+                row.number(static_cast<float>((*matrix)[static_cast<std::size_t>(r * size + c)]));
+            else
+                row.empty();
+        };
         for (Parameter p : RECORD_ORDER) {
             if (!has(o, p)) continue;
-            // A polytomous item has its a here; the rest is in b1..bm.
-            if (polytomous && p != Parameter::A) row.empty();
+            // A polytomous item has its a and var(a) here; the rest is in
+            // b1..bm and the columns of its matrix.
+            if (polytomous && p == Parameter::VA) matrix_cell(0, 0);
+            else if (polytomous && p != Parameter::A) row.empty();
             else row.number((*group)[p][i]);
         }
         if (o.polytomous) {
-            const PolytomousItem& item =
-                group == &o.reference ? o.polytomous->reference[i] : o.polytomous->focal[i];
+            const PolytomousItem& item = reference ? o.polytomous->reference[i] : o.polytomous->focal[i];
             if (!has(o, Parameter::A)) row.number(polytomous ? static_cast<float>(item.a) : 1.0f);
             steps(item);
+            if (o.run.has_matrices)
+                for (const MatrixCell& c : polytomous_matrix_cells(o)) matrix_cell(c.row, c.column);
         }
     }
     const float a_equated = polytomous ? static_cast<float>(o.polytomous->focal_equated[i].a)

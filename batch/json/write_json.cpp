@@ -224,8 +224,27 @@ ordered_json item(const Outcome& o, std::size_t i) {
             for (int k = 1; k <= x.steps; ++k) g["b"].push_back(number(static_cast<float>(x.parameter(k))));
             return g;
         };
-        j["reference"] = steps(o.polytomous->reference[i]);
-        j["focal"] = steps(o.polytomous->focal[i]);
+        // With matrices, each group's sampling covariance of (a, b1..bm),
+        // an array of its rows.
+        auto with_matrix = [&](ordered_json g, const PolytomousItem& x,
+                               const std::vector<std::vector<double>>& matrices) {
+            if (!o.run.has_matrices || i >= matrices.size()) return g;
+            const auto n = static_cast<std::size_t>(x.parameters());
+            if (matrices[i].size() != n * n) return g;
+            ordered_json rows = ordered_json::array();
+            for (std::size_t r = 0; r < n; ++r) {
+                ordered_json row = ordered_json::array();
+                for (std::size_t c = 0; c < n; ++c)
+                    row.push_back(number(static_cast<float>(matrices[i][r * n + c])));
+                rows.push_back(std::move(row));
+            }
+            g["matrix"] = std::move(rows);
+            return g;
+        };
+        j["reference"] = with_matrix(steps(o.polytomous->reference[i]), o.polytomous->reference[i],
+                                     o.polytomous->reference_covariance);
+        j["focal"] = with_matrix(steps(o.polytomous->focal[i]), o.polytomous->focal[i],
+                                 o.polytomous->focal_covariance);
         j["focal_equated"] = steps(o.polytomous->focal_equated[i]);
     } else {
         j["reference"] = group(o, o.reference, i);

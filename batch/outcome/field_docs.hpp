@@ -110,6 +110,14 @@ inline constexpr FieldDoc PARAMETER_DOCS[] = {
     {"b1", "the polytomous item's first threshold (graded) or step (partial credit), b1; "
            "columns b2..bm follow up to the test's largest m, empty beyond the item's own m and "
            "for a dichotomous item"},
+    {"var_b1", "with matrices: the sampling variance of a polytomous item's b1; columns "
+               "var_b2..var_bm follow as the b1..bm columns do"},
+    {"cov_ab1", "with matrices: the sampling covariance of a polytomous item's a and b1; columns "
+                "cov_ab2..cov_abm follow as the b1..bm columns do, then cov_bkbl, the "
+                "covariance of b_k and b_l, for every k < l up to the test's largest m (a "
+                "polytomous item's var(a) is in var_a)"},
+    {"matrix", "with matrices, a polytomous item's: the sampling covariance matrix of "
+                   "(a, b1, ..., bm), an array of its rows"},
 };
 
 // The CSV columns that are not a statistic's, a replicated index's or a

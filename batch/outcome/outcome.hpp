@@ -130,6 +130,10 @@ struct ReplicationOutcome {
 struct PolytomousOutcome {
     std::vector<ItemModel> models;
     std::vector<PolytomousItem> reference, focal, focal_equated;
+    // Each group's sampling covariance of a polytomous item's (a, b_1..b_m)
+    // on its own scale, (m + 1)^2 by rows; empty for a dichotomous item and
+    // without matrices.
+    std::vector<std::vector<double>> reference_covariance, focal_covariance;
     int most_steps = 0;  // the test's largest m: the outputs' b1..bm columns
 
     bool polytomous(std::size_t i) const { return is_polytomous(models[i]); }

@@ -412,7 +412,15 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
         p.reference = groups.reference_items;
         p.focal = groups.focal_items;
         p.focal_equated.resize(n);
+        if (run.has_matrices) {
+            p.reference_covariance.resize(n);
+            p.focal_covariance.resize(n);
+        }
         for (std::size_t i = 0; i < n; ++i) {
+            if (run.has_matrices && groups.polytomous(i)) {
+                p.reference_covariance[i] = groups.reference_blocks[i];
+                p.focal_covariance[i] = groups.focal_blocks[i];
+            }
             p.focal_equated[i] = equated_polytomous(groups.focal_items[i], run.equating);
             if (groups.polytomous(i)) p.most_steps = std::max(p.most_steps, groups.reference_items[i].steps);
         }

@@ -91,6 +91,8 @@ std::vector<Outcome> every_form() {
         outcome::PolytomousOutcome& p = o.polytomous.emplace();
         p.models = {ItemModel::Graded};
         p.reference = p.focal = p.focal_equated = {PolytomousItem{}};
+        const auto n = static_cast<std::size_t>(p.reference[0].parameters());
+        p.reference_covariance = p.focal_covariance = {std::vector<double>(n * n, 0.01)};
         p.most_steps = 1;
         forms.push_back(std::move(o));
     }

@@ -4,8 +4,11 @@
 // refusals of what a test with polytomous items does not yet have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +67,47 @@ TEST(BatchPolytomous, MixedExampleOutputs) {
     EXPECT_TRUE(g02["eua"]["variance"].is_null());
     EXPECT_EQ(j["items"][0]["model"], "3PL");
     EXPECT_EQ(j["items"][0]["h"]["status"], "computed");
+    // G02's matrix as its row of reference.csv gives it: the JSON's rows
+    // over (a, b1, b2, b3), the CSV's cells by the table's own names.
+    const double table[4][4] = {{0.00578, -0.00200, -0.00161, -0.00177},
+                                {-0.00200, 0.01106, 0.00268, 0.00295},
+                                {-0.00161, 0.00268, 0.00720, 0.00238},
+                                {-0.00177, 0.00295, 0.00238, 0.00872}};
+    ASSERT_EQ(g02["reference"]["matrix"].size(), 4u);
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(g02["reference"]["matrix"][r][c].get<float>(),
+                            static_cast<float>(table[r][c]));
+    EXPECT_FALSE(j["items"][0]["reference"].contains("matrix"));
+    const std::string csv = read_bytes(dir.path() / "items.csv");
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::string cell;
+        for (char ch : line) {
+            if (ch == ',') out.push_back(std::exchange(cell, ""));
+            else cell += ch;
+        }
+        out.push_back(cell);
+        return out;
+    };
+    const std::vector<std::string> header = cells(csv.substr(0, csv.find('\n')));
+    const std::size_t at = csv.find("\n22,G02,");
+    ASSERT_NE(at, std::string::npos);
+    const std::vector<std::string> row = cells(csv.substr(at + 1, csv.find('\n', at + 1) - at - 1));
+    ASSERT_EQ(row.size(), header.size());
+    const struct {
+        const char* column;
+        double value;
+    } given[] = {{"reference_var_a", 0.00578},  {"reference_var_b1", 0.01106},
+                 {"reference_var_b3", 0.00872}, {"reference_cov_ab2", -0.00161},
+                 {"reference_cov_b1b3", 0.00295}, {"reference_cov_b2b3", 0.00238}};
+    for (const auto& g : given) {
+        const auto column = std::find(header.begin(), header.end(), g.column);
+        ASSERT_NE(column, header.end()) << g.column;
+        EXPECT_FLOAT_EQ(std::stof(row[static_cast<std::size_t>(column - header.begin())]),
+                        static_cast<float>(g.value))
+            << g.column;
+    }
 }
 
 TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
