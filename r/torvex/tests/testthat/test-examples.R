@@ -139,9 +139,10 @@ test_that("torvex_dif on every example's tables gives the command line's figures
   skip_if(cli == "" || source == "",
           "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
   # examples/groups, of several focal groups, has its own test (test-groups.R),
-  # as has examples/mixed, of polytomous items (test-polytomous.R).
+  # as has examples/mixed, of polytomous items (test-polytomous.R);
+  # examples/simulation holds a simulation study's design, not a DIF job.
   folders <- setdiff(list.dirs(file.path(source, "examples"), full.names = FALSE,
-                               recursive = FALSE), c("library", "groups", "mixed"))
+                               recursive = FALSE), c("library", "groups", "mixed", "simulation"))
   expect_setequal(unique(vapply(examples, `[[`, "", "folder")), folders)
   for (e in examples) {
     folder <- file.path(source, "examples", e$folder)
