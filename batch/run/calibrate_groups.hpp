@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calibration/calibrate.hpp"
+#include "calibration/item_fit.hpp"
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/outcome.hpp"
@@ -27,6 +28,8 @@ struct CalibratedGroup {
     responses::ResponseData data;
     std::optional<calibration::Calibration> result;  // once calibrated
     double seconds = 0.0;                            // the calibration's wall time
+    // S-X^2 of each item of the file (in its order), once calibrated.
+    std::optional<calibration::ItemFitResult> fit;
     tables::Frame frame;                             // label, a, b, c
     std::optional<tables::CovarianceInput> covariance;
 };
@@ -56,6 +59,16 @@ Calibrations read_calibrations(const job::Job& job);
 using CalibrationProgress = std::function<void(const char* group, bool done)>;
 void calibrate_groups(const job::Job& job, Calibrations& calibrations,
                       const CalibrationProgress& progress = {});
+
+// The group's responses as the calibration takes them, its items in the
+// file's order.
+calibration::Responses responses_of(const responses::ResponseData& data);
+
+// S-X^2 of the group's items (group.result's estimates, in the file's
+// order) over the quadrature of its ability N(mean, sd^2): N(0, 1) for a
+// separate calibration, the estimated one in a concurrent model.
+void fit_items(CalibratedGroup& group, const calibration::CalibrationSettings& settings,
+               double mean = 0.0, double sd = 1.0);
 
 // Each calibrated group's record in the outcome, its items in the outcome's
 // order (matched by label, else by position).

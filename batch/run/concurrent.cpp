@@ -197,6 +197,11 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
                 }
                 summary.items = std::move(in_file);
                 group.result = std::move(summary);
+                // Item fit over the group's own estimated ability
+                // distribution (the reference group's N(0, 1)); the items
+                // not in the run have no estimates and are left out.
+                fit_items(group, settings, c.mean[static_cast<std::size_t>(g)],
+                          c.sd[static_cast<std::size_t>(g)]);
                 fill_group(group, c, map, g, labels, job.run.model, files[g]->path);
                 if (job.run.has_matrices && !group.covariance)
                     out.faults.push_back(

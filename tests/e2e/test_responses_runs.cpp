@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "calibration/calibrate.hpp"
+#include "calibration/item_fit.hpp"
+#include "calibration/lsat6.hpp"
 #include "support/csv_text.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
@@ -187,6 +190,36 @@ TEST(ResponseRuns, LsatSixThroughAJob) {
         EXPECT_NEAR(std::stod(items.at("reference_se_b")[i]), published[i][1], 2e-3) << i;
         EXPECT_NEAR(std::stod(items.at("reference_a")[i]), published[i][2], 1e-3) << i;
     }
+    // S-X^2 in every output: the CSV's figures are the kernel's on the
+    // same calibration (rounded once to single precision), in both groups.
+    calibration::Responses lsat;
+    lsat.items = 5;
+    for (const auto& pattern : calibration::testing::LSAT6_PATTERNS) {
+        for (const int x : pattern.cells) lsat.cells.push_back(static_cast<std::int8_t>(x));
+        lsat.weight.push_back(pattern.count);
+    }
+    calibration::CalibrationSettings settings;
+    settings.model = ModelKind::TwoParameter;
+    settings.D = 1.0;
+    settings.points = 21;
+    const calibration::Calibration fitted = calibration::calibrate(lsat, settings);
+    const calibration::ItemFitResult fit = calibration::item_fit(
+        lsat, fitted.items, settings, calibration::normal_quadrature(settings.points));
+    for (const char* group : {"reference", "focal"})
+        for (std::size_t i = 0; i < 5; ++i) {
+            const std::string g = group;
+            const calibration::ItemFit& f = fit.items[i];
+            ASSERT_EQ(f.status, calibration::FitStatus::Computed) << i;
+            EXPECT_EQ(items.at(g + "_status_sx2")[i], "computed");
+            EXPECT_NEAR(std::stod(items.at(g + "_sx2")[i]), f.statistic, 1e-6 * f.statistic) << i;
+            EXPECT_EQ(items.at(g + "_sx2_df")[i], std::to_string(f.df)) << i;
+            EXPECT_NEAR(std::stod(items.at(g + "_p_sx2")[i]), f.p, 1e-6 * f.p) << i;
+        }
+    const std::string json = testing::read_bytes(dir.path() / "run.json");
+    EXPECT_NE(json.find("\"sx2\":{\"statistic\":" + items.at("reference_sx2")[0] + ",\"df\":" +
+                        items.at("reference_sx2_df")[0]),
+              std::string::npos);
+    EXPECT_NE(json.find("\"persons\": 1000.0,\n        \"rows_incomplete\": 0"), std::string::npos);
     // The written table reads as the run's reference parameters.
     const std::string start = "label,a,b\nitem1," + items.at("reference_a")[0] + "," +
                               items.at("reference_b")[0] + "\n";
