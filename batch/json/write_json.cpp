@@ -358,7 +358,8 @@ void write_json(const Outcome& o, std::ostream& out) {
                                     {"log_likelihood", lr->log_likelihood},
                                     {"status", lr->status_final},
                                     {"rounds", rounds},
-                                    {"settled", lr->settled}};
+                                    {"settled", lr->settled},
+                                    {"shared", lr->shared}};
     }
     head["items"] = ordered_json::array();
 

@@ -317,6 +317,9 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"likelihood_ratio.rounds[].flagged", "the item numbers flagged in the round"},
     {"likelihood_ratio.settled", "whether the flagged set repeated before the last round (true "
                                  "without purification)"},
+    {"likelihood_ratio.shared", "the final model's anchors (item numbers): one set of "
+                                "parameters for both groups, so their other statistics have "
+                                "the status constrained_equal"},
     {"items[].likelihood_ratio", "concurrent calibration: the item's likelihood-ratio test"},
     {"items[].likelihood_ratio.g2", "G2, 2 (log L free - log L constrained)"},
     {"items[].likelihood_ratio.df", "G2's degrees of freedom"},

@@ -170,6 +170,9 @@ struct LikelihoodRatioRecord {
     };
     std::vector<Round> rounds;
     bool settled = true;                 // the flagged set repeated (or one round)
+    // The final model's anchors (item numbers, from 1): those whose
+    // parameters the two groups share.
+    std::vector<int> shared;
     double mean = 0.0, sd = 1.0, se_mean = 0.0, se_sd = 0.0;
     double log_likelihood = 0.0;         // of the final model
     std::string status_final;            // its run status

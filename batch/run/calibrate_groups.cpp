@@ -209,8 +209,14 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         group.covariance.reset();
         group.fit.reset();
 
-        const calibration::CalibrationSettings settings = calibration_settings(job);
-        if (progress) progress(GROUP_NAMES[g], false);
+        calibration::CalibrationSettings settings = calibration_settings(job);
+        if (progress) {
+            const char* name = GROUP_NAMES[g];
+            settings.on_cycle = [&progress, name](const calibration::Progress& p) {
+                progress(name, p.cycle, false);
+            };
+            progress(name, 0, false);
+        }
         const auto start = std::chrono::steady_clock::now();
         try {
             group.result = calibration::calibrate(responses_of(group.data), settings);
@@ -227,7 +233,7 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         }
         group.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (progress) progress(GROUP_NAMES[g], true);
+        if (progress) progress(GROUP_NAMES[g], 0, true);
         if (!group.result) continue;
         if (const auto why = unusable(*group.result, job.run.has_matrices)) {
             out.faults.push_back({FaultKind::Input, Place::in_file(file.path), std::string("the ") +

@@ -55,8 +55,11 @@ Calibrations read_calibrations(const job::Job& job);
 // and covariance with the estimates; a group that cannot be calibrated, or
 // whose calibration gives no covariance matrix where the run reads one,
 // adds a fault (and keeps no frame).  `progress`, when set, is told each
-// group's calibration as it starts and ends (for a line on a terminal).
-using CalibrationProgress = std::function<void(const char* group, bool done)>;
+// group's calibration as it starts (cycle 0), after each EM cycle (its
+// number, from 1) and as it ends (done), on the thread that calibrates: for
+// a line on a terminal, and a caller's chance to stop the run by throwing
+// (which ends the calibration and leaves the groups unusable).
+using CalibrationProgress = std::function<void(const char* group, int cycle, bool done)>;
 void calibrate_groups(const job::Job& job, Calibrations& calibrations,
                       const CalibrationProgress& progress = {});
 

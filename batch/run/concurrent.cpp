@@ -10,6 +10,7 @@
 #include "calibration/likelihood_ratio.hpp"
 #include "numeric/single.hpp"
 #include "run/outcome_of.hpp"
+#include "run/p_families.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -92,7 +93,7 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
     const calibration::Responses groups[] = {
         run_responses(calibrations.groups[0].data, labels),
         run_responses(calibrations.groups[1].data, labels)};
-    const calibration::CalibrationSettings settings = calibration_settings(job);
+    calibration::CalibrationSettings settings = calibration_settings(job);
     const linking::Settings& l = job.linking;
     // The named anchors (0-based); all items when none are named.
     std::vector<std::int32_t> named;
@@ -103,7 +104,8 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
     std::vector<std::int32_t> studied(n);
     for (std::size_t i = 0; i < n; ++i) studied[i] = static_cast<std::int32_t>(i);
 
-    if (progress) progress("reference and focal", false);
+    const char* const both = "reference and focal";
+    if (progress) progress(both, 0, false);
     const auto start = std::chrono::steady_clock::now();
     try {
         std::sort(named.begin(), named.end());
@@ -161,12 +163,19 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
             // The final model: the last round's anchors shared, every other
             // item free in each group.
             std::vector<std::int32_t> free;
+            for (const std::int32_t a : current) lr.shared.push_back(a + 1);
             for (std::size_t i = 0; i < n; ++i)
                 if (!std::binary_search(current.begin(), current.end(),
                                         static_cast<std::int32_t>(i)))
                     free.push_back(static_cast<std::int32_t>(i));
             const calibration::ItemMap map =
                 calibration::shared_map(2, static_cast<std::int32_t>(n), free);
+            // The final model's cycles are shown (the tests' fits run in
+            // parallel and show none).
+            if (progress)
+                settings.on_cycle = [&progress, both](const calibration::Progress& p) {
+                    progress(both, p.cycle, false);
+                };
             const calibration::ConcurrentCalibration c =
                 calibration::calibrate_concurrent(groups, map, settings);
             lr.mean = c.mean[1];
@@ -219,7 +228,7 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (CalibratedGroup& group : calibrations.groups) group.seconds = seconds;
-    if (progress) progress("reference and focal", true);
+    if (progress) progress(both, 0, true);
     return out;
 }
 
@@ -244,6 +253,18 @@ CalibratedRun calibrate_run(const job::Job& job, const GroupsReading& reading,
     out.faults = std::move(run.faults);
     if (out.faults.empty()) out.likelihood_ratio = std::move(run.record);
     return out;
+}
+
+void mark_constrained_anchors(outcome::Outcome& o) {
+    if (!o.likelihood_ratio) return;
+    for (const int anchor : o.likelihood_ratio->shared) {
+        const auto i = static_cast<std::size_t>(anchor - 1);
+        if (i >= o.status.size()) continue;
+        for (Status& status : o.status[i])
+            if (status == Status::Computed || status == Status::NotANumber)
+                status = Status::ConstrainedEqual;
+    }
+    fill_p_families(o);
 }
 
 job::Job concurrent_job(const job::Job& job, const outcome::LikelihoodRatioRecord& record) {

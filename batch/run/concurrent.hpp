@@ -41,6 +41,14 @@ struct CalibratedRun {
 CalibratedRun calibrate_run(const job::Job& job, const GroupsReading& reading,
                             Calibrations& calibrations, const CalibrationProgress& progress = {});
 
+// In the outcome of a concurrent run (its likelihood_ratio set), the
+// statistics of each anchor of the final model that were computed get the
+// status constrained_equal: the anchor's two groups' parameters are one
+// estimate, so every comparison of them is 0 by construction and a test of
+// it says nothing (Lord's chi-square 0, p 1).  The values stay, the
+// p-values go, and the families are adjusted over the items tested.
+void mark_constrained_anchors(outcome::Outcome& o);
+
 // The job a concurrent run computes with: the DFIT indices' focal
 // distribution, when the job does not give its mean or SD, the estimated
 // focal mean and SD (the groups are on one scale, A = 1 and K = 0).

@@ -1,6 +1,7 @@
 #include "run/run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -171,7 +172,7 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
 }
 
 // A line on a terminal while a group's calibration takes more than a
-// second: the group and the seconds so far, renewed each second, ended
+// second: the group, its EM cycle and the seconds so far, renewed each second, ended
 // when the calibration ends.  Nothing when standard error is no terminal
 // (a log file or a pipe gets no line of passing seconds).
 class CalibrationLine {
@@ -179,12 +180,14 @@ public:
     explicit CalibrationLine(std::ostream& err)
         : err_(err), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1) {}
     ~CalibrationLine() { stop(); }
-    void operator()(const char* group, bool done) {
+    void operator()(const char* group, int cycle, bool done) {
         if (!shown_) return;
         if (done) {
             stop();
             return;
         }
+        cycle_ = cycle;
+        if (ticker_.joinable()) return;  // a cycle of the running calibration
         running_ = true;
         ticker_ = std::thread([this, group] {
             const auto start = std::chrono::steady_clock::now();
@@ -193,8 +196,11 @@ public:
             while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return !running_; })) {
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                err_ << "\rtorvex: calibrating the " << group << " group: "
-                     << static_cast<long>(seconds) << " s" << std::flush;
+                const int cycle = cycle_;
+                // Blanks after the figures clear a longer line before.
+                err_ << "\rtorvex: calibrating the " << group << " group: ";
+                if (cycle > 0) err_ << "EM cycle " << cycle << ", ";
+                err_ << static_cast<long>(seconds) << " s   " << std::flush;
                 written = true;
             }
             if (written) err_ << "\n" << std::flush;
@@ -214,6 +220,7 @@ private:
     std::ostream& err_;
     bool shown_;
     bool running_ = false;
+    std::atomic<int> cycle_{0};  // the EM cycles done, told from the calibrating thread
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread ticker_;
@@ -634,6 +641,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
                               reading, estimates, anchors, warnings, std::ref(progress));
         if (calibrations) record_calibrations(job, *calibrations, *computed);
         computed->likelihood_ratio = std::move(likelihood_ratio);
+        mark_constrained_anchors(*computed);
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }

@@ -78,6 +78,7 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     lr.messages = {""};
     lr.family = {{0.5}, {false}};
     lr.rounds = {{{1}, {}}};
+    lr.shared = {1};
     o.likelihood_ratio = lr;
     return o;
 }

@@ -262,11 +262,19 @@ TEST(ResponseRuns, ConcurrentCalibrationAndTheLikelihoodRatioTest) {
         // Purification (its level 0.05, unadjusted) took the items with
         // p below it out of the anchors; the items the last round kept as
         // anchors have one set of parameters for both groups.
+        // Their Lord's chi-square and areas are 0 by construction: no
+        // test (constrained_equal), the value shown.
         if (std::stod(items.at("p_lr")[i]) >= 0.05) {
             EXPECT_EQ(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
             EXPECT_EQ(items.at("chi")[i], "0") << i;
+            for (const char* s : {"chi", "esa", "ncdif"})
+                EXPECT_EQ(items.at(std::string("status_") + s)[i], "constrained_equal") << i;
+            EXPECT_EQ(items.at("p_chi")[i], "") << i;
+            EXPECT_EQ(items.at("flag_esa")[i], "") << i;
         } else {
             EXPECT_NE(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
+            EXPECT_EQ(items.at("status_chi")[i], "computed") << i;
+            EXPECT_NE(items.at("p_chi")[i], "") << i;
         }
     }
     EXPECT_EQ(items.at("status_lr")[0], "computed");
@@ -306,6 +314,8 @@ TEST(ResponseRuns, ConcurrentCalibrationOfTheSameResponses) {
     }
     const std::string json = testing::read_bytes(dir.path() / "run.json");
     EXPECT_NE(json.find("\"likelihood_ratio\": {"), std::string::npos);
+    EXPECT_NE(json.find("\"shared\": [\n      1,\n      2,"), std::string::npos);
+    EXPECT_EQ(items.at("status_chi")[0], "constrained_equal");
 }
 
 }  // namespace

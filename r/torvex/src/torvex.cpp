@@ -102,7 +102,13 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         return refused(e.what(), FaultKind::Internal);
     }
     return guarded([&]() -> Rcpp::List {
-    const batch::CalibratedFrame c = batch::calibrate_frame(given.texts, *frame, weight, count);
+    // Off R's thread, each EM cycle asking whether the user pressed Ctrl-C.
+    const batch::CalibratedFrame c = off_r_thread(
+        [texts = given.texts, f = std::move(*frame), weight,
+         count](const batch::ProgressCallback& progress) {
+            return batch::calibrate_frame(texts, f, weight, count,
+                                          [&progress](const char*, int, bool) { progress(0, 0); });
+        });
     if (!c.faults.empty() || !c.group.result) {
         const FaultLines lines = fault_lines(c.faults, given.texts, given.arguments);
         return Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(lines.texts),
