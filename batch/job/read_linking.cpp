@@ -133,7 +133,13 @@ void read_linking(Values& values, Job& job) {
     }
     const bool method_set = values.from_setting(values.find("linking.method"));
     if (job.concurrent) {
-        if (!job.reference.calibrated() || !job.focal.calibrated())
+        if (!job.focals.empty() || !job.group_column.empty())
+            values.fault("linking.method",
+                         "\"concurrent\" calibrates the reference and one focal group in one "
+                         "model; a job of several focal groups calibrates each group on its "
+                         "own: choose a linking method (\"stocking-lord\", ...), or run each "
+                         "focal group concurrently with the reference in a two-group job");
+        else if (!job.reference.calibrated() || !job.focal.calibrated())
             values.fault("linking.method",
                          "\"concurrent\" calibrates both groups in one model from their "
                          "responses: give reference.responses and focal.responses");

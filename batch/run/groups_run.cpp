@@ -1,10 +1,13 @@
 #include "run/groups_run.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "adjust/adjust.hpp"
+#include "run/calibration_line.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -55,6 +58,11 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
                           "outputs.csv: a run of several focal groups writes its joint tests "
                           "into a second CSV beside this one (NAME_joint.csv), so it needs a "
                           "file name, not standard output"});
+    if (job.outputs.calibration)
+        faults.push_back({FaultKind::Settings, job.place_of("outputs.calibration"),
+                          "outputs.calibration: a run of several focal groups does not write its "
+                          "calibrations; a two-group job of the reference and each focal group "
+                          "writes them (the same estimates: each group is calibrated on its own)"});
     if (job.reference.path == "-")
         faults.push_back({FaultKind::Settings, job.place_of("reference.file"),
                           "reference.file: standard input (\"-\") can be read once, and a run of "
@@ -143,14 +151,16 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
 }
 
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults) {
+                                    std::vector<Diagnostic>& faults,
+                                    const PairCalibrations* calibrations) {
     std::set<std::string> seen;
     for (const Diagnostic& d : faults) seen.insert(d.text());
     std::vector<PairReading> pairs;
     for (std::size_t k = 0; k < job.focals.size(); ++k) {
         PairReading p;
         p.job = pair_job(job, k);
-        p.reading = read_groups(p.job, records);
+        p.reading = calibrations ? read_calibrated_groups(p.job, records, calibrations->pairs[k])
+                                 : read_groups(p.job, records);
         add_once(faults, seen, p.reading.faults);
         std::vector<Diagnostic> more;
         constant_faults(p.job, p.reading, more);
@@ -161,11 +171,14 @@ std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& reco
     return pairs;
 }
 
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records) {
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                const PairCalibrations* calibrations) {
     job::Job self = pair_job(job, 0);
     self.focal = self.reference;
     ReferenceReading r;
-    r.reading = read_groups(self, records);
+    r.reading = calibrations && job.reference.calibrated()
+                    ? read_calibrated_groups(self, records, reference_calibrations(*calibrations))
+                    : read_groups(self, records);
     return r;
 }
 
@@ -254,10 +267,15 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
     const job::Job job = long_table_job(given, faults);
     if (job.focals.empty()) return refuse(faults, err);
     groups_faults(job, faults);
-    const std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults);
+    // Groups given by responses: read and checked on their stand-ins, as a
+    // two-group run does, and calibrated by a run once everything passed.
+    std::optional<PairCalibrations> calibrations;
+    if (any_calibrated(job)) calibrations = read_pair_calibrations(job, faults);
+    const PairCalibrations* calibrated = calibrations ? &*calibrations : nullptr;
+    std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults, calibrated);
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (!faults.empty()) return refuse(faults, err);
-    const ReferenceReading reference = read_reference(job, facilities.records);
+    ReferenceReading reference = read_reference(job, facilities.records, calibrated);
     if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
 
     if (mode == Mode::Check) {
@@ -297,10 +315,26 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         return EXIT_DONE;
     }
 
+    if (calibrations) {
+        // Each group calibrated, and every pair read again from the
+        // estimates, as from the tables outputs.calibration would write.
+        std::vector<Diagnostic> later;
+        {
+            CalibrationLine line(err);
+            later = calibrate_pairs(job, *calibrations, std::ref(line));
+        }
+        if (!later.empty()) return refuse(later, err);
+        pairs = read_pairs(job, facilities.records, later, calibrated);
+        if (!later.empty()) return refuse(later, err);
+        reference = read_reference(job, facilities.records, calibrated);
+        if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
+    }
+
     std::ostringstream warnings;
     std::optional<outcome::GroupsOutcome> computed;
     try {
         computed = groups_outcome_of(job, pairs, reference, estimates, warnings);
+        if (calibrations) record_pair_calibrations(job, *calibrations, *computed);
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }

@@ -320,3 +320,72 @@ TEST(ResponseRuns, ConcurrentCalibrationOfTheSameResponses) {
 
 }  // namespace
 }  // namespace torvex::e2e
+
+namespace torvex::e2e {
+namespace {
+
+// A job of several focal groups given by responses: each group calibrated
+// on its own, then the groups' run exactly as from the tables the
+// two-group jobs' outputs.calibration write (the reference's the same in
+// both pairs), every column of that run equal; the calibration's own
+// columns besides.  Concurrent calibration of several groups is refused.
+TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    const std::string model = "[model]\nparameters = 2\nmetric = \"logistic\"\n";
+    const std::string reference = "[reference]\nresponses = \"reference_responses.csv\"\nid = \"id\"\n";
+    const std::string linking = "[calibration]\npoints = 21\n[linking]\nmethod = \"mean-sigma\"\n";
+    // Focal "a" the focal responses, focal "b" the reference's own.
+    const std::pair<const char*, const char*> focals[] = {{"a", "focal_responses.csv"},
+                                                          {"b", "reference_responses.csv"}};
+    std::string from_responses = model + reference, from_tables = model + "matrices = true\n" +
+        "[reference]\nfile = \"cal_a_reference_parameters.csv\"\nformat = \"csv\"\n"
+        "covariance = \"cal_a_reference_covariance.csv\"\n";
+    for (const auto& [name, file] : focals) {
+        const std::string n = name;
+        write_bytes(dir.path() / ("pair_" + n + ".toml"),
+                    model + reference + "[focal]\nresponses = \"" + file + "\"\nid = \"id\"\n" +
+                        linking + "[outputs]\ncalibration = \"cal_" + n + "\"\n");
+        const testing::RunResult pair = run_torvex_with(dir.path(), {"run", "pair_" + n + ".toml"});
+        ASSERT_EQ(pair.status, 0) << pair.err;
+        from_responses += "[[focal]]\nname = \"" + n + "\"\nresponses = \"" + file + "\"\nid = \"id\"\n";
+        from_tables += "[[focal]]\nname = \"" + n + "\"\nfile = \"cal_" + n +
+                       "_focal_parameters.csv\"\nformat = \"csv\"\ncovariance = \"cal_" + n +
+                       "_focal_covariance.csv\"\n";
+    }
+    write_bytes(dir.path() / "responses.toml",
+                from_responses + linking + "[outputs]\ncsv = \"responses.csv\"\n");
+    write_bytes(dir.path() / "tables.toml",
+                from_tables + linking + "[outputs]\ncsv = \"tables.csv\"\n");
+    const testing::RunResult check = run_torvex_with(dir.path(), {"check", "responses.toml"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    const testing::RunResult r = run_torvex_with(dir.path(), {"run", "responses.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const testing::RunResult t = run_torvex_with(dir.path(), {"run", "tables.toml"});
+    ASSERT_EQ(t.status, 0) << t.err;
+    const auto ours = testing::csv_columns(testing::read_bytes(dir.path() / "responses.csv"));
+    const auto theirs = testing::csv_columns(testing::read_bytes(dir.path() / "tables.csv"));
+    ASSERT_EQ(theirs.at("group").size(), 40u);
+    for (const auto& [column, cells] : theirs) EXPECT_EQ(ours.at(column), cells) << column;
+    for (const auto& [column, cells] : testing::csv_columns(
+             testing::read_bytes(dir.path() / "tables_joint.csv")))
+        EXPECT_EQ(testing::csv_columns(testing::read_bytes(dir.path() / "responses_joint.csv"))
+                      .at(column),
+                  cells)
+            << column;
+    EXPECT_EQ(ours.at("focal_status_sx2")[0], "computed");
+    EXPECT_EQ(ours.count("reference_se_b"), 1u);
+
+    std::string concurrent = testing::read_bytes(dir.path() / "responses.toml");
+    concurrent.replace(concurrent.find("\"mean-sigma\""), 12, "\"concurrent\"");
+    write_bytes(dir.path() / "concurrent.toml", concurrent);
+    const testing::RunResult refused = run_torvex_with(dir.path(), {"check", "concurrent.toml"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("linking.method: \"concurrent\" calibrates the reference and one "
+                               "focal group in one model"),
+              std::string::npos)
+        << refused.err;
+}
+
+}  // namespace
+}  // namespace torvex::e2e
