@@ -70,10 +70,6 @@ void read_groups_table(Values& values, Job& job) {
                          "covariances from its columns, not from a covariance file");
         if (!values.given("groups.reference"))
             values.missing("groups.reference", "the value of the reference group's rows");
-        if (job.reference.calibrated())
-            values.fault("reference.responses",
-                         "a long table of several groups holds item parameters, not "
-                         "responses: calibrate the groups in two-group jobs first");
     }
     if (const std::optional<std::string> reference = values.text("groups.reference")) {
         if (!values.given("groups.column"))

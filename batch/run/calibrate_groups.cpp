@@ -15,6 +15,8 @@ namespace {
 
 const char* const GROUP_NAMES[] = {"reference", "focal"};
 
+}  // namespace
+
 responses::ResponseOptions response_options(const job::GroupFile& file, const char* group) {
     responses::ResponseOptions o;
     o.form = file.form == job::FileForm::Whitespace ? tables::TableForm::Whitespace
@@ -28,9 +30,14 @@ responses::ResponseOptions response_options(const job::GroupFile& file, const ch
     o.weight = file.weight;
     o.count = file.count;
     o.missing = file.missing;
-    o.group = group;
+    // A long file's keys are the reference's, whichever group it reads.
+    o.group = file.group_column.empty() ? group : "reference";
+    o.group_column = file.group_column;
+    o.group_value = file.group_value;
     return o;
 }
+
+namespace {
 
 // The parameters a calibration estimates per item under the model.
 int estimated_per_item(ModelKind model) {

@@ -40,6 +40,11 @@ struct Calibrations {
     bool any() const { return groups[0].given || groups[1].given; }
 };
 
+// How a group's response file is read: the job's table keys, the id,
+// weight, count and missing code, and (a long file of several groups) its
+// group column and value; `group` the job's key of the group.
+responses::ResponseOptions response_options(const job::GroupFile& file, const char* group);
+
 // The calibration's settings of a job: its model, D and [calibration].
 calibration::CalibrationSettings calibration_settings(const job::Job& job);
 

@@ -83,6 +83,26 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
     }
 }
 
+// The values of a long table's (or long response file's) group column, in
+// the order of their first rows, or the file's faults.
+tables::TableReading list_groups(const job::Job& job) {
+    if (job.reference.calibrated()) {
+        responses::ResponseOptions options = response_options(job.reference, "reference");
+        options.group_column = job.group_column;
+        responses::ResponseReading read = responses::read_responses(job.reference.path, options);
+        tables::TableReading listed;
+        listed.faults = std::move(read.faults);
+        listed.groups = std::move(read.data.groups);
+        return listed;
+    }
+    tables::TableOptions options = table_options(job.reference);
+    options.group_column = job.group_column;
+    return tables::read_table(
+        job.reference.path,
+        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
+        job.reference.skip, options);
+}
+
 void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
               const std::vector<Diagnostic>& more) {
     for (const Diagnostic& d : more)
@@ -93,12 +113,7 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 
 job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
     if (job.group_column.empty() || !job.reference.readable) return job;
-    tables::TableOptions options = table_options(job.reference);
-    options.group_column = job.group_column;
-    const tables::TableReading listed = tables::read_table(
-        job.reference.path,
-        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
-        job.reference.skip, options);
+    const tables::TableReading listed = list_groups(job);
     if (!listed.faults.empty()) {
         faults.insert(faults.end(), listed.faults.begin(), listed.faults.end());
         return job;
@@ -120,7 +135,8 @@ job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
         job::FocalGroup focal{g, expanded.reference};
         focal.file.group_value = g;
         const std::string key = "focal[" + std::to_string(expanded.focals.size() + 1) + "]";
-        for (const char* part : {"file", "format", "skip", "delimiter", "decimal", "encoding"})
+        for (const char* part : {"file", "format", "skip", "delimiter", "decimal", "encoding",
+                                 "responses", "id", "weight", "count", "missing"})
             expanded.places[key + "." + part] = job.place_of(std::string("reference.") + part);
         expanded.focals.push_back(std::move(focal));
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "calibration/calibrate.hpp"
@@ -375,6 +376,43 @@ TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
             << column;
     EXPECT_EQ(ours.at("focal_status_sx2")[0], "computed");
     EXPECT_EQ(ours.count("reference_se_b"), 1u);
+
+    // One long response file of the three groups, split by its column
+    // "grp" (the reference's rows "ref"): the same figures.
+    auto rows_of = [&](const char* file, const std::string& group, bool header) {
+        std::istringstream lines(testing::read_bytes(dir.path() / file));
+        std::string text, line;
+        std::getline(lines, line);
+        if (header) text = "grp," + line + "\n";
+        while (std::getline(lines, line)) text += group + "," + line + "\n";
+        return text;
+    };
+    const std::string long_file = rows_of("reference_responses.csv", "ref", true) +
+                                  rows_of("focal_responses.csv", "a", false) +
+                                  rows_of("reference_responses.csv", "b", false);
+    write_bytes(dir.path() / "long.csv", long_file);
+    const std::string long_job = model + "[reference]\nresponses = \"long.csv\"\nid = \"id\"\n" +
+                                 "[groups]\ncolumn = \"grp\"\nreference = \"ref\"\n" + linking +
+                                 "[outputs]\ncsv = \"long_out.csv\"\n";
+    write_bytes(dir.path() / "long.toml", long_job);
+    const testing::RunResult split = run_torvex_with(dir.path(), {"run", "long.toml"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    const auto from_long = testing::csv_columns(testing::read_bytes(dir.path() / "long_out.csv"));
+    for (const auto& [column, cells] : ours) EXPECT_EQ(from_long.at(column), cells) << column;
+    // Faults at the long file's own lines: a cell of group "a" (its first
+    // row is line 1002) and a row without its group.
+    std::string bad_cell = long_file, no_group = long_file;
+    bad_cell.replace(bad_cell.find(",1", long_file.find("\na,")), 2, ",2");
+    no_group.replace(no_group.find("\nb,") + 1, 1, " ");
+    for (const auto& [text, fault] :
+         {std::pair<std::string, std::string>{bad_cell, "long.csv:1002:3: column \"Q01\": \"2\" "
+                                                        "is not a response"},
+          {no_group, "long.csv:2002:1: column \"grp\": the row's group is empty"}}) {
+        write_bytes(dir.path() / "long.csv", text);
+        const testing::RunResult refused = run_torvex_with(dir.path(), {"check", "long.toml"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(fault), std::string::npos) << fault << "\n" << refused.err;
+    }
 
     std::string concurrent = testing::read_bytes(dir.path() / "responses.toml");
     concurrent.replace(concurrent.find("\"mean-sigma\""), 12, "\"concurrent\"");
