@@ -133,13 +133,14 @@ void read_linking(Values& values, Job& job) {
     }
     const bool method_set = values.from_setting(values.find("linking.method"));
     if (job.concurrent) {
-        if (!job.focals.empty() || !job.group_column.empty())
+        bool all = job.reference.calibrated() && job.focal.calibrated();
+        for (const FocalGroup& f : job.focals) all = all && f.file.calibrated();
+        if (!job.group_column.empty()) all = job.reference.calibrated();  // one long file
+        if (!all && (!job.focals.empty() || !job.group_column.empty()))
             values.fault("linking.method",
-                         "\"concurrent\" calibrates the reference and one focal group in one "
-                         "model; a job of several focal groups calibrates each group on its "
-                         "own: choose a linking method (\"stocking-lord\", ...), or run each "
-                         "focal group concurrently with the reference in a two-group job");
-        else if (!job.reference.calibrated() || !job.focal.calibrated())
+                         "\"concurrent\" calibrates every group in one model from its "
+                         "responses: give the reference and every focal group by responses");
+        else if (!all)
             values.fault("linking.method",
                          "\"concurrent\" calibrates both groups in one model from their "
                          "responses: give reference.responses and focal.responses");

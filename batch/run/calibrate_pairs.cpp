@@ -1,8 +1,10 @@
 #include "run/calibrate_pairs.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "run/concurrent.hpp"
 #include "run/groups_run.hpp"
 
 namespace torvex::batch {
@@ -57,6 +59,48 @@ std::vector<Diagnostic> calibrate_pairs(const job::Job& job, PairCalibrations& c
         calibrate_groups(pair_job(job, k), c, named);
         add_once(faults, seen, c.faults);
         if (k > 0 && reference) c.groups[0] = pairs[0].groups[0];
+    }
+    return faults;
+}
+
+std::vector<Diagnostic> calibrate_pairs_concurrently(const job::Job& job,
+                                                     PairCalibrations& calibrations,
+                                                     const GroupsReading& first,
+                                                     const std::vector<int>& anchors,
+                                                     const CalibrationProgress& progress) {
+    std::vector<Diagnostic> faults;
+    std::vector<Calibrations>& pairs = calibrations.pairs;
+    const std::vector<std::string>& labels = first.groups.labels;
+    std::vector<CalibratedGroup*> groups{&pairs[0].groups[0]};
+    std::vector<std::string> paths{job.reference.path};
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        groups.push_back(&pairs[k].groups[1]);
+        paths.push_back(job.focals[k].file.path);
+        // One model of every group: each holds every item of the run.
+        const std::vector<std::string>& items = pairs[k].groups[1].data.items;
+        for (const std::string& label : labels)
+            if (std::find(items.begin(), items.end(), label) == items.end()) {
+                faults.push_back({FaultKind::Input, job.place_of("linking.method"),
+                                  "linking.method = \"concurrent\": the focal group \"" +
+                                      job.focals[k].name + "\" has no item \"" + label +
+                                      "\"; one model of several groups needs every item of the "
+                                      "reference in every focal group (or a two-group job of "
+                                      "each focal group)"});
+                break;
+            }
+    }
+    if (!faults.empty()) return faults;
+    ConcurrentRun run = calibrate_groups_concurrently(job, labels, anchors, groups, paths, progress);
+    if (!run.faults.empty()) return run.faults;
+    calibrations.likelihood_ratio.clear();
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (k > 0) pairs[k].groups[0] = pairs[0].groups[0];
+        outcome::LikelihoodRatioRecord record = run.record;
+        record.mean = run.mean[k + 1];
+        record.sd = run.sd[k + 1];
+        record.se_mean = run.se_mean[k + 1];
+        record.se_sd = run.se_sd[k + 1];
+        calibrations.likelihood_ratio.push_back(std::move(record));
     }
     return faults;
 }

@@ -12,6 +12,7 @@
 #include "job/job.hpp"
 #include "outcome/groups.hpp"
 #include "run/calibrate_groups.hpp"
+#include "run/read_groups.hpp"
 
 namespace torvex::batch {
 
@@ -19,6 +20,9 @@ namespace torvex::batch {
 // focal k].
 struct PairCalibrations {
     std::vector<Calibrations> pairs;
+    // linking.method = "concurrent": per pair, the likelihood-ratio test
+    // over every group (the same in each) with the pair's focal mean and SD.
+    std::vector<outcome::LikelihoodRatioRecord> likelihood_ratio;
 };
 
 // Whether any group of the job (of several focal groups) is given by
@@ -34,6 +38,19 @@ PairCalibrations read_pair_calibrations(const job::Job& job, std::vector<Diagnos
 // group named by its name.
 std::vector<Diagnostic> calibrate_pairs(const job::Job& job, PairCalibrations& calibrations,
                                         const CalibrationProgress& progress = {});
+
+// linking.method = "concurrent": every group in one model (the reference
+// N(0, 1), each focal group's mean and SD free, the anchors shared by all),
+// each item's likelihood-ratio test over all groups, purified as in a
+// two-group run; `first` the first pair's reading (its labels the items,
+// every group holding each), `anchors` the named ones (item numbers, all
+// when empty).  Each pair's groups then hold their estimates and
+// covariance blocks of the one model.
+std::vector<Diagnostic> calibrate_pairs_concurrently(const job::Job& job,
+                                                     PairCalibrations& calibrations,
+                                                     const GroupsReading& first,
+                                                     const std::vector<int>& anchors,
+                                                     const CalibrationProgress& progress = {});
 
 // The reference against itself: both groups the reference's calibration
 // (read_reference's groups).

@@ -8,6 +8,7 @@
 
 #include "adjust/adjust.hpp"
 #include "run/calibration_line.hpp"
+#include "run/concurrent.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -337,20 +338,47 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         std::vector<Diagnostic> later;
         {
             CalibrationLine line(err);
-            later = calibrate_pairs(job, *calibrations, std::ref(line));
+            if (!job.concurrent) {
+                later = calibrate_pairs(job, *calibrations, std::ref(line));
+            } else {
+                // The named anchors as a linking method names them.
+                std::vector<int> anchors;
+                if (!job.linking.anchors.empty()) {
+                    job::Job named = pairs.front().job;
+                    named.linking.method = linking::Method::MeanMean;
+                    anchors = job_anchors(named, pairs.front().reading, later);
+                }
+                if (later.empty())
+                    later = calibrate_pairs_concurrently(job, *calibrations, pairs.front().reading,
+                                                         anchors, std::ref(line));
+            }
         }
         if (!later.empty()) return refuse(later, err);
         pairs = read_pairs(job, facilities.records, later, calibrated);
         if (!later.empty()) return refuse(later, err);
         reference = read_reference(job, facilities.records, calibrated);
         if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
+        // A concurrent model's DFIT takes each focal group's estimated
+        // ability distribution, as a two-group run does.
+        for (std::size_t k = 0; k < calibrations->likelihood_ratio.size(); ++k)
+            pairs[k].job = concurrent_job(pairs[k].job, calibrations->likelihood_ratio[k]);
     }
 
     std::ostringstream warnings;
     std::optional<outcome::GroupsOutcome> computed;
     try {
         computed = groups_outcome_of(job, pairs, reference, estimates, warnings);
-        if (calibrations) record_pair_calibrations(job, *calibrations, *computed);
+        if (calibrations) {
+            record_pair_calibrations(job, *calibrations, *computed);
+            // Every pair carries the likelihood-ratio test over all groups;
+            // its anchors' other statistics are constrained equal.
+            for (std::size_t k = 0; k < calibrations->likelihood_ratio.size(); ++k) {
+                computed->pairs[k].likelihood_ratio = calibrations->likelihood_ratio[k];
+                mark_constrained_anchors(computed->pairs[k]);
+            }
+            if (!calibrations->likelihood_ratio.empty() && job.adjust_over_groups)
+                fill_p_families_across(computed->pairs);
+        }
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }
@@ -377,6 +405,15 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         said << "; " << flagged << " flagged by the joint Wald test"
              << (g.linked ? " with the linking error" : "");
     said << "\n";
+    if (!g.pairs.empty() && g.pairs.front().likelihood_ratio) {
+        const outcome::LikelihoodRatioRecord& lr = *g.pairs.front().likelihood_ratio;
+        std::size_t lr_flagged = 0;
+        for (const bool f : lr.family.flagged) lr_flagged += f ? 1 : 0;
+        said << "torvex: concurrent calibration of every group: " << lr.status_final
+             << "; likelihood-ratio test over all groups: " << lr_flagged << " of "
+             << lr.family.flagged.size() << " flagged, " << lr.rounds.size()
+             << (lr.rounds.size() == 1 ? " round" : " rounds") << "\n";
+    }
     for (const auto& [key, path] : job::OUTPUT_KEYS)
         if (job.outputs.*path) {
             said << "torvex: wrote " << key << " " << escaped(*(job.outputs.*path)) << "\n";

@@ -329,7 +329,7 @@ namespace {
 // on its own, then the groups' run exactly as from the tables the
 // two-group jobs' outputs.calibration write (the reference's the same in
 // both pairs), every column of that run equal; the calibration's own
-// columns besides.  Concurrent calibration of several groups is refused.
+// columns besides; and the same from one long response file.
 TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
     ScratchDir dir;
     testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
@@ -414,15 +414,52 @@ TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
         EXPECT_NE(refused.err.find(fault), std::string::npos) << fault << "\n" << refused.err;
     }
 
-    std::string concurrent = testing::read_bytes(dir.path() / "responses.toml");
-    concurrent.replace(concurrent.find("\"mean-sigma\""), 12, "\"concurrent\"");
-    write_bytes(dir.path() / "concurrent.toml", concurrent);
-    const testing::RunResult refused = run_torvex_with(dir.path(), {"check", "concurrent.toml"});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("linking.method: \"concurrent\" calibrates the reference and one "
-                               "focal group in one model"),
-              std::string::npos)
-        << refused.err;
+}
+
+// linking.method = "concurrent" in a job of several focal groups: the
+// three groups (of one long file, the first 400 persons of each) in one
+// model, each item's likelihood-ratio test over all of them on 2 x 2
+// degrees of freedom (the chi-square tail exp(-x/2) (1 + x/2)), the same in
+// both focal groups' rows, purified; the items simulated with DIF in group
+// "a" are flagged and keep their own estimates.
+TEST(ResponseRuns, ConcurrentCalibrationOfSeveralGroups) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    auto rows_of = [&](const char* file, const std::string& group, bool header) {
+        std::istringstream lines(testing::read_bytes(dir.path() / file));
+        std::string text, line;
+        std::getline(lines, line);
+        if (header) text = "grp," + line + "\n";
+        for (int row = 0; row < 400 && std::getline(lines, line); ++row)
+            text += group + "," + line + "\n";
+        return text;
+    };
+    write_bytes(dir.path() / "long.csv", rows_of("reference_responses.csv", "ref", true) +
+                                             rows_of("focal_responses.csv", "a", false) +
+                                             rows_of("reference_responses.csv", "b", false));
+    write_bytes(dir.path() / "concurrent.toml",
+                "[model]\nparameters = 2\nmetric = \"logistic\"\n[reference]\nresponses = "
+                "\"long.csv\"\nid = \"id\"\n[groups]\ncolumn = \"grp\"\nreference = \"ref\"\n"
+                "[calibration]\npoints = 21\n[linking]\nmethod = \"concurrent\"\n"
+                "[linking.purify]\nenabled = true\n[outputs]\ncsv = \"long_out.csv\"\n");
+    const testing::RunResult c = run_torvex_with(dir.path(), {"run", "concurrent.toml"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("likelihood-ratio test over all groups: "), std::string::npos) << c.out;
+    const auto lr = testing::csv_columns(testing::read_bytes(dir.path() / "long_out.csv"));
+    ASSERT_EQ(lr.at("lr_g2").size(), 40u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double g2 = std::stod(lr.at("lr_g2")[i]), p = std::exp(-g2 / 2) * (1 + g2 / 2);
+        EXPECT_EQ(lr.at("lr_df")[i], "4");
+        EXPECT_NEAR(std::stod(lr.at("p_lr")[i]), p, 1e-6 + 1e-5 * p) << i;
+        EXPECT_EQ(lr.at("lr_g2")[i + 20], lr.at("lr_g2")[i]);
+        if (i == 4 || i == 11 || i == 16) {
+            EXPECT_EQ(lr.at("flag_lr")[i], "1") << i;
+            EXPECT_EQ(lr.at("status_chi")[i], "computed") << i;
+        }
+        if (lr.at("status_chi")[i] == "constrained_equal") {
+            EXPECT_EQ(lr.at("reference_b")[i], lr.at("focal_b")[i]) << i;
+        }
+    }
 }
 
 }  // namespace
