@@ -311,7 +311,18 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
                 out << "; " << left_out_line(pairs[k].reading);
             out << "\n";
         }
-        out << "linking: " << linking::method_word(job.linking.method);
+        if (calibrations) {
+            const job::CalibrationJob& c = job.calibration;
+            out << "calibration: marginal maximum likelihood, " << c.points
+                << " Gauss-Hermite points, at most " << c.max_cycles << " cycles, "
+                << (job.concurrent ? "every group in one model (concurrent), each item's "
+                                     "likelihood-ratio test over all groups"
+                                   : "each group given by responses on its own, the reference once")
+                << "\n";
+        }
+        out << "linking: "
+            << (job.concurrent ? std::string("none (concurrent calibration)")
+                               : std::string(linking::method_word(job.linking.method)));
         if (job.linking.method != linking::Method::Given && job.linking.purify.enabled)
             out << ", purified "
                 << (job.purify_scope == job::PurifyScope::Joint ? "by the joint test over every "
@@ -405,11 +416,28 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         said << "; " << flagged << " flagged by the joint Wald test"
              << (g.linked ? " with the linking error" : "");
     said << "\n";
-    if (!g.pairs.empty() && g.pairs.front().likelihood_ratio) {
+    // Each calibrated group's calibration (the reference's once); a
+    // concurrent model's in one line below.
+    const bool concurrent = !g.pairs.empty() && g.pairs.front().likelihood_ratio;
+    for (std::size_t k = 0; k < g.pairs.size() && !concurrent; ++k)
+        for (std::size_t side = k == 0 ? 0 : 1; side < 2; ++side) {
+            const auto& c = g.pairs[k].calibrations[side];
+            if (!c) continue;
+            said << "torvex: calibration of the "
+                 << (side == 0 ? std::string("reference") : in_quotes(g.names[k]) + " focal")
+                 << " group: " << c->status << " after " << c->cycles << " cycles, "
+                 << shortest_text(c->persons) << " persons, log-likelihood "
+                 << shortest_text(c->log_likelihood) << "\n";
+            for (const std::string& m : c->messages) said << "torvex:   " << m << "\n";
+        }
+    if (concurrent) {
         const outcome::LikelihoodRatioRecord& lr = *g.pairs.front().likelihood_ratio;
         std::size_t lr_flagged = 0;
         for (const bool f : lr.family.flagged) lr_flagged += f ? 1 : 0;
-        said << "torvex: concurrent calibration of every group: " << lr.status_final
+        const auto& c = g.pairs.front().calibrations[0];
+        said << "torvex: concurrent calibration of every group: " << lr.status_final;
+        if (c) said << " after " << c->cycles << " cycles";
+        said << ", log-likelihood " << shortest_text(lr.log_likelihood)
              << "; likelihood-ratio test over all groups: " << lr_flagged << " of "
              << lr.family.flagged.size() << " flagged, " << lr.rounds.size()
              << (lr.rounds.size() == 1 ? " round" : " rounds") << "\n";

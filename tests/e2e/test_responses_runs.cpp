@@ -360,8 +360,14 @@ TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
                 from_tables + linking + "[outputs]\ncsv = \"tables.csv\"\n");
     const testing::RunResult check = run_torvex_with(dir.path(), {"check", "responses.toml"});
     ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("calibration: marginal maximum likelihood, 21 Gauss-Hermite points"),
+              std::string::npos)
+        << check.out;
     const testing::RunResult r = run_torvex_with(dir.path(), {"run", "responses.toml"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("calibration of the \"a\" focal group: converged after "),
+              std::string::npos)
+        << r.out;
     const testing::RunResult t = run_torvex_with(dir.path(), {"run", "tables.toml"});
     ASSERT_EQ(t.status, 0) << t.err;
     const auto ours = testing::csv_columns(testing::read_bytes(dir.path() / "responses.csv"));
