@@ -10,6 +10,7 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/groups.hpp"
+#include "run/calibrate_pairs.hpp"
 #include "run/facilities.hpp"
 #include "run/read_groups.hpp"
 #include "run/run.hpp"
@@ -45,9 +46,13 @@ struct ReferenceReading {
 
 // Reads every focal group's pair (and the reference against itself); the
 // faults of all, each once, go to `faults`.
+// Groups given by responses are read from `calibrations` (their stand-ins
+// before the calibration, their estimates after it).
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults);
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records);
+                                    std::vector<Diagnostic>& faults,
+                                    const PairCalibrations* calibrations = nullptr);
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                const PairCalibrations* calibrations = nullptr);
 
 // The run's outcome: each pair by outcome_of (with joint purification,
 // rounds of every group linked on the anchors the joint tests left), then

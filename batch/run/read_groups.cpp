@@ -520,6 +520,10 @@ GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& rec
             continue;
         }
         frames[g] = &group.frame;
+        // A long response file's group is its rows already: the frame
+        // holds that group alone.
+        files[g]->group_column.clear();
+        files[g]->group_value.clear();
         if (group.covariance) {
             matrices[g] = &*group.covariance;
             files[g]->covariance = group.covariance->name;

@@ -283,8 +283,8 @@ TEST(BatchGroups, FaultsAtTheirPlaces) {
         {focal_table("german", true) + "[linking.purify]\nenabled = true\nstatistic = \"cua\"\nthreshold = 0.1\n",
          "linking.purify.statistic: joint purification"},
         {focal_table("german", true) + "[[focal]]\nname = \"x\"\nresponses = \"french.csv\"\n",
-         "focal[2].responses: a job of several focal groups reads parameter tables (file), not "
-         "responses"},
+         "focal[1].file: the other focal groups are given by their responses: give every focal "
+         "group by its responses"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focal);

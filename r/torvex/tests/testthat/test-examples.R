@@ -152,9 +152,9 @@ test_that("torvex_dif on every example's tables gives the command line's figures
     frames <- tryCatch(e$read(), finally = setwd(old))
     ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args)))
     # A run over calibrations in R has no calibration columns of its own
-    # (the calibrations hold them); every other column is the command line's.
+    # (the calibrations hold them, and their item fit); every other column is the command line's.
     dif_table <- if (isTRUE(e$calibrated))
-      cli_table[!grepl("_se_[abc]$|_calibration_status$", names(cli_table))] else cli_table
+      cli_table[!grepl("_se_[abc]$|_calibration_status$|_sx2", names(cli_table))] else cli_table
     expect_same_table(ours, dif_table, what)
     # The job file itself, record formats read by the dialogue's reader.
     expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
