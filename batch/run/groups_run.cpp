@@ -82,7 +82,8 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 
 }  // namespace
 
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame) {
     if (job.group_column.empty() || !job.reference.readable) return job;
     tables::TableOptions options;
     options.delimiter = job.reference.delimiter;
@@ -91,10 +92,14 @@ job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
                        : job.reference.encoding == "latin-1" ? tables::Encoding::Latin1
                                                              : tables::Encoding::Utf8;
     options.group_column = job.group_column;
-    const tables::TableReading listed = tables::read_table(
-        job.reference.path,
-        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
-        job.reference.skip, options);
+    const tables::TableReading listed =
+        frame != nullptr
+            ? tables::read_frame(*frame, options)
+            : tables::read_table(job.reference.path,
+                                 job.reference.form == job::FileForm::Csv
+                                     ? tables::TableForm::Csv
+                                     : tables::TableForm::Whitespace,
+                                 job.reference.skip, options);
     if (!listed.faults.empty()) {
         faults.insert(faults.end(), listed.faults.begin(), listed.faults.end());
         return job;

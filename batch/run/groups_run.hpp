@@ -14,6 +14,7 @@
 #include "run/read_groups.hpp"
 #include "run/run.hpp"
 #include "tables/abilities.hpp"
+#include "tables/frame.hpp"
 
 namespace torvex::batch {
 
@@ -25,9 +26,11 @@ job::Job pair_job(const job::Job& job, std::size_t group);
 // A job of one long table (groups.column): the job with the reference's
 // rows as [reference] and a [[focal]] group of each other value of the
 // column, in the order of their first rows, each reading its rows of the
-// same file.  The job itself when it has no groups.column; a fault of the
-// table or the groups goes to `faults`.
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults);
+// same file (or of `frame`, a long table in memory, when given).  The job
+// itself when it has no groups.column; a fault of the table or the groups
+// goes to `faults`.
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame = nullptr);
 
 // One focal group against the reference, as read.
 struct PairReading {
