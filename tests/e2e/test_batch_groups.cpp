@@ -198,7 +198,7 @@ TEST(BatchGroups, ExampleOutputs) {
         return n;
     };
     EXPECT_EQ(count(page, "<figure class=\"item"), 40u);
-    const std::size_t i40 = page.find("id=\"joint-40\"");
+    const std::size_t i40 = page.find("id=\"item-40\"");
     ASSERT_NE(i40, std::string::npos);
     EXPECT_EQ(count(page.substr(i40, page.find("</figure>", i40) - i40), "<polyline"), 3u);
     EXPECT_EQ(count(page, "<polyline"), 39u * 4u + 3u);
