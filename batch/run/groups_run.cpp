@@ -14,6 +14,7 @@
 #include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 #include "run/joint_tests.hpp"
 #include "run/outcome_of.hpp"
 #include "run/p_families.hpp"
@@ -72,6 +73,24 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
                                   "; or purify each group on its own (groups.purify = "
                                   "\"group\")"});
     }
+}
+
+// Every pair's linking, the groups side by side on the pool (each one's
+// linking is the same on any thread, and a failure is thrown as the first
+// group's in order would be): by the pair's job or jobs[k], on the pair's
+// anchors or anchors[k].
+std::vector<PairLinking> link_pairs(const std::vector<PairReading>& pairs,
+                                    const tables::AbilitiesReading& estimates,
+                                    const std::vector<std::vector<int>>& anchors,
+                                    const std::vector<job::Job>* jobs = nullptr) {
+    std::vector<std::optional<PairLinking>> linked(pairs.size());
+    parallel::for_each(pairs.size(), 1, [&](std::size_t k) {
+        linked[k] = link_pair(jobs ? (*jobs)[k] : pairs[k].job, pairs[k].reading, estimates,
+                              anchors.empty() ? pairs[k].anchors : anchors[k]);
+    });
+    std::vector<PairLinking> done;
+    for (std::optional<PairLinking>& l : linked) done.push_back(std::move(*l));
+    return done;
 }
 
 void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
@@ -152,14 +171,14 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
 }
 
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults) {
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse) {
     std::set<std::string> seen;
     for (const Diagnostic& d : faults) seen.insert(d.text());
     std::vector<PairReading> pairs;
     for (std::size_t k = 0; k < job.focals.size(); ++k) {
         PairReading p;
         p.job = pair_job(job, k);
-        p.reading = read_groups(p.job, records);
+        p.reading = read_groups(p.job, records, reuse);
         add_once(faults, seen, p.reading.faults);
         std::vector<Diagnostic> more;
         constant_faults(p.job, p.reading, more);
@@ -170,11 +189,12 @@ std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& reco
     return pairs;
 }
 
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records) {
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                CovarianceReadings& reuse) {
     job::Job self = pair_job(job, 0);
     self.focal = self.reference;
     ReferenceReading r;
-    r.reading = read_groups(self, records);
+    r.reading = read_groups(self, records, reuse);
     return r;
 }
 
@@ -191,9 +211,10 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
     std::vector<std::ostringstream> said(pairs.size());
     if (!joint_purification(job)) {
         // Each pair exactly as its two-group run.
+        std::vector<PairLinking> linked = link_pairs(pairs, estimates, {});
         for (std::size_t k = 0; k < pairs.size(); ++k)
             g.pairs.push_back(outcome_of(pairs[k].job, pairs[k].reading, estimates,
-                                         pairs[k].anchors, said[k]));
+                                         std::move(linked[k]), said[k]));
         joint_tests(job, pairs, reference, g);
     } else {
         // Rounds of every group linked without its own purification on the
@@ -212,12 +233,15 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         g.settled = false;
         for (int round = 0; round < purify.max_rounds; ++round) {
             g.pairs.clear();
-            for (std::size_t k = 0; k < pairs.size(); ++k) {
-                std::vector<int> anchors;
+            std::vector<std::vector<int>> anchors(pairs.size());
+            for (std::size_t k = 0; k < pairs.size(); ++k)
                 for (int a : pairs[k].anchors)
-                    if (!removed[k].contains(a)) anchors.push_back(a);
+                    if (!removed[k].contains(a)) anchors[k].push_back(a);
+            std::vector<PairLinking> linked = link_pairs(pairs, estimates, anchors, &jobs);
+            for (std::size_t k = 0; k < pairs.size(); ++k) {
                 said[k].str("");
-                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates, anchors, said[k]));
+                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates,
+                                             std::move(linked[k]), said[k]));
             }
             joint_tests(job, pairs, reference, g);
             std::vector<float> raw;
@@ -263,10 +287,13 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
     const job::Job job = long_table_job(given, faults);
     if (job.focals.empty()) return refuse(faults, err);
     groups_faults(job, faults);
-    const std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults);
+    // The reference's covariance file is read once, not once a pair.
+    CovarianceReadings reuse;
+    const std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults, reuse);
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (!faults.empty()) return refuse(faults, err);
-    const ReferenceReading reference = read_reference(job, facilities.records);
+    const ReferenceReading reference = read_reference(job, facilities.records, reuse);
+    reuse.kept.clear();
     if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
 
     if (mode == Mode::Check) {

@@ -47,10 +47,12 @@ struct ReferenceReading {
 };
 
 // Reads every focal group's pair (and the reference against itself); the
-// faults of all, each once, go to `faults`.
+// faults of all, each once, go to `faults`.  A covariance file read for the
+// same items is taken from `reuse` (the reference's, read once).
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults);
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records);
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse);
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                CovarianceReadings& reuse);
 
 // The run's outcome: each pair by outcome_of (with joint purification,
 // rounds of every group linked on the anchors the joint tests left), then

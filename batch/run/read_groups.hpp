@@ -35,6 +35,27 @@ struct GroupsReading {
 // matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
+// The covariance files a run of several focal groups has read: each pair
+// reads the reference's file, for the same items at the same estimates
+// (unless the match leaves out other items), and a reading without faults
+// is then taken again, as it would be read once more.
+struct CovarianceReadings {
+    struct Kept {
+        std::string path;
+        std::vector<std::string> items, table_labels;
+        ModelKind model;
+        std::vector<double> a, b;
+        double D;
+        tables::CovarianceReading reading;
+    };
+    std::vector<Kept> kept;
+};
+
+// read_groups, taking the covariance files `reuse` holds from it and
+// keeping there those it reads.
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records,
+                          CovarianceReadings& reuse);
+
 // Reads both groups from frames in memory instead of the job's files, as
 // tables are read: the same columns, checks of values, matching and missing
 // inputs.  The job's groups must be marked readable, with the frames' names

@@ -565,10 +565,11 @@ void TableReader::run(const Frame& frame) {
         if (row_labels) store_label(line, 0, std::string(trimmed(frame.row_names[row])));
         for (std::size_t k = 0; k < frame.columns.size(); ++k) {
             const std::size_t i = first + k;
+            if (i == group_field_) continue;  // read for the groups alone
             const ColumnName* column = columns_[i];
             const FrameColumn& cells = frame.columns[k];
             if (column == nullptr) {
-                if (spare && cells.text && i != group_field_) keep_spare(i, cells.texts[row]);
+                if (spare && cells.text) keep_spare(i, cells.texts[row]);
                 continue;
             }
             if (cells.text) {
