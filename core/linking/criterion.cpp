@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linking/curve.hpp"
+#include "linking/curve_parts.hpp"
 #include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 #include "numeric/gauss_hermite.hpp"
@@ -33,13 +34,15 @@ MappedHeight to_focal(double theta, double D, double a, double b, double c, doub
 }
 
 // Adds one scale's part of the criterion: the fixed curves are (a1, b1, c1),
-// the moving ones (a2, b2, c2) mapped by `map`.
+// the moving ones (a2, b2, c2) mapped by `map`; for Stocking-Lord `extra`
+// (or null) adds the polytomous anchors' part of each point's difference.
 template <class Map>
 void add_scale(CriterionValue& total, CurveCriterion kind, double D,
                const std::vector<double>& a1, const std::vector<double>& b1,
                const std::vector<double>& c1, const std::vector<double>& a2,
                const std::vector<double>& b2, const std::vector<double>& c2,
-               const Quadrature& points, double A, double K, Map map) {
+               const Quadrature& points, double A, double K, Map map,
+               const std::vector<parts::ScoreSum>* extra = nullptr) {
     for (std::size_t q = 0; q < points.theta.size(); ++q) {
         const double theta = points.theta[q];
         const double w = points.weight[q];
@@ -59,6 +62,11 @@ void add_scale(CriterionValue& total, CurveCriterion kind, double D,
             }
         }
         if (kind == CurveCriterion::StockingLord) {
+            if (extra) {
+                diff += (*extra)[q].diff;
+                dA += (*extra)[q].dA;
+                dK += (*extra)[q].dK;
+            }
             total.value += w * diff * diff;
             total.dA -= 2.0 * w * diff * dA;
             total.dK -= 2.0 * w * diff * dK;
@@ -103,5 +111,21 @@ CriterionValue criterion_value(CurveCriterion kind, bool symmetric, double D,
     }
     return total;
 }
+
+namespace parts {
+
+void dichotomous_value(CriterionValue& total, CurveCriterion kind, double D,
+                       const AnchorParameters& p, Group fixed, const Quadrature& points,
+                       double A, double K, const std::vector<ScoreSum>* extra) {
+    if (fixed == Group::Reference) {
+        add_scale(total, kind, D, p.aY, p.bY, p.cY, p.aX, p.bX, p.cX, points, A, K, to_reference,
+                  extra);
+    } else {
+        add_scale(total, kind, D, p.aX, p.bX, p.cX, p.aY, p.bY, p.cY, points, A, K, to_focal,
+                  extra);
+    }
+}
+
+}  // namespace parts
 
 }  // namespace torvex::linking

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "linking/curve_parts.hpp"
+#include "linking/curve_terms.hpp"
 #include "linking/error.hpp"
 
 namespace torvex::linking {
@@ -15,7 +17,11 @@ namespace {
 
 constexpr int PA = static_cast<int>(Parameter::A);
 constexpr int PB = static_cast<int>(Parameter::B);
-constexpr int PC = static_cast<int>(Parameter::C);
+
+using terms::fixed_height;
+using terms::Height;
+using terms::to_focal;
+using terms::to_reference;
 
 double mean(const std::vector<double>& v) {
     double s = 0.0;
@@ -30,78 +36,7 @@ double spread(const std::vector<double>& v, double m) {
     return std::sqrt(s / static_cast<double>(v.size()));
 }
 
-// A curve's height and its derivatives.  The curve is
-// P = c + (1 - c) s(z), s the logistic function, with z = D*alpha*(theta -
-// beta) a function of the item's a and b and, for a curve mapped onto the
-// other group's scale, of A and K (u, v below run over A and K).
-struct Height {
-    double p = 0.0;
-    double d[2] = {0.0, 0.0};                   // dP/du
-    double dp[3] = {0.0, 0.0, 0.0};             // dP/da, dP/db, dP/dc
-    double dd[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // d2P/du dv
-    double dx[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};  // d2P/du d(a, b, c)
-};
-
-// The derivatives of z: in (A, K), in (a, b), and the second ones in
-// (A, K) x (A, K) and (A, K) x (a, b).
-struct Exponent {
-    double z;
-    double u[2], p[2], uu[2][2], up[2][2];
-};
-
-Height height(const Exponent& e, double c) {
-    // s and 1 - s from exp of a non-positive exponent only, as curve.cpp does.
-    const double x = std::exp(-std::fabs(e.z));
-    const double s = e.z >= 0.0 ? 1.0 / (1.0 + x) : x / (1.0 + x);
-    const double s1 = e.z >= 0.0 ? x / (1.0 + x) : 1.0 / (1.0 + x);
-    const double pz = (1.0 - c) * s * s1;  // dP/dz
-    const double pzz = pz * (s1 - s);      // d2P/dz2
-    Height h;
-    h.p = c + (1.0 - c) * s;
-    for (int i = 0; i < 2; ++i) {
-        h.dp[i] = pz * e.p[i];
-        h.d[i] = pz * e.u[i];
-        for (int j = 0; j < 2; ++j) {
-            h.dd[i][j] = pzz * e.u[i] * e.u[j] + pz * e.uu[i][j];
-            h.dx[i][j] = pzz * e.u[i] * e.p[j] + pz * e.up[i][j];
-        }
-        h.dx[i][PC] = -s * s1 * e.u[i];
-    }
-    h.dp[PC] = s1;
-    return h;
-}
-
-// A curve of its own group: z = D*a*(theta - b).
-Height fixed_height(double theta, double D, double a, double b, double c) {
-    return height({D * a * (theta - b), {0, 0}, {D * (theta - b), -D * a}, {{0, 0}, {0, 0}},
-                   {{0, 0}, {0, 0}}},
-                  c);
-}
-
-// A focal curve on the reference scale, a/A and A*b + K:
-// z = D*a*((theta - K)/A - b).
-Height to_reference(double theta, double D, double a, double b, double c, double A, double K) {
-    const double t = theta - K;
-    return height({D * a * (t / A - b),
-                   {-D * a * t / (A * A), -D * a / A},
-                   {D * (t / A - b), -D * a},
-                   {{2.0 * D * a * t / (A * A * A), D * a / (A * A)}, {D * a / (A * A), 0.0}},
-                   {{-D * t / (A * A), 0.0}, {-D / A, 0.0}}},
-                  c);
-}
-
-// A reference curve on the focal scale, a*A and (b - K)/A:
-// z = D*a*(A*theta - b + K), linear in A and K.
-Height to_focal(double theta, double D, double a, double b, double c, double A, double K) {
-    return height({D * a * (A * theta - b + K),
-                   {D * a * theta, D * a},
-                   {D * (A * theta - b + K), -D * a},
-                   {{0.0, 0.0}, {0.0, 0.0}},
-                   {{D * theta, 0.0}, {D, 0.0}}},
-                  c);
-}
-
-using Mixed = Eigen::Matrix<double, 2, Eigen::Dynamic>;
+using parts::Mixed;
 
 // Adds one scale's part of the criterion's second derivatives, for the
 // criterion taken as sum_q w_q r_q^2 with residuals r = fixed - moving
@@ -109,10 +44,16 @@ using Mixed = Eigen::Matrix<double, 2, Eigen::Dynamic>;
 //   d2F/du dv = 2 sum w (r_u r_v + r r_uv),
 // v over A, K (into H) and over the parameters (into M).  The fixed curves
 // are group `fixed`'s, the moving ones the other group's mapped by `map`.
+//
+// For Stocking-Lord, `extra` (one entry per ability point, or null) is the
+// polytomous anchors' part of the residual of the test scores, added to
+// the dichotomous anchors' before it is used, and `totals` (or null) gets
+// the residual of every point.
 template <class Map>
 void add_scale(Eigen::Matrix2d& H, Mixed& M, CurveCriterion kind, double D,
                const AnchorParameters& p, Group fixed, const Quadrature& points, double A,
-               double K, Map map) {
+               double K, Map map, const std::vector<parts::Residual>* extra = nullptr,
+               std::vector<parts::Residual>* totals = nullptr) {
     const std::size_t n = p.size();
     const Group moving_group = fixed == Group::Reference ? Group::Focal : Group::Reference;
     const bool ref = fixed == Group::Reference;
@@ -138,6 +79,22 @@ void add_scale(Eigen::Matrix2d& H, Mixed& M, CurveCriterion kind, double D,
                 for (int u = 0; u < 2; ++u) {
                     ru[u] -= m[j].d[u];
                     for (int v = 0; v < 2; ++v) ruv[u][v] -= m[j].dd[u][v];
+                }
+            }
+            if (kind == CurveCriterion::StockingLord && extra) {
+                const parts::Residual& e = (*extra)[q];
+                r += e.r;
+                for (int u = 0; u < 2; ++u) {
+                    ru[u] += e.ru[u];
+                    for (int v = 0; v < 2; ++v) ruv[u][v] += e.ruv[u][v];
+                }
+            }
+            if (kind == CurveCriterion::StockingLord && totals) {
+                parts::Residual& t = (*totals)[q];
+                t.r = r;
+                for (int u = 0; u < 2; ++u) {
+                    t.ru[u] = ru[u];
+                    for (int v = 0; v < 2; ++v) t.ruv[u][v] = ruv[u][v];
                 }
             }
             for (int u = 0; u < 2; ++u) {
@@ -214,7 +171,27 @@ LinkingJacobian curve_jacobian(Method method, ModelKind model, double D,
     Mixed M = Mixed::Zero(2, size);
     add_scale(H, M, kind, D, p, Group::Reference, points, A, K, to_reference);
     if (symmetric) add_scale(H, M, kind, D, p, Group::Focal, points, A, K, to_focal);
+    return parts::solve_jacobian(method, model, n, H, M);
+}
 
+}  // namespace
+
+namespace parts {
+
+void dichotomous_second(Eigen::Matrix2d& H, Mixed& M, CurveCriterion kind, double D,
+                        const AnchorParameters& p, Group fixed, const Quadrature& points,
+                        double A, double K, const std::vector<Residual>* extra,
+                        std::vector<Residual>* totals) {
+    if (fixed == Group::Reference) {
+        add_scale(H, M, kind, D, p, fixed, points, A, K, to_reference, extra, totals);
+    } else {
+        add_scale(H, M, kind, D, p, fixed, points, A, K, to_focal, extra, totals);
+    }
+}
+
+LinkingJacobian solve_jacobian(Method method, ModelKind model, std::size_t n,
+                               const Eigen::Matrix2d& H, Mixed M) {
+    const auto size = M.cols();
     // Parameters the model does not estimate move nothing.
     const ModelInfo& info = model_info(model);
     const auto column = [n](Group g, std::size_t j, Parameter par) {
@@ -231,8 +208,8 @@ LinkingJacobian curve_jacobian(Method method, ModelKind model, double D,
                                    " linking: the criterion has no minimum at A and K (its "
                                    "second derivatives are not positive definite), so A and K "
                                    "have no standard errors";
-    LinkingJacobian J{std::vector<double>(parameter_count(n), 0.0),
-                      std::vector<double>(parameter_count(n), 0.0)};
+    LinkingJacobian J{std::vector<double>(static_cast<std::size_t>(size), 0.0),
+                      std::vector<double>(static_cast<std::size_t>(size), 0.0)};
     if (model == ModelKind::OneParameter) {
         // A is fixed at 1: the gradient in K alone is zero at the minimum.
         if (!(H(1, 1) > 0.0)) throw Error(Fault::NoConvergence, no_minimum);
@@ -251,7 +228,7 @@ LinkingJacobian curve_jacobian(Method method, ModelKind model, double D,
     return J;
 }
 
-}  // namespace
+}  // namespace parts
 
 LinkingJacobian linking_jacobian(Method method, ModelKind model, double D,
                                  const AnchorParameters& anchors, double A, double K,

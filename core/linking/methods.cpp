@@ -10,6 +10,7 @@
 
 #include "linking/criterion.hpp"
 #include "linking/error.hpp"
+#include "linking/mixed.hpp"
 
 namespace torvex::linking {
 
@@ -54,11 +55,12 @@ Constants positive_slope(Method method, Constants c) {
 
 // What the optimiser sees: the criterion and its gradient at x = (A, K), or
 // x = (K) under the one-parameter model, with a count of evaluations.
+template <class Anchors>
 struct Problem {
     CurveCriterion kind;
     bool symmetric;
     double D;
-    const AnchorParameters* anchors;
+    const Anchors* anchors;
     Quadrature points;
     bool slope_fixed;
     int evaluations = 0;
@@ -74,8 +76,9 @@ struct Problem {
     }
 };
 
+template <class Anchors>
 double objective(const std::vector<double>& x, std::vector<double>& grad, void* data) {
-    auto& p = *static_cast<Problem*>(data);
+    auto& p = *static_cast<Problem<Anchors>*>(data);
     const CriterionValue v = p.at(x);
     if (!grad.empty()) {
         grad[0] = p.slope_fixed ? v.dK : v.dA;
@@ -92,7 +95,8 @@ double objective(const std::vector<double>& x, std::vector<double>& grad, void* 
 // distance that is left.  Returns that size, or infinity when the point is
 // no minimum (a Jacobian that is not positive definite) or A would leave
 // the positive half-line.
-double newton_to_minimum(Problem& p, std::vector<double>& x) {
+template <class Anchors>
+double newton_to_minimum(Problem<Anchors>& p, std::vector<double>& x) {
     const std::size_t n = x.size();
     double last = HUGE_VAL;
     for (int step = 0; step < 20; ++step) {
@@ -126,6 +130,72 @@ double newton_to_minimum(Problem& p, std::vector<double>& x) {
         if (size < 1e-13) break;
     }
     return last;
+}
+
+// The shift of the mean b that starts the optimiser when the moment slope
+// is no use.
+double b_shift(const AnchorParameters& anchors) { return mean(anchors.bY) - mean(anchors.bX); }
+double b_shift(const MixedAnchors& anchors) {
+    return mean(all_b(anchors, Group::Reference)) - mean(all_b(anchors, Group::Focal));
+}
+
+// The minimum of the criterion over the anchors, dichotomous or mixed.
+template <class Anchors>
+Constants curve_minimum(Method method, ModelKind model, double D, const Anchors& anchors,
+                        const Criterion& criterion) {
+    Problem<Anchors> problem{method == Method::Haebara ? CurveCriterion::Haebara
+                                              : CurveCriterion::StockingLord,
+                    criterion.symmetric,
+                    D,
+                    &anchors,
+                    quadrature(criterion),
+                    model == ModelKind::OneParameter};
+
+    Constants start = mean_mean(model, anchors);
+    if (!(start.A > 0.0) || !std::isfinite(start.A)) {
+        start.A = 1.0;  // no usable moment slope: start from the identity slope
+        start.K = b_shift(anchors);
+    }
+    std::vector<double> x = problem.slope_fixed ? std::vector<double>{start.K}
+                                                : std::vector<double>{start.A, start.K};
+
+    // Sequential quadratic programming with the analytic gradient, then
+    // Newton steps on the gradient to settle the last digits.
+    nlopt::opt opt(nlopt::LD_SLSQP, static_cast<unsigned>(x.size()));
+    opt.set_min_objective(objective<Anchors>, &problem);
+    if (!problem.slope_fixed) {
+        // A stays positive: the focal discriminations are divided by it.
+        opt.set_lower_bounds({1e-6, -HUGE_VAL});
+    }
+    opt.set_xtol_abs(1e-10);
+    opt.set_maxeval(1000);
+
+    double value = 0.0;
+    std::string why;
+    try {
+        const nlopt::result result = opt.optimize(x, value);
+        if (result == nlopt::MAXEVAL_REACHED) why = "the evaluation limit was reached";
+    } catch (const std::exception& e) {
+        why = std::string("the optimiser stopped: ") + e.what();
+    }
+    if (why.empty() && !(newton_to_minimum(problem, x) <= 1e-9)) {
+        why = "no minimum was found near the optimiser's point";
+    }
+    value = problem.at(x).value;
+    if (!why.empty() || !std::isfinite(value)) {
+        if (why.empty()) why = "the criterion is no number";
+        throw Error(Fault::NoConvergence,
+                    std::string(method_word(method)) +
+                        " linking did not converge to 1e-9 in A and K (" + why + " after " +
+                        std::to_string(problem.evaluations) + " evaluations); the criterion reached " +
+                        figure(value));
+    }
+    Constants c;
+    c.A = problem.slope_fixed ? 1.0 : x[0];
+    c.K = problem.slope_fixed ? x[0] : x[1];
+    c.criterion = value;
+    c.iterations = problem.evaluations;
+    return c;
 }
 
 }  // namespace
@@ -166,63 +236,35 @@ Constants mean_sigma(ModelKind model, const AnchorParameters& p) {
 
 Constants characteristic_curve(Method method, ModelKind model, double D,
                                const AnchorParameters& anchors, const Criterion& criterion) {
-    Problem problem{method == Method::Haebara ? CurveCriterion::Haebara
-                                              : CurveCriterion::StockingLord,
-                    criterion.symmetric,
-                    D,
-                    &anchors,
-                    quadrature(criterion),
-                    model == ModelKind::OneParameter};
+    return curve_minimum(method, model, D, anchors, criterion);
+}
 
-    Constants start = mean_mean(model, anchors);
-    if (!(start.A > 0.0) || !std::isfinite(start.A)) {
-        start.A = 1.0;  // no usable moment slope: start from the identity slope
-        start.K = mean(anchors.bY) - mean(anchors.bX);
-    }
-    std::vector<double> x = problem.slope_fixed ? std::vector<double>{start.K}
-                                                : std::vector<double>{start.A, start.K};
-
-    // Sequential quadratic programming with the analytic gradient, then
-    // Newton steps on the gradient to settle the last digits.
-    nlopt::opt opt(nlopt::LD_SLSQP, static_cast<unsigned>(x.size()));
-    opt.set_min_objective(objective, &problem);
-    if (!problem.slope_fixed) {
-        // A stays positive: the focal discriminations are divided by it.
-        opt.set_lower_bounds({1e-6, -HUGE_VAL});
-    }
-    opt.set_xtol_abs(1e-10);
-    opt.set_maxeval(1000);
-
-    double value = 0.0;
-    std::string why;
-    try {
-        const nlopt::result result = opt.optimize(x, value);
-        if (result == nlopt::MAXEVAL_REACHED) why = "the evaluation limit was reached";
-    } catch (const std::exception& e) {
-        why = std::string("the optimiser stopped: ") + e.what();
-    }
-    if (why.empty() && !(newton_to_minimum(problem, x) <= 1e-9)) {
-        why = "no minimum was found near the optimiser's point";
-    }
-    value = problem.at(x).value;
-    if (!why.empty() || !std::isfinite(value)) {
-        if (why.empty()) why = "the criterion is no number";
-        throw Error(Fault::NoConvergence,
-                    std::string(method_word(method)) +
-                        " linking did not converge to 1e-9 in A and K (" + why + " after " +
-                        std::to_string(problem.evaluations) + " evaluations); the criterion reached " +
-                        figure(value));
-    }
-    Constants c;
-    c.A = problem.slope_fixed ? 1.0 : x[0];
-    c.K = problem.slope_fixed ? x[0] : x[1];
-    c.criterion = value;
-    c.iterations = problem.evaluations;
-    return c;
+Constants characteristic_curve(Method method, ModelKind model, double D,
+                               const MixedAnchors& anchors, const Criterion& criterion) {
+    if (anchors.polytomous.empty())
+        return characteristic_curve(method, model, D, anchors.dichotomous, criterion);
+    return curve_minimum(method, model, D, anchors, criterion);
 }
 
 Constants link(Method method, ModelKind model, double D, const AnchorParameters& anchors,
                const Criterion& criterion) {
+    check_anchors(method, anchors);
+    switch (method) {
+        case Method::MeanMean: return positive_slope(method, mean_mean(model, anchors));
+        case Method::MeanSigma: return positive_slope(method, mean_sigma(model, anchors));
+        case Method::Haebara:
+        case Method::StockingLord:
+            return characteristic_curve(method, model, D, anchors, criterion);
+        case Method::Given: break;
+    }
+    throw Error(Fault::BadSetting, "linking with given constants computes nothing");
+}
+
+Constants link(Method method, ModelKind model, double D, const MixedAnchors& anchors,
+               const Criterion& criterion) {
+    if (anchors.polytomous.empty()) {
+        return link(method, model, D, anchors.dichotomous, criterion);
+    }
     check_anchors(method, anchors);
     switch (method) {
         case Method::MeanMean: return positive_slope(method, mean_mean(model, anchors));
