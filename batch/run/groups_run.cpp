@@ -19,6 +19,7 @@
 #include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 #include "run/joint_tests.hpp"
 #include "run/outcome_of.hpp"
 #include "run/p_families.hpp"
@@ -85,8 +86,9 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
 }
 
 // The values of a long table's (or long response file's) group column, in
-// the order of their first rows, or the file's faults.
-tables::TableReading list_groups(const job::Job& job) {
+// the order of their first rows, or the file's faults; a long table in
+// memory (`frame`) stands for the reference's file.
+tables::TableReading list_groups(const job::Job& job, const tables::Frame* frame) {
     if (job.reference.calibrated()) {
         responses::ResponseOptions options = response_options(job.reference, "reference");
         options.group_column = job.group_column;
@@ -98,10 +100,29 @@ tables::TableReading list_groups(const job::Job& job) {
     }
     tables::TableOptions options = table_options(job.reference);
     options.group_column = job.group_column;
+    if (frame != nullptr) return tables::read_frame(*frame, options);
     return tables::read_table(
         job.reference.path,
         job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
         job.reference.skip, options);
+}
+
+// Every pair's linking, the groups side by side on the pool (each one's
+// linking is the same on any thread, and a failure is thrown as the first
+// group's in order would be): by the pair's job or jobs[k], on the pair's
+// anchors or anchors[k].
+std::vector<PairLinking> link_pairs(const std::vector<PairReading>& pairs,
+                                    const tables::AbilitiesReading& estimates,
+                                    const std::vector<std::vector<int>>& anchors,
+                                    const std::vector<job::Job>* jobs = nullptr) {
+    std::vector<std::optional<PairLinking>> linked(pairs.size());
+    parallel::for_each(pairs.size(), 1, [&](std::size_t k) {
+        linked[k] = link_pair(jobs ? (*jobs)[k] : pairs[k].job, pairs[k].reading, estimates,
+                              anchors.empty() ? pairs[k].anchors : anchors[k]);
+    });
+    std::vector<PairLinking> done;
+    for (std::optional<PairLinking>& l : linked) done.push_back(std::move(*l));
+    return done;
 }
 
 void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
@@ -112,9 +133,10 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 
 }  // namespace
 
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame) {
     if (job.group_column.empty() || !job.reference.readable) return job;
-    const tables::TableReading listed = list_groups(job);
+    const tables::TableReading listed = list_groups(job, frame);
     if (!listed.faults.empty()) {
         faults.insert(faults.end(), listed.faults.begin(), listed.faults.end());
         return job;
@@ -168,7 +190,7 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
 }
 
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults,
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse,
                                     const PairCalibrations* calibrations) {
     std::set<std::string> seen;
     for (const Diagnostic& d : faults) seen.insert(d.text());
@@ -177,7 +199,7 @@ std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& reco
         PairReading p;
         p.job = pair_job(job, k);
         p.reading = calibrations ? read_calibrated_groups(p.job, records, calibrations->pairs[k])
-                                 : read_groups(p.job, records);
+                                 : read_groups(p.job, records, reuse);
         add_once(faults, seen, p.reading.faults);
         std::vector<Diagnostic> more;
         constant_faults(p.job, p.reading, more);
@@ -189,13 +211,13 @@ std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& reco
 }
 
 ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
-                                const PairCalibrations* calibrations) {
+                                CovarianceReadings& reuse, const PairCalibrations* calibrations) {
     job::Job self = pair_job(job, 0);
     self.focal = self.reference;
     ReferenceReading r;
     r.reading = calibrations && job.reference.calibrated()
                     ? read_calibrated_groups(self, records, reference_calibrations(*calibrations))
-                    : read_groups(self, records);
+                    : read_groups(self, records, reuse);
     return r;
 }
 
@@ -212,9 +234,10 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
     std::vector<std::ostringstream> said(pairs.size());
     if (!joint_purification(job)) {
         // Each pair exactly as its two-group run.
+        std::vector<PairLinking> linked = link_pairs(pairs, estimates, {});
         for (std::size_t k = 0; k < pairs.size(); ++k)
             g.pairs.push_back(outcome_of(pairs[k].job, pairs[k].reading, estimates,
-                                         pairs[k].anchors, said[k]));
+                                         std::move(linked[k]), said[k]));
         joint_tests(job, pairs, reference, g);
     } else {
         // Rounds of every group linked without its own purification on the
@@ -233,12 +256,15 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         g.settled = false;
         for (int round = 0; round < purify.max_rounds; ++round) {
             g.pairs.clear();
-            for (std::size_t k = 0; k < pairs.size(); ++k) {
-                std::vector<int> anchors;
+            std::vector<std::vector<int>> anchors(pairs.size());
+            for (std::size_t k = 0; k < pairs.size(); ++k)
                 for (int a : pairs[k].anchors)
-                    if (!removed[k].contains(a)) anchors.push_back(a);
+                    if (!removed[k].contains(a)) anchors[k].push_back(a);
+            std::vector<PairLinking> linked = link_pairs(pairs, estimates, anchors, &jobs);
+            for (std::size_t k = 0; k < pairs.size(); ++k) {
                 said[k].str("");
-                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates, anchors, said[k]));
+                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates,
+                                             std::move(linked[k]), said[k]));
             }
             joint_tests(job, pairs, reference, g);
             std::vector<float> raw;
@@ -289,10 +315,13 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
     std::optional<PairCalibrations> calibrations;
     if (any_calibrated(job)) calibrations = read_pair_calibrations(job, faults);
     const PairCalibrations* calibrated = calibrations ? &*calibrations : nullptr;
-    std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults, calibrated);
+    // The reference's covariance file is read once, not once a pair.
+    CovarianceReadings reuse;
+    std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults, reuse, calibrated);
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (!faults.empty()) return refuse(faults, err);
-    ReferenceReading reference = read_reference(job, facilities.records, calibrated);
+    ReferenceReading reference = read_reference(job, facilities.records, reuse, calibrated);
+    reuse.kept.clear();
     if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
 
     if (mode == Mode::Check) {
@@ -365,9 +394,10 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
             }
         }
         if (!later.empty()) return refuse(later, err);
-        pairs = read_pairs(job, facilities.records, later, calibrated);
+        CovarianceReadings calibrated_reuse;
+        pairs = read_pairs(job, facilities.records, later, calibrated_reuse, calibrated);
         if (!later.empty()) return refuse(later, err);
-        reference = read_reference(job, facilities.records, calibrated);
+        reference = read_reference(job, facilities.records, calibrated_reuse, calibrated);
         if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
         // A concurrent model's DFIT takes each focal group's estimated
         // ability distribution, as a two-group run does.

@@ -15,6 +15,7 @@
 #include "run/read_groups.hpp"
 #include "run/run.hpp"
 #include "tables/abilities.hpp"
+#include "tables/frame.hpp"
 
 namespace torvex::batch {
 
@@ -26,9 +27,11 @@ job::Job pair_job(const job::Job& job, std::size_t group);
 // A job of one long table (groups.column): the job with the reference's
 // rows as [reference] and a [[focal]] group of each other value of the
 // column, in the order of their first rows, each reading its rows of the
-// same file.  The job itself when it has no groups.column; a fault of the
-// table or the groups goes to `faults`.
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults);
+// same file (or of `frame`, a long table in memory, when given).  The job
+// itself when it has no groups.column; a fault of the table or the groups
+// goes to `faults`.
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame = nullptr);
 
 // One focal group against the reference, as read.
 struct PairReading {
@@ -45,13 +48,15 @@ struct ReferenceReading {
 };
 
 // Reads every focal group's pair (and the reference against itself); the
-// faults of all, each once, go to `faults`.
-// Groups given by responses are read from `calibrations` (their stand-ins
-// before the calibration, their estimates after it).
+// faults of all, each once, go to `faults`.  A covariance file read for the
+// same items is taken from `reuse` (the reference's, read once).  Groups
+// given by responses are read from `calibrations` (their stand-ins before
+// the calibration, their estimates after it).
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults,
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse,
                                     const PairCalibrations* calibrations = nullptr);
 ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                CovarianceReadings& reuse,
                                 const PairCalibrations* calibrations = nullptr);
 
 // The run's outcome: each pair by outcome_of (with joint purification,
