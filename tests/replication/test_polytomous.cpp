@@ -387,5 +387,74 @@ TEST(PolytomousReplication, JointDrawsOfABlockDiagonalMatrixAreTheBlocksDraws) {
     for (const IndexInfo& info : INDICES) expect_same(x[info.index], y[info.index], info.name);
 }
 
+// Relinking over polytomous anchors: two-category graded anchors give each
+// draw the constants the same anchors give as two-parameter items (by
+// mean-mean and by Haebara), and five-category anchors beside them the
+// same constants on 1 and 15 threads, spread about the run's.
+TEST(PolytomousReplication, RelinkingOverPolytomousAnchors) {
+    const RunSettings run = two_pl();
+    Settings settings;
+    settings.draws = 40;
+    settings.seed = 5;
+    GroupParameters g1, g2;
+    g1.resize(std::size(ITEMS));
+    g2.resize(std::size(ITEMS));
+    std::vector<std::vector<double>> blocks;
+    std::vector<PolytomousEstimates> two;
+    for (std::size_t i = 0; i < std::size(ITEMS); ++i) {
+        g1.set_item(i, parameters(ITEMS[i].reference));
+        g2.set_item(i, parameters(ITEMS[i].focal));
+        blocks.push_back(block(ITEMS[i].reference));
+        blocks.push_back(block(ITEMS[i].focal));
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        two.push_back({PolytomousFamily::Graded, one_step(ITEMS[i].reference),
+                       one_step(ITEMS[i].focal), blocks[2 * i], blocks[2 * i + 1]});
+    const std::vector<PolytomousAnchorRow> rows = {{0, &two[0]}, {1, &two[1]}, {2, &two[2]}};
+    for (const linking::Method method : {linking::Method::MeanMean, linking::Method::Haebara}) {
+        Relink dichotomous;
+        dichotomous.method = method;
+        dichotomous.anchors = {1, 2, 3};
+        Relink polytomous = dichotomous;
+        polytomous.anchors = {};
+        const auto x = draw_constants(run, settings, dichotomous, g1, g2);
+        const auto y = draw_constants(run, settings, polytomous, g1, g2, {}, rows);
+        for (std::size_t d = 0; d < x.size(); ++d) {
+            ASSERT_EQ(x[d].linked, y[d].linked) << d;
+            EXPECT_NEAR(x[d].equating.A, y[d].equating.A, 2e-6) << d;
+            EXPECT_NEAR(x[d].equating.K, y[d].equating.K, 2e-6) << d;
+        }
+    }
+    // Two dichotomous anchors and two five-category ones (rows 4, 5).
+    const std::vector<double> five = covariance(5, 0.004);
+    const PolytomousEstimates graded_a{PolytomousFamily::Graded, graded(1.2, {-1.5, -0.5, 0.4, 1.3}),
+                                       graded(1.1 * 1.2, {(-1.5 + 0.2) / 1.1, (-0.5 + 0.2) / 1.1,
+                                                          (0.4 + 0.2) / 1.1, (1.3 + 0.2) / 1.1}),
+                                       five, five};
+    const PolytomousEstimates partial{PolytomousFamily::GeneralizedPartialCredit,
+                                      graded(0.9, {0.4, -0.3, 1.0, 0.2}),
+                                      graded(0.9 * 1.1, {0.6 / 1.1, -0.1 / 1.1, 1.2 / 1.1, 0.4 / 1.1}),
+                                      five, five};
+    const std::vector<PolytomousAnchorRow> mixed_rows = {{4, &graded_a}, {5, &partial}};
+    Relink mixed;
+    mixed.method = linking::Method::StockingLord;
+    mixed.anchors = {1, 2};
+    std::vector<std::vector<DrawConstants>> results;
+    for (int threads : {1, 15}) {
+        parallel::set_threads(threads);
+        results.push_back(draw_constants(run, settings, mixed, g1, g2, {}, mixed_rows));
+    }
+    parallel::set_threads(0);
+    double spread = 0.0;
+    for (std::size_t d = 0; d < results[0].size(); ++d) {
+        ASSERT_TRUE(results[0][d].linked);
+        EXPECT_EQ(results[0][d].equating.A, results[1][d].equating.A);
+        EXPECT_EQ(results[0][d].equating.K, results[1][d].equating.K);
+        EXPECT_NEAR(results[0][d].equating.A, run.equating.A, 0.3);
+        spread += std::fabs(results[0][d].equating.K - run.equating.K);
+    }
+    EXPECT_GT(spread, 0.0);
+}
+
 }  // namespace
 }  // namespace torvex::replication
