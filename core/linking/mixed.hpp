@@ -39,8 +39,11 @@
 // run's items for var(A), var(K), cov(A, K) and every item's covariances
 // with A and K (dichotomous_item() gives a dichotomous item's as
 // ItemsLinking::item does, polytomous_item() a polytomous item's for the
-// kernels of polytomous/linking.hpp).  Errors are linking::Error as elsewhere; an
-// Error's anchor() is the anchor's index in MixedAnchors' order.
+// kernels of polytomous/linking.hpp).  Errors are linking::Error as
+// elsewhere; an Error's anchor() is the anchor's index in MixedAnchors'
+// order.  Under the one-parameter model A is 1 for every anchor.  The
+// polytomous terms run on every core (core/parallel), the same bits on
+// any number of threads.
 #pragma once
 
 #include <array>

@@ -21,6 +21,7 @@
 #include "linking/error.hpp"
 #include "linking/item_linking.hpp"
 #include "linking/mixed.hpp"
+#include "parallel/pool.hpp"
 
 namespace torvex::linking {
 namespace {
@@ -357,18 +358,25 @@ TEST(MixedLinking, JacobianMatchesDifferencesOfTheLinking) {
         g->erase(g->begin() + 4);
         g->erase(g->begin() + 5);
     }
-    const ModelKind model = ModelKind::ThreeParameterFreeC;
-    const MixedAnchors anchors = anchors_of(bank, model);
-    const ParameterLayout layout = parameter_layout(anchors);
-    ASSERT_EQ(layout.anchors(), 5u);
     struct Case {
         Method method;
         bool symmetric;
+        ModelKind model = ModelKind::ThreeParameterFreeC;
     };
+    // Under the one-parameter model A is 1 and the dichotomous anchors'
+    // a and c are not estimated.
     for (const Case& c : {Case{Method::MeanMean, false}, Case{Method::MeanSigma, false},
                           Case{Method::Haebara, false}, Case{Method::Haebara, true},
-                          Case{Method::StockingLord, false}, Case{Method::StockingLord, true}}) {
-        SCOPED_TRACE(std::string(method_word(c.method)) + (c.symmetric ? " symmetric" : ""));
+                          Case{Method::StockingLord, false}, Case{Method::StockingLord, true},
+                          Case{Method::Haebara, false, ModelKind::OneParameter},
+                          Case{Method::StockingLord, true, ModelKind::OneParameter}}) {
+        SCOPED_TRACE(std::string(method_word(c.method)) + (c.symmetric ? " symmetric" : "") +
+                     (c.model == ModelKind::OneParameter ? " 1PL" : ""));
+        const ModelKind model = c.model;
+        const MixedAnchors anchors = anchors_of(bank, model);
+        const ParameterLayout layout = parameter_layout(anchors);
+        ASSERT_EQ(layout.anchors(), 5u);
+        const bool one = model == ModelKind::OneParameter;
         Criterion criterion;
         criterion.symmetric = c.symmetric;
         const Constants at = link(c.method, model, D, anchors, criterion);
@@ -379,6 +387,15 @@ TEST(MixedLinking, JacobianMatchesDifferencesOfTheLinking) {
         for (Group g : {Group::Reference, Group::Focal}) {
             for (std::size_t j = 0; j < layout.anchors(); ++j) {
                 for (int e = 0; e < layout.entries(j); ++e) {
+                    const std::size_t i = layout.index(g, j, e);
+                    if (one && j < layout.dichotomous && e != 1) {
+                        EXPECT_EQ(J.dA[i], 0.0);
+                        EXPECT_EQ(J.dK[i], 0.0);
+                        continue;
+                    }
+                    if (one) {
+                        EXPECT_EQ(J.dA[i], 0.0);
+                    }
                     const double v = get_entry(anchors, g, j, e);
                     const double h = 1e-5;
                     MixedAnchors up = anchors, down = anchors;
@@ -386,7 +403,6 @@ TEST(MixedLinking, JacobianMatchesDifferencesOfTheLinking) {
                     set_entry(down, g, j, e, v - h);
                     const Constants cu = link(c.method, model, D, up, criterion);
                     const Constants cd = link(c.method, model, D, down, criterion);
-                    const std::size_t i = layout.index(g, j, e);
                     EXPECT_NEAR(J.dA[i], (cu.A - cd.A) / (2 * h), 1e-6) << "entry " << i;
                     EXPECT_NEAR(J.dK[i], (cu.K - cd.K) / (2 * h), 1e-6) << "entry " << i;
                     largest = std::max(largest, std::fabs(J.dA[i]) + std::fabs(J.dK[i]));
@@ -485,6 +501,38 @@ TEST(MixedLinking, StandardErrorsMatchTheSpreadOfDrawnLinkings) {
         std::cout << method_word(method) << ": SE(A) " << std::sqrt(e.var_A) << " vs "
                   << std::sqrt(vA) << ", SE(K) " << std::sqrt(e.var_K) << " vs " << std::sqrt(vK)
                   << "\n";
+    }
+}
+
+// Enough polytomous anchors for the parallel loops to share them out.
+TEST(MixedLinking, SameBitsOnAnyNumberOfThreads) {
+    Bank bank = mixed_bank();
+    const Bank one = bank;
+    for (int copy = 1; copy < 25; ++copy) {
+        for (std::size_t j = 4; j < one.Y.size(); ++j) {
+            Item y = one.Y[j], x = one.X[j];
+            for (double& b : y.b) b += 0.02 * copy - 0.4;
+            for (double& b : x.b) b += 0.021 * copy - 0.4;
+            bank.Y.push_back(y), bank.X.push_back(x);
+        }
+    }
+    const MixedAnchors anchors = anchors_of(bank, ModelKind::ThreeParameterFreeC);
+    ASSERT_EQ(anchors.polytomous.size(), 100u);
+    for (Method method : {Method::Haebara, Method::StockingLord}) {
+        Criterion criterion;
+        criterion.symmetric = true;
+        std::vector<double> figures[2];
+        for (int t = 0; t < 2; ++t) {
+            parallel::set_threads(t == 0 ? 1 : 4);
+            const Constants c = link(method, ModelKind::ThreeParameterFreeC, D, anchors, criterion);
+            const LinkingJacobian J = linking_jacobian(method, ModelKind::ThreeParameterFreeC, D,
+                                                       anchors, c.A, c.K, quadrature(criterion), true);
+            figures[t] = {c.A, c.K, c.criterion};
+            figures[t].insert(figures[t].end(), J.dA.begin(), J.dA.end());
+            figures[t].insert(figures[t].end(), J.dK.begin(), J.dK.end());
+        }
+        parallel::set_threads(0);
+        EXPECT_EQ(figures[0], figures[1]) << method_word(method);
     }
 }
 
