@@ -380,6 +380,31 @@ TEST(PolytomousReplication, JointDrawsOfABlockDiagonalMatrixAreTheBlocksDraws) {
             if (info.index != Index::H)
                 expect_same(drawn.item[info.index], blocks.item[info.index], info.name);
     }
+    // Graded thresholds 0.1 apart with standard errors of 0.1 in the same
+    // matrix: vectors out of order are drawn again whole, and every vector
+    // kept has them in order.
+    const std::vector<double> loose = covariance(4, 0.01);
+    const PolytomousEstimates close{PolytomousFamily::Graded, graded(1.0, {-0.1, 0.0, 0.1}),
+                                    graded(1.0, {-0.1, 0.0, 0.1}), loose, loose};
+    std::vector<double> with_close(14 * 14, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) with_close[i * 14 + j] = full_r[i * n + j];
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j) with_close[(10 + i) * 14 + 10 + j] = close.reference_covariance[i * 4 + j];
+    linking::GroupCovariance c;
+    c.full = with_close;
+    c.size = 14;
+    c.rows = {{0, 1, std::nullopt}, {}, {}, {}};
+    std::vector<PolytomousRows> more = rows;
+    more.push_back({3, &close, {10, 11, 12, 13}});
+    const JointDraws redrawn = mixed_joint_draws(run, settings, 0, c, g1, g2, more);
+    EXPECT_GT(redrawn.redraws, 20u);
+    for (std::size_t d = 0; d < redrawn.draws; ++d) {
+        ASSERT_EQ(redrawn.drawn[d], 1);
+        EXPECT_LT(redrawn.value(10 + 1, d), redrawn.value(10 + 2, d));
+        EXPECT_LT(redrawn.value(10 + 2, d), redrawn.value(10 + 3, d));
+    }
+
     const ItemReplication x = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
                                              false, {}, joint);
     const ItemReplication y = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
