@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/single.hpp"
+#include "replication/factor.hpp"
 #include "replication/joint.hpp"
 
 namespace torvex::replication {
@@ -19,39 +20,19 @@ double covariance(const ItemParameters& g, Parameter i, Parameter j) {
 }
 
 // The lower Cholesky factor of a group's block, or false when the block is
-// not positive definite (a pivot not above 0, or not a number).
+// not positive definite.
 bool cholesky(const ItemParameters& g, int size, const std::array<Parameter, 3>& drawn,
               std::array<double, 6>& L) {
-    auto at = [](int i, int j) { return i * (i + 1) / 2 + j; };
-    for (int i = 0; i < size; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            double sum = covariance(g, drawn[i], drawn[j]);
-            for (int k = 0; k < j; ++k) sum -= L[at(i, k)] * L[at(j, k)];
-            if (i == j) {
-                if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-                L[at(i, i)] = std::sqrt(sum);
-            } else {
-                L[at(i, j)] = sum / L[at(j, j)];
-            }
-        }
-    }
-    return true;
+    return lower_factor(
+        size, [&](int i, int j) { return covariance(g, drawn[i], drawn[j]); }, L);
 }
 
-// The focal group's parameters carried to the reference scale and back.
 double to_reference(const RunSettings& run, Parameter p, double value) {
-    const double A = run.equating.A, K = run.equating.K;
-    const bool slope = run.info().has_a || run.slope_on_one_parameter;
-    if (p == P::A) return value / A;
-    if (p == P::B) return slope ? A * value + K : value + K;
-    return value;
+    return to_reference_scale(run.equating, p, value,
+                              run.info().has_a || run.slope_on_one_parameter);
 }
 double to_focal(const RunSettings& run, Parameter p, double value) {
-    const double A = run.equating.A, K = run.equating.K;
-    const bool slope = run.info().has_a || run.slope_on_one_parameter;
-    if (p == P::A) return value * A;
-    if (p == P::B) return slope ? (value - K) / A : value - K;
-    return value;
+    return to_focal_scale(run.equating, p, value, run.info().has_a || run.slope_on_one_parameter);
 }
 
 bool in_range(Parameter p, double value) {
@@ -65,10 +46,8 @@ bool in_range(Parameter p, double value) {
 bool draw_group(const GroupSampling& g, int size, const std::array<Parameter, 3>& drawn,
                 const std::array<double, 4>& z, ItemParameters& out) {
     out = g.base;
-    const std::array<double, 6>& L = g.factor;
-    const double x[3] = {g.centre[0] + L[0] * z[0],
-                         g.centre[1] + L[1] * z[0] + L[2] * z[1],
-                         g.centre[2] + L[3] * z[0] + L[4] * z[1] + L[5] * z[2]};
+    double x[3];
+    for (int i = 0; i < size; ++i) x[i] = correlated(g.centre[i], g.factor, i, z);
     for (int i = 0; i < size; ++i) {
         if (!in_range(drawn[i], x[i])) return false;
         out[drawn[i]] = to_single(x[i]);
@@ -77,6 +56,20 @@ bool draw_group(const GroupSampling& g, int size, const std::array<Parameter, 3>
 }
 
 }  // namespace
+
+double to_reference_scale(const Equating& equating, Parameter p, double value, bool slope) {
+    const double A = equating.A, K = equating.K;
+    if (p == P::A) return value / A;
+    if (p == P::B) return slope ? A * value + K : value + K;
+    return value;
+}
+
+double to_focal_scale(const Equating& equating, Parameter p, double value, bool slope) {
+    const double A = equating.A, K = equating.K;
+    if (p == P::A) return value * A;
+    if (p == P::B) return slope ? (value - K) / A : value - K;
+    return value;
+}
 
 ItemSampling item_sampling(const RunSettings& run, Null null, const ItemParameters& g1,
                            const ItemParameters& g2) {

@@ -36,6 +36,12 @@ struct ItemSampling {
     std::array<bool, 2> factored{true, true};
 };
 
+// One parameter carried from the focal scale to the reference scale
+// (a* = a / A, b* = A b + K, or b + K without a slope: the dialogue's
+// one-parameter rule; c unchanged) and back (a = A a*, b = (b* - K) / A).
+double to_reference_scale(const Equating& equating, Parameter p, double value, bool slope);
+double to_focal_scale(const Equating& equating, Parameter p, double value, bool slope);
+
 // The sampling distributions of an item's two groups under the null.  The
 // focal group's estimates are carried to the reference scale by
 // a* = a/A, b* = A*b + K (b + K under the dialogue's one-parameter rule)

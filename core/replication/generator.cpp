@@ -16,13 +16,18 @@ double uniform(std::uint32_t high, std::uint32_t low) {
 }  // namespace
 
 std::array<double, 4> normal_deviates(std::uint64_t seed, const DrawPlace& place) {
+    return normal_deviates(seed, place, 0);
+}
+
+std::array<double, 4> normal_deviates(std::uint64_t seed, const DrawPlace& place,
+                                      std::uint32_t quartet) {
     using Philox = r123::Philox4x32;
     const Philox::key_type key = {
         {static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)}};
     std::array<double, 4> u{};
     for (std::uint32_t block = 0; block < 2; ++block) {
         const Philox::ctr_type counter = {
-            {place.item, place.draw, (place.group << 16) | (place.attempt & 0xFFFFu), block}};
+            {place.item, place.draw, (place.group << 16) | (place.attempt & 0xFFFFu), 2 * quartet + block}};
         const Philox::ctr_type words = Philox()(counter, key);
         u[2 * block] = uniform(words[0], words[1]);
         u[2 * block + 1] = uniform(words[2], words[3]);

@@ -25,4 +25,10 @@ struct DrawPlace {
 // sqrt(-2 ln u1) cos(2 pi u2) and sqrt(-2 ln u1) sin(2 pi u2).
 std::array<double, 4> normal_deviates(std::uint64_t seed, const DrawPlace& place);
 
+// The next four deviates of the same place, for a block of more than four
+// parameters: quartet q takes the Philox blocks 2q and 2q + 1 (quartet 0
+// is normal_deviates itself).
+std::array<double, 4> normal_deviates(std::uint64_t seed, const DrawPlace& place,
+                                      std::uint32_t quartet);
+
 }  // namespace torvex::replication

@@ -30,6 +30,9 @@ struct JointDraws {
     // The row of each item's a, b and c (none where the model does not
     // draw it), [item][0 a, 1 b, 2 c], as the covariance gives them.
     std::vector<std::array<std::optional<std::size_t>, 3>> row_of;
+    // The rows of each polytomous item's a, b_1..b_m, [item] (empty for a
+    // dichotomous item; polytomous.hpp reads them).
+    std::vector<std::vector<std::size_t>> polytomous_rows;
     // values[row * draws + draw], rounded once as parameters are stored.
     std::vector<float> values;
     // Per draw: 1 when a vector within the parameters' range was drawn in
@@ -60,5 +63,31 @@ JointDraws joint_draws(const RunSettings& run, const Settings& settings, std::ui
                        const linking::GroupCovariance& covariance,
                        const GroupParameters& reference, const GroupParameters& focal,
                        std::span<const std::uint32_t> missing = {});
+
+// A polytomous item of a group with a full matrix (a mixed-format test's
+// covariance file): its row in the test, its estimates (polytomous.hpp),
+// and the matrix's rows of its a, b_1..b_m in that order.
+struct PolytomousEstimates;
+struct PolytomousRows {
+    std::uint32_t item = 0;
+    const PolytomousEstimates* estimates = nullptr;
+    std::vector<std::size_t> rows;
+};
+
+// joint_draws for a mixed-format test: the dichotomous items by
+// `covariance.rows` (none for a polytomous item) and the polytomous items by
+// `polytomous`, every row of the matrix in one vector.  A polytomous item's
+// rows take the deviates of its place in the order a, b_1..b_m, the first
+// four of quartet 0 and so on (the very deviates its own block takes,
+// polytomous.hpp), their centre the null's (polytomous_sampling), and the
+// vector is drawn again whole while any checked polytomous item, rounded
+// as stored, fails its family's check (a <= 0, graded thresholds out of
+// order) or any dichotomous row is out of its range.  The items' rows are
+// in `polytomous_rows` of the result.
+JointDraws mixed_joint_draws(const RunSettings& run, const Settings& settings, std::uint32_t group,
+                             const linking::GroupCovariance& covariance,
+                             const GroupParameters& reference, const GroupParameters& focal,
+                             std::span<const PolytomousRows> polytomous,
+                             std::span<const std::uint32_t> missing = {});
 
 }  // namespace torvex::replication

@@ -9,11 +9,7 @@
 #include "replication/joint.hpp"
 
 namespace torvex::replication {
-namespace {
 
-// The p-value and cutoff of one index from its draws (magnitudes for a
-// signed index), NaN draws left out; fewer usable draws than the share of
-// the `wanted` ones give no p-value (too_few_draws).
 void summarise(std::vector<float>& draws, std::int32_t wanted, bool is_signed, double alpha,
                IndexReplication& r) {
     if (is_signed)
@@ -41,7 +37,6 @@ void summarise(std::vector<float>& draws, std::int32_t wanted, bool is_signed, d
     r.status = Status::Computed;
 }
 
-}  // namespace
 
 AbilityPoints default_abilities(const RunSettings& run) {
     return normal_abilities(run.equating, 0.0, 1.0, DFIT_DEFAULT_POINTS);

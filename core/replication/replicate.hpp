@@ -43,6 +43,13 @@ struct ItemReplication {
     const IndexReplication& operator[](Index i) const { return index[static_cast<int>(i)]; }
 };
 
+// The p-value, cutoff and usable draws of one index into `r` (whose
+// `observed` is set) from its draws (magnitudes for a signed index; the
+// draws are reordered), NaN draws left out; fewer usable draws than the
+// share of the `wanted` ones give no p-value (too_few_draws).
+void summarise(std::vector<float>& draws, std::int32_t wanted, bool is_signed, double alpha,
+               IndexReplication& r);
+
 // The focal ability points of the DFIT indices when the caller gives none:
 // N(0, 1) on the focal scale by DFIT_DEFAULT_POINTS Gauss-Hermite points.
 AbilityPoints default_abilities(const RunSettings& run);
