@@ -105,13 +105,29 @@ std::string quoted(std::string_view field) {
 std::vector<ItemColumn> item_columns(const Outcome& o) {
     using K = CellKind;
     std::vector<ItemColumn> columns{{"number", K::Index}, {"label", K::Text}};
+    // A test with polytomous items: each item's model and categories, and
+    // the steps b1..bm up to the test's largest m.
+    if (o.polytomous) {
+        columns.push_back({"model", K::Text});
+        columns.push_back({"categories", K::Count});
+    }
     for (const char* group : {"reference", "focal"}) {
         for (Parameter p : RECORD_ORDER) {
             if (has(o, p)) columns.push_back({std::string(group) + "_" + parameter_name(p), K::Number});
         }
+        if (o.polytomous && !has(o, Parameter::A))
+            columns.push_back({std::string(group) + "_a", K::Number});
+        if (o.polytomous)
+            for (int k = 1; k <= o.polytomous->most_steps; ++k)
+                columns.push_back({std::string(group) + "_b" + std::to_string(k), K::Number});
     }
     if (has(o, Parameter::A)) columns.push_back({"focal_a_equated", K::Number});
     columns.push_back({"focal_b_equated", K::Number});
+    if (o.polytomous) {
+        if (!has(o, Parameter::A)) columns.push_back({"focal_a_equated", K::Number});
+        for (int k = 1; k <= o.polytomous->most_steps; ++k)
+            columns.push_back({"focal_b" + std::to_string(k) + "_equated", K::Number});
+    }
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         for (const outcome::ValueField& v : s.values) columns.push_back({v.csv, K::Number});
         if (s.category != nullptr) columns.push_back({s.class_csv, K::Word});
@@ -165,18 +181,47 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
 void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
     row.index(i + 1);
     row.text(i < o.labels.size() ? o.labels[i] : std::string_view());
+    const bool polytomous = o.is_polytomous_item(i);
+    const int most = o.polytomous ? o.polytomous->most_steps : 0;
+    // b1..bm of an item (empty beyond its m, and for a dichotomous item).
+    auto steps = [&](const PolytomousItem& item) {
+        for (int k = 1; k <= most; ++k) {
+            if (polytomous && k <= item.steps) row.number(static_cast<float>(item.parameter(k)));
+            else row.empty();
+        }
+    };
+    if (o.polytomous) {
+        row.text(item_model_name(o.polytomous->models[i]));
+        row.count(polytomous ? static_cast<std::uint64_t>(o.polytomous->reference[i].categories()) : 2u);
+    }
     for (const GroupParameters* group : {&o.reference, &o.focal}) {
         for (Parameter p : RECORD_ORDER) {
-            if (has(o, p)) row.number((*group)[p][i]);
+            if (!has(o, p)) continue;
+            // A polytomous item has its a here; the rest is in b1..bm.
+            if (polytomous && p != Parameter::A) row.empty();
+            else row.number((*group)[p][i]);
+        }
+        if (o.polytomous) {
+            const PolytomousItem& item =
+                group == &o.reference ? o.polytomous->reference[i] : o.polytomous->focal[i];
+            if (!has(o, Parameter::A)) row.number(polytomous ? static_cast<float>(item.a) : 1.0f);
+            steps(item);
         }
     }
-    if (has(o, Parameter::A)) row.number(o.focal_a_equated[i]);
-    row.number(o.focal_b_equated[i]);
+    const float a_equated = polytomous ? static_cast<float>(o.polytomous->focal_equated[i].a)
+                                       : o.focal_a_equated[i];
+    if (has(o, Parameter::A)) row.number(a_equated);
+    if (polytomous) row.empty();
+    else row.number(o.focal_b_equated[i]);
+    if (o.polytomous) {
+        if (!has(o, Parameter::A)) row.number(a_equated);
+        steps(o.polytomous->focal_equated[i]);
+    }
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         const outcome::Status status = outcome::status_of(o, i, s.statistic);
         const bool shown = outcome::values_shown(status);
         for (const outcome::ValueField& v : s.values) {
-            if (shown && (o.run.has_matrices || !v.needs_matrices))
+            if (shown && (o.run.has_matrices || !v.needs_matrices) && (v.polytomous || !polytomous))
                 row.number((o.results.*v.column)[i]);
             else
                 row.empty();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "indices/curve.hpp"
+#include "models/family.hpp"
 #include "numeric/single.hpp"
 
 namespace torvex::html {
@@ -85,7 +86,66 @@ PlotRange plot_range(float theta_low, float theta_high) {
     return {to_single(centre - 4.0), to_single(centre + 4.0), false};
 }
 
+namespace {
+
+std::vector<float> samples_of(const PlotRange& range, int samples) {
+    std::vector<float> theta;
+    samples = std::max(samples, 2);
+    for (int j = 0; j < samples; ++j) {
+        const double u = static_cast<double>(j) / (samples - 1);
+        theta.push_back(j == samples - 1 ? range.hi : to_single(range.lo + u * (range.hi - range.lo)));
+    }
+    return theta;
+}
+
+const FamilyInfo& family_of(const Outcome& o, std::size_t i) {
+    return family_info(polytomous_family(item_model_info(o.polytomous->models[i]).family));
+}
+
+// A polytomous item's plot: both expected-score curves over m, shaded
+// between the crossings the samples show.
+ItemPlot polytomous_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
+    ItemPlot p{};
+    const PolytomousItem& r = o.polytomous->reference[i];
+    const PolytomousItem& f = o.polytomous->focal_equated[i];
+    const FamilyInfo& family = family_of(o, i);
+    const double D = static_cast<double>(o.run.D);
+    p.steps = r.steps;
+    p.closed_form.kind = Crossing::Kind::NoClosedForm;
+    p.theta = samples_of(range, samples);
+    for (float t : p.theta) {
+        p.reference.push_back(to_single(expected_score(family, D, r, t) / r.steps));
+        p.focal.push_back(to_single(expected_score(family, D, f, t) / f.steps));
+    }
+    if (range.shaded) split(p, p.theta.size(), true);
+    return p;
+}
+
+}  // namespace
+
+CategoryCurves category_curves(const Outcome& o, std::size_t i, const PlotRange& range,
+                               int samples) {
+    CategoryCurves c;
+    const PolytomousItem& r = o.polytomous->reference[i];
+    const PolytomousItem& f = o.polytomous->focal_equated[i];
+    const FamilyInfo& family = family_of(o, i);
+    const double D = static_cast<double>(o.run.D);
+    c.theta = samples_of(range, samples);
+    const std::size_t n = static_cast<std::size_t>(r.categories());
+    c.reference.assign(n, {});
+    c.focal.assign(n, {});
+    std::vector<double> p(n);
+    for (float t : c.theta) {
+        family.probabilities(D, r, t, p);
+        for (std::size_t k = 0; k < n; ++k) c.reference[k].push_back(to_single(p[k]));
+        family.probabilities(D, f, t, p);
+        for (std::size_t k = 0; k < n; ++k) c.focal[k].push_back(to_single(p[k]));
+    }
+    return c;
+}
+
 ItemPlot item_plot(const Outcome& o, std::size_t i, const PlotRange& range, int samples) {
+    if (o.is_polytomous_item(i)) return polytomous_plot(o, i, range, samples);
     ItemPlot p{};
     // The curves the closed areas take, from the parameters the model has.
     p.curves = item_curves(o.run, o.reference.item(i), o.focal.item(i));

@@ -47,7 +47,20 @@ struct ItemPlot {
     std::vector<ShadedPart> parts;
     std::vector<Vertex> crossings;  // inside the interval, in increasing order
     Crossing closed_form;           // the closed-form crossing, wherever it lies
+    // A polytomous item's m: its heights are the expected scores over m,
+    // E(theta) / m, so that they fill the frame as probabilities do; 0 for
+    // a dichotomous item.
+    int steps = 0;
 };
+
+// A polytomous item's category curves P_k(theta), k = 0..m, in each group
+// (the focal item on the reference scale), at `theta`.
+struct CategoryCurves {
+    std::vector<float> theta;
+    std::vector<std::vector<float>> reference, focal;  // [k][sample]
+};
+CategoryCurves category_curves(const outcome::Outcome& o, std::size_t i, const PlotRange& range,
+                               int samples);
 
 // The plot of item i (from 0) with `samples` equally spaced abilities (at
 // least 2), to which a closed-form crossing inside the interval is added.

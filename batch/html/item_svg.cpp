@@ -47,7 +47,10 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
     out << "<svg class=\"item-plot\" viewBox=\"0 0 " << ITEM_PLOT_WIDTH << ' ' << ITEM_PLOT_HEIGHT
         << "\" role=\"img\" aria-labelledby=\"" << id << "\">\n";
     out << "<title id=\"" << id << "\">" << escaped(title)
-        << ": reference and focal curves, probability of a correct answer against ability</title>\n";
+        << (plot.steps > 0
+                ? ": reference and focal expected-score curves, expected score against ability"
+                : ": reference and focal curves, probability of a correct answer against ability")
+        << "</title>\n";
     out << "<text class=\"plot-title\" x=\"" << ITEM_PLOT_WIDTH / 2 << "\" y=\"17\">"
         << escaped(shortened(title, 42)) << "</text>\n";
 
@@ -70,8 +73,10 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
             << f.bottom + 13 << "\">" << tick_text(value, xt.step) << "</text>";
     }
     for (double p : {0.0, 0.5, 1.0}) {
+        // A polytomous item's expected score runs from 0 to m.
+        const double shown = plot.steps > 0 ? p * plot.steps : p;
         out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(p) + 3.5)
-            << "\">" << tick_text(p, 0.5) << "</text>";
+            << "\">" << tick_text(shown, 0.5) << "</text>";
     }
     out << "</g>\n";
 
@@ -95,7 +100,52 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
     out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\""
         << ITEM_PLOT_HEIGHT - 8 << "\">ability \u03b8 (reference scale)</text>\n";
     out << "<text class=\"axis-label\" transform=\"translate(13 " << (f.top + f.bottom) / 2
-        << ") rotate(-90)\">P(\u03b8)</text>\n";
+        << ") rotate(-90)\">" << (plot.steps > 0 ? "E(\u03b8)" : "P(\u03b8)") << "</text>\n";
+    out << "</svg>\n";
+}
+
+void write_category_svg(const CategoryCurves& curves, const PlotRange& range, int number_,
+                        const std::string& title, std::ostream& out) {
+    const Frame f = item_frame(range.lo, range.hi);
+    const std::string id = "item-" + std::to_string(number_) + "-categories";
+    out << "<svg class=\"item-plot categories\" viewBox=\"0 0 " << ITEM_PLOT_WIDTH << ' '
+        << ITEM_PLOT_HEIGHT << "\" role=\"img\" aria-labelledby=\"" << id << "\">\n";
+    out << "<title id=\"" << id << "\">" << escaped(title)
+        << ": each category's probability in both groups against ability</title>\n";
+    out << "<text class=\"plot-title\" x=\"" << ITEM_PLOT_WIDTH / 2 << "\" y=\"17\">"
+        << "category curves</text>\n";
+    out << "<g class=\"grid\">";
+    const Ticks xt = ticks(range.lo, range.hi, 8);
+    for (int k = 0; k < xt.count; ++k) {
+        const double x = f.x(xt.first + k * xt.step);
+        out << "<line x1=\"" << coordinate(x) << "\" y1=\"" << f.top << "\" x2=\"" << coordinate(x)
+            << "\" y2=\"" << f.bottom << "\"/>";
+    }
+    out << "</g>\n<g class=\"tick-labels\">";
+    for (int k = 0; k < xt.count; ++k) {
+        const double value = xt.first + k * xt.step;
+        out << "<text class=\"x-tick\" x=\"" << coordinate(f.x(value)) << "\" y=\""
+            << f.bottom + 13 << "\">" << tick_text(value, xt.step) << "</text>";
+    }
+    for (double p : {0.0, 0.5, 1.0}) {
+        out << "<text class=\"y-tick\" x=\"" << f.left - 5 << "\" y=\"" << coordinate(f.y(p) + 3.5)
+            << "\">" << tick_text(p, 0.5) << "</text>";
+    }
+    out << "</g>\n";
+    for (std::size_t k = 0; k < curves.reference.size(); ++k) {
+        for (const auto& [group, heights] : {std::pair{"reference", &curves.reference[k]},
+                                             std::pair{"focal", &curves.focal[k]}}) {
+            out << "<polyline class=\"" << group << " category\" points=\""
+                << points(f, curves.theta, *heights) << "\"><title>" << group << ", score " << k
+                << "</title></polyline>\n";
+        }
+    }
+    out << "<rect class=\"frame\" x=\"" << f.left << "\" y=\"" << f.top << "\" width=\""
+        << f.right - f.left << "\" height=\"" << f.bottom - f.top << "\"/>\n";
+    out << "<text class=\"axis-label\" x=\"" << (f.left + f.right) / 2 << "\" y=\""
+        << ITEM_PLOT_HEIGHT - 8 << "\">ability \u03b8 (reference scale)</text>\n";
+    out << "<text class=\"axis-label\" transform=\"translate(13 " << (f.top + f.bottom) / 2
+        << ") rotate(-90)\">P(score = k)</text>\n";
     out << "</svg>\n";
 }
 

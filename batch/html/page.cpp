@@ -243,6 +243,9 @@ void write_items(const Outcome& o, const StatisticChart& chart, const Selection&
         out << "<figure class=\"item" << (flagged_on_page(o, chart, i) ? " flagged" : "")
             << "\" id=\"item-" << i + 1 << "\">\n";
         write_item_svg(plot, range, static_cast<int>(i + 1), item_title(o, i), out);
+        if (o.is_polytomous_item(i))
+            write_category_svg(category_curves(o, i, range, PLOT_SAMPLES), range,
+                               static_cast<int>(i + 1), item_title(o, i), out);
         write_caption(o, i, plot, range, out);
         out << "</figure>\n";
     }

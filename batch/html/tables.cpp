@@ -120,13 +120,29 @@ void write_parameter_table(const Outcome& o, const std::vector<std::size_t>& ite
         << "</thead>\n<tbody>\n";
     for (std::size_t i : items) {
         row_start(o, i, "parameters", out);
+        // A polytomous item's b cell lists its steps b1..bm.
+        const bool polytomous = o.is_polytomous_item(i);
+        auto steps = [&](const PolytomousItem& item) {
+            std::string text;
+            for (int k = 1; k <= item.steps; ++k)
+                text += (k > 1 ? ", " : "") + rounded(static_cast<float>(item.parameter(k)));
+            return text;
+        };
         for (const GroupParameters* g : {&o.reference, &o.focal}) {
             if (has_a) out << "<td>" << rounded((*g)[Parameter::A][i]) << "</td>";
-            out << "<td>" << rounded((*g)[Parameter::B][i]) << "</td>";
-            if (has_c) out << "<td>" << rounded((*g)[Parameter::C][i]) << "</td>";
+            if (polytomous)
+                out << "<td>" << steps(g == &o.reference ? o.polytomous->reference[i] : o.polytomous->focal[i]) << "</td>";
+            else
+                out << "<td>" << rounded((*g)[Parameter::B][i]) << "</td>";
+            if (has_c) out << "<td>" << (polytomous ? std::string() : rounded((*g)[Parameter::C][i])) << "</td>";
         }
-        if (has_a) out << "<td>" << rounded(o.focal_a_equated[i]) << "</td>";
-        out << "<td>" << rounded(o.focal_b_equated[i]) << "</td>";
+        if (has_a)
+            out << "<td>"
+                << rounded(polytomous ? static_cast<float>(o.polytomous->focal_equated[i].a)
+                                      : o.focal_a_equated[i])
+                << "</td>";
+        if (polytomous) out << "<td>" << steps(o.polytomous->focal_equated[i]) << "</td>";
+        else out << "<td>" << rounded(o.focal_b_equated[i]) << "</td>";
         flags_cell(o, i, out);
         out << "</tr>\n";
     }

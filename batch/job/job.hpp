@@ -176,6 +176,9 @@ struct Job {
     std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
+    // model.family: the model of every polytomous item of tables without a
+    // per-item model column (GRM, GPCM or PCM); none: the tables say.
+    std::optional<ItemModel> item_model;
     // linking.method = "concurrent": both groups calibrated in one model
     // from their responses (linking.method itself Given, A = 1, K = 0); the
     // anchors constrained equal, the likelihood-ratio test of every item,

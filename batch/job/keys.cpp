@@ -24,6 +24,8 @@ using linking::WEIGHT_WORDS;
 
 constexpr const char* MATCH_WORDS[] = {"label", "position", "common"};
 constexpr const char* COVARIANCE_WORDS[] = {"given", "zero"};
+// model.family: the polytomous rows of the model table, by their names.
+constexpr const char* FAMILY_WORDS[] = {"GRM", "GPCM", "PCM"};
 constexpr const char* DELIMITER_WORDS[] = {",", ";", "tab"};
 constexpr const char* DECIMAL_WORDS[] = {".", ","};
 constexpr const char* CHART_WORDS[] = {"flagging", "ncdif"};
@@ -63,6 +65,11 @@ constexpr KeySpec KEYS[] = {
     {"model.covariances", Type::Text, COVARIANCE_WORDS, ANY, "", "\"given\"",
      "with matrices, whether tables give the covariances or they are taken as \"zero\" "
      "(tables with standard errors only)"},
+    {"model.family", Type::Text, FAMILY_WORDS, ANY, "", "",
+     "the model of every item of tables without a per-item model column: the graded "
+     "response (\"GRM\"), generalized partial credit (\"GPCM\") or partial credit "
+     "(\"PCM\") model; model.parameters may then be left out (it names the model of "
+     "dichotomous items beside them)"},
     {"model.items", Type::Whole, NO_WORDS, 1, "items", "",
      "the number of items, which files read under a record format need", MAX_ITEMS},
     {"reference", Type::Table, NO_WORDS, ANY, "", "", "group 1's parameter file"},

@@ -42,7 +42,20 @@ bool read_model(Values& values, Job& job) {
         values.missing("model.metric");
         return false;
     }
-    const std::optional<std::int32_t> npar = parameters(values);
+    // With model.family every item may be polytomous: model.parameters
+    // then names the dichotomous items' model only when there are some.
+    if (values.given("model.family")) {
+        if (const auto word = values.word("model.family")) {
+            static constexpr ItemModel families[] = {ItemModel::Graded,
+                                                     ItemModel::GeneralizedPartialCredit,
+                                                     ItemModel::PartialCredit};
+            job.item_model = families[*word];
+        }
+    }
+    const bool family_given = values.given("model.family");
+    const std::optional<std::int32_t> npar =
+        family_given && !values.given("model.parameters") ? std::optional<std::int32_t>(2)
+                                                         : parameters(values);
     bool fixed_c = false;
     if (const std::optional<bool> fixed = values.flag("model.fixed_c")) {
         fixed_c = *fixed;

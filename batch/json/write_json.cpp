@@ -209,19 +209,40 @@ ordered_json item(const Outcome& o, std::size_t i) {
     ordered_json j;
     j["number"] = i + 1;
     j["label"] = i < o.labels.size() ? o.labels[i] : std::string();
-    j["reference"] = group(o, o.reference, i);
-    j["focal"] = group(o, o.focal, i);
-    ordered_json equated = ordered_json::object();
-    if (model_has(o.run.model, o.run.has_matrices, Parameter::A))
-        equated["a"] = number(o.focal_a_equated[i]);
-    equated["b"] = number(o.focal_b_equated[i]);
-    j["focal_equated"] = equated;
+    const bool polytomous = o.is_polytomous_item(i);
+    if (o.polytomous) {
+        j["model"] = item_model_name(o.polytomous->models[i]);
+        j["categories"] = polytomous ? o.polytomous->reference[i].categories() : 2;
+    }
+    if (polytomous) {
+        // A polytomous item's parameters: its slope and the array of its
+        // steps b1..bm, in each group and the focal ones equated.
+        auto steps = [](const PolytomousItem& x) {
+            ordered_json g;
+            g["a"] = number(static_cast<float>(x.a));
+            g["b"] = ordered_json::array();
+            for (int k = 1; k <= x.steps; ++k) g["b"].push_back(number(static_cast<float>(x.parameter(k))));
+            return g;
+        };
+        j["reference"] = steps(o.polytomous->reference[i]);
+        j["focal"] = steps(o.polytomous->focal[i]);
+        j["focal_equated"] = steps(o.polytomous->focal_equated[i]);
+    } else {
+        j["reference"] = group(o, o.reference, i);
+        j["focal"] = group(o, o.focal, i);
+        ordered_json equated = ordered_json::object();
+        if (model_has(o.run.model, o.run.has_matrices, Parameter::A))
+            equated["a"] = number(o.focal_a_equated[i]);
+        equated["b"] = number(o.focal_b_equated[i]);
+        j["focal_equated"] = equated;
+    }
     for (const outcome::StatisticFields& s : outcome::statistic_fields()) {
         const outcome::Status status = outcome::status_of(o, i, s.statistic);
         const bool shown = outcome::values_shown(status);
         ordered_json stat;
         for (const outcome::ValueField& v : s.values) {
-            const bool computed = shown && (o.run.has_matrices || !v.needs_matrices);
+            const bool computed = shown && (o.run.has_matrices || !v.needs_matrices) &&
+                                  (v.polytomous || !polytomous);
             stat[v.json] = computed ? number((o.results.*v.column)[i]) : ordered_json(nullptr);
         }
         if (s.category != nullptr)

@@ -98,7 +98,8 @@ inline constexpr FieldDoc REPLICATION_DOCS[] = {
 // A group's parameter, by parameter_name.
 inline constexpr FieldDoc PARAMETER_DOCS[] = {
     {"a", "the discrimination a"},
-    {"b", "the difficulty b"},
+    {"b", "the difficulty b (in JSON, a polytomous item's array of its thresholds or steps "
+          "b1..bm)"},
     {"c", "the lower asymptote c"},
     {"var_a", "the sampling variance of a"},
     {"var_b", "the sampling variance of b"},
@@ -106,6 +107,9 @@ inline constexpr FieldDoc PARAMETER_DOCS[] = {
     {"cov_ab", "the sampling covariance of a and b"},
     {"cov_ac", "the sampling covariance of a and c"},
     {"cov_bc", "the sampling covariance of b and c"},
+    {"b1", "the polytomous item's first threshold (graded) or step (partial credit), b1; "
+           "columns b2..bm follow up to the test's largest m, empty beyond the item's own m and "
+           "for a dichotomous item"},
 };
 
 // The CSV columns that are not a statistic's, a replicated index's or a
@@ -115,6 +119,12 @@ inline constexpr FieldDoc CSV_DOCS[] = {
     {"label", "the item's label; empty when the files carry none"},
     {"focal_a_equated", "the focal discrimination on the reference scale, a/A"},
     {"focal_b_equated", "the focal difficulty on the reference scale, A*b + K"},
+    {"model", "in a test with polytomous items: the item's model, 1PL, 2PL, 3PL, GRM, GPCM or "
+              "PCM"},
+    {"categories", "in a test with polytomous items: the item's number of score categories, "
+                   "m + 1 (2 for a dichotomous item)"},
+    {"focal_b1_equated", "a polytomous item's focal b1 on the reference scale, A*b1 + K; "
+                         "columns up to bm follow as the b1..bm columns do"},
     {"anchor", "with linking: 1 when the item was named an anchor"},
     {"purified", "with linking: 1 when purification took the anchor out of the final "
                  "constants' anchors"},
@@ -325,7 +335,11 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"items[].focal", "the focal group's parameters of the item, by parameter name"},
     {"items[].focal_equated", "the focal a and b on the reference scale, a/A and A*b + K"},
     {"items[].focal_equated.a", "a/A"},
-    {"items[].focal_equated.b", "A*b + K"},
+    {"items[].focal_equated.b", "A*b + K (a polytomous item's: the array A*b_k + K)"},
+    {"items[].model", "in a test with polytomous items: the item's model, 1PL, 2PL, 3PL, GRM, "
+                      "GPCM or PCM"},
+    {"items[].categories", "in a test with polytomous items: the item's number of score "
+                           "categories, m + 1 (2 for a dichotomous item)"},
     {"items[].anchor", "with linking: whether the item was named an anchor"},
     {"items[].purified", "with linking: whether purification took the anchor out"},
     {"items[].replication", "with replication: each replicated index's fields, by index name"},

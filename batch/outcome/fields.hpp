@@ -21,6 +21,9 @@ struct ValueField {
     // Shown in the page's tables too; the dialogue's E(EUA), kept in CSV
     // and JSON for the report it stands beside, is not.
     bool on_page = true;
+    // Given for a polytomous item too (the EUA's moments under the normal
+    // approximation are the dichotomous model's alone).
+    bool polytomous = true;
 };
 
 // A statistic: its values, and for a tested one its p-value column and
@@ -56,9 +59,9 @@ inline const std::vector<StatisticFields>& statistic_fields() {
          {{"eua", "value", &R::unsigned_area, false},
           // The dialogue's E(EUA), sqrt((1 - c)(2/pi)V), as its report
           // shows it; the half-normal mean (1 - c)sqrt((2/pi)V) beside it.
-          {"e_eua", "expected", &R::expected_unsigned_area, true, false},
-          {"mean_eua", "mean", &R::mean_unsigned_area, true},
-          {"var_eua", "variance", &R::unsigned_area_variance, true}}},
+          {"e_eua", "expected", &R::expected_unsigned_area, true, false, false},
+          {"mean_eua", "mean", &R::mean_unsigned_area, true, true, false},
+          {"var_eua", "variance", &R::unsigned_area_variance, true, true, false}}},
         {Statistic::H,
          {{"h", "value", &R::h_statistic, true},
           {"var_h", "variance", &R::h_variance, true},

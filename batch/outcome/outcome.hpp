@@ -16,6 +16,7 @@
 #include "common/status.hpp"
 #include "indices/dfit.hpp"
 #include "linking/record.hpp"
+#include "models/item.hpp"
 #include "linking/settings.hpp"
 #include "replication/replicate.hpp"
 #include "replication/settings.hpp"
@@ -122,6 +123,18 @@ struct ReplicationOutcome {
     replication::Drawing drawing{};
 };
 
+// A test with polytomous items: per item its model, and a polytomous
+// item's parameters (a, b_1..b_m) in each group, the focal ones as read and
+// on the reference scale (a / A, A b_k + K).  A polytomous item's entries
+// of the nine parameter columns hold its a alone.
+struct PolytomousOutcome {
+    std::vector<ItemModel> models;
+    std::vector<PolytomousItem> reference, focal, focal_equated;
+    int most_steps = 0;  // the test's largest m: the outputs' b1..bm columns
+
+    bool polytomous(std::size_t i) const { return is_polytomous(models[i]); }
+};
+
 // A group's calibration from its responses, when the job gives the group
 // by a response file: the run's figures, and per item of the outcome (in
 // its order) the estimates' standard errors and the item's status.
@@ -187,11 +200,14 @@ struct Outcome {
     std::optional<LinkingRecord> linking;   // absent when A and K were given
     DfitRecord dfit;
     std::optional<ReplicationOutcome> replication;  // absent without [replication]
+    std::optional<PolytomousOutcome> polytomous;    // absent when every item is dichotomous
     // The reference and the focal group's calibration; absent for a group
     // given by its parameters.
     std::array<std::optional<CalibrationRecord>, 2> calibrations;
     // linking.method = "concurrent": the likelihood-ratio test; else absent.
     std::optional<LikelihoodRatioRecord> likelihood_ratio;
+
+    bool is_polytomous_item(std::size_t i) const { return polytomous && polytomous->polytomous(i); }
 };
 
 }  // namespace torvex::outcome

@@ -9,7 +9,11 @@
 #include "indices/interval_areas.hpp"
 #include "indices/kernel.hpp"
 #include "indices/lord.hpp"
+#include "numeric/single.hpp"
 #include "parallel/pool.hpp"
+#include "polytomous/areas.hpp"
+#include "polytomous/linking.hpp"
+#include "polytomous/lord.hpp"
 #include "run/linked.hpp"
 #include "run/compute_dfit.hpp"
 #include "run/p_families.hpp"
@@ -181,7 +185,112 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
     return text;
 }
 
+// The settings of a polytomous item's kernels under the run.
+PolytomousSettings polytomous_settings(const RunSettings& run, ItemModel model) {
+    PolytomousSettings settings;
+    settings.family = polytomous_family(item_model_info(model).family);
+    settings.D = static_cast<double>(run.D);
+    settings.theta_low = static_cast<double>(run.theta_low);
+    settings.theta_high = static_cast<double>(run.theta_high);
+    return settings;
+}
+
+// Item i's pair: the reference item and the focal one on the reference
+// scale, each with its matrix (the focal one carried by J S J).
+struct PairStore {
+    PolytomousPair pair;
+    std::vector<double> reference, focal;
+};
+void polytomous_pair(const RunSettings& run, const Groups& groups, std::size_t i, PairStore& s) {
+    const double A = static_cast<double>(run.equating.A);
+    s.pair.reference = groups.reference_items[i];
+    s.pair.focal = equated_polytomous(groups.focal_items[i], run.equating);
+    s.reference = groups.reference_blocks[i];
+    s.focal = groups.focal_blocks[i];
+    if (!s.focal.empty()) equate_covariance(s.focal, s.pair.focal.parameters(), A);
+    s.pair.reference_covariance = s.reference;
+    s.pair.focal_covariance = s.focal;
+}
+
+// Every index of a polytomous item into the run's columns: its signed area
+// with its test, the unsigned area, the interval's areas and Lord's
+// chi-square on (a, b_1..b_m), and with linked constants both tests with
+// the linking error; H and the ETS class have no polytomous form.  The
+// DFIT indices come with the test's other items (compute_dfit).
+void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_t i,
+                        const LinkedError& linked, Status unlinked, outcome::Outcome& out) {
+    const std::optional<linking::ConstantsError>& error = linked.error;
+    outcome::ResultColumns& r = out.results;
+    std::vector<Status>& s = out.status[i];
+    PairStore store;
+    polytomous_pair(run, groups, i, store);
+    const PolytomousSettings settings = polytomous_settings(run, groups.models[i]);
+    const PolytomousPair& pair = store.pair;
+    auto set = [&](Statistic st, Status status) { s[static_cast<int>(st)] = status; };
+
+    const PolytomousChiSquare chi = polytomous_lord_chi_square(settings, pair);
+    r.chi_square[i] = to_single(chi.chi_square);
+    r.chi_square_p[i] = chi.p;
+    set(Statistic::CHI, chi.status);
+    const PolytomousSignedArea esa = polytomous_signed_area(settings, pair);
+    r.signed_area[i] = to_single(esa.area);
+    r.signed_area_variance[i] = to_single(esa.variance);
+    r.signed_area_z[i] = to_single(esa.z);
+    r.signed_area_p[i] = esa.p;
+    set(Statistic::ESA, esa.status);
+    const PolytomousAreas line = polytomous_line_areas(settings, pair);
+    r.unsigned_area[i] = to_single(line.unsigned_area);
+    set(Statistic::EUA, line.status);
+    const PolytomousAreas interval = polytomous_interval_areas(settings, pair);
+    r.closed_signed_area[i] = to_single(interval.signed_area);
+    r.closed_unsigned_area[i] = to_single(interval.unsigned_area);
+    set(Statistic::CSA, interval.status);
+    set(Statistic::CUA, interval.status);
+    if (!run.has_matrices) {
+        set(Statistic::CHI, Status::NotForModel);
+        set(Statistic::CHI_LINKED, Status::NotForModel);
+        set(Statistic::ESA_LINKED, Status::NotForModel);
+    } else if (!error) {
+        set(Statistic::CHI_LINKED, unlinked);
+        set(Statistic::ESA_LINKED, unlinked);
+    } else {
+        // Over mixed anchors, the item's covariances with A and K as the
+        // linking gives them; over dichotomous anchors alone a polytomous
+        // item is no anchor and its block is independent of every other
+        // item's, so its estimates have no covariance with A and K.
+        const double A = static_cast<double>(run.equating.A), K = static_cast<double>(run.equating.K);
+        PolytomousLinking linking;
+        if (linked.mixed) {
+            linking = linked.mixed->polytomous_item(i, A, K);
+        } else {
+            linking.A = A;
+            linking.K = K;
+            linking.var_A = error->se_A * error->se_A;
+            linking.var_K = error->se_K * error->se_K;
+            linking.cov_AK = error->cov_AK;
+        }
+        const PolytomousChiSquare chi_linked = polytomous_lord_chi_square(settings, pair, linking);
+        r.chi_square_linked[i] = to_single(chi_linked.chi_square);
+        r.chi_square_linked_p[i] = chi_linked.p;
+        set(Statistic::CHI_LINKED, chi_linked.status);
+        const PolytomousSignedArea esa_linked = polytomous_signed_area(settings, pair, linking);
+        r.signed_area_linked_variance[i] = to_single(esa_linked.variance);
+        r.signed_area_linked_z[i] = to_single(esa_linked.z);
+        r.signed_area_linked_p[i] = esa_linked.p;
+        set(Statistic::ESA_LINKED, esa_linked.status);
+    }
+    for (Statistic st : {Statistic::H, Statistic::H_LINKED, Statistic::ETS})
+        set(st, Status::NotForModel);
+}
+
 }  // namespace
+
+PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating) {
+    PolytomousItem out =
+        equated_item(focal, static_cast<double>(equating.A), static_cast<double>(equating.K));
+    for (int j = 0; j < out.parameters(); ++j) out.parameter(j) = to_single(out.parameter(j));
+    return out;
+}
 
 void compute(const RunSettings& run, const Groups& groups, outcome::Outcome& out,
              std::ostream& warnings, const ProgressCallback& progress) {
@@ -236,6 +345,10 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
         const std::size_t last = std::min(n, first + BLOCK);
         const bool parallel = static_cast<double>(last - first) * work_per_item > PARALLEL_WORK;
         torvex::parallel::for_range(first, last, 64, [&](std::size_t i) {
+            if (groups.polytomous(i)) {
+                polytomous_indices(run, groups, i, linked, unlinked, out);
+                return;
+            }
             const ItemParameters g1 = groups.reference.item(i);
             const ItemParameters g2 = groups.focal.item(i);
             std::vector<Status>& s = out.status[i];
@@ -292,6 +405,17 @@ void compute(const RunSettings& run, const Groups& groups, const AbilitySettings
             item_text[i] = item_warnings(groups, s, trace, i);
         }, parallel ? 0 : 1);
         if (progress) progress(last, n);
+    }
+    if (!groups.models.empty()) {
+        outcome::PolytomousOutcome& p = out.polytomous.emplace();
+        p.models = groups.models;
+        p.reference = groups.reference_items;
+        p.focal = groups.focal_items;
+        p.focal_equated.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            p.focal_equated[i] = equated_polytomous(groups.focal_items[i], run.equating);
+            if (groups.polytomous(i)) p.most_steps = std::max(p.most_steps, groups.reference_items[i].steps);
+        }
     }
     compute_dfit(run, groups, ability_points(abilities, run.equating, estimates, out.dfit), out);
     for (const std::string& text : item_text) warnings << text;

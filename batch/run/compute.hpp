@@ -13,6 +13,7 @@
 #include "common/abilities.hpp"
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
+#include "models/item.hpp"
 #include "outcome/outcome.hpp"
 #include "tables/covariance.hpp"
 
@@ -35,8 +36,23 @@ struct Groups {
     // CAB, CAC, CBC columns as well; the cross-item covariances are here
     // only.  See tables/covariance.hpp for its rows and layout.
     std::optional<tables::CovarianceMatrix> reference_covariance, focal_covariance;
+    // A test with polytomous items: per item its model (empty when every
+    // item is the run's dichotomous model), and for a polytomous item each
+    // group's (a, b_1..b_m) with its covariance matrix ((m + 1)^2 by rows,
+    // empty without matrices).  A polytomous item's entries of the nine
+    // columns hold a alone (b, c and the matrix's entries NaN), and the
+    // dichotomous kernels never see it.
+    std::vector<ItemModel> models;
+    std::vector<PolytomousItem> reference_items, focal_items;
+    std::vector<std::vector<double>> reference_blocks, focal_blocks;
+    bool polytomous(std::size_t i) const { return !models.empty() && is_polytomous(models[i]); }
     std::size_t items() const { return reference.items(); }
 };
+
+// A polytomous focal item on the reference scale, a / A and A b_k + K,
+// each rounded once as every stored parameter is (as the dichotomous
+// kernels round a2 / A and A b2 + K).
+PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating);
 
 // Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;

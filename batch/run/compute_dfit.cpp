@@ -6,6 +6,7 @@
 
 #include "common/work.hpp"
 #include "parallel/pool.hpp"
+#include "polytomous/dfit.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -27,6 +28,22 @@ AbilityPoints slice(const AbilityPoints& points, std::size_t first, std::size_t 
     out.weight.assign(points.weight.begin() + static_cast<std::ptrdiff_t>(first),
                       points.weight.begin() + static_cast<std::ptrdiff_t>(last));
     return out;
+}
+
+// A polytomous item's settings and its pair (the focal item on the
+// reference scale; the differences need no matrices).
+PolytomousSettings polytomous_dfit_settings(const RunSettings& run, const Groups& groups,
+                                            std::size_t i) {
+    PolytomousSettings settings;
+    settings.family = polytomous_family(item_model_info(groups.models[i]).family);
+    settings.D = static_cast<double>(run.D);
+    return settings;
+}
+PolytomousPair polytomous_dfit_pair(const RunSettings& run, const Groups& groups, std::size_t i) {
+    PolytomousPair pair;
+    pair.reference = groups.reference_items[i];
+    pair.focal = equated_polytomous(groups.focal_items[i], run.equating);
+    return pair;
 }
 
 }  // namespace
@@ -79,7 +96,11 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
         std::vector<double> d(last - first);
         for (std::size_t i = 0; i < n; ++i) {
             if (!taken[i]) continue;
-            dfit_differences(run, part, groups.reference.item(i), groups.focal.item(i), d);
+            if (groups.polytomous(i))
+                polytomous_differences(polytomous_dfit_settings(run, groups, i), part,
+                                       polytomous_dfit_pair(run, groups, i), d);
+            else
+                dfit_differences(run, part, groups.reference.item(i), groups.focal.item(i), d);
             add_differences(d, sum);
         }
     }, parallel_for(work) ? 0 : 1);
@@ -90,7 +111,11 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
         for (std::size_t i = begin; i < end; ++i) {
             if (!taken[i]) continue;
             const ItemParameters g1 = groups.reference.item(i), g2 = groups.focal.item(i);
-            const DfitItem item = dfit_item(run, points, g1, g2, d);
+            const bool polytomous = groups.polytomous(i);
+            const DfitItem item =
+                polytomous ? polytomous_dfit_item(polytomous_dfit_settings(run, groups, i), points,
+                                                  polytomous_dfit_pair(run, groups, i), d)
+                           : dfit_item(run, points, g1, g2, d);
             r.NCDIF[i] = item.NCDIF;
             r.SIGNED[i] = item.SIGNED;
             r.UNSIGNED[i] = item.UNSIGNED;
@@ -99,7 +124,7 @@ void compute_dfit(const RunSettings& run, const Groups& groups, const AbilityPoi
             status(i, Statistic::SIGNED_DIFFERENCE) = item.signed_difference;
             status(i, Statistic::UNSIGNED_DIFFERENCE) = item.unsigned_difference;
             status(i, Statistic::CDIF) = std::isnan(r.CDIF[i]) ? Status::NotANumber : Status::Computed;
-            if (run.has(Statistic::ETS)) {
+            if (run.has(Statistic::ETS) && !polytomous) {
                 const EtsDelta e = ets_delta(run, g1, g2);
                 r.DELTA[i] = e.DELTA;
                 r.ETS[i] = e.category;

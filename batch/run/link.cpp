@@ -12,6 +12,7 @@
 #include "linking/methods.hpp"
 #include "linking/purify.hpp"
 #include "outcome/fields.hpp"
+#include "run/linked.hpp"
 #include "run/replicate.hpp"
 #include "numeric/single.hpp"
 
@@ -30,6 +31,19 @@ linking::GroupParameters parameters(const GroupParameters& g) {
 std::vector<int> checked_anchors(const linking::Settings& settings, const RunSettings& run,
                                  const Groups& groups) {
     const std::vector<int> anchors = linking::resolve_anchors(groups.labels, settings.anchors);
+    // Graded and partial credit anchors beside dichotomous ones: linked
+    // over all of them, without purification (which flags and drops
+    // dichotomous anchors only).
+    if (has_polytomous_anchor(groups, anchors)) {
+        if (settings.purify.enabled)
+            throw linking::Error(
+                linking::Fault::BadSetting,
+                "purification over polytomous anchors is not in batch runs yet: name the "
+                "dichotomous items in linking.anchors, or leave purification out",
+                -1);
+        linking::check_anchors(settings.method, mixed_anchors(run, groups, anchors).anchors);
+        return anchors;
+    }
     const ModelKind model = run.model;
     linking::check_anchors(settings.method,
                            linking::anchor_parameters(model, parameters(groups.reference),
@@ -110,6 +124,21 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
             }
             return flagged_items(o, statistic, threshold);
         };
+    }
+    if (has_polytomous_anchor(groups, anchors)) {
+        const linking::Constants c = linking::link(settings.method, kind, static_cast<double>(run.D),
+                                                   mixed_anchors(run, groups, anchors).anchors,
+                                                   settings.criterion);
+        linking::Record record{settings, {}, true, std::nullopt};
+        linking::Round round;
+        round.A = c.A;
+        round.K = c.K;
+        round.criterion = c.criterion;
+        round.iterations = c.iterations;
+        round.anchors = anchors;
+        record.rounds.push_back(round);
+        run.equating = {to_single(c.A), to_single(c.K)};
+        return record;
     }
     linking::Record record =
         linking::link_items(settings, kind, static_cast<double>(run.D), parameters(groups.reference),

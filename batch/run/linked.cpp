@@ -40,10 +40,88 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
     return c;
 }
 
+bool has_polytomous_anchor(const Groups& groups, std::span<const int> anchors) {
+    for (int number : anchors)
+        if (groups.polytomous(static_cast<std::size_t>(number - 1))) return true;
+    return false;
+}
+
+MixedAnchorItems mixed_anchors(const RunSettings& run, const Groups& groups,
+                               std::span<const int> anchors) {
+    MixedAnchorItems out;
+    std::vector<int> dichotomous;
+    for (int number : anchors)
+        if (!groups.polytomous(static_cast<std::size_t>(number - 1))) dichotomous.push_back(number);
+    out.anchors.dichotomous = linking::anchor_parameters(run.model, parameters(groups.reference),
+                                                         parameters(groups.focal), dichotomous);
+    out.items = dichotomous;
+    for (int number : anchors) {
+        const auto i = static_cast<std::size_t>(number - 1);
+        if (!groups.polytomous(i)) continue;
+        out.anchors.polytomous.push_back(
+            {polytomous_family(item_model_info(groups.models[i]).family), groups.reference_items[i],
+             groups.focal_items[i]});
+        out.items.push_back(number);
+    }
+    return out;
+}
+
+namespace {
+
+// A group's own blocks over every item's parameter vector: (a, b, c) of a
+// dichotomous item from its columns, (a, b_1..b_m) of a polytomous one.
+linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
+                                           const std::vector<std::vector<double>>& polytomous,
+                                           const Groups& groups) {
+    using P = Parameter;
+    const P cells[3][3] = {{P::VA, P::CAB, P::CAC}, {P::CAB, P::VB, P::CBC}, {P::CAC, P::CBC, P::VC}};
+    linking::MixedGroupCovariance c;
+    c.blocks.resize(group.items());
+    for (std::size_t i = 0; i < group.items(); ++i) {
+        if (groups.polytomous(i)) {
+            c.blocks[i] = polytomous[i];
+            continue;
+        }
+        const ItemParameters item = group.item(i);
+        c.blocks[i].resize(9);
+        for (std::size_t p = 0; p < 3; ++p)
+            for (std::size_t q = 0; q < 3; ++q) c.blocks[i][p * 3 + q] = item[cells[p][q]];
+    }
+    return c;
+}
+
+// The error of constants linked over mixed anchors, from each item's own
+// block (a test with polytomous items reads no covariance file).
+LinkedError mixed_error(const linking::Settings& settings, const RunSettings& run,
+                        const Groups& groups, const linking::Round& round) {
+    LinkedError out;
+    const MixedAnchorItems mixed = mixed_anchors(run, groups, round.anchors);
+    const bool curve = settings.method == linking::Method::Haebara ||
+                       settings.method == linking::Method::StockingLord;
+    try {
+        const linking::LinkingJacobian jacobian = linking::linking_jacobian(
+            settings.method, run.model, static_cast<double>(run.D), mixed.anchors, round.A, round.K,
+            curve ? linking::quadrature(settings.criterion) : linking::Quadrature{},
+            settings.criterion.symmetric);
+        out.mixed = linking::items_linking(
+            jacobian, linking::parameter_layout(mixed.anchors), mixed.items, mixed.items,
+            mixed_blocks(groups.reference, groups.reference_blocks, groups),
+            mixed_blocks(groups.focal, groups.focal_blocks, groups));
+    } catch (const linking::Error&) {
+        return out;
+    }
+    const linking::LinkingError& e = out.mixed->error;
+    out.error = linking::ConstantsError{std::sqrt(e.var_A), std::sqrt(e.var_K), e.cov_AK, false};
+    return out;
+}
+
+}  // namespace
+
 LinkedError linked_error(const linking::Settings& settings, const RunSettings& run,
                          const Groups& groups, const linking::Round& round) {
     LinkedError out;
     if (!run.has_matrices) return out;
+    if (has_polytomous_anchor(groups, round.anchors)) return mixed_error(settings, run, groups, round);
     const bool full = groups.reference_covariance && groups.focal_covariance;
     const linking::AnchorParameters anchors = linking::anchor_parameters(
         run.model, parameters(groups.reference), parameters(groups.focal), round.anchors);

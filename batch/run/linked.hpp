@@ -5,10 +5,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/settings.hpp"
 #include "indices/linking_term.hpp"
 #include "linking/item_linking.hpp"
+#include "linking/mixed.hpp"
 #include "linking/record.hpp"
 #include "run/compute.hpp"
 
@@ -20,10 +23,26 @@ struct LinkedError {
     // positive definite.
     std::optional<linking::ConstantsError> error;
     linking::ItemsLinking items;  // with `error`
+    // With polytomous anchors: every item's covariances with A and K over
+    // the mixed anchors (then `items` is empty).
+    std::optional<linking::MixedItemsLinking> mixed;
 
     // Item i's LinkingCovariance (only with `error`).
-    LinkingCovariance item(std::size_t i) const { return items.item(i); }
+    LinkingCovariance item(std::size_t i) const {
+        return mixed ? mixed->dichotomous_item(i) : items.item(i);
+    }
 };
+
+// The anchors of a test with polytomous items: the dichotomous ones (in
+// ascending order) under the run's model, then the polytomous ones, and
+// each anchor's item number in that order.
+struct MixedAnchorItems {
+    linking::MixedAnchors anchors;
+    std::vector<int> items;
+};
+bool has_polytomous_anchor(const Groups& groups, std::span<const int> anchors);
+MixedAnchorItems mixed_anchors(const RunSettings& run, const Groups& groups,
+                               std::span<const int> anchors);
 
 // A group's covariance as the linking error and the replication's draws
 // take it: with `full`, its file's matrix with the row of every item's a, b

@@ -13,7 +13,9 @@
 #include "job/bounds.hpp"
 #include "job/linking_faults.hpp"
 #include "linking/error.hpp"
+#include "linking/anchors.hpp"
 #include "run/link.hpp"
+#include "run/linked.hpp"
 #include "run/replicate.hpp"
 
 #ifndef TORVEX_VERSION
@@ -80,6 +82,7 @@ std::vector<int> job_anchors(const job::Job& job, const GroupsReading& reading,
     std::string shown;
     for (const int number : anchors) {
         const auto i = static_cast<std::size_t>(number - 1);
+        if (reading.groups.polytomous(i)) continue;  // read whole or refused
         std::string missing;
         for (const auto& [group, name] : {std::pair{&reading.groups.reference, "reference"},
                                           std::pair{&reading.groups.focal, "focal"}})
@@ -126,8 +129,45 @@ bool points_within_single(const AbilitySettings& a, const Equating& equating) {
 
 }  // namespace
 
+// The anchors the job names, as item numbers (none when a name matches no
+// item: the linking check reports that).
+std::vector<int> job_anchor_numbers(const job::Job& job, const GroupsReading& reading) {
+    try {
+        return linking::resolve_anchors(reading.groups.labels, job.linking.anchors);
+    } catch (const linking::Error&) {
+        return {};
+    }
+}
+
+// What batch runs do not yet give for a test with polytomous items, each
+// refused at its key: the fixed-width report (the dialogue's, of
+// dichotomous items), replication relinked over polytomous anchors and
+// several focal groups.
+void polytomous_faults(const job::Job& job, const GroupsReading& reading,
+                       std::vector<Diagnostic>& faults) {
+    if (!reading.complete || reading.groups.models.empty()) return;
+    bool any = false;
+    for (std::size_t i = 0; i < reading.groups.items(); ++i) any = any || reading.groups.polytomous(i);
+    if (!any) return;
+    auto refuse = [&](const std::string& key, const std::string& what) {
+        faults.push_back({FaultKind::Settings, job.place_of(key),
+                          key + ": the test has polytomous items, and " + what});
+    };
+    if (job.outputs.report)
+        refuse("outputs.report", "the fixed-width report holds dichotomous items only: ask for "
+                                 "the CSV or JSON output instead");
+    if (job.replication && job.replication->relink && job.linking.method != linking::Method::Given &&
+        has_polytomous_anchor(reading.groups, job_anchor_numbers(job, reading)))
+        refuse("replication.relink", "relinking every draw over polytomous anchors is not in batch "
+                                     "runs yet: name the dichotomous items in linking.anchors, or "
+                                     "set replication.relink = false");
+    if (!job.focals.empty())
+        refuse("focal", "a test with polytomous items is run against one focal group");
+}
+
 void constant_faults(const job::Job& job, const GroupsReading& reading,
                      std::vector<Diagnostic>& faults) {
+    polytomous_faults(job, reading, faults);
     const bool given = job.linking.method == linking::Method::Given;
     const Equating& e = job.run.equating;
     auto fault = [&](const char* key, const std::string& what) {
@@ -162,7 +202,7 @@ void constant_faults(const job::Job& job, const GroupsReading& reading,
     std::size_t bad = 0, first = 0;
     bool by_k = false;
     for (std::size_t i = 0; i < g.items(); ++i) {
-        if (!g.missing.empty() && g.missing[i] != 0) continue;
+        if ((!g.missing.empty() && g.missing[i] != 0) || g.polytomous(i)) continue;
         const ItemCurves curves = item_curves(job.run, g.reference.item(i), g.focal.item(i));
         if (std::isfinite(curves.focal.a) && std::isfinite(curves.focal.b)) continue;
         if (bad++ == 0) {

@@ -11,6 +11,7 @@
 #include "tables/covariance.hpp"
 #include "tables/frame.hpp"
 #include "tables/matching.hpp"
+#include "tables/polytomous.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::batch {
@@ -118,7 +119,8 @@ namespace {
 
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
-                               const tables::Frame* frame, std::vector<Diagnostic>& faults) {
+                               const tables::Frame* frame, std::vector<Diagnostic>& faults,
+                               tables::PolytomousReading& polytomous) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
@@ -137,7 +139,32 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
         frame ? tables::read_frame(*frame, options)
               : tables::read_table(source.file.path, form, source.file.skip, options);
     add_table_faults(reading.faults, faults);
-    if (reading.faults.empty()) {
+    // Polytomous items, when the table may hold some: their rows are read
+    // by their own columns, and the dichotomous columns are needed only
+    // when some row is dichotomous.
+    bool dichotomous_rows = true;
+    if (reading.faults.empty() && tables::may_be_polytomous(reading.table, job.item_model)) {
+        tables::PolytomousOptions poly;
+        poly.job_model = job.item_model;
+        poly.dichotomous = dichotomous_item_model(job.run.model);
+        poly.has_matrices = options.has_matrices;
+        poly.zero_covariances = job.zero_covariances;
+        poly.D = job.run.D;
+        poly.decimal = options.decimal;
+        poly.group = source.which;
+        polytomous = tables::read_polytomous(reading.table, source.file.path, poly);
+        faults.insert(faults.end(), polytomous.faults.begin(), polytomous.faults.end());
+        if (!polytomous.faults.empty()) return std::move(reading.table);
+        dichotomous_rows = false;
+        for (ItemModel m : polytomous.rows.models) dichotomous_rows = dichotomous_rows || !is_polytomous(m);
+        if (polytomous.any && from_file)
+            faults.push_back({FaultKind::Settings, job.place_of(std::string(source.which) + ".covariance"),
+                              std::string(source.which) +
+                                  ".covariance: a covariance file is read for dichotomous items "
+                                  "only; give the polytomous items' variances and covariances in "
+                                  "the table's columns (var_b1, cov_ab1, ...)"});
+    }
+    if (reading.faults.empty() && dichotomous_rows) {
         add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
                                                options.has_matrices, job.zero_covariances),
                          faults);
@@ -239,6 +266,59 @@ void check_unused_c(const job::Job& job, const char* which, const job::GroupFile
                           "or drop the column"});
 }
 
+// The polytomous items of both groups in the run's item order: each item
+// the same model in both groups, with as many categories in each.
+void polytomous_items(const job::Job& job, const tables::Table (&read)[2],
+                      const tables::PolytomousReading (&polytomous)[2],
+                      const tables::Matching& matching, Groups& groups,
+                      std::vector<Diagnostic>& faults) {
+    const std::size_t n = matching.reference_rows.size();
+    const ItemModel dichotomous = dichotomous_item_model(job.run.model);
+    auto model_of = [&](int g, std::size_t row) {
+        const tables::PolytomousRows& rows = polytomous[g].rows;
+        return row < rows.models.size() ? rows.models[row] : dichotomous;
+    };
+    groups.models.assign(n, dichotomous);
+    groups.reference_items.assign(n, PolytomousItem{});
+    groups.focal_items.assign(n, PolytomousItem{});
+    groups.reference_blocks.assign(n, {});
+    groups.focal_blocks.assign(n, {});
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r0 = static_cast<std::size_t>(matching.reference_rows[i]);
+        const auto r1 = static_cast<std::size_t>(matching.focal_rows[i]);
+        const ItemModel m0 = model_of(0, r0), m1 = model_of(1, r1);
+        const std::string item =
+            "item " + std::to_string(i + 1) +
+            (groups.labels[i].empty() ? std::string() : " (\"" + groups.labels[i] + "\")");
+        const Place place = r1 < read[1].lines.size()
+                                ? Place::in_file(job.focal.path, read[1].lines[r1])
+                                : Place::in_file(job.focal.path);
+        if (m0 != m1) {
+            faults.push_back({FaultKind::Input, place,
+                              item + ": the model is " + item_model_name(m0) +
+                                  " in the reference group and " + item_model_name(m1) +
+                                  " in the focal group; an item is compared under one model"});
+            continue;
+        }
+        groups.models[i] = m0;
+        if (!is_polytomous(m0)) continue;
+        const PolytomousItem& x = polytomous[0].rows.items[r0];
+        const PolytomousItem& y = polytomous[1].rows.items[r1];
+        if (x.steps != y.steps) {
+            faults.push_back({FaultKind::Input, place,
+                              item + ": the item has " + std::to_string(x.categories()) +
+                                  " categories in the reference group and " +
+                                  std::to_string(y.categories()) +
+                                  " in the focal group; both groups must score it alike"});
+            continue;
+        }
+        groups.reference_items[i] = x;
+        groups.focal_items[i] = y;
+        groups.reference_blocks[i] = polytomous[0].rows.covariance[r0];
+        groups.focal_blocks[i] = polytomous[1].rows.covariance[r1];
+    }
+}
+
 // Per item, the parameters it misses in either group (see Groups::missing);
 // empty when none misses any.
 std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& groups,
@@ -246,6 +326,7 @@ std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& 
     std::vector<std::uint32_t> missing(groups.items(), 0);
     items_missing = 0;
     for (std::size_t i = 0; i < groups.items(); ++i) {
+        if (groups.polytomous(i)) continue;  // read whole or refused
         for (Parameter p : ALL_PARAMETERS) {
             if (!run.has(p)) continue;
             if (std::isnan(groups.reference[p][i])) missing[i] |= 1u << static_cast<int>(p);
@@ -311,6 +392,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
     tables::Table read[2];
+    tables::PolytomousReading polytomous[2];
     std::vector<Diagnostic> faults[2];
     // Tables are read side by side (the focal one on a thread of its own);
     // record-format files by the record facility, one after the other on
@@ -319,14 +401,29 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         const GroupSource& source = sources[g];
         if (!source.file.readable) return;
         if (source.file.form == job::FileForm::Record && frames[g] == nullptr) {
+            if (job.item_model)
+                faults[g].push_back({FaultKind::Settings, job.place_of("model.family"),
+                                     "model.family: polytomous items are read from tables (csv "
+                                     "or table), not under a record format"});
             read_record_group(job, *records, source, read[g].columns, faults[g]);
             return;
         }
-        read[g] = read_table_group(job, source, frames[g], faults[g]);
+        read[g] = read_table_group(job, source, frames[g], faults[g], polytomous[g]);
         if (faults[g].empty()) check_unused_c(job, source.which, source.file, read[g], faults[g]);
         if (faults[g].empty())
             read[g].columns = tables::model_columns(read[g], job.run.model,
                                                     job.run.has_matrices && source.file.covariance.empty());
+        // A polytomous row holds its a alone in the nine columns.
+        if (faults[g].empty() && polytomous[g].any) {
+            GroupParameters& columns = read[g].columns;
+            columns.resize(std::max(columns.items(), tables::rows(read[g])));
+            const tables::PolytomousRows& rows = polytomous[g].rows;
+            for (std::size_t r = 0; r < rows.models.size(); ++r) {
+                if (!is_polytomous(rows.models[r])) continue;
+                for (Parameter p : ALL_PARAMETERS) columns[p][r] = NAN;
+                columns[Parameter::A][r] = static_cast<float>(rows.items[r].a);
+            }
+        }
     };
     const bool both_tables = job.reference.form != job::FileForm::Record &&
                              job.focal.form != job::FileForm::Record;
@@ -389,6 +486,9 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
             groups.labels[i] = read[1].labels[row1];
     }
     read_covariances(job, read, matching, groups, matrices, reading.faults);
+    if (!reading.faults.empty()) return reading;
+    if (polytomous[0].any || polytomous[1].any)
+        polytomous_items(job, read, polytomous, matching, groups, reading.faults);
     if (!reading.faults.empty()) return reading;
     groups.missing = missing_inputs(job.run, groups, reading.items_missing);
     check_fixed_c(job, groups, reading.faults);

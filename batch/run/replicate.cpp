@@ -7,6 +7,8 @@
 #include "adjust/adjust.hpp"
 #include "run/compute_dfit.hpp"
 #include "run/linked.hpp"
+#include "replication/polytomous.hpp"
+#include "replication/relink.hpp"
 #include "replication/replicate.hpp"
 
 namespace torvex::batch {
@@ -35,8 +37,33 @@ void compute_replication(const RunSettings& run, const Groups& groups,
         if (files[g]->has_value()) matrices[g] = group_covariance(*files[g], *own[g], true);
     const replication::FullCovariances full{files[0]->has_value() ? &matrices[0] : nullptr,
                                             files[1]->has_value() ? &matrices[1] : nullptr};
-    r.items = replication::replicate(run, settings, groups.reference, groups.focal, groups.missing,
+    // A test with polytomous items: the dichotomous engine takes the
+    // dichotomous items (the polytomous ones marked missing, so that it
+    // draws nothing for them), and the polytomous engine the others, with
+    // each draw's constants relinked over the same dichotomous anchors.
+    std::vector<std::uint32_t> missing = groups.missing;
+    std::vector<replication::PolytomousEstimates> polytomous;
+    std::vector<std::uint32_t> rows;
+    for (std::size_t i = 0; i < groups.models.size(); ++i) {
+        if (!groups.polytomous(i)) continue;
+        if (missing.empty()) missing.assign(groups.items(), 0);
+        missing[i] = 1;
+        polytomous.push_back({polytomous_family(item_model_info(groups.models[i]).family),
+                              groups.reference_items[i], groups.focal_items[i],
+                              groups.reference_blocks[i], groups.focal_blocks[i]});
+        rows.push_back(static_cast<std::uint32_t>(i));
+    }
+    r.items = replication::replicate(run, settings, groups.reference, groups.focal, missing,
                                      &points, relink ? &*relink : nullptr, full, &r.drawing);
+    if (!polytomous.empty()) {
+        std::vector<replication::DrawConstants> constants;
+        if (relink)
+            constants = replication::draw_constants(run, settings, *relink, groups.reference,
+                                                    groups.focal);
+        const std::vector<replication::PolytomousReplication> items =
+            replication::replicate_polytomous(run, settings, polytomous, rows, &points, constants);
+        for (std::size_t k = 0; k < rows.size(); ++k) r.items[rows[k]] = items[k].item;
+    }
     const std::size_t n = r.items.size();
     for (const replication::IndexInfo& info : replication::INDICES) {
         std::vector<float> p(n, 0.0f);

@@ -83,6 +83,11 @@ private:
     // Whether the run reads the values of a column (a slope-intercept table's
     // d and its matrix entries give b's, the upper asymptote is checked).
     bool used(const ColumnName& column) const {
+        // A table that may hold polytomous items keeps the slope and its
+        // variance for them whatever the dichotomous model reads.
+        if (column.parameter && !r_.table.raw.empty() &&
+            (*column.parameter == Parameter::A || *column.parameter == Parameter::VA))
+            return true;
         if (column.parameter) return needed_[static_cast<int>(*column.parameter)];
         switch (column.extra) {
             case Extra::Intercept: return true;
@@ -103,6 +108,8 @@ private:
     bool first_row_ = true;
     // Per field of the header: the column it fills, if any.
     std::vector<const ColumnName*> columns_;
+    // Per field of the header: its entry of Table::raw, or -1.
+    std::vector<int> raw_;
     std::size_t cell_faults_ = 0;
     // The field of options_.group_column, once the header is read.
     std::optional<std::size_t> group_field_;
@@ -114,6 +121,8 @@ private:
     };
     std::vector<Spare> spare_;
 };
+
+std::string trimmed_name(std::string_view name) { return std::string(trimmed(name)); }
 
 // The names R gives a header cell that is empty (read.csv: "X", "X.1";
 // readr: "...1"; pandas: "Unnamed: 0"), compared without regard to case.
@@ -298,6 +307,11 @@ bool TableReader::read_header(const Record& header) {
             column = nullptr;
         }
         columns_.push_back(column);
+        raw_.push_back(-1);
+        if (column == nullptr && group_field_ != i && polytomous_column(name)) {
+            raw_.back() = static_cast<int>(table.raw.size());
+            table.raw.push_back({trimmed_name(name), static_cast<int>(i) + 1, {}});
+        }
     }
     if (!options_.group_column.empty() && !group_field_) {
         fault(at(header.line), "the header row has no column " + in_quotes(options_.group_column) +
@@ -325,6 +339,8 @@ bool TableReader::read_header(const Record& header) {
 void TableReader::label_first_field() {
     Table& table = r_.table;
     columns_.insert(columns_.begin(), &label_column());
+    raw_.insert(raw_.begin(), -1);
+    for (Table::RawColumn& c : table.raw) ++c.field;
     table.header.insert(table.header.begin(), "row names");
     if (group_field_) ++*group_field_;
     if (table.present.empty() || table.present.front() != label_column().canonical)
@@ -370,6 +386,7 @@ void TableReader::read_row(const Record& row) {
     const bool spare = !labelled();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i] != nullptr) store_text(row.line, i, row.fields[i]);
+        else if (raw_[i] >= 0) r_.table.raw[static_cast<std::size_t>(raw_[i])].cells.push_back(row.fields[i]);
         else if (spare && i != group_field_) keep_spare(i, row.fields[i]);
     }
 }
@@ -531,7 +548,12 @@ void TableReader::run(const Frame& frame) {
             const ColumnName* column = columns_[i];
             const FrameColumn& cells = frame.columns[k];
             if (column == nullptr) {
-                if (spare && cells.text) keep_spare(i, cells.texts[row]);
+                if (raw_[i] >= 0)
+                    table.raw[static_cast<std::size_t>(raw_[i])].cells.push_back(
+                        cells.text                       ? cells.texts[row]
+                        : std::isnan(cells.numbers[row]) ? std::string("NA")
+                                                         : shortest_text(cells.numbers[row]));
+                else if (spare && cells.text) keep_spare(i, cells.texts[row]);
                 continue;
             }
             if (cells.text) {
@@ -578,6 +600,22 @@ void TableReader::check_row_names(const Frame& frame) {
 }
 
 }  // namespace
+
+bool polytomous_column(std::string_view name) {
+    // Lower case, without the separators R and calibration programs put in
+    // such names ("cov(a,b1)", "var_b1", "b.1").
+    std::string plain_name;
+    for (char c : trimmed(name)) {
+        if (c == ' ' || c == '\t' || c == '_' || c == '.' || c == '(' || c == ')' || c == ',') continue;
+        plain_name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (plain_name == "model" || plain_name == "itemtype" || plain_name == "type") return true;
+    const bool numbered = std::any_of(plain_name.begin(), plain_name.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; });
+    for (const char* start : {"b", "d", "var", "se", "cov"})
+        if (numbered && plain_name.starts_with(start)) return true;
+    return false;
+}
 
 std::optional<std::string> decode_text(std::string& bytes, Encoding encoding,
                                        const std::string& what, const std::string& group,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/model.hpp"
@@ -27,7 +28,23 @@ struct Table {
     // The slope-intercept form's d, vd, cad, cdc and the upper asymptote u,
     // in that order; empty when the file has no such column.
     std::array<std::vector<float>, 5> extra;
+    // Columns no name of tables/columns.hpp names that a polytomous item
+    // may fill (tables/polytomous.hpp: polytomous_column): a per-item model
+    // column and numbered parameter columns (b1, d2, var_b1, cov_ab1, ...),
+    // each with its header name and its cells as written, one per row.
+    struct RawColumn {
+        std::string name;
+        int field = 0;  // its position in the row, from 1
+        std::vector<std::string> cells;
+    };
+    std::vector<RawColumn> raw;
 };
+
+// Whether a header name no column names may be a polytomous item's: the
+// model column ("model", "itemtype", "type") or a numbered name of a step,
+// its variance, standard error or covariance (b1, d2, var_b1, se_d1,
+// cov_ab1, cov(b1,b2), ...).
+bool polytomous_column(std::string_view name);
 
 // How a table's text is read, beyond its form: the CSV field delimiter, the
 // decimal mark, the text encoding; the model the run reads (cells of other

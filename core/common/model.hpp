@@ -184,6 +184,68 @@ inline const char* statistic_name(Statistic s) {
     return NAMES[static_cast<int>(s)];
 }
 
+// The model of one item of a test, which may mix dichotomous items (under
+// the run's ModelKind, whose row above gives their parameters and
+// statistics) with polytomous ones (scored 0..m, their parameters laid out
+// as (a, b_1..b_m), models/item.hpp).  Each row names the item's family,
+// through which a step reaches the family's curves and kernels
+// (models/family.hpp: polytomous_family), never testing a model's name; the
+// words are those tables write in a per-item model column (compared without
+// regard to case), the first of them the name the outputs show.
+enum class ItemFamily { Dichotomous, Graded, GeneralizedPartialCredit };
+
+enum class ItemModel { OnePL, TwoPL, ThreePL, Graded, GeneralizedPartialCredit, PartialCredit };
+inline constexpr int ITEM_MODEL_COUNT = 6;
+
+struct ItemModelInfo {
+    ItemModel model;
+    ItemFamily family;
+    std::int32_t parameters;  // a dichotomous item's count (1..3); 0 for a polytomous one
+    bool unit_slope;          // a = 1 for every item (the one-parameter and partial credit models)
+    std::array<const char*, 4> words;  // nullptr ends the list early
+};
+
+inline constexpr std::array<ItemModelInfo, ITEM_MODEL_COUNT> ITEM_MODELS{{
+    {ItemModel::OnePL, ItemFamily::Dichotomous, 1, true, {"1PL", "Rasch", "1PLM", nullptr}},
+    {ItemModel::TwoPL, ItemFamily::Dichotomous, 2, false, {"2PL", "2PLM", nullptr, nullptr}},
+    {ItemModel::ThreePL, ItemFamily::Dichotomous, 3, false, {"3PL", "3PLM", nullptr, nullptr}},
+    {ItemModel::Graded, ItemFamily::Graded, 0, false, {"GRM", "graded", "Samejima", nullptr}},
+    {ItemModel::GeneralizedPartialCredit, ItemFamily::GeneralizedPartialCredit, 0, false,
+     {"GPCM", "gpc", "GPC", nullptr}},
+    {ItemModel::PartialCredit, ItemFamily::GeneralizedPartialCredit, 0, true,
+     {"PCM", "pc", "partial credit", nullptr}},
+}};
+
+inline const ItemModelInfo& item_model_info(ItemModel m) { return ITEM_MODELS[static_cast<int>(m)]; }
+inline const char* item_model_name(ItemModel m) { return item_model_info(m).words[0]; }
+inline bool is_polytomous(ItemModel m) { return item_model_info(m).family != ItemFamily::Dichotomous; }
+
+// The item model a word names (any case, blanks around it ignored); none
+// when it names none.
+inline std::optional<ItemModel> item_model_named(std::string_view word) {
+    while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.remove_suffix(1);
+    auto same = [](std::string_view x, std::string_view y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const char cx = x[i] >= 'A' && x[i] <= 'Z' ? static_cast<char>(x[i] - 'A' + 'a') : x[i];
+            const char cy = y[i] >= 'A' && y[i] <= 'Z' ? static_cast<char>(y[i] - 'A' + 'a') : y[i];
+            if (cx != cy) return false;
+        }
+        return true;
+    };
+    for (const ItemModelInfo& info : ITEM_MODELS)
+        for (const char* w : info.words)
+            if (w != nullptr && same(word, w)) return info.model;
+    return std::nullopt;
+}
+
+// The item model of the run's dichotomous items.
+inline ItemModel dichotomous_item_model(ModelKind kind) {
+    static constexpr ItemModel BY_COUNT[] = {ItemModel::OnePL, ItemModel::TwoPL, ItemModel::ThreePL};
+    return BY_COUNT[model_info(kind).parameters - 1];
+}
+
 // The two metrics and their scaling constant D.
 struct Metric {
     const char* name;

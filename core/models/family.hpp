@@ -3,30 +3,19 @@
 // its rules (whether the thresholds must increase), never switching on the
 // family itself; a new family is a file of its curves and a row here.
 //
-// How the model table of the whole run (common/model.hpp) is to point here
-// (not yet done: ModelKind, ItemParameters and the Parameter enum are a
-// fixed layout of nine values that the readers, the outputs and the
-// dialogue all share, and the readers of polytomous tables come with it):
-//  1. common/model.hpp gains `enum class ItemFamily { Dichotomous, Graded,
-//     GeneralizedPartialCredit }` and each row of MODELS a field `family`
-//     (Dichotomous for the four rows there now), plus two rows, "GRM" and
-//     "GPCM", whose parameters are laid out as models/item.hpp lays them
-//     (a, b_1..b_m) and whose chi_df is m + 1 (a function of the item, so
-//     the row says "per item");
-//  2. this folder maps ItemFamily to its FamilyInfo (polytomous_family),
-//     and model_has answers for the polytomous rows from the kernels of
-//     indices/polytomous (the ETS class and H not_for_model);
-//  3. a test's items carry their ModelKind (a per-item model column), and
-//     the batch step asks model_info(kind).family: Dichotomous items go to
-//     the kernels of indices/, the others to family_info(...) and
-//     indices/polytomous, so that no step tests a model's name.
-// The dichotomous rows, their kernels and every figure they give stay as
-// they are.
+// The model table of the whole run (common/model.hpp) points here through
+// its per-item rows (ITEM_MODELS): each names an ItemFamily, and
+// polytomous_family gives the row of this table for a polytomous one.  The
+// dichotomous rows (ModelKind, MODELS) keep their nine-value layout, which
+// the readers, the outputs and the dialogue share; a test's items carry
+// their ItemModel, and the batch step sends dichotomous items to the
+// kernels of indices/ and the others to indices/polytomous.
 #pragma once
 
 #include <array>
 #include <span>
 
+#include "common/model.hpp"
 #include "models/graded.hpp"
 #include "models/item.hpp"
 #include "models/partial_credit.hpp"
@@ -57,6 +46,12 @@ inline constexpr std::array<FamilyInfo, 2> MODEL_FAMILIES{{
 }};
 
 inline const FamilyInfo& family_info(PolytomousFamily f) { return MODEL_FAMILIES[static_cast<int>(f)]; }
+
+// The family of a polytomous row of the model table (not Dichotomous).
+inline PolytomousFamily polytomous_family(ItemFamily f) {
+    return f == ItemFamily::Graded ? PolytomousFamily::Graded
+                                   : PolytomousFamily::GeneralizedPartialCredit;
+}
 
 // E(theta) with the categories scored lowest, lowest + 1, ..., lowest + m.
 inline double expected_score(const FamilyInfo& family, double D, const PolytomousItem& item,

@@ -84,6 +84,16 @@ std::vector<Outcome> every_form() {
     for (const ModelInfo& m : MODELS)
         for (const bool matrices : {true, false})
             for (const bool file : {false, true}) forms.push_back(one_item(m.kind, matrices, file));
+    // A test with a polytomous item (of one step, so that b1 stands for
+    // b1..bm), beside the one- and two-parameter models.
+    for (const ModelKind kind : {ModelKind::OneParameter, ModelKind::TwoParameter}) {
+        Outcome o = one_item(kind, true, false);
+        outcome::PolytomousOutcome& p = o.polytomous.emplace();
+        p.models = {ItemModel::Graded};
+        p.reference = p.focal = p.focal_equated = {PolytomousItem{}};
+        p.most_steps = 1;
+        forms.push_back(std::move(o));
+    }
     return forms;
 }
 

@@ -22,6 +22,7 @@ The model of both groups' parameters.
   \item{\code{model.d}, argument \code{D}:}{A number. Default: none. The scaling constant D, instead of a metric.}
   \item{\code{model.matrices}, argument \code{matrices}:}{TRUE or FALSE. Default: \code{FALSE}. The files carry variances and covariances.}
   \item{\code{model.covariances}, argument \code{covariances}:}{A text: "given" or "zero". Default: \code{"given"}. With matrices, whether tables give the covariances or they are taken as "zero" (tables with standard errors only).}
+  \item{\code{model.family}, by \code{set}:}{A text in quotes: "GRM", "GPCM" or "PCM". Default: none. The model of every item of tables without a per-item model column: the graded response ("GRM"), generalized partial credit ("GPCM") or partial credit ("PCM") model; model.parameters may then be left out (it names the model of dichotomous items beside them).}
   \item{\code{model.items}, by \code{set}:}{A whole number: 1 to 10000000 items. Default: none. The number of items, which files read under a record format need.}
 }
 }

@@ -138,9 +138,10 @@ test_that("torvex_dif on every example's tables gives the command line's figures
   source <- Sys.getenv("TORVEX_SOURCE")
   skip_if(cli == "" || source == "",
           "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
-  # examples/groups, of several focal groups, has its own test (test-groups.R).
+  # examples/groups, of several focal groups, has its own test (test-groups.R),
+  # as has examples/mixed, of polytomous items (test-polytomous.R).
   folders <- setdiff(list.dirs(file.path(source, "examples"), full.names = FALSE,
-                               recursive = FALSE), c("library", "groups"))
+                               recursive = FALSE), c("library", "groups", "mixed"))
   expect_setequal(unique(vapply(examples, `[[`, "", "folder")), folders)
   for (e in examples) {
     folder <- file.path(source, "examples", e$folder)

@@ -1,0 +1,67 @@
+# Polytomous items from frames: a model column and b1..bm columns are read
+# as the command line reads the tables (examples/mixed gives the same item
+# table), and a graded item of two categories is the two-parameter item.
+
+mixed_example <- function() {
+  cli <- Sys.getenv("TORVEX_CLI")
+  source <- Sys.getenv("TORVEX_SOURCE")
+  skip_if(cli == "" || source == "",
+          "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
+  list(cli = cli, folder = file.path(source, "examples", "mixed"))
+}
+
+test_that("a mixed-format test gives the command line's item table", {
+  e <- mixed_example()
+  copy <- tempfile("mixed")
+  dir.create(copy)
+  file.copy(list.files(e$folder, full.names = TRUE), copy)
+  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
+                    stdout = TRUE, stderr = TRUE)
+  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  ours <- torvex_dif(read("reference"), read("focal"), model = 3, fixed_c = TRUE,
+                     metric = "logistic", matrices = TRUE, method = "stocking-lord",
+                     adjust = "holm")
+  expect_identical(names(ours), names(cli_items))
+  for (name in names(cli_items)) {
+    mine <- ours[[name]]
+    cli <- cli_items[[name]]
+    if (is.character(mine) || is.factor(mine) || is.character(cli)) {
+      mine <- as.character(mine)
+      cli <- as.character(cli)
+      cli[cli == ""] <- NA
+      mine[!is.na(mine) & mine == ""] <- NA
+    } else if (is.logical(mine)) {
+      cli <- as.logical(cli)
+    } else {
+      mine <- single(mine)
+      cli <- single(cli)
+    }
+    expect_identical(mine, cli, label = name)
+  }
+  expect_identical(as.character(ours$model[21:30]), rep(c("GRM", "GPCM"), each = 5))
+  expect_identical(as.character(ours$status_h[21]), "not_for_model")
+})
+
+test_that("a graded item of two categories is the two-parameter item", {
+  two <- function(a, b) data.frame(item = c("Q1", "Q2", "Q3"), a = a, b = b,
+                                   var_a = 0.02, cov_ab = -0.003, var_b = 0.015)
+  graded <- function(a, b) data.frame(item = c("Q1", "Q2", "Q3"), model = "GRM", a = a,
+                                      b1 = b, var_a = 0.02, cov_ab1 = -0.003, var_b1 = 0.015)
+  r <- list(a = c(1.2, 0.8, 1.5), b = c(-0.5, 0.3, 1.0))
+  f <- list(a = c(1.0, 1.1, 1.5), b = c(-0.1, 0.3, 0.7))
+  plain <- torvex_dif(two(r$a, r$b), two(f$a, f$b), model = 2, metric = "logistic",
+                      matrices = TRUE, A = 1, K = 0)
+  poly <- torvex_dif(graded(r$a, r$b), graded(f$a, f$b), model = 2, metric = "logistic",
+                     matrices = TRUE, A = 1, K = 0)
+  for (name in c("chi", "p_chi", "esa", "var_esa", "z_esa", "eua", "csa", "cua", "ncdif"))
+    expect_equal(poly[[name]], plain[[name]], tolerance = 1e-6, label = name)
+  expect_identical(poly$reference_b1, plain$reference_b)
+  expect_identical(as.character(poly$status_h), rep("not_for_model", 3))
+  expect_error(torvex_dif(graded(c(1.2, -0.8, 1.5), r$b), graded(f$a, f$b), model = 2,
+                          metric = "logistic", matrices = TRUE, A = 1, K = 0),
+               "reference item 2 \\(\"Q2\"\\): a is -0.8; a slope must be above 0")
+})
