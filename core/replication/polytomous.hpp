@@ -25,7 +25,16 @@
 // groups' matrices (the focal one carried by each draw's A).  H has no
 // polytomous form (not_for_model).  The focal draws are carried to the
 // reference scale by a* = a / A, b_k* = A b_k + K, each rounded once, as
-// the dichotomous curves are (indices/item_curves.hpp).
+// the dichotomous curves are (indices/item_curves.hpp; equated_as_stored);
+// the signed area takes A b_k + K unrounded, as the dichotomous exact
+// areas take the shift.  A two-category item so gives the two-parameter
+// item's figures to the bit for every index but the unsigned area over
+// the whole line (the dichotomous closed form is evaluated in single
+// precision: within a few units of the float's last place).
+//
+// Relinking (relink.hpp, draw_constants) may take polytomous anchors; a
+// group with a full matrix over a mixed-format test is drawn jointly
+// (joint.hpp, mixed_joint_draws).
 #pragma once
 
 #include <array>
