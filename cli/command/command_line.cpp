@@ -20,6 +20,7 @@
 #include "common/nearest.hpp"
 #include "common/quoted.hpp"
 #include "parallel/pool.hpp"
+#include "simulate/simulate.hpp"
 
 namespace torvex::cli {
 namespace {
@@ -74,6 +75,28 @@ int run_job(const JobOptions& o, batch::Mode mode) {
     }
 }
 
+// torvex simulate: the threads, then the study (simulate/simulate.hpp).
+int run_simulation(const CommandLine& line) {
+    if (line.simulate_threads_option->count() > 0) {
+        if (line.simulate_threads < 1 || line.simulate_threads > job::MAX_THREADS) {
+            std::cerr << "torvex: --threads takes from 1 to " << job::MAX_THREADS << " threads, not "
+                      << line.simulate_threads << "\n";
+            return batch::EXIT_JOB_REFUSED;
+        }
+        parallel::set_threads(static_cast<int>(line.simulate_threads), "--threads");
+    }
+    try {
+        return simulate::simulate_command({line.design, line.out, line.shard, line.merge}, std::cout,
+                                          std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "torvex: the study ran out of memory (std::bad_alloc)\n";
+        return batch::EXIT_RESOURCES;
+    } catch (const std::exception& e) {
+        std::cerr << "torvex: a fault of the program stopped the study (" << e.what() << ")\n";
+        return batch::exit_status(FaultKind::Internal);
+    }
+}
+
 // The names of a command's options ("--set", "-h"), for suggesting the
 // nearest one to a misspelt option.
 std::vector<std::string> option_names(const CLI::App& command) {
@@ -100,8 +123,8 @@ std::string unexpected(const CLI::App& app, const CLI::App& command, const std::
         for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
             names.push_back(sub->get_name());
         return "unknown subcommand " + in_quotes(argument) + "; did you mean " +
-               in_quotes(nearest_name(argument, names)) + "? (the subcommands are run, check "
-               "and convert)";
+               in_quotes(nearest_name(argument, names)) + "? (the subcommands are run, check, "
+               "convert and simulate)";
     }
     return command.get_name() + ": unexpected argument " + in_quotes(argument);
 }
@@ -114,6 +137,7 @@ int main(int argc, char** argv) {
     CLI::App* const run = line.run;
     CLI::App* const check = line.check;
     CLI::App* const convert = line.convert;
+    CLI::App* const simulate = line.simulate;
     const JobOptions& run_options = line.run_options;
     const JobOptions& check_options = line.check_options;
     const std::string& answers = line.answers;
@@ -129,7 +153,7 @@ int main(int argc, char** argv) {
         std::cerr << "torvex: " << message << "\nRun with --help for more information.\n";
         return batch::EXIT_JOB_REFUSED;
     };
-    for (const CLI::App* command : std::vector<const CLI::App*>{&app, run, check, convert}) {
+    for (const CLI::App* command : std::vector<const CLI::App*>{&app, run, check, convert, simulate}) {
         const std::vector<std::string> extras = command->remaining();
         if (!extras.empty()) return refuse(unexpected(app, *command, extras.front()));
     }
@@ -139,10 +163,11 @@ int main(int argc, char** argv) {
     if (convert->parsed() && answers.empty())
         return refuse("convert: the answers file ANSWERS is required");
 
+    if (simulate->parsed()) return run_simulation(line);
     if (run->parsed()) return run_job(run_options, batch::Mode::Run);
     if (convert->parsed()) return convert::convert_answers(answers, std::cout, std::cerr);
     if (check->parsed()) return run_job(check_options, batch::Mode::Check);
-    return refuse("a subcommand is required: run, check or convert");
+    return refuse("a subcommand is required: run, check, convert or simulate");
 }
 
 }  // namespace torvex::cli

@@ -69,7 +69,27 @@ CommandLine::CommandLine() {
         "convert", "print the job that a dialogue answers file describes (the confirmed pass, "
                    "with the same report name), or refuse answers whose report no job gives");
     convert->add_option("ANSWERS", answers, "the answers file of a dialogue run");
-    for (CLI::App* sub : {run, check, convert}) sub->allow_extras();
+    simulate = app.add_subcommand(
+        "simulate", "run a simulation study of the DIF tests from a design file (or one shard "
+                    "of it), or merge shards; docs/simulation.md");
+    simulate->add_option("DESIGN", design, "the design file (TOML)");
+    simulate->add_option("--out", out,
+                         "the folder of the outputs: summary.csv, summary.json, records.csv, "
+                         "simulation.html, a shard's shard-I-of-N.json and the checkpoint "
+                         "(default: the design file's folder)")
+        ->type_name("DIR");
+    simulate->add_option("--shard", shard,
+                         "run the I-th of N slices of the (condition, replication) pairs and "
+                         "write DIR/shard-I-of-N.json")
+        ->type_name("I/N");
+    simulate->add_option("--merge", merge,
+                         "combine shards into the files of a whole run (with --out)")
+        ->type_name("SHARD...");
+    simulate_threads_option = simulate->add_option(
+        "--threads", simulate_threads,
+        "threads that run the replications, 1 to " + std::to_string(job::MAX_THREADS) +
+            " (default: the CPUs the process may use); the results do not depend on it");
+    for (CLI::App* sub : {run, check, convert, simulate}) sub->allow_extras();
 }
 
 }  // namespace torvex::cli

@@ -31,9 +31,15 @@ struct CommandLine {
     CLI::App app;
     JobOptions run_options, check_options;
     std::string answers;  // convert's answers file
+    // simulate: the design, --out, --shard, --merge and --threads.
+    std::string design, out, shard;
+    std::vector<std::string> merge;
+    std::int64_t simulate_threads = 0;
+    const CLI::Option* simulate_threads_option = nullptr;
     CLI::App* run = nullptr;
     CLI::App* check = nullptr;
     CLI::App* convert = nullptr;
+    CLI::App* simulate = nullptr;
 };
 
 }  // namespace torvex::cli

@@ -1,0 +1,347 @@
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include <toml++/toml.h>
+
+#include "common/nearest.hpp"
+#include "common/quoted.hpp"
+#include "files/read_input.hpp"
+#include "numeric/shortest.hpp"
+#include "job/toml_ascii.hpp"
+#include "job/values.hpp"
+#include "simulate/design.hpp"
+#include "simulate/design_keys.hpp"
+
+namespace torvex::simulate {
+namespace {
+
+constexpr files::InputBounds DESIGN_BOUNDS{16 * files::MIB, 1 * files::MIB, "design files"};
+
+// One value of a key (a factor's level): its number or word and its node.
+struct Level {
+    double number = 0.0;
+    std::string word;
+    const toml::node* node = nullptr;
+};
+
+class Reader {
+public:
+    Reader(std::string path, std::vector<Diagnostic>& faults) : path_(std::move(path)), faults_(faults) {}
+
+    bool load(std::string_view bytes) {
+        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        ascii_ = job::ascii_document(bytes);
+        if (ascii_.bad_line != 0) {
+            fault(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
+                  "not a valid TOML document: " + ascii_.reason);
+            return false;
+        }
+        try {
+            doc_ = toml::parse(ascii_.text, std::string_view(path_));
+        } catch (const toml::parse_error& e) {
+            const auto line = static_cast<std::int32_t>(e.source().begin.line);
+            const int column = static_cast<int>(e.source().begin.column);
+            fault(Place::in_file(path_, line, ascii_.original_column(line, column)),
+                  "not a valid TOML document: " + std::string(e.description()));
+            return false;
+        }
+        return true;
+    }
+
+    Place place(const toml::node* node) const {
+        if (node == nullptr) return Place::in_file(path_);
+        const auto line = static_cast<std::int32_t>(node->source().begin.line);
+        const int column = static_cast<int>(node->source().begin.column);
+        return Place::in_file(path_, line, ascii_.original_column(line, column));
+    }
+    void fault(Place at, std::string message) {
+        faults_.push_back({FaultKind::Settings, std::move(at), std::move(message)});
+    }
+    void fault(const toml::node* at, std::string message) { fault(place(at), std::move(message)); }
+
+    // Every key of the document that the table lacks, with the nearest one.
+    void unknown_keys() {
+        std::vector<std::string> known;
+        for (const DesignKey& k : design_keys()) known.emplace_back(k.path);
+        for (auto&& [name, node] : doc_) {
+            const std::string top(name.str());
+            if (find_design_key(top) == nullptr || !node.is_table()) {
+                if (find_design_key(top) == nullptr) {
+                    fault(&node, "unknown key " + in_quotes(top) + "; did you mean " +
+                                     in_quotes(nearest_name(top, known)) + "?");
+                } else {
+                    fault(&node, top + ": expected a table of keys, found " + job::found_as(node));
+                }
+                continue;
+            }
+            for (auto&& [sub, value] : *node.as_table()) {
+                const std::string path = top + "." + std::string(sub.str());
+                if (find_design_key(path) == nullptr)
+                    fault(&value, "unknown key " + in_quotes(path) + "; did you mean " +
+                                      in_quotes(nearest_name(path, known)) + "?");
+            }
+        }
+    }
+
+    const toml::node* find(std::string_view path) const {
+        const std::size_t dot = path.find('.');
+        const toml::table* table = doc_.get_as<toml::table>(path.substr(0, dot));
+        return table == nullptr ? nullptr : table->get(path.substr(dot + 1));
+    }
+
+    // The key's values (one, unless it is a factor or a list of words),
+    // each checked; nothing when the key is missing and required, or a
+    // value is wrong (its fault added).
+    std::optional<std::vector<Level>> levels(const DesignKey& key) {
+        const toml::node* node = find(key.path);
+        if (node == nullptr) {
+            if (key.fallback.empty()) {
+                fault(find(key.path.substr(0, key.path.find('.'))),
+                      "missing key " + in_quotes(key.path) + ": " + std::string(key.doc));
+                return std::nullopt;
+            }
+            fallbacks_.push_back(toml::parse("v = " + std::string(key.fallback)));
+            node = fallbacks_.back().get("v");
+        }
+        const bool list = key.factor || key.type == KeyType::Words;
+        std::vector<const toml::node*> nodes;
+        if (const toml::array* array = node->as_array(); array != nullptr && list) {
+            if (array->empty()) {
+                fault(node, std::string(key.path) + ": give at least one value");
+                return std::nullopt;
+            }
+            for (const toml::node& element : *array) nodes.push_back(&element);
+        } else {
+            nodes.push_back(node);
+        }
+        std::vector<Level> out;
+        bool good = true;
+        for (const toml::node* n : nodes) {
+            if (std::optional<Level> level = value(key, *n)) {
+                out.push_back(*level);
+            } else {
+                good = false;
+            }
+        }
+        if (!good) return std::nullopt;
+        return out;
+    }
+
+private:
+    std::optional<Level> value(const DesignKey& key, const toml::node& n) {
+        Level level;
+        level.node = &n;
+        const std::string name(key.path);
+        if (key.type == KeyType::Word || key.type == KeyType::Words) {
+            if (!n.is_string()) {
+                fault(&n, name + ": expected a text, found " + job::found_as(n));
+                return std::nullopt;
+            }
+            const std::string word = job::plain_word(n.as_string()->get());
+            for (std::size_t i = 0; i < key.words.size(); ++i)
+                if (job::plain_word(key.words[i]) == word) {
+                    level.word = key.words[i];
+                    level.number = static_cast<double>(i);
+                    return level;
+                }
+            std::string allowed;
+            for (std::size_t i = 0; i < key.words.size(); ++i)
+                allowed += (i == 0 ? "" : i + 1 == key.words.size() ? " or " : ", ") + in_quotes(key.words[i]);
+            fault(&n, name + ": " + in_quotes(n.as_string()->get()) + " is none of " + allowed);
+            return std::nullopt;
+        }
+        if (key.type == KeyType::Whole && !n.is_integer()) {
+            fault(&n, name + ": expected a whole number, found " + job::found_as(n));
+            return std::nullopt;
+        }
+        if (key.type == KeyType::Number && !n.is_number()) {
+            fault(&n, name + ": expected a number, found " + job::found_as(n));
+            return std::nullopt;
+        }
+        level.number = n.is_integer() ? static_cast<double>(n.as_integer()->get())
+                                      : n.as_floating_point()->get();
+        if (!std::isfinite(level.number) || (key.least && level.number < *key.least) ||
+            (key.most && level.number > *key.most)) {
+            std::string text = name;
+            text += ": ";
+            text += shortest_text(level.number);
+            text += " is outside its range, ";
+            text += shortest_text(key.least.value_or(-HUGE_VAL));
+            text += " to ";
+            text += shortest_text(key.most.value_or(HUGE_VAL));
+            fault(&n, text);
+            return std::nullopt;
+        }
+        return level;
+    }
+
+    std::string path_;
+    std::vector<Diagnostic>& faults_;
+    job::AsciiDocument ascii_;
+    toml::table doc_;
+    std::vector<toml::table> fallbacks_;
+};
+
+void set_factor(Condition& c, std::string_view key, const Level& level) {
+    const auto whole = static_cast<std::int32_t>(level.number);
+    if (key == "factors.items") c.items = whole;
+    else if (key == "factors.reference_persons") c.reference_persons = whole;
+    else if (key == "factors.focal_persons") c.focal_persons = whole;
+    else if (key == "factors.focal_mean") c.focal_mean = level.number;
+    else if (key == "factors.focal_sd") c.focal_sd = level.number;
+    else if (key == "factors.dif_parameter") c.dif_parameter = level.word[0];
+    else if (key == "factors.dif_size") c.dif_size = level.number;
+    else if (key == "factors.dif_share") c.dif_share = level.number;
+    else if (key == "factors.anchors") c.anchors = whole;
+    else if (key == "factors.linking")
+        c.linking = std::array{linking::Method::MeanMean, linking::Method::MeanSigma,
+                               linking::Method::Haebara, linking::Method::StockingLord}[whole];
+    else if (key == "factors.model") c.parameters = whole + 1;
+    else if (key == "factors.calibration") c.concurrent = whole == 1;
+}
+
+// What keeps a condition's factors from going together ("" when nothing).
+std::string condition_fault(const Condition& c) {
+    if (c.anchors >= c.items) return "the anchors must be fewer than the items";
+    if (c.anchors > 0 && c.anchors + c.dif_items() > c.items)
+        return "the anchors (the first items) and the DIF items (the last ones) overlap";
+    if (c.concurrent && c.anchors == 0)
+        return "a concurrent calibration needs anchors (the items it shares), and some items "
+               "free to test";
+    if (!c.concurrent && c.linking != linking::Method::MeanMean && c.anchors == 1)
+        return std::string("linking by ") + linking_word(c.linking) + " needs at least 2 anchors";
+    if (c.dif_parameter == 'a' && c.parameters == 1 && c.dif_items() > 0)
+        return "DIF in a needs a model with slopes (2PL or 3PL)";
+    if (c.dif_parameter == 'c' && c.parameters != 3 && c.dif_items() > 0)
+        return "DIF in c needs the 3PL";
+    return "";
+}
+
+}  // namespace
+
+std::int32_t Condition::dif_items() const {
+    if (dif_size == 0.0) return 0;
+    return static_cast<std::int32_t>(std::floor(dif_share * items + 0.5));
+}
+
+const char* test_word(Test test) {
+    static constexpr const char* WORDS[TEST_COUNT] = {"lord", "lord-linked", "esa", "esa-linked",
+                                                      "h",    "h-linked",    "lr"};
+    return WORDS[static_cast<int>(test)];
+}
+
+const char* linking_word(linking::Method method) {
+    switch (method) {
+        case linking::Method::MeanSigma: return "mean-sigma";
+        case linking::Method::Haebara: return "haebara";
+        case linking::Method::StockingLord: return "stocking-lord";
+        default: return "mean-mean";
+    }
+}
+
+DesignReading read_design_text(const std::string& path, std::string_view bytes) {
+    DesignReading out;
+    out.design.file = path;
+    Reader reader(path, out.faults);
+    if (!reader.load(bytes)) return out;
+    reader.unknown_keys();
+    Design& d = out.design;
+    std::vector<std::pair<const DesignKey*, std::vector<Level>>> factors;
+    for (const DesignKey& key : design_keys()) {
+        if (key.type == KeyType::Table) continue;
+        const std::optional<std::vector<Level>> levels = reader.levels(key);
+        if (!levels) continue;
+        if (key.factor) {
+            factors.emplace_back(&key, *levels);
+        } else if (key.path == "design.replications") {
+            d.replications = static_cast<std::uint32_t>(levels->front().number);
+        } else if (key.path == "design.seed") {
+            d.seed = static_cast<std::uint64_t>(levels->front().node->as_integer()->get());
+        } else if (key.path == "design.alpha") {
+            d.alpha = levels->front().number;
+        } else if (key.path == "design.tests") {
+            bool seen[TEST_COUNT] = {};
+            for (const Level& l : *levels) {
+                const auto t = static_cast<std::size_t>(l.number);
+                if (seen[t]) {
+                    reader.fault(l.node, "design.tests: " + in_quotes(l.word) + " is named twice");
+                    continue;
+                }
+                seen[t] = true;
+            }
+            for (int t = 0; t < TEST_COUNT; ++t)
+                if (seen[t]) d.tests.push_back(static_cast<Test>(t));
+        }
+    }
+    if (!out.faults.empty()) return out;
+    // The grid: the first factor varying slowest.
+    std::uint64_t count = 1;
+    for (const auto& f : factors) count *= f.second.size();
+    if (count * d.replications >= MAX_PAIRS) {
+        reader.fault(reader.find("design.replications"),
+                     "design.replications: " + std::to_string(count) + " conditions of " +
+                         std::to_string(d.replications) + " replications are more than a study holds (2^32)");
+        return out;
+    }
+    std::vector<std::size_t> at(factors.size(), 0);
+    for (std::uint64_t n = 0; n < count; ++n) {
+        Condition c;
+        for (std::size_t f = 0; f < factors.size(); ++f)
+            set_factor(c, factors[f].first->path, factors[f].second[at[f]]);
+        if (const std::string why = condition_fault(c); !why.empty()) {
+            reader.fault(reader.find("factors.anchors") ? reader.find("factors.anchors")
+                                                        : reader.find("factors.items"),
+                         "condition " + std::to_string(n + 1) + " (items " + std::to_string(c.items) +
+                             ", anchors " + std::to_string(c.anchors) + ", " + linking_word(c.linking) +
+                             ", " + std::to_string(c.parameters) + "PL, " +
+                             (c.concurrent ? "concurrent" : "separate") + "): " + why);
+        }
+        d.conditions.push_back(c);
+        for (std::size_t f = factors.size(); f-- > 0;) {
+            if (++at[f] < factors[f].second.size()) break;
+            at[f] = 0;
+        }
+    }
+    return out;
+}
+
+DesignReading read_design(const std::string& path) {
+    std::string bytes;
+    if (const auto fault = files::read_input(path, DESIGN_BOUNDS, "the design file", bytes)) {
+        DesignReading out;
+        out.faults.push_back({FaultKind::Settings, Place::in_file(path), fault->message});
+        return out;
+    }
+    return read_design_text(path, bytes);
+}
+
+std::string canonical_text(const Design& d) {
+    std::string t = "replications " + std::to_string(d.replications) + "\n";
+    t += "alpha " + shortest_text(d.alpha) + "\n";
+    t += "tests";
+    for (const Test test : d.tests) t += std::string(" ") + test_word(test);
+    t += "\n";
+    for (const Condition& c : d.conditions) {
+        const std::string number = shortest_text(c.focal_mean) + " " + shortest_text(c.focal_sd) + " " +
+                                   shortest_text(c.dif_size) + " " + shortest_text(c.dif_share);
+        t += "condition " + std::to_string(c.items) + " " + std::to_string(c.reference_persons) + " " +
+             std::to_string(c.focal_persons) + " " + number + " " + c.dif_parameter + " " +
+             std::to_string(c.anchors) + " " + linking_word(c.linking) + " " +
+             std::to_string(c.parameters) + " " + (c.concurrent ? "concurrent" : "separate") + "\n";
+    }
+    return t;
+}
+
+std::string fingerprint(const Design& design) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char ch : canonical_text(design)) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+}  // namespace torvex::simulate
