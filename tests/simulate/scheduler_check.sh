@@ -51,6 +51,8 @@ case $mode in
         ;;
 esac
 
+elapsed() { awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
 rm -rf "$work"
 study="$work/a study's folder"
 mkdir -p "$study"
@@ -65,8 +67,10 @@ if [ "$mode" = slurm ]; then
     cluster=$(mktemp -d /tmp/torvex-slurm.XXXXXX)
     trap 'bash "$here/single_node_slurm.sh" stop "$cluster"; rm -rf "$cluster"' EXIT
     trap 'exit 1' INT TERM HUP
+    started=$(date +%s.%N)
     SLURM_CONF=$(bash "$here/single_node_slurm.sh" start "$cluster")
     export SLURM_CONF
+    echo "the single-node Slurm is up after $(elapsed) s"
 
     read -r array merge < <(bash "$source/examples/simulation/slurm/submit.sh" \
         "$study/design.toml" "$study/slurm" "$shards" --cpus-per-task=1)
@@ -81,7 +85,7 @@ if [ "$mode" = slurm ]; then
         esac
         sleep 0.1
     done
-    echo "array tasks: $(state "$array"); merge: $merge_state"
+    echo "array tasks: $(state "$array"); merge: $merge_state; $(elapsed) s from the start of Slurm"
     if [ "$merge_state" != "COMPLETED " ]; then
         for log in "$study/slurm/logs"/*; do
             [ -f "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
