@@ -25,9 +25,21 @@ case $folder in
 esac
 conf=$folder/slurm.conf
 
-# Each daemon stopped by the pid in its pid file: TERM, then KILL after 10 s.
+# The jobs still queued or running cancelled first (their steps' processes
+# do not end with slurmd), then each daemon stopped by the pid in its pid
+# file: TERM, then KILL after 10 s.
 stop() {
     local name pid tries
+    if [ -s "$folder/slurmctld.pid" ] && kill -0 "$(cat "$folder/slurmctld.pid")" 2>/dev/null; then
+        export SLURM_CONF=$conf
+        if [ -n "$(squeue -h -o %i 2>/dev/null || true)" ]; then
+            scancel --user=root 2>/dev/null || true
+            for ((tries = 0; tries < 100; ++tries)); do
+                [ -z "$(squeue -h -t running,completing -o %i 2>/dev/null || true)" ] && break
+                sleep 0.1
+            done
+        fi
+    fi
     for name in slurmd slurmctld munged; do
         [ -s "$folder/$name.pid" ] || continue
         pid=$(cat "$folder/$name.pid")
