@@ -141,6 +141,24 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
             columns.push_back(
                 {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Covariance});
+    // A group given by responses: its estimates' standard errors and each
+    // item's calibration status (item fit columns go after these).
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        if (!o.calibrations[g]) continue;
+        const std::string group = g == 0 ? "reference" : "focal";
+        if (has(o, Parameter::A)) columns.push_back({group + "_se_a", K::Number});
+        columns.push_back({group + "_se_b", K::Number});
+        if (model_info(o.run.model).free_c) columns.push_back({group + "_se_c", K::Number});
+        columns.push_back({group + "_calibration_status", K::Text});
+    }
+    // Concurrent calibration's likelihood-ratio test (item fit columns of
+    // the calibrations go before these).
+    if (o.likelihood_ratio)
+        for (const char* name : {"lr_g2", "lr_df", "p_lr", "p_lr_adjusted", "flag_lr", "status_lr"})
+            columns.push_back({name, std::string_view(name) == "lr_df"       ? K::Count
+                                     : std::string_view(name) == "flag_lr"   ? K::Flag
+                                     : std::string_view(name) == "status_lr" ? K::Status
+                                                                             : K::Number});
     return columns;
 }
 
@@ -188,6 +206,30 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         row.flag(outcome::is_purified(o, i));
     }
     replication_cells(o, i, row);
+    for (const std::optional<outcome::CalibrationRecord>& c : o.calibrations) {
+        if (!c) continue;
+        auto se = [&](const std::vector<float>& v) {
+            if (i < v.size() && !std::isnan(v[i])) row.number(v[i]);
+            else row.empty();
+        };
+        if (has(o, Parameter::A)) se(c->se_a);
+        se(c->se_b);
+        if (model_info(o.run.model).free_c) se(c->se_c);
+        row.text(i < c->item_status.size() ? c->item_status[i] : std::string_view());
+    }
+    if (const auto& lr = o.likelihood_ratio) {
+        const bool shown = outcome::p_shown(lr->status[i]);
+        if (shown) {
+            row.number(lr->g2[i]);
+            row.count(static_cast<std::uint64_t>(lr->df[i]));
+            row.number(lr->p[i]);
+            row.number(static_cast<float>(lr->family.adjusted[i]));
+            row.flag(lr->family.flagged[i]);
+        } else {
+            for (int k = 0; k < 5; ++k) row.empty();
+        }
+        row.status(lr->status[i]);
+    }
 }
 
 void write_csv_header(const Outcome& o, std::ostream& out) {

@@ -6,6 +6,7 @@
 #include "html/item_facts.hpp"
 #include "html/item_plot.hpp"
 #include "html/item_svg.hpp"
+#include "html/calibration_section.hpp"
 #include "html/linking_section.hpp"
 #include "html/replication_chart.hpp"
 #include "html/selection.hpp"
@@ -266,12 +267,14 @@ void write_page(const Outcome& o, std::ostream& out) {
         << (o.replication && !outcome::replicated_indices(o).empty()
                 ? "<a href=\"#replication\">Replication</a>"
                 : "")
+        << (o.calibrations[0] || o.calibrations[1] ? "<a href=\"#calibration\">Calibration</a>" : "")
         << (o.linking ? "<a href=\"#linking\">Linking</a>" : "")
         << "<a href=\"#items\">Item curves</a><a href=\"#table\">Table</a></nav>\n<main>\n";
     out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
     write_chart_svg(chart, o.labels, shown.ranked, out);
     out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
     write_replication_section(o, out);
+    write_calibration_section(o, out);
     write_linking_section(o, out);
     write_items(o, chart, shown, out);
     out << "<section id=\"table\">\n<h2>Results</h2>\n";

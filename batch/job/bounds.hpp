@@ -31,6 +31,10 @@ inline constexpr double MAX_THETA = 20.0;
 inline constexpr std::int64_t MAX_DFIT_POINTS = 1000;
 inline constexpr std::size_t MAX_ABILITIES = 10'000'000;
 
+// calibration.points, the Gauss-Hermite points of a calibration: each
+// cycle visits every point for every person and item.
+inline constexpr std::int64_t MAX_CALIBRATION_POINTS = 201;
+
 // The job file's size in bytes, and how deeply its tables, arrays, inline
 // tables and dotted keys nest (a job of every key nests 4 deep); both are
 // checked before the TOML parser sees the document.

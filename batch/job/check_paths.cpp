@@ -60,27 +60,32 @@ std::optional<std::string> unreadable(const std::string& path) {
 std::vector<Named> readable_inputs(Values& values, const Job& job) {
     std::vector<Named> inputs;
     inputs.emplace_back("the job file", job.path);
-    for (const auto& [table, file] : group_files(job)) {
-        const std::string key = table + ".file";
-        if (!values.given(key) || !values.find(key)->is_string()) continue;
-        if (file->written.empty()) {
-            values.fault(key, "is empty: give the name of the parameter file");
-            continue;
+    for (const auto& [table, group] : group_files(job)) {
+        for (const char* suffix : {".file", ".responses"}) {
+            const GroupFile* file = group;
+            const std::string key = table + suffix;
+            if (!values.given(key) || !values.find(key)->is_string()) continue;
+            // A group given both ways is refused where it is read.
+            if (file->calibrated() != (std::string_view(key).ends_with(".responses"))) continue;
+            if (file->written.empty()) {
+                values.fault(key, "is empty: give the name of the parameter file");
+                continue;
+            }
+            if (file->written.find('\0') != std::string::npos) {
+                values.fault(key, "a file name cannot hold a NUL character");
+                continue;
+            }
+            if (const std::optional<std::string> why = unreadable(file->path)) {
+                values.fault(key, *why);
+                continue;
+            }
+            if (file->path == "-" && file->form == FileForm::Record) {
+                values.fault(key, "standard input (\"-\") is read as a table only (format = \"csv\" "
+                                  "or \"table\"), not under a record format");
+                continue;
+            }
+            inputs.emplace_back(key, file->path);
         }
-        if (file->written.find('\0') != std::string::npos) {
-            values.fault(key, "a file name cannot hold a NUL character");
-            continue;
-        }
-        if (const std::optional<std::string> why = unreadable(file->path)) {
-            values.fault(key, *why);
-            continue;
-        }
-        if (file->path == "-" && file->form == FileForm::Record) {
-            values.fault(key, "standard input (\"-\") is read as a table only (format = \"csv\" "
-                              "or \"table\"), not under a record format");
-            continue;
-        }
-        inputs.emplace_back(key, file->path);
     }
     // The focal examinees' ability estimates (their name was checked when
     // read: not empty).
@@ -144,10 +149,12 @@ void check_paths(Values& values, const Job& job) {
         }
     }
     std::vector<Named> outputs;
-    for (const auto& [key, member] : OUTPUT_KEYS) {
-        const std::optional<std::string>& slot = job.outputs.*member;
-        if (!slot) continue;
-        const std::string& path = *slot;
+    std::vector<Named> written;
+    for (const auto& [key, member] : OUTPUT_KEYS)
+        if (const std::optional<std::string>& slot = job.outputs.*member) written.emplace_back(key, *slot);
+    for (const CalibrationFile& file : calibration_files(job))
+        written.emplace_back("outputs.calibration", file.path);
+    for (const auto& [key, path] : written) {
         if (path.find('\0') != std::string::npos) {
             values.fault(key, "a file name cannot hold a NUL character");
             continue;

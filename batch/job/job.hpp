@@ -73,6 +73,14 @@ struct GroupFile {
     // One long table of several groups (groups.column): the column naming
     // each row's group and the group whose rows this file's reading takes.
     std::string group_column, group_value;
+    // A group given by its responses (the key `responses` instead of
+    // `file`), which the run calibrates: the file to open (resolved as
+    // `path`) and as written, and its columns and missing code.
+    std::string responses;
+    std::string responses_written;
+    std::string id, weight, count;  // header names; empty when the file has none
+    std::string missing;            // a code read as missing besides NA, "." and empty
+    bool calibrated() const { return !responses.empty(); }
     bool readable = false;     // the file opens and everything its reading needs was
                                // read without a fault (its keys, the model, model.items
                                // for a record format), even when the job has other faults
@@ -95,6 +103,10 @@ enum class PurifyScope {
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    // The start of the calibration's files (outputs.calibration), resolved
+    // as the other outputs: PREFIX_GROUP_parameters.csv and
+    // PREFIX_GROUP_covariance.csv for each group given by responses.
+    std::optional<std::string> calibration;
     std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     bool operator==(const Outputs&) const = default;
 };
@@ -108,6 +120,32 @@ inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report}
                                             {"outputs.csv", &Outputs::csv},
                                             {"outputs.json", &Outputs::json},
                                             {"outputs.html", &Outputs::html}};
+
+// [calibration]: how the groups given by responses are calibrated, as the
+// job gives it (the run hands it to the calibration with the model and D).
+// Its defaults are the calibration's own (calibration::CalibrationSettings;
+// a test holds them equal).
+enum class CalibrationCovariance { Observed, CrossProduct, None };
+
+struct NormalPriorSetting {
+    bool enabled = false;
+    double mean = 0.0, sd = 1.0;
+    bool operator==(const NormalPriorSetting&) const = default;
+};
+
+struct CalibrationJob {
+    std::int32_t points = 61;
+    std::int32_t max_cycles = 500;
+    double parameter_tolerance = 1e-4;
+    double loglik_tolerance = 1e-4;
+    double fixed_c = 0.2;
+    CalibrationCovariance covariance = CalibrationCovariance::Observed;
+    bool prior_c = true;
+    double prior_c_alpha = 5.0, prior_c_beta = 17.0;
+    NormalPriorSetting prior_log_a{false, 0.0, 0.5};
+    NormalPriorSetting prior_b{false, 0.0, 2.0};
+    bool operator==(const CalibrationJob&) const = default;
+};
 
 struct Job {
     std::string path;            // of the job file
@@ -130,6 +168,7 @@ struct Job {
     // when the run reads the file.  Empty without.
     std::string group_column, group_reference;
     Outputs outputs;
+    CalibrationJob calibration;
     linking::Settings linking;
     AbilitySettings abilities;   // [dfit]
     // [replication] given: its settings (alpha is the outputs' level,
@@ -137,6 +176,11 @@ struct Job {
     std::optional<replication::Settings> replication;
     std::string match;           // "label", "position", "common"; empty: by the labels found
     bool zero_covariances = false;  // model.covariances = "zero"
+    // linking.method = "concurrent": both groups calibrated in one model
+    // from their responses (linking.method itself Given, A = 1, K = 0); the
+    // anchors constrained equal, the likelihood-ratio test of every item,
+    // purified by its own flags when linking.purify.enabled.
+    bool concurrent = false;
     // [equating] given in the job file and a linking method set on the
     // command line (--set linking.method=...): the command line wins, and
     // the given A and K are not used.
@@ -156,5 +200,29 @@ struct Job {
 
     bool operator==(const Job&) const = default;
 };
+
+// A calibration file the run writes (outputs.calibration): the group
+// (0 reference, 1 focal), whether it is the covariance file, and its path.
+struct CalibrationFile {
+    int group = 0;
+    bool covariance = false;
+    std::string path;
+};
+
+// The files of outputs.calibration: PREFIX_GROUP_parameters.csv and, with a
+// covariance matrix, PREFIX_GROUP_covariance.csv, for each group given by
+// responses, in that order.
+inline std::vector<CalibrationFile> calibration_files(const Job& job) {
+    std::vector<CalibrationFile> files;
+    if (!job.outputs.calibration) return files;
+    const GroupFile* groups[] = {&job.reference, &job.focal};
+    for (int g = 0; g < 2; ++g) {
+        if (!groups[g]->calibrated()) continue;
+        const std::string start = *job.outputs.calibration + (g == 0 ? "_reference" : "_focal");
+        files.push_back({g, false, start + "_parameters.csv"});
+        if (job.run.has_matrices) files.push_back({g, true, start + "_covariance.csv"});
+    }
+    return files;
+}
 
 }  // namespace torvex::job

@@ -32,6 +32,13 @@ constexpr const char* NULL_WORDS[] = {"oshima", "cervantes"};
 constexpr const char* LORD_PARAMETER_WORDS[] = {"difficulty", "intercept"};
 constexpr const char* GROUP_PURIFY_WORDS[] = {"joint", "group"};
 constexpr const char* GROUP_ADJUST_WORDS[] = {"items", "items-and-groups"};
+constexpr const char* CALIBRATION_COVARIANCE_WORDS[] = {"observed", "cross-product", "none"};
+
+// The linking methods, and "concurrent": both groups calibrated in one
+// model from their responses, on one scale without linking.
+constexpr const char* LINKING_METHOD_WORDS[] = {"given", "mean-mean", "mean-sigma", "haebara",
+                                                "stocking-lord", "concurrent"};
+static_assert(std::size(LINKING_METHOD_WORDS) == std::size(METHOD_WORDS) + 1);
 
 constexpr std::span<const char* const> NO_WORDS;
 constexpr std::optional<std::int64_t> ANY;
@@ -73,6 +80,21 @@ constexpr KeySpec KEYS[] = {
      "a table's decimal mark: \".\", or \",\" with delimiter = \";\""},
     {"reference.encoding", Type::Text, ENCODING_WORDS, ANY, "", "\"utf-8\"",
      "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
+    {"reference.responses", Type::Text, NO_WORDS, ANY, "", "",
+     "instead of file, the reference group's (group 1's) response file, calibrated by the run: "
+     "a CSV (format = \"csv\", the default) or whitespace table (\"table\") of persons by "
+     "items, 0 (wrong), 1 (right) or missing, with the items' labels in its header row"},
+    {"reference.id", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of person ids (R's row names are taken "
+     "as ids without it)"},
+    {"reference.weight", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of each person's weight (at least 0)"},
+    {"reference.count", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of each response pattern's count of "
+     "persons (a whole number of at least 0)"},
+    {"reference.missing", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, a code read as a missing response (such as \"9\"), besides \"NA\", "
+     "\".\" and an empty cell"},
     {"reference.covariance", Type::Text, NO_WORDS, ANY, "", "",
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
      "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
@@ -97,6 +119,21 @@ constexpr KeySpec KEYS[] = {
      "a table's decimal mark: \".\", or \",\" with delimiter = \";\""},
     {"focal.encoding", Type::Text, ENCODING_WORDS, ANY, "", "\"utf-8\"",
      "a table's text encoding: \"utf-8\", \"utf-16\" or \"latin-1\""},
+    {"focal.responses", Type::Text, NO_WORDS, ANY, "", "",
+     "instead of file, the focal group's (group 2's) response file, calibrated by the run: "
+     "a CSV (format = \"csv\", the default) or whitespace table (\"table\") of persons by "
+     "items, 0 (wrong), 1 (right) or missing, with the items' labels in its header row"},
+    {"focal.id", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of person ids (R's row names are taken "
+     "as ids without it)"},
+    {"focal.weight", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of each person's weight (at least 0)"},
+    {"focal.count", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, the header name of the column of each response pattern's count of "
+     "persons (a whole number of at least 0)"},
+    {"focal.missing", Type::Text, NO_WORDS, ANY, "", "",
+     "with responses, a code read as a missing response (such as \"9\"), besides \"NA\", "
+     "\".\" and an empty cell"},
     {"focal.covariance", Type::Text, NO_WORDS, ANY, "", "",
      "with matrices, a CSV file of the group's full covariance matrix (rows and columns "
      "named such as \"Dffclt.I31\", or \"a1.I31\" and \"d.I31\" in slope-intercept form), "
@@ -123,6 +160,45 @@ constexpr KeySpec KEYS[] = {
      "the adjustment of the pairwise p-values over the items of each group (\"items\") or "
      "over every item and group together (\"items-and-groups\"); the joint tests' over "
      "the items"},
+    {"calibration", Type::Table, NO_WORDS, ANY, "", "",
+     "how groups given by responses are calibrated (marginal maximum likelihood, the model "
+     "of [model])"},
+    {"calibration.points", Type::Whole, NO_WORDS, 2, "points", "61",
+     "the number of Gauss-Hermite points of each group's standard normal ability",
+     MAX_CALIBRATION_POINTS},
+    {"calibration.max_cycles", Type::Whole, NO_WORDS, 1, "cycles", "500",
+     "at most this many EM cycles"},
+    {"calibration.parameter_tolerance", Type::Number, NO_WORDS, ANY, "", "0.0001",
+     "converged when no a, b or c changes by more in one cycle (and the log-likelihood by no "
+     "more than loglik_tolerance)"},
+    {"calibration.loglik_tolerance", Type::Number, NO_WORDS, ANY, "", "0.0001",
+     "converged when the log-likelihood changes by no more in one cycle (and no parameter by "
+     "more than parameter_tolerance)"},
+    {"calibration.fixed_c", Type::Number, NO_WORDS, ANY, "", "0.2",
+     "with model.fixed_c = true, the lower asymptote every item is given, in [0, 1)"},
+    {"calibration.covariance", Type::Text, CALIBRATION_COVARIANCE_WORDS, ANY, "",
+     "\"observed\"",
+     "the covariance matrix of the estimates: the inverse of the \"observed\" information, "
+     "of its \"cross-product\" form, or \"none\" (no standard errors; model.matrices = "
+     "false then)"},
+    {"calibration.prior_c", Type::Table, NO_WORDS, ANY, "", "",
+     "the beta prior on each item's lower asymptote c (three parameters, c free)"},
+    {"calibration.prior_c.enabled", Type::Flag, NO_WORDS, ANY, "", "true",
+     "the prior on c applied"},
+    {"calibration.prior_c.shape", Type::Pair, NO_WORDS, ANY, "", "[5.0, 17.0]",
+     "its alpha and beta, each at least 1 (mode (alpha - 1)/(alpha + beta - 2))"},
+    {"calibration.prior_log_a", Type::Table, NO_WORDS, ANY, "", "",
+     "a normal prior on each item's log a"},
+    {"calibration.prior_log_a.enabled", Type::Flag, NO_WORDS, ANY, "", "false",
+     "the prior on log a applied"},
+    {"calibration.prior_log_a.normal", Type::Pair, NO_WORDS, ANY, "", "[0.0, 0.5]",
+     "its mean and standard deviation (above 0)"},
+    {"calibration.prior_b", Type::Table, NO_WORDS, ANY, "", "",
+     "a normal prior on each item's b"},
+    {"calibration.prior_b.enabled", Type::Flag, NO_WORDS, ANY, "", "false",
+     "the prior on b applied"},
+    {"calibration.prior_b.normal", Type::Pair, NO_WORDS, ANY, "", "[0.0, 2.0]",
+     "its mean and standard deviation (above 0)"},
     {"equating", Type::Table, NO_WORDS, ANY, "", "", "the given equating constants"},
     {"equating.a", Type::Number, NO_WORDS, ANY, "", "1.0", "the slope A: a/A"},
     {"equating.k", Type::Number, NO_WORDS, ANY, "", "0.0", "the intercept K: A*b + K"},
@@ -134,13 +210,19 @@ constexpr KeySpec KEYS[] = {
     {"outputs.csv", Type::Text, NO_WORDS, ANY, "", "", "one CSV row per item"},
     {"outputs.json", Type::Text, NO_WORDS, ANY, "", "", "the whole run as JSON"},
     {"outputs.html", Type::Text, NO_WORDS, ANY, "", "", "the HTML page with the item plots"},
+    {"outputs.calibration", Type::Text, NO_WORDS, ANY, "", "",
+     "for groups given by responses, the start of the calibration's files: PREFIX_GROUP_"
+     "parameters.csv (a parameter table) and PREFIX_GROUP_covariance.csv (its covariance "
+     "file), which a later job reads as file and covariance"},
     {"outputs.chart", Type::Text, CHART_WORDS, ANY, "", "\"flagging\"",
      "the HTML page's chart of every item: the statistic that flags (\"flagging\") or "
      "\"ncdif\""},
     {"linking", Type::Table, NO_WORDS, ANY, "", "", "A and K linked from anchor items"},
-    {"linking.method", Type::Text, METHOD_WORDS, ANY, "", "\"given\"",
+    {"linking.method", Type::Text, LINKING_METHOD_WORDS, ANY, "", "\"given\"",
      "how A and K are obtained: \"given\" in [equating], or linked from the anchors by the "
-     "mean-mean, mean-sigma, Haebara or Stocking-Lord method"},
+     "mean-mean, mean-sigma, Haebara or Stocking-Lord method; or \"concurrent\": both groups, "
+     "given by responses, calibrated in one model with the anchors constrained equal (A = 1, "
+     "K = 0), and the likelihood-ratio test of each item"},
     {"linking.anchors", Type::Anchors, NO_WORDS, ANY, "", "",
      "labels or item numbers of the anchor items; all items when left out"},
     {"linking.adjust", Type::Text, ADJUSTMENT_WORDS, ANY, "", "\"none\"",

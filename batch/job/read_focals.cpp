@@ -36,6 +36,15 @@ void read_focal_groups(Values& values, std::size_t count, bool model_known,
         job.focals.push_back(std::move(group));
     }
     if (!job.focals.empty()) job.focal = job.focals.front().file;
+    // Calibration from responses serves two groups; a study of several
+    // calibrates each group in a job of its own (outputs.calibration writes
+    // the tables this job then reads).
+    const char* why = "a job of several focal groups reads parameter tables (file), not "
+                      "responses: calibrate the groups in two-group jobs first, whose "
+                      "outputs.calibration writes the tables";
+    if (job.reference.calibrated()) values.fault("reference.responses", why);
+    for (std::size_t g = 0; g < job.focals.size(); ++g)
+        if (job.focals[g].file.calibrated()) values.fault(focal_key(g) + ".responses", why);
 }
 
 void read_groups_table(Values& values, Job& job) {
@@ -56,6 +65,10 @@ void read_groups_table(Values& values, Job& job) {
                          "covariances from its columns, not from a covariance file");
         if (!values.given("groups.reference"))
             values.missing("groups.reference", "the value of the reference group's rows");
+        if (job.reference.calibrated())
+            values.fault("reference.responses",
+                         "a long table of several groups holds item parameters, not "
+                         "responses: calibrate the groups in two-group jobs first");
     }
     if (const std::optional<std::string> reference = values.text("groups.reference")) {
         if (!values.given("groups.column"))

@@ -19,16 +19,26 @@ FileForm form_of(const std::string& format) {
 void read_group(Values& values, std::string_view group, bool model_known,
                 const batch::RecordFiles& records, Job& job, GroupFile& file, bool& record_form) {
     const std::string name(group);
-    if (const std::optional<std::string> written = values.text(name + ".file")) {
+    // A group given by its responses is read on its own; its format,
+    // skip and text keys are then read as a table's below.
+    const bool by_responses = read_group_responses(values, group, file);
+    if (by_responses) {
+    } else if (const std::optional<std::string> written = values.text(name + ".file")) {
         file.written = *written;
         file.path = values.resolved(name + ".file", *written);
     } else if (!values.given(name + ".file")) {
         values.missing(name + ".file");
     }
 
-    if (const std::optional<std::string> format = values.text(name + ".format")) {
+    if (by_responses && !values.given(name + ".format")) {
+        file.form = FileForm::Csv;
+    } else if (const std::optional<std::string> format = values.text(name + ".format")) {
         file.form = form_of(*format);
-        if (file.form == FileForm::Record) {
+        if (file.form == FileForm::Record && by_responses) {
+            values.fault(name + ".format",
+                         "a response file is a table: give \"csv\" or \"table\", not " +
+                             in_quotes(*format));
+        } else if (file.form == FileForm::Record) {
             file.format = *format;
             record_form = true;
             // Without a known model the format is checked for one value.
@@ -62,7 +72,11 @@ void read_group(Values& values, std::string_view group, bool model_known,
     // The full covariance matrix of a table's items, which gives each
     // item's variances and covariances instead of the table's columns.
     if (const std::optional<std::string> covariance = values.text(name + ".covariance")) {
-        if (covariance->empty()) {
+        if (by_responses) {
+            values.fault(name + ".covariance",
+                         "a group given by responses has the covariance matrix of its "
+                         "calibration: leave the key out");
+        } else if (covariance->empty()) {
             values.fault(name + ".covariance", "is empty: give the name of the covariance file");
         } else if (!job.run.has_matrices) {
             values.fault(name + ".covariance",

@@ -83,6 +83,7 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
         check_keys(values);
         read_heading(values, job);
         const bool model_known = read_model(values, job);
+        read_calibration(values, job);
         bool record_form = false;
         read_group(values, "reference", model_known, records, job, job.reference, record_form);
         if (focal_tables == 0 && values.given("groups.column") && !values.given("focal")) {
@@ -110,7 +111,8 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
                                     !values.has_fault("model.matrices");
         for (auto& [name, file] : group_files(job)) {
             file->readable = model_readable && !file->path.empty() &&
-                             values.given(name + ".format") && !values.has_fault(name) &&
+                             (values.given(name + ".format") || file->calibrated()) &&
+                             !values.has_fault(name) &&
                              (file->form != FileForm::Record ||
                               (job.items && !values.has_fault("model.items")));
         }

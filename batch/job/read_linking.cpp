@@ -125,10 +125,27 @@ void read_purification(Values& values, linking::Purification& purify) {
 void read_linking(Values& values, Job& job) {
     linking::Settings& settings = job.linking;
     if (const auto method = values.word("linking.method")) {
-        settings.method = static_cast<linking::Method>(*method);
+        job.concurrent = *method == std::size(linking::METHOD_WORDS);
+        // Concurrent calibration reads anchors and purification as a
+        // linking method does; its own checks follow below.
+        settings.method = job.concurrent ? linking::Method::MeanMean
+                                         : static_cast<linking::Method>(*method);
     }
     const bool method_set = values.from_setting(values.find("linking.method"));
-    if (settings.method != linking::Method::Given) {
+    if (job.concurrent) {
+        if (!job.reference.calibrated() || !job.focal.calibrated())
+            values.fault("linking.method",
+                         "\"concurrent\" calibrates both groups in one model from their "
+                         "responses: give reference.responses and focal.responses");
+        for (const char* key : {"equating.a", "equating.k"})
+            if (values.given(key))
+                values.fault(key, "concurrent calibration puts both groups on one scale "
+                                  "(A = 1, K = 0); leave out [equating]");
+        if (values.given("linking.purify.statistic"))
+            values.fault("linking.purify.statistic",
+                         "with concurrent calibration the likelihood-ratio test flags the items "
+                         "purification takes out of the anchors; leave the key out");
+    } else if (settings.method != linking::Method::Given) {
         for (const char* key : {"equating.a", "equating.k"}) {
             const toml::node* given = values.find(key);
             if (given == nullptr) continue;
@@ -164,8 +181,16 @@ void read_linking(Values& values, Job& job) {
              settings.purify.alpha < 1.0)
         settings.alpha = settings.purify.alpha;
 
-    const linking::SettingsCheck check =
+    linking::SettingsCheck check =
         linking::check_settings(settings, job.run.model, job.run.has_matrices);
+    if (job.concurrent) {
+        // Purification flags by the likelihood-ratio test, whatever the
+        // statistic of a linking method would be; no A and K are linked.
+        std::erase_if(check.faults, [](const linking::SettingFault& f) {
+            return f.key == "linking.purify.statistic";
+        });
+        settings.method = linking::Method::Given;
+    }
     for (const linking::SettingFault& fault : check.faults) {
         if (fault.missing) {
             values.missing(fault.key, fault.message);

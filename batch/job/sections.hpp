@@ -52,6 +52,17 @@ void read_groups_table(Values& values, Job& job);
 // [lord]: the parameters of the Wald tests.
 void read_lord(Values& values, Job& job);
 
+// A group's `responses` and the keys that go with it (id, weight, count,
+// missing); true when the group is given by responses.  Refused: both
+// `file` and `responses`, and the response keys without `responses`.
+bool read_group_responses(Values& values, std::string_view group, GroupFile& file);
+
+// [calibration], read after [model]: how groups given by responses are
+// calibrated; with a group given by responses and model.matrices left out,
+// the run reads matrices (the calibration's covariance) unless
+// calibration.covariance = "none".
+void read_calibration(Values& values, Job& job);
+
 // [equating] and [interval].
 void read_equating(Values& values, Job& job);
 

@@ -203,6 +203,8 @@ ordered_json dfit_record(const Outcome& o) {
     return j;
 }
 
+ordered_json item_calibrations(const Outcome& o, std::size_t i);
+
 ordered_json item(const Outcome& o, std::size_t i) {
     ordered_json j;
     j["number"] = i + 1;
@@ -241,6 +243,70 @@ ordered_json item(const Outcome& o, std::size_t i) {
         j["purified"] = outcome::is_purified(o, i);
     }
     if (o.replication) j["replication"] = item_replication(o, i);
+    if (o.calibrations[0] || o.calibrations[1]) j["calibration"] = item_calibrations(o, i);
+    if (const auto& lr = o.likelihood_ratio) {
+        const bool shown = outcome::p_shown(lr->status[i]);
+        j["likelihood_ratio"] = {
+            {"g2", shown ? number(lr->g2[i]) : ordered_json(nullptr)},
+            {"df", lr->df[i]},
+            {"p", shown ? number(lr->p[i]) : ordered_json(nullptr)},
+            {"p_adjusted", shown ? number(static_cast<float>(lr->family.adjusted[i])) : ordered_json(nullptr)},
+            {"flagged", shown ? ordered_json(bool(lr->family.flagged[i])) : ordered_json(nullptr)},
+            {"status", outcome::status_name(lr->status[i])},
+            {"message", lr->messages[i]}};
+    }
+    return j;
+}
+
+// The groups' calibrations from their responses, by group (null for a
+// group given by its parameters).
+ordered_json calibrations(const Outcome& o) {
+    ordered_json j;
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        const char* name = g == 0 ? "reference" : "focal";
+        if (!o.calibrations[g]) {
+            j[name] = nullptr;
+            continue;
+        }
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        j[name] = {{"responses", c.responses},
+                   {"items", c.items},
+                   {"persons", c.persons},
+                   {"rows", c.rows},
+                   {"empty_rows", c.empty_rows},
+                   {"points", c.points},
+                   {"cycles", c.cycles},
+                   {"status", c.status},
+                   {"log_likelihood", c.log_likelihood},
+                   {"aic", c.aic},
+                   {"bic", c.bic},
+                   {"condition_number", std::isfinite(c.condition_number)
+                                            ? ordered_json(c.condition_number)
+                                            : ordered_json(nullptr)},
+                   {"covariance", c.covariance},
+                   {"seconds", c.seconds},
+                   {"messages", c.messages}};
+    }
+    return j;
+}
+
+// Item i's standard errors and status in each calibrated group.
+ordered_json item_calibrations(const Outcome& o, std::size_t i) {
+    ordered_json j;
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        const char* name = g == 0 ? "reference" : "focal";
+        if (!o.calibrations[g]) {
+            j[name] = nullptr;
+            continue;
+        }
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        ordered_json item;
+        if (model_info(o.run.model).has_a) item["se_a"] = number(c.se_a[i]);
+        item["se_b"] = number(c.se_b[i]);
+        if (model_info(o.run.model).free_c) item["se_c"] = number(c.se_c[i]);
+        item["status"] = c.item_status[i];
+        j[name] = item;
+    }
     return j;
 }
 
@@ -274,6 +340,20 @@ void write_json(const Outcome& o, std::ostream& out) {
     head["alpha"] = o.alpha;
     head["adjustment"] = linking::adjustment_word(o.adjust);
     head["replication"] = replication_settings(o);
+    if (o.calibrations[0] || o.calibrations[1]) head["calibration"] = calibrations(o);
+    if (const auto& lr = o.likelihood_ratio) {
+        ordered_json rounds = ordered_json::array();
+        for (const outcome::LikelihoodRatioRecord::Round& r : lr->rounds)
+            rounds.push_back({{"anchors", r.anchors}, {"flagged", r.flagged}});
+        head["likelihood_ratio"] = {{"focal_mean", lr->mean},
+                                    {"focal_sd", lr->sd},
+                                    {"se_focal_mean", lr->se_mean},
+                                    {"se_focal_sd", lr->se_sd},
+                                    {"log_likelihood", lr->log_likelihood},
+                                    {"status", lr->status_final},
+                                    {"rounds", rounds},
+                                    {"settled", lr->settled}};
+    }
     head["items"] = ordered_json::array();
 
     // The head with its empty item list, opened after the bracket so the

@@ -124,6 +124,30 @@ inline constexpr FieldDoc CSV_DOCS[] = {
      "covariance file, \"per_item\" when from each item's own block"},
     {"replication_focal_covariance",
      "with replication: \"full\" or \"per_item\", as for the reference group"},
+    {"reference_se_a", "a reference group given by responses: the standard error of its "
+                       "calibrated a"},
+    {"reference_se_b", "a reference group given by responses: the standard error of its "
+                       "calibrated b"},
+    {"reference_se_c", "a reference group given by responses: the standard error of its "
+                       "calibrated c"},
+    {"reference_calibration_status",
+     "a reference group given by responses: \"estimated\", \"not_identified\" or "
+     "\"boundary\" (an estimate at a bound of the calibration, not a usable estimate)"},
+    {"focal_se_a", "a focal group given by responses: the standard error of its calibrated a"},
+    {"focal_se_b", "a focal group given by responses: the standard error of its calibrated b"},
+    {"focal_se_c", "a focal group given by responses: the standard error of its calibrated c"},
+    {"focal_calibration_status", "a focal group given by responses: as for the reference group"},
+    {"lr_g2", "concurrent calibration: the likelihood-ratio statistic G2 of the item, 2 (log L "
+              "with the item free in each group - log L with it constrained equal), the other "
+              "anchors constrained in both"},
+    {"lr_df", "concurrent calibration: G2's degrees of freedom, the item's estimated parameters"},
+    {"p_lr", "concurrent calibration: the p-value of G2 (chi-square with lr_df degrees of "
+             "freedom)"},
+    {"p_lr_adjusted", "concurrent calibration: the p-value of G2 adjusted for many items "
+                      "(linking.adjust)"},
+    {"flag_lr", "concurrent calibration: whether the adjusted p-value of G2 is below the run's "
+                "alpha (1 or 0)"},
+    {"status_lr", "concurrent calibration: computed, or why G2 has no value for the item"},
 };
 
 // The JSON keys that are not a statistic's or a replicated index's, by
@@ -233,6 +257,67 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                             "by group"},
     {"replication.redraws.reference", "the reference group's redrawn vectors or blocks"},
     {"replication.redraws.focal", "the focal group's redrawn vectors or blocks"},
+    {"calibration", "with a group given by responses: each group's calibration, by group "
+                    "(null for a group given by its parameters)"},
+    {"calibration.reference", "the reference group's calibration"},
+    {"calibration.focal", "the focal group's calibration"},
+    {"*.responses", "the response file"},
+    {"*.persons", "the persons with a response (the counts' sum for response patterns)"},
+    {"*.rows", "the rows of the file with a response"},
+    {"*.empty_rows", "the rows without any response, left out of the calibration"},
+    {"*.cycles", "the EM cycles the calibration took"},
+    {"calibration.reference.status",
+     "the calibration's status: \"converged\", \"max_cycles\", \"not_identified\", "
+     "\"boundary\" or \"not_positive_definite\""},
+    {"calibration.focal.status", "as for the reference group"},
+    {"items[].calibration.reference.status",
+     "\"estimated\", \"not_identified\" or \"boundary\" (an estimate at a bound, not a "
+     "usable estimate)"},
+    {"items[].calibration.focal.status", "as for the reference group"},
+    {"*.log_likelihood", "the marginal log-likelihood at the estimates"},
+    {"*.aic", "AIC, -2 log L + 2k for the k estimated parameters"},
+    {"*.bic", "BIC, -2 log L + k log(persons)"},
+    {"*.condition_number", "the information matrix's largest eigenvalue over its smallest; "
+                           "null when not finite or not computed"},
+    {"*.seconds", "the calibration's wall time"},
+    {"*.messages", "what lies behind a status other than converged, in words"},
+    {"calibration.reference.items", "the item columns of the response file"},
+    {"calibration.focal.items", "the item columns of the response file"},
+    {"calibration.reference.points", "the Gauss-Hermite points of the ability"},
+    {"calibration.focal.points", "the Gauss-Hermite points of the ability"},
+    {"calibration.reference.covariance",
+     "the covariance of the estimates: \"observed\", \"cross-product\" or \"none\""},
+    {"calibration.focal.covariance", "as for the reference group"},
+    {"likelihood_ratio", "concurrent calibration (linking.method = \"concurrent\"): the "
+                         "final model and the likelihood-ratio test's rounds"},
+    {"likelihood_ratio.focal_mean", "the focal group's ability mean on the reference scale"},
+    {"likelihood_ratio.focal_sd", "the focal group's ability SD on the reference scale"},
+    {"likelihood_ratio.se_focal_mean", "the standard error of the focal mean"},
+    {"likelihood_ratio.se_focal_sd", "the standard error of the focal SD"},
+    {"likelihood_ratio.log_likelihood", "the final model's log-likelihood, both groups"},
+    {"likelihood_ratio.status", "the final model's calibration status"},
+    {"likelihood_ratio.rounds", "each round of the test: its anchors (item numbers) and the "
+                                "items purification's level flagged"},
+    {"likelihood_ratio.rounds[].anchors", "the item numbers constrained equal in the round"},
+    {"likelihood_ratio.rounds[].flagged", "the item numbers flagged in the round"},
+    {"likelihood_ratio.settled", "whether the flagged set repeated before the last round (true "
+                                 "without purification)"},
+    {"items[].likelihood_ratio", "concurrent calibration: the item's likelihood-ratio test"},
+    {"items[].likelihood_ratio.g2", "G2, 2 (log L free - log L constrained)"},
+    {"items[].likelihood_ratio.df", "G2's degrees of freedom"},
+    {"items[].likelihood_ratio.p", "the p-value of G2"},
+    {"items[].likelihood_ratio.p_adjusted", "the p-value of G2 adjusted for many items"},
+    {"items[].likelihood_ratio.flagged", "whether the adjusted p-value is below alpha"},
+    {"items[].likelihood_ratio.status", "computed, or why G2 has no value"},
+    {"items[].likelihood_ratio.message", "why a fit of the item's test did not converge; empty "
+                                         "when both did"},
+    {"items[].calibration", "with a group given by responses: the item's calibration in each "
+                            "group (null for a group given by its parameters)"},
+    {"items[].calibration.reference", "the item in the reference group's calibration"},
+    {"items[].calibration.focal", "the item in the focal group's calibration"},
+    {"*.se_a", "the standard error of the calibrated a"},
+    {"*.se_b", "the standard error of the calibrated b"},
+    {"*.se_c", "the standard error of the calibrated c"},
     {"items", "one object per item, in item order"},
     {"items[].number", "the item's number, from 1"},
     {"items[].label", "the item's label; empty when the files carry none"},

@@ -122,6 +122,51 @@ struct ReplicationOutcome {
     replication::Drawing drawing{};
 };
 
+// A group's calibration from its responses, when the job gives the group
+// by a response file: the run's figures, and per item of the outcome (in
+// its order) the estimates' standard errors and the item's status.
+struct CalibrationRecord {
+    std::string responses;             // the response file
+    std::int32_t items = 0;            // item columns of the file
+    double persons = 0.0;              // persons with a response (the counts' sum)
+    std::int64_t rows = 0;             // rows with a response
+    std::int64_t empty_rows = 0;       // rows without any response, left out
+    std::int32_t points = 0, cycles = 0;
+    double log_likelihood = 0.0, aic = 0.0, bic = 0.0;
+    double condition_number = 0.0;     // of the information matrix
+    double seconds = 0.0;              // wall time of the calibration
+    std::string status;                // "converged", "max_cycles", ...
+    std::string covariance;            // "observed", "cross-product" or "none"
+    std::vector<std::string> messages; // what lies behind a status other than converged
+    // Per item: SE(a), SE(b), SE(c) as the model estimates them (NaN where
+    // not), and "estimated", "not_identified" or "boundary".  Item fit
+    // statistics, once the calibration gives them, go beside these.
+    std::vector<float> se_a, se_b, se_c;
+    std::vector<std::string> item_status;
+};
+
+// Concurrent calibration's likelihood-ratio test of each item (both groups
+// in one model, the anchors constrained equal): G2, its degrees of freedom
+// and p-value per item, their family (adjusted by the run's adjustment,
+// flagged below its alpha), each purification round's anchors and flags,
+// and the focal group's ability mean and SD on the reference scale.
+struct LikelihoodRatioRecord {
+    std::vector<float> g2, p;
+    std::vector<std::int32_t> df;
+    std::vector<Status> status;          // computed, or not_a_number
+    std::vector<std::string> messages;   // per item: why a fit did not converge; empty if none
+    PFamily family;
+    struct Round {
+        std::vector<int> anchors;        // item numbers, from 1
+        std::vector<int> flagged;
+    };
+    std::vector<Round> rounds;
+    bool settled = true;                 // the flagged set repeated (or one round)
+    double mean = 0.0, sd = 1.0, se_mean = 0.0, se_sd = 0.0;
+    double log_likelihood = 0.0;         // of the final model
+    std::string status_final;            // its run status
+};
+
 struct Outcome {
     std::string version;     // of TORVEX
     JobEcho job;
@@ -142,6 +187,11 @@ struct Outcome {
     std::optional<LinkingRecord> linking;   // absent when A and K were given
     DfitRecord dfit;
     std::optional<ReplicationOutcome> replication;  // absent without [replication]
+    // The reference and the focal group's calibration; absent for a group
+    // given by its parameters.
+    std::array<std::optional<CalibrationRecord>, 2> calibrations;
+    // linking.method = "concurrent": the likelihood-ratio test; else absent.
+    std::optional<LikelihoodRatioRecord> likelihood_ratio;
 };
 
 }  // namespace torvex::outcome

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "adjust/adjust.hpp"
+#include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
 #include "csv/write_groups.hpp"
@@ -84,12 +85,7 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 
 job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
     if (job.group_column.empty() || !job.reference.readable) return job;
-    tables::TableOptions options;
-    options.delimiter = job.reference.delimiter;
-    options.decimal = job.reference.decimal;
-    options.encoding = job.reference.encoding == "utf-16"    ? tables::Encoding::Utf16
-                       : job.reference.encoding == "latin-1" ? tables::Encoding::Latin1
-                                                             : tables::Encoding::Utf8;
+    tables::TableOptions options = table_options(job.reference);
     options.group_column = job.group_column;
     const tables::TableReading listed = tables::read_table(
         job.reference.path,

@@ -7,6 +7,7 @@
 #include <toml++/toml.h>
 
 #include "job/linking_faults.hpp"
+#include "run/concurrent.hpp"
 #include "job/read_job.hpp"
 #include "job/sections.hpp"
 #include "job/values.hpp"
@@ -137,18 +138,46 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
             {FaultKind::Settings, reading.job.place_of("focal"),
              "focal: a job of several focal groups ([[focal]] tables) is run in R by "
              "torvex_dif() with a list of focal frames, or by torvex run on the command line"});
-    const GroupsReading groups = read_groups(reading.job, records);
+    // Groups given by responses: checked on their stand-ins, then
+    // calibrated when the job has no fault.
+    std::optional<Calibrations> calibrations;
+    if (reading.job.reference.calibrated() || reading.job.focal.calibrated()) {
+        calibrations = read_calibrations(reading.job);
+        reading.faults.insert(reading.faults.end(), calibrations->faults.begin(),
+                              calibrations->faults.end());
+    }
+    std::optional<outcome::LikelihoodRatioRecord> likelihood_ratio;
+    if (calibrations && reading.faults.empty()) {
+        // Checked on the stand-ins first, as a run is.
+        const GroupsReading stand_ins = read_calibrated_groups(reading.job, records, *calibrations);
+        reading.faults = stand_ins.faults;
+        if (reading.faults.empty()) {
+            CalibratedRun calibrated = calibrate_run(reading.job, stand_ins, *calibrations);
+            reading.faults = std::move(calibrated.faults);
+            likelihood_ratio = std::move(calibrated.likelihood_ratio);
+        }
+    }
+    const GroupsReading groups = calibrations
+                                     ? read_calibrated_groups(reading.job, records, *calibrations)
+                                     : read_groups(reading.job, records);
     // A report that cannot hold the run refuses it, as on the command line.
     if (write != nullptr) {
         if (auto fault = report_fault(reading.job, groups.groups.items()))
             reading.faults.push_back(std::move(*fault));
     }
-    Computed result = computed(reading.job, std::move(reading.faults), groups, false, progress);
+    Computed result = computed(
+        likelihood_ratio ? concurrent_job(reading.job, *likelihood_ratio) : reading.job,
+        std::move(reading.faults), groups, false, progress);
+    if (calibrations && result.outcome) {
+        record_calibrations(reading.job, *calibrations, *result.outcome);
+        result.outcome->likelihood_ratio = std::move(likelihood_ratio);
+    }
     if (write != nullptr && result.outcome) {
         // A run ended by its caller writes nothing: asked once more first.
         if (progress) progress(result.outcome->status.size(), result.outcome->status.size());
         std::ostringstream err;
-        if (write_job_outputs(reading.job, *result.outcome, *write, err) != EXIT_DONE) {
+        if (write_job_outputs(reading.job, *result.outcome, *write, err,
+                              calibrations ? &*calibrations : nullptr) != EXIT_DONE) {
             std::istringstream lines(err.str());
             for (std::string line; std::getline(lines, line);)
                 result.faults.push_back({FaultKind::Output, Place{},
@@ -157,6 +186,46 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
         }
     }
     return result;
+}
+
+CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
+                                const tables::Frame& responses, const std::string& weight,
+                                const std::string& count) {
+    CalibratedFrame out;
+    job::Reading reading = read_settings(settings);
+    job::Job& job = reading.job;
+    {
+        // [calibration] read over the same settings, as a job file's.
+        job::Values values(job.path);
+        values.load("");
+        for (const std::string& setting : settings) values.apply_setting(setting);
+        job.reference.responses = responses.name;  // a group given by responses
+        job::read_calibration(values, job);
+        for (const Diagnostic& d : values.sorted_faults()) reading.faults.push_back(d);
+    }
+    out.model = job.run.model;
+    out.faults = std::move(reading.faults);
+    if (!out.faults.empty()) return out;
+    responses::ResponseOptions options;
+    options.weight = weight;
+    options.count = count;
+    responses::ResponseReading read = responses::read_response_frame(responses, options);
+    out.faults = std::move(read.faults);
+    if (!out.faults.empty()) return out;
+    Calibrations calibrations;
+    CalibratedGroup& group = calibrations.groups[0];
+    group.given = true;
+    group.data = std::move(read.data);
+    out.faults = responses::calibration_faults(group.data, responses.name,
+                                               1 + (model_info(job.run.model).has_a ? 1 : 0) +
+                                                   (model_info(job.run.model).free_c ? 1 : 0));
+    if (!out.faults.empty()) return out;
+    group.frame.rows = group.data.items.size();  // calibrate_groups takes a group that passed
+    job.reference.path = responses.name;
+    calibrate_groups(job, calibrations);
+    out.faults = std::move(calibrations.faults);
+    out.group = std::move(group);
+    return out;
 }
 
 }  // namespace torvex::batch

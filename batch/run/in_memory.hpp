@@ -12,6 +12,7 @@
 #include "common/diagnostic.hpp"
 #include "job/read_job.hpp"
 #include "outcome/outcome.hpp"
+#include "run/calibrate_groups.hpp"
 #include "run/compute.hpp"
 #include "run/report_writer.hpp"
 #include "services/record_files.hpp"
@@ -58,5 +59,20 @@ job::Reading read_settings(const std::vector<std::string>& settings,
 Computed compute_job(const std::string& path, const std::vector<std::string>& overrides,
                      const RecordFiles& records, const ProgressCallback& progress = {},
                      const ReportWriter* write = nullptr);
+
+// One group's calibration from responses in memory (an R data frame of
+// persons by items), under the job settings `settings` ("model.parameters=2",
+// "calibration.points=21", read as --set values): the responses read as a
+// response file's (the columns `weight` or `count` named when given),
+// checked, then calibrated.  The group holds the estimates' frame and
+// covariance matrix as a run reads them; faults instead when refused.
+struct CalibratedFrame {
+    CalibratedGroup group;
+    ModelKind model = ModelKind::TwoParameter;
+    std::vector<Diagnostic> faults;
+};
+CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
+                                const tables::Frame& responses, const std::string& weight,
+                                const std::string& count);
 
 }  // namespace torvex::batch

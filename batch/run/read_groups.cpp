@@ -102,18 +102,27 @@ std::string matrix_column(const tables::Table& table, ModelKind model) {
     return {};
 }
 
+}  // namespace
+
+tables::TableOptions table_options(const job::GroupFile& file) {
+    tables::TableOptions options;
+    options.delimiter = file.delimiter;
+    options.decimal = file.decimal;
+    options.encoding = file.encoding == "utf-16"    ? tables::Encoding::Utf16
+                       : file.encoding == "latin-1" ? tables::Encoding::Latin1
+                                                    : tables::Encoding::Utf8;
+    return options;
+}
+
+namespace {
+
 // Reads one table and checks it has the columns the model reads.
 tables::Table read_table_group(const job::Job& job, const GroupSource& source,
                                const tables::Frame* frame, std::vector<Diagnostic>& faults) {
     const tables::TableForm form = source.file.form == job::FileForm::Csv
                                        ? tables::TableForm::Csv
                                        : tables::TableForm::Whitespace;
-    tables::TableOptions options;
-    options.delimiter = source.file.delimiter;
-    options.decimal = source.file.decimal;
-    options.encoding = source.file.encoding == "utf-16"    ? tables::Encoding::Utf16
-                       : source.file.encoding == "latin-1" ? tables::Encoding::Latin1
-                                                           : tables::Encoding::Utf8;
+    tables::TableOptions options = table_options(source.file);
     // A covariance file gives the variances and covariances: the table's
     // own are then not read.
     const bool from_file = !source.file.covariance.empty();
@@ -393,6 +402,30 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     const tables::Frame* const none[2] = {nullptr, nullptr};
     const tables::CovarianceInput* const no_matrices[2] = {nullptr, nullptr};
     return read_both(job, &records, none, no_matrices);
+}
+
+GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& records,
+                                     const Calibrations& calibrations) {
+    // Each calibrated group is read as a frame with its covariance matrix
+    // in memory, which stands where its covariance file would.
+    job::Job tables_job = job;
+    job::GroupFile* files[] = {&tables_job.reference, &tables_job.focal};
+    const tables::Frame* frames[2] = {nullptr, nullptr};
+    const tables::CovarianceInput* matrices[2] = {nullptr, nullptr};
+    for (int g = 0; g < 2; ++g) {
+        const CalibratedGroup& group = calibrations.groups[g];
+        if (!group.given) continue;
+        if (group.frame.rows == 0) {
+            files[g]->readable = false;  // refused, or not read: its faults are told
+            continue;
+        }
+        frames[g] = &group.frame;
+        if (group.covariance) {
+            matrices[g] = &*group.covariance;
+            files[g]->covariance = group.covariance->name;
+        }
+    }
+    return read_both(tables_job, &records, frames, matrices);
 }
 
 GroupsReading read_frame_groups(const job::Job& job, const tables::Frame& reference,

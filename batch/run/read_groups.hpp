@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "run/calibrate_groups.hpp"
 #include "run/compute.hpp"
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "services/record_files.hpp"
 #include "tables/covariance.hpp"
 #include "tables/frame.hpp"
+#include "tables/read_table.hpp"
 
 namespace torvex::batch {
 
@@ -26,6 +28,10 @@ struct GroupsReading {
     bool complete = false;  // both files read and matched without a fault: `groups` holds them
 };
 
+// How a group's table is read: its delimiter, decimal mark and encoding as
+// the job gives them.
+tables::TableOptions table_options(const job::GroupFile& file);
+
 // Reads the reference and the focal file of the job.  A record-format file
 // is read by `records` (the dialogue's reader) under its format, `items`
 // records after its skip; a table by the table reader.  Under a fixed c the two groups'
@@ -34,6 +40,12 @@ struct GroupsReading {
 // files the job could read (GroupFile::readable) are read; the two are
 // matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
+
+// Reads both groups as read_groups does, each group given by responses from
+// its calibration (the frame and covariance matrix of `calibrations`); a
+// group whose calibration has no frame is not read.
+GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& records,
+                                     const Calibrations& calibrations);
 
 // Reads both groups from frames in memory instead of the job's files, as
 // tables are read: the same columns, checks of values, matching and missing

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -16,6 +18,8 @@
 
 #include "common/quoted.hpp"
 #include "run/commit.hpp"
+#include "run/calibrate_groups.hpp"
+#include "run/concurrent.hpp"
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
 #include "run/link.hpp"
@@ -42,6 +46,7 @@ struct Output {
     OutputKind kind;
     const char* key;     // "outputs.report", ...
     std::string target;  // the path written (read_job resolved it)
+    int group = 0;       // a calibration file's group: 0 reference, 1 focal
 };
 
 // The job's outputs, in the order of job::OUTPUT_KEYS; a job of several
@@ -56,6 +61,10 @@ std::vector<Output> outputs_of(const job::Job& job) {
         if (KINDS[i] == OutputKind::Csv && job.outputs.*path && !job.focals.empty())
             list.push_back({OutputKind::JointCsv, key, joint_csv_path(*(job.outputs.*path))});
     }
+    for (const job::CalibrationFile& file : job::calibration_files(job))
+        list.push_back({file.covariance ? OutputKind::CalibrationCovariance
+                                        : OutputKind::CalibrationParameters,
+                        "outputs.calibration", file.path, file.group});
     return list;
 }
 
@@ -82,7 +91,10 @@ ReportHeader report_header(const job::Job& job) {
 
 void describe_file(std::ostream& out, const char* which, const job::GroupFile& file) {
     out << which << escaped(file.path) << " (";
-    if (file.form == job::FileForm::Record)
+    if (file.calibrated())
+        out << "responses, " << form_word(file.form) << ", " << file.skip
+            << " lines before the header";
+    else if (file.form == job::FileForm::Record)
         out << "record format " << file.format << ", " << std::max(file.skip, 0)
             << " records skipped";
     else
@@ -125,7 +137,9 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
         if (!job.run.has_matrices)
             out << "none without matrices (model.matrices = false)\n";
         else if (groups.reference_covariance && groups.focal_covariance)
-            out << "delta method, from the groups' covariance files\n";
+            out << "delta method, from the groups' covariance "
+                << (job.reference.calibrated() || job.focal.calibrated() ? "matrices" : "files")
+                << "\n";
         else
             out << "delta method, from each item's own block (no covariance between items)\n";
         if (l.method == linking::Method::Haebara || l.method == linking::Method::StockingLord) {
@@ -156,9 +170,101 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
     out << flag_words(l) << "\n";
 }
 
+// A line on a terminal while a group's calibration takes more than a
+// second: the group and the seconds so far, renewed each second, ended
+// when the calibration ends.  Nothing when standard error is no terminal
+// (a log file or a pipe gets no line of passing seconds).
+class CalibrationLine {
+public:
+    explicit CalibrationLine(std::ostream& err)
+        : err_(err), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1) {}
+    ~CalibrationLine() { stop(); }
+    void operator()(const char* group, bool done) {
+        if (!shown_) return;
+        if (done) {
+            stop();
+            return;
+        }
+        running_ = true;
+        ticker_ = std::thread([this, group] {
+            const auto start = std::chrono::steady_clock::now();
+            std::unique_lock<std::mutex> lock(mutex_);
+            bool written = false;
+            while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return !running_; })) {
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                err_ << "\rtorvex: calibrating the " << group << " group: "
+                     << static_cast<long>(seconds) << " s" << std::flush;
+                written = true;
+            }
+            if (written) err_ << "\n" << std::flush;
+        });
+    }
+
+private:
+    void stop() {
+        if (!ticker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = false;
+        }
+        wake_.notify_all();
+        ticker_.join();
+    }
+    std::ostream& err_;
+    bool shown_;
+    bool running_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread ticker_;
+};
+
+// What `check` says of the groups it would calibrate.
+void describe_calibrations(const job::Job& job, const Calibrations& c, std::ostream& out) {
+    const job::CalibrationJob& s = job.calibration;
+    for (int g = 0; g < 2; ++g) {
+        const CalibratedGroup& group = c.groups[g];
+        if (!group.given) continue;
+        out << "calibration: the " << (g == 0 ? "reference" : "focal") << " group from "
+            << escaped((g == 0 ? job.reference : job.focal).path) << ", "
+            << shortest_text(group.data.persons()) << " persons in " << group.data.rows()
+            << (group.data.counts ? " patterns" : " rows") << ", " << group.data.items.size()
+            << " items";
+        if (group.data.empty_rows > 0)
+            out << ", " << group.data.empty_rows << " rows without a response left out";
+        out << "\n";
+    }
+    out << "calibration: marginal maximum likelihood, " << model_words(job.run.model) << ", "
+        << s.points << " Gauss-Hermite points, at most " << s.max_cycles << " cycles, covariance "
+        << (job.run.has_matrices ? (s.covariance == job::CalibrationCovariance::CrossProduct
+                                        ? "cross-product"
+                                        : "observed information")
+                                 : "none");
+    if (job.concurrent) {
+        out << ", both groups in one model (concurrent)";
+        if (job.linking.anchors.empty()) out << ", every item's likelihood-ratio test with the "
+                                                "other items as anchors";
+        else out << ", the likelihood-ratio test of every item with the " << job.linking.anchors.size()
+                 << " named anchors constrained";
+        if (job.linking.purify.enabled)
+            out << ", purified by its flags (up to " << job.linking.purify.max_rounds << " rounds)";
+    }
+    if (model_info(job.run.model).free_c && s.prior_c)
+        out << ", prior Beta(" << shortest_text(s.prior_c_alpha) << ", "
+            << shortest_text(s.prior_c_beta) << ") on c";
+    if (s.prior_log_a.enabled)
+        out << ", prior N(" << shortest_text(s.prior_log_a.mean) << ", "
+            << shortest_text(s.prior_log_a.sd) << ") on log a";
+    if (s.prior_b.enabled)
+        out << ", prior N(" << shortest_text(s.prior_b.mean) << ", " << shortest_text(s.prior_b.sd)
+            << ") on b";
+    out << "\n";
+}
+
 // What `check` says the run would do.
 void describe(const job::Job& job, const GroupsReading& reading, const std::vector<int>& anchors,
-              const tables::AbilitiesReading& estimates, std::ostream& out) {
+              const tables::AbilitiesReading& estimates, const Calibrations* calibrations,
+              std::ostream& out) {
     out << "job: " << escaped(job.path) << "\n";
     out << "title: " << job.title << "\n";
     out << model_line(job.run) << "\n";
@@ -170,6 +276,7 @@ void describe(const job::Job& job, const GroupsReading& reading, const std::vect
         if (!file->covariance.empty())
             out << "covariances: " << (file == &job.reference ? "reference" : "focal")
                 << " items' blocks from " << escaped(file->covariance) << "\n";
+    if (calibrations) describe_calibrations(job, *calibrations, out);
     describe_file(out, "reference (group 1): ", job.reference);
     describe_file(out, "focal (group 2, put on the reference scale): ", job.focal);
     describe_linking(job, reading.groups, anchors, out);
@@ -219,7 +326,7 @@ private:
 // standard output for "-"; `shown` is the file as a failure names it (the
 // temporary file's own name, not the descriptor it is written through).
 bool write_stream_output(const std::string& path, const std::string& shown,
-                         const StreamWriter& writer, OutputKind kind, std::string& reason) {
+                         const std::function<void(std::ostream&)>& body, std::string& reason) {
     errno = 0;
     std::ofstream file;
     if (path != "-") file.open(path, std::ios::binary | std::ios::trunc);
@@ -230,7 +337,7 @@ bool write_stream_output(const std::string& path, const std::string& shown,
         if (!out && error == 0) error = errno;
     };
     note();
-    writer(kind, out);
+    body(out);
     note();
     if (path == "-") out.flush(); else file.close();
     note();
@@ -279,10 +386,10 @@ bool write_report_to_stdout(const outcome::Outcome& o, const ReportHeader& heade
 // The folders of the files are locked from before the first temporary
 // file to after the last rename.  A failure is told for the first output
 // in order that failed.
-int write_outputs(const job::Job& job, const StreamWriter& writer,
+int write_outputs(const std::vector<Output>& outputs,
+                  const std::function<void(const Output&, std::ostream&)>& writer,
                   const std::function<bool(const std::string& path, std::string& reason)>& report,
                   std::ostream& err) {
-    const std::vector<Output> outputs = outputs_of(job);
     auto refuse_output = [&](const Output& output, const std::string& reason) {
         err << "torvex: " << output.key << " \"" << output.target
             << "\" cannot be written: " << reason << "\n"
@@ -324,7 +431,8 @@ int write_outputs(const job::Job& job, const StreamWriter& writer,
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
         if (outputs[i].kind != OutputKind::Report)
-            a.written = write_stream_output(a.path, a.shown, writer, outputs[i].kind, a.reason);
+            a.written = write_stream_output(
+                a.path, a.shown, [&](std::ostream& out) { writer(outputs[i], out); }, a.reason);
         else
             a.written = report(a.path, a.reason);
     };
@@ -354,18 +462,35 @@ int write_outputs(const job::Job& job, const StreamWriter& writer,
     return EXIT_DONE;
 }
 
-// The two-group outcome's writers.
+// The job's outputs less the calibration's files, which come from the
+// calibrations alone.
+std::vector<Output> outputs_without_calibrations(const job::Job& job) {
+    std::vector<Output> outputs = outputs_of(job);
+    std::erase_if(outputs, [](const Output& out) {
+        return out.kind == OutputKind::CalibrationParameters ||
+               out.kind == OutputKind::CalibrationCovariance;
+    });
+    return outputs;
+}
+
+// The two-group outcome's writers, and the calibration's files when the
+// groups were calibrated.
 int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
-                  std::ostream& err) {
-    const StreamWriter writer = [&](OutputKind kind, std::ostream& out) {
-        if (kind == OutputKind::Csv)
+                  std::ostream& err, const Calibrations* calibrations) {
+    const auto writer = [&](const Output& output, std::ostream& out) {
+        if (output.kind == OutputKind::CalibrationParameters)
+            write_parameter_table(calibrations->groups[output.group], o.run.model, out);
+        else if (output.kind == OutputKind::CalibrationCovariance)
+            write_covariance_table(calibrations->groups[output.group], out);
+        else if (output.kind == OutputKind::Csv)
             csv::write_csv(o, out);
-        else if (kind == OutputKind::Html)
+        else if (output.kind == OutputKind::Html)
             html::write_page(o, out);
         else
             json::write_json(o, out);
     };
-    return write_outputs(job, writer, [&](const std::string& path, std::string& reason) {
+    return write_outputs(calibrations ? outputs_of(job) : outputs_without_calibrations(job),
+                         writer, [&](const std::string& path, std::string& reason) {
         return path == "-" ? write_report_to_stdout(o, report_header(job), report, reason)
                            : report.write(o, report_header(job), path, reason);
     }, err);
@@ -374,7 +499,9 @@ int write_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWr
 }  // namespace
 
 int write_stream_outputs(const job::Job& job, const StreamWriter& writer, std::ostream& err) {
-    return write_outputs(job, writer, [](const std::string&, std::string& reason) {
+    return write_outputs(outputs_without_calibrations(job),
+                         [&](const Output& output, std::ostream& out) { writer(output.kind, out); },
+                         [](const std::string&, std::string& reason) {
         reason = "a run of several focal groups writes no report";
         return false;
     }, err);
@@ -422,7 +549,7 @@ std::optional<Diagnostic> report_fault(const job::Job& job, std::size_t items) {
 }
 
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
-                      std::ostream& err) {
+                      std::ostream& err, const Calibrations* calibrations) {
     if (job.outputs.report) {
         if (const auto why = report_refusal(report_header(job), o.status.size())) {
             err << job.place_of("outputs.report").text() << ": outputs.report: " << *why << "\n"
@@ -430,7 +557,7 @@ int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const Repo
             return EXIT_OUTPUT_FAILED;
         }
     }
-    return write_outputs(job, o, report, err);
+    return write_outputs(job, o, report, err, calibrations);
 }
 
 int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode mode,
@@ -440,13 +567,22 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     // The files are read whenever they can be, so that a job's faults and
     // its files' come out together; what needs both groups waits for them.
     std::vector<Diagnostic> faults = job_faults;
-    const GroupsReading reading = read_groups(job, facilities.records);
+    // Groups given by responses are read, and calibrated by a run whose job
+    // has no fault; `check` reads and checks them only.
+    std::optional<Calibrations> calibrations;
+    if (job.reference.calibrated() || job.focal.calibrated()) {
+        calibrations = read_calibrations(job);
+        faults.insert(faults.end(), calibrations->faults.begin(), calibrations->faults.end());
+    }
+    GroupsReading reading =
+        calibrations ? read_calibrated_groups(job, facilities.records, *calibrations)
+                     : read_groups(job, facilities.records);
     faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
     // The focal examinees' ability estimates of the DFIT indices.
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (auto fault = report_fault(job, reading.groups.items())) faults.push_back(std::move(*fault));
     constant_faults(job, reading, faults);
-    const std::vector<int> anchors = job_anchors(job, reading, faults);
+    std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);
     if (mode == Mode::Check) {
         // What the run checks of its outputs before it writes them.
@@ -457,7 +593,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
                 return EXIT_OUTPUT_FAILED;
             }
         }
-        describe(job, reading, anchors, estimates, out);
+        describe(job, reading, anchors, estimates, calibrations ? &*calibrations : nullptr, out);
         out.flush();
         if (!out) {
             err << "torvex: what the run would do cannot be written to standard output: "
@@ -465,6 +601,24 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
             return EXIT_OUTPUT_FAILED;
         }
         return EXIT_DONE;
+    }
+
+    std::optional<outcome::LikelihoodRatioRecord> likelihood_ratio;
+    if (calibrations) {
+        // The job passed every check on the calibrated groups' stand-ins:
+        // they are calibrated now, and read again from their estimates.
+        CalibratedRun calibrated;
+        {
+            CalibrationLine line(err);
+            calibrated = calibrate_run(job, reading, *calibrations, std::ref(line));
+        }
+        if (!calibrated.faults.empty()) return refuse(calibrated.faults, err);
+        likelihood_ratio = std::move(calibrated.likelihood_ratio);
+        reading = read_calibrated_groups(job, facilities.records, *calibrations);
+        std::vector<Diagnostic> later = reading.faults;
+        constant_faults(job, reading, later);
+        anchors = job_anchors(job, reading, later);
+        if (!later.empty()) return refuse(later, err);
     }
 
     if (!reading.reference_only.empty() || !reading.focal_only.empty())
@@ -476,14 +630,18 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     std::optional<outcome::Outcome> computed;
     try {
         ProgressLine progress(err);
-        computed = outcome_of(job, reading, estimates, anchors, warnings, std::ref(progress));
+        computed = outcome_of(likelihood_ratio ? concurrent_job(job, *likelihood_ratio) : job,
+                              reading, estimates, anchors, warnings, std::ref(progress));
+        if (calibrations) record_calibrations(job, *calibrations, *computed);
+        computed->likelihood_ratio = std::move(likelihood_ratio);
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }
     const outcome::Outcome& o = *computed;
     const std::string warning_text = warnings.str();
     err << warning_text;
-    const int status = write_outputs(job, o, facilities.report, err);
+    const int status =
+        write_outputs(job, o, facilities.report, err, calibrations ? &*calibrations : nullptr);
     if (status != EXIT_DONE || quiet) return status;
     // An output on standard output keeps it to itself: the summary goes
     // to standard error then.

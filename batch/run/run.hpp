@@ -11,6 +11,7 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/outcome.hpp"
+#include "run/calibrate_groups.hpp"
 #include "run/facilities.hpp"
 #include "run/report_writer.hpp"
 
@@ -67,13 +68,15 @@ std::optional<Diagnostic> report_fault(const job::Job& job, std::size_t items);
 
 // Writes the job's outputs of a computed outcome as a run writes them
 // (whole or not at all; the report refused when it cannot hold the run);
-// the exit status, with why an output could not be written on `err`.
+// the exit status, with why an output could not be written on `err`.  With
+// `calibrations`, the calibration files of outputs.calibration too.
 int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const ReportWriter& report,
-                      std::ostream& err);
+                      std::ostream& err, const Calibrations* calibrations = nullptr);
 
 // The kinds of output a run writes; JointCsv is the joint tests' CSV of a
-// run of several focal groups, written beside its CSV.
-enum class OutputKind { Report, Csv, Json, Html, JointCsv };
+// run of several focal groups, written beside its CSV; the calibration's
+// parameter and covariance tables of a group given by responses.
+enum class OutputKind { Report, Csv, Json, Html, JointCsv, CalibrationParameters, CalibrationCovariance };
 
 // Writes one output (not the report) into a stream.
 using StreamWriter = std::function<void(OutputKind, std::ostream&)>;

@@ -33,7 +33,10 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
     if (const auto& e = record.error) {
         out << "standard errors: A " << shortest_text(e->se_A) << ", K " << shortest_text(e->se_K)
             << ", covariance " << shortest_text(e->cov_AK) << " (delta method, from the "
-            << (e->full_matrices ? "covariance files" : "items' own blocks") << ")\n";
+            << (!e->full_matrices               ? "items' own blocks"
+                : o.calibrations[0] || o.calibrations[1] ? "full covariance matrices"
+                                                         : "covariance files")
+            << ")\n";
     }
     if (job.given_constants_unused) out << unused_constants(job) << "\n";
     const bool criterion = record.settings.method == linking::Method::Haebara ||
@@ -48,6 +51,43 @@ void equating_lines(const job::Job& job, const outcome::Outcome& o, std::ostream
                 << round.iterations << " evaluations";
         if (record.settings.purify.enabled) out << ", " << round.flagged.size() << " flagged";
         out << "\n";
+    }
+}
+
+// Each group's calibration from its responses: its status, cycles and fit.
+void calibration_lines(const outcome::Outcome& o, std::ostream& out) {
+    // A concurrent calibration is one model of both groups: its line
+    // below gives the joint figures.
+    for (std::size_t g = 0; g < o.calibrations.size() && !o.likelihood_ratio; ++g) {
+        if (!o.calibrations[g]) continue;
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        out << "calibration of the " << (g == 0 ? "reference" : "focal") << " group: " << c.status
+            << " after " << c.cycles << (c.cycles == 1 ? " cycle" : " cycles") << ", "
+            << shortest_text(c.persons) << " persons, " << c.items << " items, " << c.points
+            << " points, log-likelihood " << shortest_text(c.log_likelihood) << ", AIC "
+            << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic) << "\n";
+        for (const std::string& m : c.messages) out << "  " << m << "\n";
+    }
+    if (const auto& lr = o.likelihood_ratio) {
+        std::size_t flagged = 0, tested = 0;
+        for (std::size_t i = 0; i < lr->status.size(); ++i) {
+            tested += outcome::p_shown(lr->status[i]) ? 1 : 0;
+            flagged += lr->family.flagged[i] ? 1 : 0;
+        }
+        const outcome::CalibrationRecord& c = *o.calibrations[0];
+        const double persons = c.persons + (o.calibrations[1] ? o.calibrations[1]->persons : 0.0);
+        out << "concurrent calibration: " << lr->status_final << " after " << c.cycles
+            << " cycles, " << shortest_text(persons) << " persons, " << c.items << " items, "
+            << c.points << " points, log-likelihood " << shortest_text(c.log_likelihood)
+            << ", AIC " << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic)
+            << "; focal mean "
+            << shortest_text(lr->mean) << " (SE " << shortest_text(lr->se_mean) << "), sd "
+            << shortest_text(lr->sd) << " (SE " << shortest_text(lr->se_sd)
+            << ") on the reference scale\n"
+            << "likelihood-ratio test: " << flagged << " of " << tested << " flagged, "
+            << lr->rounds.size() << (lr->rounds.size() == 1 ? " round" : " rounds")
+            << (lr->rounds.size() > 1 ? (lr->settled ? ", settled" : ", not settled") : "")
+            << ", the last with " << lr->rounds.back().anchors.size() << " anchors\n";
     }
 }
 
@@ -197,6 +237,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
     out << "job: " << escaped(job.path) << "\n";
     out << model_line(o.run) << "\n";
     out << items_line(reading) << "\n";
+    calibration_lines(o, out);
     equating_lines(job, o, out);
     flagged_line(job, o, out);
     out << ability_line(o.dfit.settings, o.dfit.points, o.dfit.missing);
@@ -227,6 +268,8 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
         out << "written: " << (target == "-" ? "standard output" : escaped(target)) << " (" << key
             << ")\n";
     }
+    for (const job::CalibrationFile& file : job::calibration_files(job))
+        out << "written: " << escaped(file.path) << " (outputs.calibration)\n";
 }
 
 }  // namespace torvex::batch

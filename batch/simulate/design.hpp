@@ -17,11 +17,16 @@ namespace torvex::simulate {
 
 // The tests a study can make of every item.  The first six are made on the
 // separate calibrations (linked) or on the concurrent one; the
-// likelihood-ratio test on concurrent fits of its own.
-enum class Test { Lord, LordLinked, Esa, EsaLinked, H, HLinked, LikelihoodRatio };
-inline constexpr int TEST_COUNT = 7;
-// "lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr": the
-// design's words and the outputs' names.
+// likelihood-ratio test on concurrent fits of its own; the last three by
+// item parameter replication on the same estimates, A and K held fixed.
+enum class Test {
+    Lord, LordLinked, Esa, EsaLinked, H, HLinked, LikelihoodRatio,
+    ReplicationEsa, ReplicationH, ReplicationNcdif,
+};
+inline constexpr int TEST_COUNT = 10;
+// "lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr",
+// "replication-esa", "replication-h", "replication-ncdif": the design's
+// words and the outputs' names.
 const char* test_word(Test test);
 
 // One condition: a level of every factor.
@@ -49,6 +54,8 @@ struct Design {
     std::uint32_t replications = 100;
     std::uint64_t seed = 1;
     double alpha = 0.05;
+    double D = 1.0;  // of the responses and the calibrations
+    std::int32_t replication_draws = 1000;  // of the replication tests
     std::vector<Test> tests;
     std::vector<Condition> conditions;
 };

@@ -3,7 +3,8 @@
 namespace torvex::simulate {
 namespace {
 
-constexpr const char* TEST_WORDS[] = {"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr"};
+constexpr const char* TEST_WORDS[] = {"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr",
+                                      "replication-esa", "replication-h", "replication-ncdif"};
 constexpr const char* PARAMETER_WORDS[] = {"a", "b", "c"};
 constexpr const char* LINKING_WORDS[] = {"mean-mean", "mean-sigma", "haebara", "stocking-lord"};
 constexpr const char* MODEL_WORDS[] = {"1PL", "2PL", "3PL"};
@@ -20,7 +21,13 @@ constexpr DesignKey KEYS[] = {
     {"design.tests", KeyType::Words, false, TEST_WORDS, {}, {},
      "[\"lord\", \"lord-linked\", \"esa\", \"esa-linked\", \"h\", \"h-linked\", \"lr\"]",
      "the tests made: Lord's chi-square, the Z test of the exact signed area, the test of H "
-     "(each plain and with the linking error, \"-linked\"), and the likelihood-ratio test"},
+     "(each plain and with the linking error, \"-linked\"), the likelihood-ratio test, and "
+     "the tests of the exact signed area, H and NCDIF by item parameter replication (slow: "
+     "named only when wanted)"},
+    {"design.d", KeyType::Number, false, {}, 0.1, 5.0, "1.0",
+     "the scaling constant D of the responses and of the calibrations (1.7: the normal metric)"},
+    {"design.replication_draws", KeyType::Whole, false, {}, 100.0, 100000.0, "1000",
+     "the draws of each item's replication tests"},
     {"factors", KeyType::Table, false, {}, {}, {}, "", "the factors, each a list of levels"},
     {"factors.items", KeyType::Whole, true, {}, 4.0, 1000.0, "[20]", "the test's length"},
     {"factors.reference_persons", KeyType::Whole, true, {}, 50.0, 1e6, "[1000]",

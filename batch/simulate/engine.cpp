@@ -37,10 +37,24 @@ ModelKind model_of(int parameters) {
                              : ModelKind::ThreeParameterFreeC;
 }
 
-simulation::ReplicationPlan plan_of(const Design& design, const Condition& c) {
+// The replication tests' seed of a pair: its number mixed into the
+// design's seed (splitmix64), so that pairs draw apart.
+std::uint64_t pair_seed(std::uint64_t seed, std::uint64_t pair) {
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (pair + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+bool is_replication(Test t) {
+    return t == Test::ReplicationEsa || t == Test::ReplicationH || t == Test::ReplicationNcdif;
+}
+
+simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, std::uint64_t pair) {
     simulation::ReplicationPlan plan;
     plan.seed = design.seed;
     plan.settings.model = model_of(c.parameters);
+    plan.settings.D = design.D;
     plan.items = simulation::usual_distributions(c.parameters);
     plan.item_count = static_cast<std::size_t>(c.items);
     plan.reference_persons = static_cast<std::size_t>(c.reference_persons);
@@ -57,7 +71,16 @@ simulation::ReplicationPlan plan_of(const Design& design, const Condition& c) {
     plan.concurrent = c.concurrent;
     plan.methods = {c.linking};
     plan.likelihood_ratio = false;
-    for (const Test t : design.tests) plan.likelihood_ratio |= t == Test::LikelihoodRatio;
+    for (const Test t : design.tests) {
+        plan.likelihood_ratio |= t == Test::LikelihoodRatio;
+        if (is_replication(t) && !plan.replication) {
+            replication::Settings settings;
+            settings.draws = design.replication_draws;
+            settings.alpha = design.alpha;
+            settings.seed = pair_seed(design.seed, pair);
+            plan.replication = settings;
+        }
+    }
     return plan;
 }
 
@@ -78,9 +101,9 @@ PairRecord run_pair(const Design& design, std::uint32_t condition, std::uint32_t
     const std::size_t tests = design.tests.size();
     record.decisions.assign(static_cast<std::size_t>(c.items) * tests, '-');
     simulation::ReplicationOutcome out;
+    const std::uint32_t pair = condition * design.replications + replication;
     try {
-        out = simulation::dif_replication(plan_of(design, c),
-                                          condition * design.replications + replication);
+        out = simulation::dif_replication(plan_of(design, c, pair), pair);
     } catch (const std::exception& e) {
         record.status = e.what();
         return record;
@@ -94,8 +117,15 @@ PairRecord run_pair(const Design& design, std::uint32_t condition, std::uint32_t
     for (std::size_t i = 0; i < static_cast<std::size_t>(c.items); ++i)
         for (std::size_t t = 0; t < tests; ++t) {
             const Test test = design.tests[t];
-            const double p = test == Test::LikelihoodRatio ? out.likelihood_ratio_p[i]
-                                                            : linked.p[i][static_cast<std::size_t>(test)];
+            double p = 0.0;
+            if (test == Test::LikelihoodRatio) {
+                p = out.likelihood_ratio_p[i];
+            } else if (is_replication(test)) {
+                const int k = static_cast<int>(test) - static_cast<int>(Test::ReplicationEsa);
+                p = linked.replication_p[i][static_cast<std::size_t>(k)];
+            } else {
+                p = linked.p[i][static_cast<std::size_t>(test)];
+            }
             record.decisions[i * tests + t] = decision(p, design.alpha);
         }
     // Recovery: each group against its truth on its calibration's scale

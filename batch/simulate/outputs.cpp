@@ -102,6 +102,7 @@ std::string summary_json(const Design& d, const std::vector<ConditionSummary>& s
     j["seed"] = d.seed;
     j["replications"] = d.replications;
     j["alpha"] = d.alpha;
+    j["D"] = d.D;
     ordered_json tests = ordered_json::array();
     for (const Test t : d.tests) tests.push_back(test_word(t));
     j["tests"] = tests;
@@ -193,11 +194,11 @@ std::string html_page(const Design& d, const std::vector<ConditionSummary>& summ
         "study: " + escaped(std::filesystem::path(d.file).filename().string()) +
         "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
         "td,th{border:1px solid #ccc;padding:2px 6px;text-align:right}th{background:#eee}"
-        "td.l{text-align:left}</style>\n</head>\n<body>\n<h1>Simulation study</h1>\n<p>Design " +
+        "td.l,th.l{text-align:left}</style>\n</head>\n<body>\n<h1>Simulation study</h1>\n<p>Design " +
         escaped(std::filesystem::path(d.file).filename().string()) + ", fingerprint " + fingerprint(d) + ", seed " + std::to_string(d.seed) + "; " +
         std::to_string(d.conditions.size()) + " conditions of " + std::to_string(d.replications) +
         " replications; level " + shortest_text(d.alpha) + ".</p>\n<h2>Conditions</h2>\n<table>\n"
-        "<tr><th>#</th><th>factors</th><th>usable</th><th>not converged</th><th>faults</th></tr>\n";
+        "<tr><th>#</th><th class=\"l\">factors</th><th>usable</th><th>not converged</th><th>faults</th></tr>\n";
     for (std::size_t k = 0; k < summary.size(); ++k)
         h += "<tr><td>" + std::to_string(k + 1) + "</td><td class=\"l\">" +
              escaped(condition_label(d.conditions[k])) + "</td><td>" + std::to_string(summary[k].usable) +

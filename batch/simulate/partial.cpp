@@ -6,11 +6,11 @@ namespace torvex::simulate {
 
 using nlohmann::ordered_json;
 
-constexpr const char* KIND = "torvex simulate partial result";
+constexpr const char* PARTIAL_KIND = "torvex simulate partial result";
 
 std::string partial_json(const Partial& p) {
     ordered_json j;
-    j["kind"] = KIND;
+    j["kind"] = PARTIAL_KIND;
     j["design_name"] = p.design_name;
     j["fingerprint"] = p.fingerprint;
     j["seed"] = p.seed;
@@ -34,7 +34,7 @@ std::string partial_json(const Partial& p) {
 std::optional<Partial> read_partial(const std::string& text, std::string& why) {
     try {
         const ordered_json j = ordered_json::parse(text);
-        if (!j.is_object() || j.value("kind", "") != KIND) {
+        if (!j.is_object() || j.value("kind", "") != PARTIAL_KIND) {
             why = "not a partial result of torvex simulate";
             return std::nullopt;
         }

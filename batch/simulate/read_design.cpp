@@ -86,6 +86,7 @@ public:
 
     const toml::node* find(std::string_view path) const {
         const std::size_t dot = path.find('.');
+        if (dot == std::string_view::npos) return doc_.get(path);
         const toml::table* table = doc_.get_as<toml::table>(path.substr(0, dot));
         return table == nullptr ? nullptr : table->get(path.substr(dot + 1));
     }
@@ -165,11 +166,16 @@ private:
             (key.most && level.number > *key.most)) {
             std::string text = name;
             text += ": ";
-            text += shortest_text(level.number);
+            auto shown = [&](double v) {
+                return key.type == KeyType::Whole && std::abs(v) < 1e15
+                           ? std::to_string(static_cast<std::int64_t>(v))
+                           : shortest_text(v);
+            };
+            text += shown(level.number);
             text += " is outside its range, ";
-            text += shortest_text(key.least.value_or(-HUGE_VAL));
+            text += shown(key.least.value_or(-HUGE_VAL));
             text += " to ";
-            text += shortest_text(key.most.value_or(HUGE_VAL));
+            text += shown(key.most.value_or(HUGE_VAL));
             fault(&n, text);
             return std::nullopt;
         }
@@ -226,8 +232,9 @@ std::int32_t Condition::dif_items() const {
 }
 
 const char* test_word(Test test) {
-    static constexpr const char* WORDS[TEST_COUNT] = {"lord", "lord-linked", "esa", "esa-linked",
-                                                      "h",    "h-linked",    "lr"};
+    static constexpr const char* WORDS[TEST_COUNT] = {
+        "lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr",
+        "replication-esa", "replication-h", "replication-ncdif"};
     return WORDS[static_cast<int>(test)];
 }
 
@@ -260,6 +267,10 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
             d.seed = static_cast<std::uint64_t>(levels->front().node->as_integer()->get());
         } else if (key.path == "design.alpha") {
             d.alpha = levels->front().number;
+        } else if (key.path == "design.d") {
+            d.D = levels->front().number;
+        } else if (key.path == "design.replication_draws") {
+            d.replication_draws = static_cast<std::int32_t>(levels->front().number);
         } else if (key.path == "design.tests") {
             bool seen[TEST_COUNT] = {};
             for (const Level& l : *levels) {
@@ -290,8 +301,10 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
         for (std::size_t f = 0; f < factors.size(); ++f)
             set_factor(c, factors[f].first->path, factors[f].second[at[f]]);
         if (const std::string why = condition_fault(c); !why.empty()) {
-            reader.fault(reader.find("factors.anchors") ? reader.find("factors.anchors")
-                                                        : reader.find("factors.items"),
+            const toml::node* at = reader.find("factors.anchors");
+            if (at == nullptr) at = reader.find("factors.items");
+            if (at == nullptr) at = reader.find("factors");
+            reader.fault(at,
                          "condition " + std::to_string(n + 1) + " (items " + std::to_string(c.items) +
                              ", anchors " + std::to_string(c.anchors) + ", " + linking_word(c.linking) +
                              ", " + std::to_string(c.parameters) + "PL, " +
@@ -319,6 +332,8 @@ DesignReading read_design(const std::string& path) {
 std::string canonical_text(const Design& d) {
     std::string t = "replications " + std::to_string(d.replications) + "\n";
     t += "alpha " + shortest_text(d.alpha) + "\n";
+    t += "D " + shortest_text(d.D) + "\n";
+    t += "replication_draws " + std::to_string(d.replication_draws) + "\n";
     t += "tests";
     for (const Test test : d.tests) t += std::string(" ") + test_word(test);
     t += "\n";

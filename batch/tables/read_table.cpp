@@ -454,32 +454,10 @@ void TableReader::store_value(int line, std::size_t i, const CellValue& value,
 // that says what the file seems to be and which key reads it, when the
 // bytes are not in that encoding.
 bool TableReader::decoded(std::string& bytes, std::string& text) {
-    const std::string_view view(bytes);
-    switch (options_.encoding) {
-        case Encoding::Utf16:
-            if (from_utf16(view, text)) return true;
-            fault(at(0), "the table cannot be read as UTF-16 text (" + key("encoding") +
-                             " = \"utf-16\"): it has an odd number of bytes or a broken "
-                             "surrogate pair");
-            return false;
-        case Encoding::Latin1:
-            text = from_latin1(view);
-            return true;
-        case Encoding::Utf8: break;
-    }
-    if (const std::optional<std::string> sign = utf16_sign(view)) {
-        fault(at(0), "the table is UTF-16 text (" + *sign +
-                         "), as Windows programs often save it, not UTF-8: set " +
-                         key("encoding") + " = \"utf-16\", or save it as UTF-8");
+    if (const auto why = decode_text(bytes, options_.encoding, "the table", options_.group, text)) {
+        fault(at(0), *why);
         return false;
     }
-    if (!valid_utf8(view)) {
-        fault(at(0), "the table is not UTF-8 text (it holds bytes that UTF-8 does not allow); "
-                     "it looks like Latin-1 (ISO 8859-1 or Windows-1252), as older spreadsheets "
-                     "save it: set " + key("encoding") + " = \"latin-1\", or save it as UTF-8");
-        return false;
-    }
-    text = std::move(bytes);
     return true;
 }
 
@@ -600,6 +578,33 @@ void TableReader::check_row_names(const Frame& frame) {
 }
 
 }  // namespace
+
+std::optional<std::string> decode_text(std::string& bytes, Encoding encoding,
+                                       const std::string& what, const std::string& group,
+                                       std::string& text) {
+    const std::string key = group + ".encoding";
+    const std::string_view view(bytes);
+    switch (encoding) {
+        case Encoding::Utf16:
+            if (from_utf16(view, text)) return std::nullopt;
+            return what + " cannot be read as UTF-16 text (" + key +
+                   " = \"utf-16\"): it has an odd number of bytes or a broken surrogate pair";
+        case Encoding::Latin1:
+            text = from_latin1(view);
+            return std::nullopt;
+        case Encoding::Utf8: break;
+    }
+    if (const std::optional<std::string> sign = utf16_sign(view))
+        return what + " is UTF-16 text (" + *sign +
+               "), as Windows programs often save it, not UTF-8: set " + key +
+               " = \"utf-16\", or save it as UTF-8";
+    if (!valid_utf8(view))
+        return what + " is not UTF-8 text (it holds bytes that UTF-8 does not allow); it looks "
+                      "like Latin-1 (ISO 8859-1 or Windows-1252), as older spreadsheets save it: "
+                      "set " + key + " = \"latin-1\", or save it as UTF-8";
+    text = std::move(bytes);
+    return std::nullopt;
+}
 
 TableReading read_frame(const Frame& frame, const TableOptions& options) {
     TableReading reading;

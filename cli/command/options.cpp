@@ -84,11 +84,12 @@ CommandLine::CommandLine() {
         ->type_name("I/N");
     simulate->add_option("--merge", merge,
                          "combine shards into the files of a whole run (with --out)")
-        ->type_name("SHARD...");
+        ->type_name("SHARD");
     simulate_threads_option = simulate->add_option(
         "--threads", simulate_threads,
         "threads that run the replications, 1 to " + std::to_string(job::MAX_THREADS) +
-            " (default: the CPUs the process may use); the results do not depend on it");
+            " (default: the CPUs the process may use); the results do not depend on it")
+        ->type_name("N");
     for (CLI::App* sub : {run, check, convert, simulate}) sub->allow_extras();
 }
 

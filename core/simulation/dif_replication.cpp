@@ -13,6 +13,7 @@
 #include "linking/item_linking.hpp"
 #include "linking/linking_error.hpp"
 #include "linking/methods.hpp"
+#include "replication/replicate.hpp"
 
 namespace torvex::simulation {
 namespace {
@@ -86,6 +87,25 @@ std::array<double, ITEM_TEST_COUNT> item_tests(const RunSettings& run, const Ite
     return p;
 }
 
+// The replication tests of one studied item under the run's A and K.
+std::array<double, REPLICATION_TEST_COUNT> replication_tests(const RunSettings& run,
+                                                             const replication::Settings& settings,
+                                                             std::int32_t item, const ItemParameters& r,
+                                                             const ItemParameters& f) {
+    const replication::Evaluation shared =
+        replication::evaluation(run, replication::default_abilities(run));
+    const replication::ItemReplication rep = replication::replicate_item(
+        run, settings, shared, static_cast<std::uint32_t>(item), r, f);
+    std::array<double, REPLICATION_TEST_COUNT> p;
+    const replication::Index indices[REPLICATION_TEST_COUNT] = {
+        replication::Index::ESA, replication::Index::H, replication::Index::NCDIF};
+    for (int k = 0; k < REPLICATION_TEST_COUNT; ++k) {
+        const replication::IndexReplication& x = rep[indices[k]];
+        p[static_cast<std::size_t>(k)] = p_of(x.status == Status::Computed, x.p);
+    }
+    return p;
+}
+
 // One linking of the separate calibrations on the anchors, and the tests
 // of the studied items under it.
 LinkedTests separate_tests(const ReplicationPlan& plan, linking::Method method,
@@ -128,6 +148,7 @@ LinkedTests separate_tests(const ReplicationPlan& plan, linking::Method method,
                                              calibration::item_covariance(focal, i));
         const LinkingCovariance l = linked.item(static_cast<std::size_t>(i));
         out.p.push_back(item_tests(run, r, f, &l));
+        if (plan.replication) out.replication_p.push_back(replication_tests(run, *plan.replication, i, r, f));
     }
     return out;
 }
@@ -161,8 +182,12 @@ void concurrent_tests(const ReplicationPlan& plan, const std::vector<calibration
         const auto u = static_cast<std::size_t>(i);
         if (!shared[u] && !fit.covariance.empty()) {
             const std::int32_t mr = map.column[0][u], mf = map.column[1][u];
-            p = item_tests(run, kernel_item(fit.items[0][u], calibration::item_covariance(fit, mr)),
-                           kernel_item(fit.items[1][u], calibration::item_covariance(fit, mf)), nullptr);
+            const ItemParameters r = kernel_item(fit.items[0][u], calibration::item_covariance(fit, mr));
+            const ItemParameters f = kernel_item(fit.items[1][u], calibration::item_covariance(fit, mf));
+            p = item_tests(run, r, f, nullptr);
+            if (plan.replication) tests.replication_p.push_back(replication_tests(run, *plan.replication, i, r, f));
+        } else if (plan.replication) {
+            tests.replication_p.push_back({NOT_MADE, NOT_MADE, NOT_MADE});
         }
         tests.p.push_back(p);
     }

@@ -14,6 +14,7 @@
 #include "calibration/calibrate.hpp"
 #include "calibration/settings.hpp"
 #include "linking/settings.hpp"
+#include "replication/settings.hpp"
 #include "simulation/generate.hpp"
 
 namespace torvex::simulation {
@@ -23,6 +24,12 @@ namespace torvex::simulation {
 // with A and K held fixed and with their linking error carried in.
 enum class ItemTest { Lord, LordLinked, Esa, EsaLinked, H, HLinked };
 inline constexpr int ITEM_TEST_COUNT = 6;
+
+// The tests by item parameter replication (core/replication) of a studied
+// item: the p-values of the exact signed area, of H and of NCDIF over the
+// draws of both groups' estimates under no DIF, A and K held fixed.
+enum class ReplicationTest { Esa, H, Ncdif };
+inline constexpr int REPLICATION_TEST_COUNT = 3;
 
 struct ReplicationPlan {
     std::uint64_t seed = 0;
@@ -48,6 +55,8 @@ struct ReplicationPlan {
     std::vector<linking::Method> methods = {linking::Method::MeanMean};
     linking::Criterion criterion;  // Haebara's and Stocking-Lord's points
     bool likelihood_ratio = true;
+    // The replication tests, with these draws, null and seed; none without.
+    std::optional<replication::Settings> replication;
 };
 
 // The tests' p-values under one linking (NaN for a test not made), with
@@ -55,6 +64,8 @@ struct ReplicationPlan {
 struct LinkedTests {
     double A = 1.0, K = 0.0, se_A = 0.0, se_K = 0.0;
     std::vector<std::array<double, ITEM_TEST_COUNT>> p;  // per studied item
+    // Per studied item, with the plan's replication settings (else empty).
+    std::vector<std::array<double, REPLICATION_TEST_COUNT>> replication_p;
 };
 
 struct ReplicationOutcome {

@@ -20,10 +20,10 @@ struct Replicate {
 int verdict(double p, double level) { return std::isfinite(p) ? (p < level ? 1 : 0) : -1; }
 
 // The study's tests of each linking, in the order of ItemTest.
-constexpr DifTest MEAN_MEAN[ITEM_TEST_COUNT] = {DifTest::LordMeanMean, DifTest::LordMeanMeanLinked,
+constexpr DifTest MEAN_MEAN_TESTS[ITEM_TEST_COUNT] = {DifTest::LordMeanMean, DifTest::LordMeanMeanLinked,
                                                 DifTest::EsaMeanMean,  DifTest::EsaMeanMeanLinked,
                                                 DifTest::HMeanMean,    DifTest::HMeanMeanLinked};
-constexpr DifTest HAEBARA[ITEM_TEST_COUNT] = {DifTest::LordHaebara, DifTest::LordHaebaraLinked,
+constexpr DifTest HAEBARA_TESTS[ITEM_TEST_COUNT] = {DifTest::LordHaebara, DifTest::LordHaebaraLinked,
                                               DifTest::EsaHaebara,  DifTest::EsaHaebaraLinked,
                                               DifTest::HHaebara,    DifTest::HHaebaraLinked};
 
@@ -66,7 +66,7 @@ DifResult dif_study(const DifDesign& design) {
                 verdict(one.likelihood_ratio_p[s], design.level);
             for (std::size_t m = 0; m < one.linked.size(); ++m)
                 for (int t = 0; t < ITEM_TEST_COUNT; ++t)
-                    v[static_cast<std::size_t>((m == 0 ? MEAN_MEAN : HAEBARA)[t])] =
+                    v[static_cast<std::size_t>((m == 0 ? MEAN_MEAN_TESTS : HAEBARA_TESTS)[t])] =
                         verdict(one.linked[m].p[s][static_cast<std::size_t>(t)], design.level);
         }
     });

@@ -64,6 +64,18 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     o.replication = outcome::ReplicationOutcome{};
     o.replication->items.resize(1);
     for (outcome::PFamily& family : o.replication->families) family = {{0.5}, {false}};
+    outcome::CalibrationRecord calibration;
+    calibration.se_a = calibration.se_b = calibration.se_c = {0.1f};
+    calibration.item_status = {"estimated"};
+    o.calibrations = {calibration, calibration};
+    outcome::LikelihoodRatioRecord lr;
+    lr.g2 = lr.p = {0.5f};
+    lr.df = {2};
+    lr.status = {Status::Computed};
+    lr.messages = {""};
+    lr.family = {{0.5}, {false}};
+    lr.rounds = {{{1}, {}}};
+    o.likelihood_ratio = lr;
     return o;
 }
 

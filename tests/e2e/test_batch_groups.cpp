@@ -282,6 +282,9 @@ TEST(BatchGroups, FaultsAtTheirPlaces) {
          "outputs.report: the fixed-width report holds two groups"},
         {focal_table("german", true) + "[linking.purify]\nenabled = true\nstatistic = \"cua\"\nthreshold = 0.1\n",
          "linking.purify.statistic: joint purification"},
+        {focal_table("german", true) + "[[focal]]\nname = \"x\"\nresponses = \"french.csv\"\n",
+         "focal[2].responses: a job of several focal groups reads parameter tables (file), not "
+         "responses"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focal);

@@ -375,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"no output", with(BASE, "report = \"report.out\"\n", ""), 13, 1,
                "the job writes nothing"},
         BadJob{"linking method unknown", BASE + "[linking]\nmethod = \"mean\"\n", 16, 10,
-               "\"given\", \"mean-mean\", \"mean-sigma\", \"haebara\" or \"stocking-lord\""},
+               "\"given\", \"mean-mean\", \"mean-sigma\", \"haebara\", \"stocking-lord\" or "
+               "\"concurrent\""},
         BadJob{"constants given and computed",
                BASE + "[equating]\na = 1.1\n[linking]\nmethod = \"mean-sigma\"\n", 16, 5,
                "the linking method computes the equating constants"},

@@ -17,3 +17,7 @@
     .Call(`_torvex_torvex_curve`, theta, D, a, b, c)
 }
 
+.torvex_calibrate <- function(responses, typed_settings, weight, count, threads) {
+    .Call(`_torvex_torvex_calibrate`, responses, typed_settings, weight, count, threads)
+}
+

@@ -24,6 +24,12 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
 run_frames <- function(reference, focal, reference_vcov, focal_vcov, link_only, matrices,
                        threads = NULL, ...) {
   threads <- thread_count(threads)
+  r <- calibrated_inputs(reference, reference_vcov)
+  f <- calibrated_inputs(focal, focal_vcov)
+  reference <- r$frame
+  reference_vcov <- r$vcov
+  focal <- f$frame
+  focal_vcov <- f$vcov
   rv <- vcov_matrix(reference_vcov, "reference_vcov")
   fv <- vcov_matrix(focal_vcov, "focal_vcov")
   # A covariance matrix is read with matrices, which it then implies.
@@ -62,6 +68,56 @@ torvex_link <- function(reference, focal, method, anchors = NULL, ...,
   link$se_A <- if (is.null(se)) NA_real_ else se$A
   link$se_K <- if (is.null(se)) NA_real_ else se$K
   structure(link, class = "torvex_link")
+}
+
+# One group's calibration by marginal maximum likelihood from a data frame of
+# responses (persons by items, 0, 1 or NA): the parameters with their
+# standard errors and statuses, the covariance matrix named as a covariance
+# file's ("a.Q1", "b.Q1", ...) and the run's figures.  torvex_dif() takes
+# the result in place of a frame of parameters and its vcov.
+torvex_calibrate <- function(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
+                             weight = NULL, count = NULL, points = NULL, max_cycles = NULL,
+                             covariance = NULL, set = NULL, threads = NULL) {
+  if (missing(model)) stop("model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")",
+                           call. = FALSE)
+  threads <- thread_count(threads)
+  check_argument(model, "model", "model")
+  for (a in c("metric", "weight", "count", "covariance")) check_argument(get(a), a, "text")
+  for (a in c("D", "points", "max_cycles")) check_argument(get(a), a, "number")
+  check_argument(fixed_c, "fixed_c", "flag")
+  if (!is.null(set) && !(is.character(set) && !anyNA(set)))
+    stop("set must be texts \"KEY = VALUE\", such as set = \"calibration.points = 21\"",
+         call. = FALSE)
+  s <- Filter(Negate(is.null), c(
+    list(setting("model.parameters", model, "model"),
+         setting("model.metric", metric, "metric"),
+         setting("model.d", D, "D"),
+         setting("model.fixed_c", fixed_c, "fixed_c"),
+         setting("calibration.points", points, "points"),
+         setting("calibration.max_cycles", max_cycles, "max_cycles"),
+         setting("calibration.covariance", covariance, "covariance")),
+    lapply(enc2utf8(as.character(set)), function(s) list(text = s, argument = s))))
+  r <- frame_columns(responses, "responses")
+  result <- .torvex_calibrate(r, s, if (is.null(weight)) "" else weight,
+                              if (is.null(count)) "" else count, threads)
+  raise(result)
+  result$faults <- NULL
+  result$parameters <- as.data.frame(result$parameters, stringsAsFactors = FALSE)
+  structure(result, class = "torvex_calibration")
+}
+
+print.torvex_calibration <- function(x, ...) {
+  cat("TORVEX calibration: ", x$status, " after ", x$cycles, " cycles, ", x$persons,
+      " persons, log-likelihood ", format(x$log_likelihood, digits = 8), "\n", sep = "")
+  print(x$parameters, ...)
+  invisible(x)
+}
+
+# A calibration stands for a frame of parameters and its covariance matrix.
+calibrated_inputs <- function(x, vcov) {
+  if (!inherits(x, "torvex_calibration")) return(list(frame = x, vcov = vcov))
+  list(frame = x$parameters[intersect(c("label", "a", "b", "c"), names(x$parameters))],
+       vcov = if (is.null(vcov)) x$vcov else vcov)
 }
 
 torvex_run <- function(job, set = NULL, write = FALSE, threads = NULL) {

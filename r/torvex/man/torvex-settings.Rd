@@ -40,6 +40,38 @@ A job of several [[focal]] groups: how purification and the adjustment of p-valu
   \item{\code{groups.adjust}, by \code{set}:}{A text in quotes: "items" or "items-and-groups". Default: \code{"items"}. The adjustment of the pairwise p-values over the items of each group ("items") or over every item and group together ("items-and-groups"); the joint tests' over the items.}
 }
 }
+\section{calibration}{
+How groups given by responses are calibrated (marginal maximum likelihood, the model of [model]).
+\describe{
+  \item{\code{calibration.points}, by \code{set}:}{A whole number: 2 to 201 points. Default: \code{61}. The number of Gauss-Hermite points of each group's standard normal ability.}
+  \item{\code{calibration.max_cycles}, by \code{set}:}{A whole number: at least 1 cycles. Default: \code{500}. At most this many EM cycles.}
+  \item{\code{calibration.parameter_tolerance}, by \code{set}:}{A number. Default: \code{0.0001}. Converged when no a, b or c changes by more in one cycle (and the log-likelihood by no more than loglik_tolerance).}
+  \item{\code{calibration.loglik_tolerance}, by \code{set}:}{A number. Default: \code{0.0001}. Converged when the log-likelihood changes by no more in one cycle (and no parameter by more than parameter_tolerance).}
+  \item{\code{calibration.fixed_c}, by \code{set}:}{A number. Default: \code{0.2}. With model.fixed_c = true, the lower asymptote every item is given, in [0, 1).}
+  \item{\code{calibration.covariance}, by \code{set}:}{A text in quotes: "observed", "cross-product" or "none". Default: \code{"observed"}. The covariance matrix of the estimates: the inverse of the "observed" information, of its "cross-product" form, or "none" (no standard errors; model.matrices = false then).}
+}
+}
+\section{calibration.prior_c}{
+The beta prior on each item's lower asymptote c (three parameters, c free).
+\describe{
+  \item{\code{calibration.prior_c.enabled}, by \code{set}:}{True or false. Default: \code{true}. The prior on c applied.}
+  \item{\code{calibration.prior_c.shape}, by \code{set}:}{Two numbers in brackets, such as [-4, 4]. Default: \code{[5.0, 17.0]}. Its alpha and beta, each at least 1 (mode (alpha - 1)/(alpha + beta - 2)).}
+}
+}
+\section{calibration.prior_log_a}{
+A normal prior on each item's log a.
+\describe{
+  \item{\code{calibration.prior_log_a.enabled}, by \code{set}:}{True or false. Default: \code{false}. The prior on log a applied.}
+  \item{\code{calibration.prior_log_a.normal}, by \code{set}:}{Two numbers in brackets, such as [-4, 4]. Default: \code{[0.0, 0.5]}. Its mean and standard deviation (above 0).}
+}
+}
+\section{calibration.prior_b}{
+A normal prior on each item's b.
+\describe{
+  \item{\code{calibration.prior_b.enabled}, by \code{set}:}{True or false. Default: \code{false}. The prior on b applied.}
+  \item{\code{calibration.prior_b.normal}, by \code{set}:}{Two numbers in brackets, such as [-4, 4]. Default: \code{[0.0, 2.0]}. Its mean and standard deviation (above 0).}
+}
+}
 \section{equating}{
 The given equating constants.
 \describe{
@@ -56,7 +88,7 @@ The closed ability interval.
 \section{linking}{
 A and K linked from anchor items.
 \describe{
-  \item{\code{linking.method}, argument \code{method}:}{A text: "given", "mean-mean", "mean-sigma", "haebara" or "stocking-lord". Default: \code{"given"}. How A and K are obtained: "given" in [equating], or linked from the anchors by the mean-mean, mean-sigma, Haebara or Stocking-Lord method.}
+  \item{\code{linking.method}, argument \code{method}:}{A text: "given", "mean-mean", "mean-sigma", "haebara", "stocking-lord" or "concurrent". Default: \code{"given"}. How A and K are obtained: "given" in [equating], or linked from the anchors by the mean-mean, mean-sigma, Haebara or Stocking-Lord method; or "concurrent": both groups, given by responses, calibrated in one model with the anchors constrained equal (A = 1, K = 0), and the likelihood-ratio test of each item.}
   \item{\code{linking.anchors}, argument \code{anchors}:}{Item labels (texts) or item numbers (from 1). Default: none. Labels or item numbers of the anchor items; all items when left out.}
   \item{\code{linking.adjust}, argument \code{adjust}:}{A text: "none", "bonferroni", "holm" or "bh". Default: \code{"none"}. The adjustment of the outputs' p-values for many items.}
   \item{\code{linking.alpha}, argument \code{alpha}:}{A number. Default: \code{0.05}. The level of the outputs' flags (an adjusted p-value below it); when left out, linking.purify.alpha if the job gives it, else 0.05.}

@@ -73,12 +73,28 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// torvex_calibrate
+Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string weight, std::string count, int threads);
+RcppExport SEXP _torvex_torvex_calibrate(SEXP responsesSEXP, SEXP typed_settingsSEXP, SEXP weightSEXP, SEXP countSEXP, SEXP threadsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type responses(responsesSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type typed_settings(typed_settingsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type weight(weightSEXP);
+    Rcpp::traits::input_parameter< std::string >::type count(countSEXP);
+    Rcpp::traits::input_parameter< int >::type threads(threadsSEXP);
+    rcpp_result_gen = Rcpp::wrap(torvex_calibrate(responses, typed_settings, weight, count, threads));
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_torvex_torvex_frame_groups", (DL_FUNC) &_torvex_torvex_frame_groups, 7},
     {"_torvex_torvex_frames", (DL_FUNC) &_torvex_torvex_frames, 7},
     {"_torvex_torvex_job", (DL_FUNC) &_torvex_torvex_job, 4},
     {"_torvex_torvex_curve", (DL_FUNC) &_torvex_torvex_curve, 5},
+    {"_torvex_torvex_calibrate", (DL_FUNC) &_torvex_torvex_calibrate, 5},
     {NULL, NULL, 0}
 };
 

@@ -72,14 +72,6 @@ Rcpp::List joint_frame(const outcome::GroupsOutcome& g) {
     return out;
 }
 
-class CallThreads {
-public:
-    explicit CallThreads(int threads) { parallel::set_threads(threads, "threads argument"); }
-    ~CallThreads() { parallel::set_threads(0); }
-    CallThreads(const CallThreads&) = delete;
-    CallThreads& operator=(const CallThreads&) = delete;
-};
-
 }  // namespace
 
 // [[Rcpp::export(.torvex_frame_groups)]]

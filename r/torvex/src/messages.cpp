@@ -68,7 +68,8 @@ std::string fault_text(const Diagnostic& d, const std::vector<std::string>& sett
     }
     const std::string message =
         settings.empty() || from_set ? d.message : in_r_terms(d.message, at_argument);
-    if (d.place.setting.empty() && (d.place.file == "reference" || d.place.file == "focal") &&
+    if (d.place.setting.empty() && (d.place.file == "reference" || d.place.file == "focal" ||
+                                   d.place.file == "responses") &&
         d.place.line > 0)
         place = d.place.file + ", row " + std::to_string(d.place.line);
     if (d.place.setting.empty() &&

@@ -46,14 +46,15 @@ double shown(float value) {
 }
 
 // Where the cells of the table's rows go: each column's raw R array,
-// fetched on R's thread before any row is filled (the labels are kept as
-// strings and made R strings on R's thread afterwards), so that blocks of
+// fetched on R's thread before any row is filled (the texts, the labels
+// and a calibration's statuses, are kept as strings per text column and
+// made R strings on R's thread afterwards), so that blocks of
 // rows can be filled on several threads without calling R.
 struct Columns {
     std::vector<csv::CellKind> kinds;
     std::vector<double*> numbers;   // Number and Count columns
     std::vector<int*> integers;     // Index, Flag, Status, Word and Covariance columns
-    std::vector<std::string> labels;
+    std::vector<std::vector<std::string>> texts;  // Text columns: one per row; others empty
 };
 
 // Fills row `row` of the columns from the cells item_cells hands out, in
@@ -67,7 +68,7 @@ public:
     }
     void number(float value) override { c_.numbers[k_++][row_] = shown(value); }
     void text(std::string_view value) override {
-        c_.labels[row_].assign(value);
+        c_.texts[k_][row_].assign(value);
         ++k_;
     }
     void flag(bool value) override { c_.integers[k_++][row_] = value ? 1 : 0; }
@@ -123,7 +124,7 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
     c.kinds.resize(width);
     c.numbers.assign(width, nullptr);
     c.integers.assign(width, nullptr);
-    c.labels.resize(n);
+    c.texts.resize(width);
     Rcpp::List frame(width);
     std::vector<std::string> names;
     for (std::size_t k = 0; k < width; ++k) {
@@ -136,6 +137,7 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
                                                                     : INTSXP;
         frame[k] = Rf_allocVector(type, static_cast<R_xlen_t>(n));
         const SEXP column = frame[k];
+        if (kind == K::Text) c.texts[k].resize(n);
         if (type == REALSXP) c.numbers[k] = REAL(column);
         else if (type == LGLSXP) c.integers[k] = LOGICAL(column);
         else if (type == INTSXP) c.integers[k] = INTEGER(column);
@@ -153,8 +155,8 @@ Rcpp::List items_frame(const outcome::Outcome& o) {
         if (c.kinds[k] == csv::CellKind::Text) {
             for (std::size_t i = 0; i < n; ++i)
                 SET_STRING_ELT(column, static_cast<R_xlen_t>(i),
-                               c.labels[i].empty() ? NA_STRING
-                                                   : Rf_mkCharCE(c.labels[i].c_str(), CE_UTF8));
+                               c.texts[k][i].empty() ? NA_STRING
+                                                     : Rf_mkCharCE(c.texts[k][i].c_str(), CE_UTF8));
         } else if (c.kinds[k] == csv::CellKind::Status || c.kinds[k] == csv::CellKind::Word ||
                    c.kinds[k] == csv::CellKind::Covariance) {
             Rcpp::IntegerVector v(column);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/dialogue_record_files.hpp"
+#include "calibration/calibrate.hpp"
 #include "bridge/dialogue_report_writer.hpp"
 #include "indices/curve.hpp"
 #include "interrupt.h"
@@ -20,21 +21,6 @@
 
 using namespace torvex;
 using namespace torvex_r;
-
-namespace {
-
-// The threads argument of an R function for one call: > 0 for that call
-// alone, 0 for what the process may use (its affinity mask and cgroup
-// quota, or OMP_NUM_THREADS).
-class CallThreads {
-public:
-    explicit CallThreads(int threads) { parallel::set_threads(threads, "threads argument"); }
-    ~CallThreads() { parallel::set_threads(0); }
-    CallThreads(const CallThreads&) = delete;
-    CallThreads& operator=(const CallThreads&) = delete;
-};
-
-}  // namespace
 
 // [[Rcpp::export(.torvex_frames)]]
 Rcpp::List torvex_frames(SEXP reference, SEXP focal, SEXP reference_vcov, SEXP focal_vcov,
@@ -98,3 +84,63 @@ Rcpp::NumericVector torvex_curve(Rcpp::NumericVector theta, double D, double a, 
     return p;
 }
 
+
+// One group's calibration from a frame of responses: the estimates and
+// their standard errors and statuses by item, the covariance matrix with
+// its names (PREFIX.LABEL, as a covariance file's), and the run's figures.
+// [[Rcpp::export(.torvex_calibrate)]]
+Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string weight,
+                            std::string count, int threads) {
+    const CallThreads call(threads);
+    std::optional<tables::Frame> frame;
+    Settings given;
+    try {
+        given = typed_settings_of(typed_settings);
+        frame = frame_of(responses, "responses");
+    } catch (const std::invalid_argument& e) {
+        return refused(e.what(), FaultKind::Internal);
+    }
+    return guarded([&]() -> Rcpp::List {
+    const batch::CalibratedFrame c = batch::calibrate_frame(given.texts, *frame, weight, count);
+    if (!c.faults.empty() || !c.group.result) {
+        const FaultLines lines = fault_lines(c.faults, given.texts, given.arguments);
+        return Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(lines.texts),
+                                  Rcpp::Named("kinds") = Rcpp::wrap(lines.kinds));
+    }
+    const calibration::Calibration& r = *c.group.result;
+    const ModelInfo& m = model_info(c.model);
+    const std::size_t n = r.items.size();
+    Rcpp::NumericVector a(n), b(n), cc(n), se_a(n), se_b(n), se_c(n);
+    Rcpp::CharacterVector status(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const calibration::ItemEstimate& e = r.items[i];
+        a[i] = e.a;
+        b[i] = e.b;
+        cc[i] = e.c;
+        se_a[i] = m.has_a ? e.se_a : NA_REAL;
+        se_b[i] = e.se_b;
+        se_c[i] = m.free_c ? e.se_c : NA_REAL;
+        status[i] = calibration::status_name(e.status);
+    }
+    Rcpp::List parameters = Rcpp::List::create(
+        Rcpp::Named("label") = Rcpp::wrap(c.group.data.items), Rcpp::Named("a") = a,
+        Rcpp::Named("b") = b, Rcpp::Named("c") = cc, Rcpp::Named("se_a") = se_a,
+        Rcpp::Named("se_b") = se_b, Rcpp::Named("se_c") = se_c, Rcpp::Named("status") = status);
+    Rcpp::RObject vcov = R_NilValue;
+    if (c.group.covariance) {
+        const tables::CovarianceInput& v = *c.group.covariance;
+        const auto k = static_cast<int>(v.row_names.size());
+        Rcpp::NumericMatrix matrix(k, k, v.values.begin());
+        Rcpp::rownames(matrix) = Rcpp::wrap(v.row_names);
+        Rcpp::colnames(matrix) = Rcpp::wrap(v.column_names);
+        vcov = matrix;
+    }
+    return Rcpp::List::create(
+        Rcpp::Named("faults") = Rcpp::CharacterVector(), Rcpp::Named("parameters") = parameters,
+        Rcpp::Named("vcov") = vcov, Rcpp::Named("log_likelihood") = r.log_likelihood,
+        Rcpp::Named("aic") = r.aic, Rcpp::Named("bic") = r.bic,
+        Rcpp::Named("persons") = r.persons, Rcpp::Named("cycles") = r.cycles,
+        Rcpp::Named("status") = std::string(calibration::status_name(r.status)),
+        Rcpp::Named("messages") = Rcpp::wrap(r.messages));
+    });
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/diagnostic.hpp"
+#include "parallel/pool.hpp"
 #include "run/in_memory.hpp"
 #include "tables/covariance.hpp"
 #include "tables/frame.hpp"
@@ -43,6 +44,17 @@ FaultLines fault_lines(const std::vector<torvex::Diagnostic>& faults,
 // The list the R functions receive for a call refused before any run: one
 // fault of this kind.
 Rcpp::List refused(const std::string& message, torvex::FaultKind kind);
+
+// The threads argument of an R function for one call: > 0 for that call
+// alone, 0 for what the process may use (its affinity mask and cgroup
+// quota, or OMP_NUM_THREADS).
+class CallThreads {
+public:
+    explicit CallThreads(int threads) { torvex::parallel::set_threads(threads, "threads argument"); }
+    ~CallThreads() { torvex::parallel::set_threads(0); }
+    CallThreads(const CallThreads&) = delete;
+    CallThreads& operator=(const CallThreads&) = delete;
+};
 
 // The run's result, or a fault of the program when an exception escapes
 // it (such as the torvex sources' exit or abort, which the package turns

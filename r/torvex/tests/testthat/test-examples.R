@@ -74,6 +74,20 @@ examples <- list(
   list(folder = "kolen_brennan", job = "job.toml",
        read = function() list(read.csv("reference.csv"), read.csv("focal.csv")),
        args = list(model = 3, D = 1.7, method = "haebara")))
+# The examples of groups given by responses: each group calibrated in R by
+# torvex_calibrate, as the job calibrates it.
+examples[[length(examples) + 1L]] <- list(
+  folder = "responses_2pl", job = "job.toml", calibrated = TRUE,
+  read = function() lapply(c("reference_responses.csv", "focal_responses.csv"), function(f)
+    torvex_calibrate(read.csv(f)[-1], model = 2, metric = "logistic", points = 61)),
+  args = list(model = 2, metric = "logistic", method = "stocking-lord", adjust = "holm",
+              purify = list(statistic = "chi-square-linked")))
+examples[[length(examples) + 1L]] <- list(
+  folder = "lsat6", job = "job.toml", calibrated = TRUE,
+  read = function() rep(list(torvex_calibrate(read.csv("lsat6_patterns.csv"), model = 2,
+                                              metric = "logistic", count = "count",
+                                              points = 21)), 2),
+  args = list(model = 2, metric = "logistic"))
 est2pl <- function() list(read.csv("form5_a_b.csv", row.names = 1),
                           read.csv("form1_a_b.csv", row.names = 1))
 gauss_hermite <- list(quadrature = "gauss-hermite", points = 30)
@@ -135,7 +149,11 @@ test_that("torvex_dif on every example's tables gives the command line's figures
     old <- setwd(folder)
     frames <- tryCatch(e$read(), finally = setwd(old))
     ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args)))
-    expect_same_table(ours, cli_table, what)
+    # A run over calibrations in R has no calibration columns of its own
+    # (the calibrations hold them); every other column is the command line's.
+    dif_table <- if (isTRUE(e$calibrated))
+      cli_table[!grepl("_se_[abc]$|_calibration_status$", names(cli_table))] else cli_table
+    expect_same_table(ours, dif_table, what)
     # The job file itself, record formats read by the dialogue's reader.
     expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
                       paste(what, "(torvex_run)"))

@@ -1,0 +1,93 @@
+// Reading a group's response file: one row per person (or per response
+// pattern), one column per item, with a header row that names the items.
+//
+// The file is read whole by files::read_input and split into records by the
+// tables' rules (tables/records.hpp): CSV with a chosen delimiter or
+// whitespace fields, quoted labels, a UTF-8 byte-order mark passed over,
+// UTF-16 and Latin-1 by the group's encoding.  Rows may be named as R
+// writes them: a header one field shorter than the rows (write.table) or an
+// empty first header cell (write.csv) makes the first field the person's id.
+//
+// A response cell is 0 (wrong), 1 (right; "0.0" and "1.0" as a program
+// with floating-point columns writes them are taken too) or missing: "NA",
+// ".", an empty cell, or the job's own code.  Besides the items a file may
+// have an id column, a weight column (a number of at least 0 per row) or a
+// count column (the number of persons who gave the row's pattern, a whole
+// number of at least 0), each named by the job.  Every cell that is none of
+// these is refused with its file, line and column, as a ragged row is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic.hpp"
+#include "tables/frame.hpp"
+#include "tables/table.hpp"
+
+namespace torvex::responses {
+
+// A cell's response: wrong, right, or missing.
+inline constexpr std::int8_t MISSING_RESPONSE = -1;
+
+struct ResponseOptions {
+    tables::TableForm form = tables::TableForm::Csv;
+    char delimiter = ',';
+    tables::Encoding encoding = tables::Encoding::Utf8;
+    int skip = 0;                  // lines before the header row
+    std::string id;                // the header names of the id, weight and count
+    std::string weight;            // columns; empty when the file has none
+    std::string count;
+    std::string missing;           // a code read as missing besides NA, "." and empty
+    std::string group = "reference";  // the job's key of the group, as messages name it
+};
+
+// The persons (or patterns) of a file that hold at least one response.
+struct ResponseData {
+    std::vector<std::string> items;   // the items' labels, from the header
+    std::vector<int> item_columns;    // the column (from 1) of each item in the file
+    int header_line = 0;
+    std::vector<std::int8_t> cells;   // rows() * items.size(), by rows: 0, 1 or MISSING_RESPONSE
+    std::vector<double> weights;      // per row: its weight or count, else 1
+    std::vector<std::string> ids;     // per row, when the file names its persons
+    std::vector<int> lines;           // the line (from 1) each row starts on
+    bool counts = false;              // weights are counts of persons
+    std::size_t empty_rows = 0;       // rows without any response, left out
+    int first_empty_line = 0;
+
+    std::size_t rows() const { return lines.size(); }
+    std::int8_t at(std::size_t row, std::size_t item) const {
+        return cells[row * items.size() + item];
+    }
+    // The number of persons: the counts' sum, else the rows.
+    double persons() const;
+};
+
+struct ResponseReading {
+    ResponseData data;
+    std::vector<Diagnostic> faults;  // the data are usable only without faults
+};
+
+ResponseReading read_responses(const std::string& path, const ResponseOptions& options);
+
+// Reads responses from text already in memory (the file's bytes), placing
+// faults at `name`; read_responses reads the file and calls it.
+ResponseReading read_response_text(std::string bytes, const std::string& name,
+                                   const ResponseOptions& options);
+
+// Reads responses from a frame in memory (an R data frame): its column
+// names are the header, each row one person; number cells 0, 1 or NaN
+// (missing), text cells as a file's.  Faults are placed at the frame's
+// name, the row (from 1) as the line and the column (from 1) as the column.
+ResponseReading read_response_frame(const tables::Frame& frame, const ResponseOptions& options);
+
+// What keeps the responses from a calibration of `parameters` parameters
+// per item (1, 2 or 3), each placed at the item's header cell: an item no
+// one answered, an item everyone who answered it answered right (or
+// wrong), whose difficulty has no finite estimate; and a group with fewer
+// persons than the model's free parameters.
+std::vector<Diagnostic> calibration_faults(const ResponseData& data, const std::string& path,
+                                           int parameters);
+
+}  // namespace torvex::responses

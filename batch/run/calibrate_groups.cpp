@@ -1,0 +1,309 @@
+#include "run/calibrate_groups.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "calibration/error.hpp"
+#include "common/quoted.hpp"
+#include "csv/write_csv.hpp"
+#include "numeric/shortest.hpp"
+#include "numeric/single.hpp"
+
+namespace torvex::batch {
+namespace {
+
+const char* const GROUP_NAMES[] = {"reference", "focal"};
+
+responses::ResponseOptions response_options(const job::GroupFile& file, const char* group) {
+    responses::ResponseOptions o;
+    o.form = file.form == job::FileForm::Whitespace ? tables::TableForm::Whitespace
+                                                    : tables::TableForm::Csv;
+    o.delimiter = file.delimiter;
+    o.encoding = file.encoding == "utf-16"    ? tables::Encoding::Utf16
+                 : file.encoding == "latin-1" ? tables::Encoding::Latin1
+                                              : tables::Encoding::Utf8;
+    o.skip = std::max(file.skip, 0);
+    o.id = file.id;
+    o.weight = file.weight;
+    o.count = file.count;
+    o.missing = file.missing;
+    o.group = group;
+    return o;
+}
+
+// The parameters a calibration estimates per item under the model.
+int estimated_per_item(ModelKind model) {
+    const ModelInfo& m = model_info(model);
+    return 1 + (m.has_a ? 1 : 0) + (m.free_c ? 1 : 0);
+}
+
+// The prefix of a parameter's name in a covariance matrix.
+const char* prefix_of(calibration::Quantity q) {
+    switch (q) {
+        case calibration::Quantity::A: return "a";
+        case calibration::Quantity::B: return "b";
+        case calibration::Quantity::C: return "c";
+        default: return "";
+    }
+}
+
+// A value as the tables keep it: rounded once to single precision.
+double stored(double value) { return static_cast<double>(to_single(value)); }
+
+// The frame and covariance input of a calibrated group.
+void fill_tables(CalibratedGroup& group, ModelKind model, const std::string& name) {
+    const calibration::Calibration& c = *group.result;
+    const ModelInfo& m = model_info(model);
+    tables::Frame& frame = group.frame;
+    frame.name = name;
+    frame.rows = group.data.items.size();
+    frame.columns.push_back({"label", true, {}, group.data.items});
+    auto column = [&](const char* header, double calibration::ItemEstimate::*value) {
+        tables::FrameColumn col{header, false, {}, {}};
+        for (const calibration::ItemEstimate& item : c.items) col.numbers.push_back(stored(item.*value));
+        frame.columns.push_back(std::move(col));
+    };
+    if (m.has_a) column("a", &calibration::ItemEstimate::a);
+    column("b", &calibration::ItemEstimate::b);
+    if (m.has_c) column("c", &calibration::ItemEstimate::c);
+
+    if (c.covariance.empty()) return;
+    tables::CovarianceInput input;
+    input.name = name + " (its calibration's covariance matrix)";
+    const std::size_t n = c.parameters.size();
+    for (const calibration::ParameterRef& p : c.parameters) {
+        const std::string label = p.index >= 0 && static_cast<std::size_t>(p.index) < group.data.items.size()
+                                      ? group.data.items[static_cast<std::size_t>(p.index)]
+                                      : std::string("common");
+        input.row_names.push_back(std::string(prefix_of(p.quantity)) + "." + label);
+    }
+    input.column_names = input.row_names;
+    input.values.resize(n * n);
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t k = 0; k < n; ++k) input.values[k * n + r] = c.covariance[r * n + k];
+    group.covariance = std::move(input);
+}
+
+// Why a calibration's result cannot go on to the tables: no covariance
+// where the run reads matrices.
+std::optional<std::string> unusable(const calibration::Calibration& c, bool has_matrices) {
+    if (has_matrices && c.covariance.empty()) {
+        std::string why = "the calibration gave no covariance matrix (status " +
+                          std::string(calibration::status_name(c.status)) + ")";
+        for (const std::string& m : c.messages) why += "; " + m;
+        return why + ": the standard errors are not known, so the tests that need them cannot "
+                     "be computed; set model.matrices = false to compare the estimates alone";
+    }
+    return std::nullopt;
+}
+
+// Before a calibration (`check`), the group's tables with its labels and
+// stand-in values: a = 1, b the logit of each item's proportion wrong
+// (over D), c the fixed c or 0.2, and a unit covariance matrix.  They let
+// the run match the items, find the anchors and check the job as it will
+// with the estimates, and are never computed with.
+void fill_stand_ins(CalibratedGroup& group, const job::Job& job, const std::string& name) {
+    calibration::Calibration c;
+    const ModelInfo& m = model_info(job.run.model);
+    const double guess = m.fixed_c ? job.calibration.fixed_c : m.has_c ? 0.2 : 0.0;
+    const std::size_t n = group.data.items.size();
+    std::vector<double> right(n, 0.0), answered(n, 0.0);
+    for (std::size_t row = 0; row < group.data.rows(); ++row)
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int8_t v = group.data.at(row, i);
+            if (v == responses::MISSING_RESPONSE) continue;
+            answered[i] += group.data.weights[row];
+            right[i] += v * group.data.weights[row];
+        }
+    for (std::size_t i = 0; i < n; ++i) {
+        calibration::ItemEstimate item;
+        item.c = guess;
+        item.b = std::log((answered[i] - right[i]) / right[i]) / job.run.D;
+        c.items.push_back(item);
+        const auto index = static_cast<std::int32_t>(i);
+        if (m.has_a) c.parameters.push_back({calibration::Quantity::A, index});
+        c.parameters.push_back({calibration::Quantity::B, index});
+        if (m.free_c) c.parameters.push_back({calibration::Quantity::C, index});
+    }
+    if (job.run.has_matrices) {
+        const std::size_t n = c.parameters.size();
+        c.covariance.assign(n * n, 0.0);
+        for (std::size_t r = 0; r < n; ++r) c.covariance[r * n + r] = 1.0;
+    }
+    group.result = std::move(c);
+    fill_tables(group, job.run.model, name);
+    group.result.reset();
+}
+
+}  // namespace
+
+calibration::CalibrationSettings calibration_settings(const job::Job& job) {
+    const job::CalibrationJob& j = job.calibration;
+    calibration::CalibrationSettings s;
+    s.model = job.run.model;
+    s.D = job.run.D;
+    s.fixed_c = j.fixed_c;
+    s.points = j.points;
+    s.max_cycles = j.max_cycles;
+    s.parameter_tolerance = j.parameter_tolerance;
+    s.loglik_tolerance = j.loglik_tolerance;
+    s.priors.c = {j.prior_c, j.prior_c_alpha, j.prior_c_beta};
+    s.priors.log_a = {j.prior_log_a.enabled, j.prior_log_a.mean, j.prior_log_a.sd};
+    s.priors.b = {j.prior_b.enabled, j.prior_b.mean, j.prior_b.sd};
+    s.covariance = j.covariance == job::CalibrationCovariance::Observed
+                       ? calibration::CovarianceMethod::ObservedInformation
+                   : j.covariance == job::CalibrationCovariance::CrossProduct
+                       ? calibration::CovarianceMethod::CrossProduct
+                       : calibration::CovarianceMethod::None;
+    if (!job.run.has_matrices) s.covariance = calibration::CovarianceMethod::None;
+    return s;
+}
+
+Calibrations read_calibrations(const job::Job& job) {
+    Calibrations out;
+    const job::GroupFile* files[] = {&job.reference, &job.focal};
+    bool checked[2] = {false, false};  // read without a fault, and fit for a calibration
+    for (int g = 0; g < 2; ++g) {
+        const job::GroupFile& file = *files[g];
+        CalibratedGroup& group = out.groups[g];
+        if (!file.calibrated()) continue;
+        group.given = true;
+        if (!file.readable) continue;
+        responses::ResponseReading reading =
+            responses::read_responses(file.path, response_options(file, GROUP_NAMES[g]));
+        out.faults.insert(out.faults.end(), reading.faults.begin(), reading.faults.end());
+        if (!reading.faults.empty()) continue;
+        group.data = std::move(reading.data);
+        const std::vector<Diagnostic> unfit =
+            responses::calibration_faults(group.data, file.path, estimated_per_item(job.run.model));
+        out.faults.insert(out.faults.end(), unfit.begin(), unfit.end());
+        checked[g] = unfit.empty();
+    }
+    for (int g = 0; g < 2; ++g)
+        if (checked[g]) fill_stand_ins(out.groups[g], job, files[g]->path);
+    return out;
+}
+
+void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationProgress& progress) {
+    const job::GroupFile* files[] = {&job.reference, &job.focal};
+    for (int g = 0; g < 2; ++g) {
+        const job::GroupFile& file = *files[g];
+        CalibratedGroup& group = out.groups[g];
+        if (!group.given || group.frame.rows == 0) continue;
+        group.frame = {};
+        group.covariance.reset();
+
+        calibration::Responses responses;
+        responses.items = static_cast<std::int32_t>(group.data.items.size());
+        responses.cells = group.data.cells;
+        responses.weight = group.data.weights;
+        if (progress) progress(GROUP_NAMES[g], false);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            group.result = calibration::calibrate(responses, calibration_settings(job));
+        } catch (const calibration::Error& error) {
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
+                                  std::string("the ") + GROUP_NAMES[g] +
+                                      " group's responses cannot be calibrated: " + error.what()});
+        } catch (const std::bad_alloc&) {
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
+                                  std::string("the ") + GROUP_NAMES[g] +
+                                      " group's calibration ran out of memory",
+                                  true});
+        }
+        group.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (progress) progress(GROUP_NAMES[g], true);
+        if (!group.result) continue;
+        if (const auto why = unusable(*group.result, job.run.has_matrices)) {
+            out.faults.push_back({FaultKind::Input, Place::in_file(file.path), std::string("the ") +
+                                                                 GROUP_NAMES[g] + " group: " + *why});
+            continue;
+        }
+        fill_tables(group, job.run.model, file.path);
+    }
+}
+
+void record_calibrations(const job::Job& job, const Calibrations& calibrations,
+                         outcome::Outcome& o) {
+    const job::GroupFile* files[] = {&job.reference, &job.focal};
+    constexpr const char* COVARIANCE_WORDS[] = {"observed", "cross-product", "none"};
+    const ModelInfo& m = model_info(job.run.model);
+    for (int g = 0; g < 2; ++g) {
+        const CalibratedGroup& group = calibrations.groups[g];
+        if (!group.given || !group.result) continue;
+        const calibration::Calibration& c = *group.result;
+        outcome::CalibrationRecord r;
+        r.responses = files[g]->path;
+        r.items = static_cast<std::int32_t>(group.data.items.size());
+        r.persons = group.data.persons();  // the group's own (a concurrent model's c has both)
+        r.rows = static_cast<std::int64_t>(group.data.rows());
+        r.empty_rows = static_cast<std::int64_t>(group.data.empty_rows);
+        r.points = job.calibration.points;
+        r.cycles = c.cycles;
+        r.log_likelihood = c.log_likelihood;
+        r.aic = c.aic;
+        r.bic = c.bic;
+        r.condition_number = c.condition_number;
+        r.seconds = group.seconds;
+        r.status = calibration::status_name(c.status);
+        r.covariance = job.run.has_matrices
+                           ? COVARIANCE_WORDS[static_cast<int>(job.calibration.covariance)]
+                           : "none";
+        r.messages = c.messages;
+        for (std::size_t i = 0; i < o.labels.size(); ++i) {
+            std::size_t k = i;
+            const auto found = std::find(group.data.items.begin(), group.data.items.end(), o.labels[i]);
+            if (found != group.data.items.end())
+                k = static_cast<std::size_t>(found - group.data.items.begin());
+            const bool known = k < c.items.size();
+            const calibration::ItemEstimate* e = known ? &c.items[k] : nullptr;
+            auto se = [&](double calibration::ItemEstimate::*v, bool estimated) {
+                return e && estimated ? to_single(e->*v) : NAN;
+            };
+            r.se_a.push_back(se(&calibration::ItemEstimate::se_a, m.has_a));
+            r.se_b.push_back(se(&calibration::ItemEstimate::se_b, true));
+            r.se_c.push_back(se(&calibration::ItemEstimate::se_c, m.free_c));
+            r.item_status.push_back(e ? calibration::status_name(e->status) : "");
+        }
+        o.calibrations[static_cast<std::size_t>(g)] = std::move(r);
+    }
+}
+
+void write_parameter_table(const CalibratedGroup& group, ModelKind model, std::ostream& out) {
+    const tables::Frame& f = group.frame;
+    for (std::size_t k = 0; k < f.columns.size(); ++k)
+        out << (k ? "," : "") << csv::quoted(f.columns[k].name);
+    out << "\n";
+    (void)model;
+    for (std::size_t r = 0; r < f.rows; ++r) {
+        for (std::size_t k = 0; k < f.columns.size(); ++k) {
+            const tables::FrameColumn& col = f.columns[k];
+            out << (k ? "," : "");
+            if (col.text)
+                out << csv::quoted(col.texts[r]);
+            else if (std::isnan(col.numbers[r]))
+                out << "NA";
+            else
+                out << shortest_text(static_cast<float>(col.numbers[r]));
+        }
+        out << "\n";
+    }
+}
+
+void write_covariance_table(const CalibratedGroup& group, std::ostream& out) {
+    if (!group.covariance) return;
+    const tables::CovarianceInput& m = *group.covariance;
+    const std::size_t n = m.row_names.size();
+    out << "\"\"";
+    for (const std::string& name : m.column_names) out << "," << csv::quoted(name);
+    out << "\n";
+    for (std::size_t r = 0; r < n; ++r) {
+        out << csv::quoted(m.row_names[r]);
+        for (std::size_t k = 0; k < n; ++k) out << "," << shortest_text(m.values[k * n + r]);
+        out << "\n";
+    }
+}
+
+}  // namespace torvex::batch

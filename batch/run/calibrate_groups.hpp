@@ -1,0 +1,71 @@
+// The groups a job gives by their responses: each response file read and
+// checked, then calibrated by marginal maximum likelihood (core/calibration)
+// under the job's model, D and [calibration] settings.  A calibrated group
+// becomes what a parameter table and its covariance file give: a frame of
+// labels and estimates, and its covariance matrix named by PREFIX.LABEL, so
+// that the run reads it by the tables' own reader, checks and matching.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "calibration/calibrate.hpp"
+#include "common/diagnostic.hpp"
+#include "job/job.hpp"
+#include "outcome/outcome.hpp"
+#include "responses/read_responses.hpp"
+#include "tables/covariance.hpp"
+#include "tables/frame.hpp"
+
+namespace torvex::batch {
+
+struct CalibratedGroup {
+    bool given = false;  // the group is given by responses
+    responses::ResponseData data;
+    std::optional<calibration::Calibration> result;  // once calibrated
+    double seconds = 0.0;                            // the calibration's wall time
+    tables::Frame frame;                             // label, a, b, c
+    std::optional<tables::CovarianceInput> covariance;
+};
+
+struct Calibrations {
+    CalibratedGroup groups[2];  // reference, focal
+    std::vector<Diagnostic> faults;
+    bool any() const { return groups[0].given || groups[1].given; }
+};
+
+// The calibration's settings of a job: its model, D and [calibration].
+calibration::CalibrationSettings calibration_settings(const job::Job& job);
+
+// Reads the response files of the job's groups given by responses (those
+// the job could read) and checks what a calibration needs of them.  Each
+// group that passed gets stand-in tables (its labels, a = 1, b from the
+// proportion right, a unit covariance matrix), with which the run checks
+// everything the estimates will meet (matching, anchors, outputs) before
+// any calibration runs; they are never computed with.
+Calibrations read_calibrations(const job::Job& job);
+
+// Calibrates each group that read_calibrations passed and fills its frame
+// and covariance with the estimates; a group that cannot be calibrated, or
+// whose calibration gives no covariance matrix where the run reads one,
+// adds a fault (and keeps no frame).  `progress`, when set, is told each
+// group's calibration as it starts and ends (for a line on a terminal).
+using CalibrationProgress = std::function<void(const char* group, bool done)>;
+void calibrate_groups(const job::Job& job, Calibrations& calibrations,
+                      const CalibrationProgress& progress = {});
+
+// Each calibrated group's record in the outcome, its items in the outcome's
+// order (matched by label, else by position).
+void record_calibrations(const job::Job& job, const Calibrations& calibrations,
+                         outcome::Outcome& o);
+
+// The group's parameter table as the calibration files write it (CSV, a
+// header row label,a,b[,c] by the model) and its covariance file (R's
+// write.csv of a matrix with row and column names PREFIX.LABEL).
+void write_parameter_table(const CalibratedGroup& group, ModelKind model, std::ostream& out);
+void write_covariance_table(const CalibratedGroup& group, std::ostream& out);
+
+}  // namespace torvex::batch

@@ -1,0 +1,59 @@
+# torvex_calibrate: one group's calibration from a data frame of responses,
+# against the command line's written calibration and the published LSAT6
+# figures; bad responses refused with their place.
+
+lsat6 <- function() {
+  source <- Sys.getenv("TORVEX_SOURCE")
+  skip_if(source == "", "TORVEX_SOURCE (the source tree) is not set")
+  read.csv(file.path(source, "examples", "lsat6", "lsat6_patterns.csv"))
+}
+
+test_that("LSAT6 under the 2PL gives the published figures and the command line's files", {
+  cal <- torvex_calibrate(lsat6(), model = 2, metric = "logistic", count = "count",
+                          points = 21)
+  expect_s3_class(cal, "torvex_calibration")
+  expect_equal(cal$status, "converged")
+  expect_equal(cal$persons, 1000)
+  expect_equal(cal$log_likelihood, -2466.653, tolerance = 1e-3 / 2466)
+  expect_equal(cal$parameters$b, c(-3.3597, -1.3696, -0.2799, -1.8659, -3.1236),
+               tolerance = 1e-3)
+  expect_equal(cal$parameters$a, c(0.8254, 0.7229, 0.8905, 0.6886, 0.6575), tolerance = 2e-3)
+  expect_equal(dim(cal$vcov), c(10L, 10L))
+  expect_equal(rownames(cal$vcov)[1:2], c("a.item1", "b.item1"))
+  expect_equal(sqrt(diag(cal$vcov))[c(2, 4)], cal$parameters$se_b[1:2], ignore_attr = TRUE)
+
+  cli <- Sys.getenv("TORVEX_CLI")
+  skip_if(cli == "", "TORVEX_CLI (the built torvex program) is not set")
+  copy <- tempfile("cli")
+  dir.create(copy)
+  file.copy(list.files(file.path(Sys.getenv("TORVEX_SOURCE"), "examples", "lsat6"),
+                       full.names = TRUE), copy)
+  status <- system2(cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
+                    stdout = TRUE, stderr = TRUE)
+  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  written <- read.csv(file.path(copy, "lsat6_reference_parameters.csv"))
+  expect_identical(single(cal$parameters$a), single(written$a))
+  expect_identical(single(cal$parameters$b), single(written$b))
+  vcov <- as.matrix(read.csv(file.path(copy, "lsat6_reference_covariance.csv"), row.names = 1,
+                             check.names = FALSE))
+  expect_identical(cal$vcov, vcov)
+})
+
+test_that("bad responses are refused with their row and column", {
+  good <- data.frame(Q1 = c(1, 0, 1, 0, 1, 0, 1), Q2 = c(0, 1, 1, 0, 1, 0, 0))
+  bad <- good
+  bad$Q2[3] <- 2
+  expect_error(torvex_calibrate(bad, model = 1, metric = "logistic"), "responses, row 3: column \"Q2\": \"2\" is not a response")
+  right <- good
+  right$Q1 <- 1
+  expect_error(torvex_calibrate(right, model = 1, metric = "logistic"), "item \"Q1\": every person who answered it answered right")
+  expect_error(torvex_calibrate(good[1:2, ], model = 2, metric = "logistic"), "the group has 2 persons")
+  expect_error(torvex_calibrate(good, model = 2, metric = "logistic", points = 1), "calibration.points")
+})
+
+test_that("torvex_dif takes calibrations for both groups", {
+  cal <- torvex_calibrate(lsat6(), model = 2, metric = "logistic", count = "count")
+  result <- torvex_dif(cal, cal, model = 2, metric = "logistic")
+  expect_equal(result$chi, rep(0, 5))
+  expect_equal(result$reference_b, single(cal$parameters$b))
+})
