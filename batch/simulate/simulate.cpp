@@ -151,6 +151,11 @@ int run_design(const SimulateOptions& o, std::ostream& out, std::ostream& err) {
     // pairs already made; one of anything else is refused, never replaced.
     const fs::path checkpoint =
         dir / (shard.count == 0 ? std::string("checkpoint.json") : "checkpoint-" + shard_name(shard) + ".json");
+    // A run killed while it wrote its checkpoint leaves the temporary file
+    // (write_atomically's name with another process's id): removed here.
+    const std::string leftover = "." + checkpoint.filename().string() + ".tmp-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, error))
+        if (entry.path().filename().string().starts_with(leftover)) fs::remove(entry.path(), error);
     std::map<std::uint64_t, PairRecord> done;
     if (fs::exists(checkpoint)) {
         std::string text, why;

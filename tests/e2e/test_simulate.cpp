@@ -86,10 +86,13 @@ TEST(Simulate, WholeShardedThreadedAndResumedRunsAgree) {
     ASSERT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_TRUE(fs::exists(work.path() / "resumed" / "checkpoint.json"));
     EXPECT_FALSE(fs::exists(work.path() / "resumed" / "summary.csv"));
+    // What a run killed in the middle of writing its checkpoint leaves.
+    write_bytes(work.path() / "resumed" / ".checkpoint.json.tmp-99999", "{\"cut");
     const RunResult resumed = run_torvex_with(work.path(), {"simulate", "design.toml", "--out", "resumed"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_NE(resumed.out.find("resumed: 5 of 12 replications"), std::string::npos) << resumed.out;
     EXPECT_FALSE(fs::exists(work.path() / "resumed" / "checkpoint.json"));
+    EXPECT_FALSE(fs::exists(work.path() / "resumed" / ".checkpoint.json.tmp-99999"));
     expect_same_outputs(work.path() / "one", work.path() / "resumed");
 }
 
@@ -142,6 +145,37 @@ TEST(Simulate, MergeRefusesShardsThatAreNotOneStudy) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("checkpoint.json: the checkpoint of another design, seed or shard"), std::string::npos)
         << r.err;
+}
+
+// The command line's refusals, each with its message and status 2, and
+// nothing written.
+TEST(Simulate, RefusesBadArguments) {
+    ScratchDir work;
+    write_bytes(work.path() / "design.toml", design(1));
+    write_bytes(work.path() / "bad.toml", "[design]\nreplications = 1\nseed = 1\n[factors]\nitems = [3]\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"simulate", "design.toml", "--out", "o", "--shard", "5/4"},
+         "--shard takes I/N with 1 <= I <= N, not \"5/4\""},
+        {{"simulate", "design.toml", "--out", "o", "--shard", "1of4"}, "--shard takes I/N"},
+        {{"simulate", "--merge", "a.json"}, "simulate --merge needs --out DIR"},
+        {{"simulate", "design.toml", "--merge", "a.json", "--out", "o"},
+         "simulate --merge takes shards and --out, not a design or --shard"},
+        {{"simulate"}, "simulate: the design file DESIGN is required (or --merge SHARD...)"},
+        {{"simulate", "design.toml", "--threads", "0"}, "--threads takes from 1 to"},
+        {{"simulate", "missing.toml", "--out", "o"}, "missing.toml: cannot open the design file: No such file or directory"},
+        {{"simulate", "bad.toml", "--out", "o"},
+         "bad.toml:5:10: factors.items: 3 is outside its range, 4 to 1000\n"
+         "torvex: the design was refused (1 fault); nothing was written"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_torvex_with(work.path(), c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(work.path() / "o" / "summary.csv")) << c.message;
+    }
 }
 
 }  // namespace
