@@ -3,7 +3,8 @@
 # b shift of 0.5 on a fifth of the items, each with the focal group's mean
 # 0 and -0.5) x 500 replications of two groups of 2,000 persons answering
 # 30 2PL items, calibrated separately, linked by Haebara's method and
-# every test made (the likelihood-ratio test too); then how the time grows
+# every test made (the likelihood-ratio test and the replication tests of
+# 1,000 draws too); then how the time grows
 # with each factor, from a smaller base study (1 condition x 40
 # replications x 1,000 persons per group x 30 items), each factor halved
 # and doubled alone (the conditions: 4); and the share of the
@@ -55,8 +56,8 @@ calibration = ["separate"]
 EOF
 }
 
-every='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr"'
-no_lr='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked"'
+every='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr", "replication-esa", "replication-h", "replication-ncdif"'
+no_lr='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "replication-esa", "replication-h", "replication-ncdif"'
 
 base_cpu=
 # run NAME CONDITIONS REPLICATIONS PERSONS ITEMS TESTS-LABEL
