@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 constexpr int EXIT_REFUSED = 2;
 constexpr int EXIT_OUTPUT = 3;
 constexpr int EXIT_STOPPED = 130;
+constexpr std::chrono::seconds CHECKPOINT_SECONDS{10};
 constexpr files::InputBounds PARTIAL_BOUNDS{16 * files::GIB, 1 * files::GIB, "partial results"};
 
 // Writes `text` to `path` through a temporary file in the same folder,
@@ -195,6 +197,7 @@ int run_design(const SimulateOptions& o, std::ostream& out, std::ostream& err) {
     };
     const std::size_t block = std::max<std::size_t>(16, 4 * static_cast<std::size_t>(parallel::threads()));
     std::uint64_t made = 0;
+    auto last_checkpoint = std::chrono::steady_clock::now();
     for (std::size_t first = 0; first < todo.size();) {
         std::size_t n = std::min(block, todo.size() - first);
         if (stop_after > 0) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, stop_after - made));
@@ -207,8 +210,15 @@ int run_design(const SimulateOptions& o, std::ostream& out, std::ostream& err) {
         for (std::size_t k = 0; k < n; ++k) done[todo[first + k]] = std::move(records[k]);
         first += n;
         made += n;
-        if (first < todo.size() && !checkpoint_now()) return EXIT_OUTPUT;
-        if (stop_after > 0 && made >= stop_after && first < todo.size()) {
+        const bool stopping = stop_after > 0 && made >= stop_after;
+        // The whole checkpoint is written each time, so not more often than
+        // every CHECKPOINT_SECONDS: a long study's checkpoint grows large.
+        const auto now = std::chrono::steady_clock::now();
+        if (first < todo.size() && (stopping || now - last_checkpoint >= CHECKPOINT_SECONDS)) {
+            if (!checkpoint_now()) return EXIT_OUTPUT;
+            last_checkpoint = now;
+        }
+        if (stopping && first < todo.size()) {
             err << "torvex: stopped after " << made << " replications (TORVEX_SIMULATE_STOP_AFTER); "
                 << "run again to resume from " << checkpoint.string() << "\n";
             return EXIT_STOPPED;
