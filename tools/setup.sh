@@ -46,6 +46,10 @@ need_file /usr/lib/R/site-library/markdown/DESCRIPTION r-cran-markdown
 # its PDF checks.
 need_command checkbashisms devscripts
 need_command qpdf qpdf
+# The scheduler tests: a single-node Slurm with its munge, and GNU parallel.
+need_file /usr/sbin/slurmctld slurm-wlm
+need_file /usr/sbin/munged munge
+need_command parallel parallel
 # r/check.sh compiles the package's sources twice (R CMD build installs it
 # for the vignette, then the tarball is installed alone); ccache makes the
 # second compile a cache hit.

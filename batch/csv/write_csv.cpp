@@ -184,8 +184,8 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         for (const outcome::ReplicationRunColumn& c : outcome::REPLICATION_RUN_COLUMNS)
             columns.push_back(
                 {c.csv, c.field == outcome::ReplicationRunField::Seed ? K::Count : K::Covariance});
-    // A group given by responses: its estimates' standard errors and each
-    // item's calibration status (item fit columns go after these).
+    // A group given by responses: its estimates' standard errors, each
+    // item's calibration status and its S-X^2 item fit.
     for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
         if (!o.calibrations[g]) continue;
         const std::string group = g == 0 ? "reference" : "focal";
@@ -193,9 +193,12 @@ std::vector<ItemColumn> item_columns(const Outcome& o) {
         columns.push_back({group + "_se_b", K::Number});
         if (model_info(o.run.model).free_c) columns.push_back({group + "_se_c", K::Number});
         columns.push_back({group + "_calibration_status", K::Text});
+        columns.push_back({group + "_sx2", K::Number});
+        columns.push_back({group + "_sx2_df", K::Count});
+        columns.push_back({group + "_p_sx2", K::Number});
+        columns.push_back({group + "_status_sx2", K::Text});
     }
-    // Concurrent calibration's likelihood-ratio test (item fit columns of
-    // the calibrations go before these).
+    // Concurrent calibration's likelihood-ratio test.
     if (o.likelihood_ratio)
         for (const char* name : {"lr_g2", "lr_df", "p_lr", "p_lr_adjusted", "flag_lr", "status_lr"})
             columns.push_back({name, std::string_view(name) == "lr_df"       ? K::Count
@@ -305,6 +308,15 @@ void item_cells(const Outcome& o, std::size_t i, CellSink& row) {
         se(c->se_b);
         if (model_info(o.run.model).free_c) se(c->se_c);
         row.text(i < c->item_status.size() ? c->item_status[i] : std::string_view());
+        // S-X^2 and its p-value, empty where not computed; its df where
+        // at least 1 (an item with too few score groups has none).
+        se(c->sx2);
+        if (i < c->sx2_df.size() && c->sx2_df[i] >= 1)
+            row.count(static_cast<std::uint64_t>(c->sx2_df[i]));
+        else
+            row.empty();
+        se(c->p_sx2);
+        row.text(i < c->sx2_status.size() ? c->sx2_status[i] : std::string_view());
     }
     if (const auto& lr = o.likelihood_ratio) {
         const bool shown = outcome::p_shown(lr->status[i]);

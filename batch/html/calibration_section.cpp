@@ -1,18 +1,66 @@
 #include "html/calibration_section.hpp"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "html/text.hpp"
 
 namespace torvex::html {
+
+namespace {
+
+std::string item_name(const outcome::Outcome& o, std::size_t i) {
+    return i < o.labels.size() && !o.labels[i].empty() ? o.labels[i] : std::to_string(i + 1);
+}
+
+// S-X^2 per group: how many items it was computed for and on how many
+// complete cases, and a table of the items whose p-value is below the
+// run's alpha (every item's figures are in the CSV and JSON outputs).
+void write_item_fit(const outcome::Outcome& o, std::ostream& out) {
+    out << "<h3>Item fit</h3>\n";
+    std::vector<std::pair<std::size_t, std::size_t>> misfit;  // group, item
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        if (!o.calibrations[g]) continue;
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        std::size_t computed = 0, below = 0;
+        for (std::size_t i = 0; i < c.sx2_status.size(); ++i) {
+            if (c.sx2_status[i] != "computed") continue;
+            ++computed;
+            if (c.p_sx2[i] < o.alpha) {
+                ++below;
+                misfit.emplace_back(g, i);
+            }
+        }
+        out << "<p>The " << (g == 0 ? "reference" : "focal") << " group: S-X2 (Orlando and "
+               "Thissen) of "
+            << computed << " of " << c.sx2_status.size() << " items on "
+            << rounded(c.fit_persons, 10) << " complete cases";
+        if (c.fit_rows_incomplete > 0)
+            out << " (" << c.fit_rows_incomplete << " rows with a missing response left out)";
+        out << "; " << below << " with p below " << rounded(o.alpha) << ".</p>\n";
+    }
+    if (misfit.empty()) return;
+    out << "<table>\n<thead><tr><th>group</th><th>item</th><th>S-X2</th><th>df</th>"
+           "<th>p</th></tr></thead>\n<tbody>\n";
+    for (const auto& [g, i] : misfit) {
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        out << "<tr><td>" << (g == 0 ? "reference" : "focal") << "</td><td>"
+            << escaped(item_name(o, i)) << "</td><td>" << rounded(c.sx2[i]) << "</td><td>"
+            << c.sx2_df[i] << "</td><td>" << rounded(c.p_sx2[i]) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+}
+
+}  // namespace
 
 void write_calibration_section(const outcome::Outcome& o, std::ostream& out) {
     if (!o.calibrations[0] && !o.calibrations[1]) return;
     out << "<section id=\"calibration\">\n<h2>Calibration</h2>\n"
            "<p>Groups given by their responses, calibrated by marginal maximum likelihood "
            "(ability N(0, 1) in each group); their estimates and covariance matrices went into "
-           "every index below. Each item's standard errors and status are in the CSV and JSON "
-           "outputs.</p>\n<table>\n<thead><tr><th>group</th><th>status</th><th>cycles</th>"
+           "every index below. Each item's standard errors, status and S-X2 item fit are in the "
+           "CSV and JSON outputs.</p>\n<table>\n<thead><tr><th>group</th><th>status</th><th>cycles</th>"
            "<th>persons</th><th>items</th><th>points</th><th>log-likelihood</th><th>AIC</th>"
            "<th>BIC</th></tr></thead>\n<tbody>\n";
     for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
@@ -36,6 +84,7 @@ void write_calibration_section(const outcome::Outcome& o, std::ostream& out) {
         for (const std::string& m : o.calibrations[g]->messages) out << " " << escaped(m);
         out << "</p>\n";
     }
+    write_item_fit(o, out);
     if (const auto& lr = o.likelihood_ratio) {
         out << "<h3>Likelihood-ratio test</h3>\n<p>Both groups calibrated in one model "
                "(concurrent calibration): the focal group's ability mean "

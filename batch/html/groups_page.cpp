@@ -42,7 +42,7 @@ void write_card(const outcome::GroupsOutcome& g, std::size_t j, std::ostream& ou
     const outcome::JointItem& item = g.joint[j];
     const Frame f = item_frame(-4.0, 4.0);
     const bool flagged = shown_family(g).flagged[j];
-    out << "<figure class=\"item" << (flagged ? " flagged" : "") << "\" id=\"joint-" << j + 1
+    out << "<figure class=\"item" << (flagged ? " flagged" : "") << "\" id=\"item-" << j + 1
         << "\">\n<svg viewBox=\"0 0 " << ITEM_PLOT_WIDTH << " " << ITEM_PLOT_HEIGHT
         << "\" role=\"img\"><title>Item " << escaped(item.label)
         << ": the reference curve and every focal group's on the reference scale</title>\n";

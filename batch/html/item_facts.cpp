@@ -36,6 +36,7 @@ const char* reason(Status s) {
         case Status::DrawsOutOfRange: return "draws out of range";
         case Status::BeyondPrecision: return "beyond nine digits";
         case Status::TooFewDraws: return "too few usable draws";
+        case Status::ConstrainedEqual: return "an anchor: one estimate for both groups";
     }
     return "?";
 }

@@ -154,9 +154,9 @@ constexpr KeySpec KEYS[] = {
      "a job of several [[focal]] groups: how purification and the adjustment of p-values "
      "treat them"},
     {"groups.column", Type::Text, NO_WORDS, ANY, "", "",
-     "one long table of several groups: the column of the [reference] table that names "
-     "each row's group, instead of a file per group; the focal groups are its values other "
-     "than groups.reference, in the order of their first rows"},
+     "one long table of several groups: the column of the [reference] table (or response "
+     "file) that names each row's group, instead of a file per group; the focal groups are "
+     "its values other than groups.reference, in the order of their first rows"},
     {"groups.reference", Type::Text, NO_WORDS, ANY, "", "",
      "with groups.column, the value of the reference group's rows"},
     {"groups.purify", Type::Text, GROUP_PURIFY_WORDS, ANY, "", "\"joint\"",

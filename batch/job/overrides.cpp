@@ -81,6 +81,13 @@ bool holds_only_key(const toml::table& table, const toml::table& key) {
     }
 }
 
+// The number of [[focal]] tables of the document, or 0 when "focal" is
+// no array of tables.
+std::size_t focal_tables(const toml::table& doc) {
+    const toml::array* groups = doc.get_as<toml::array>("focal");
+    return groups != nullptr && groups->is_array_of_tables() ? groups->size() : 0;
+}
+
 }  // namespace
 
 bool Values::apply_setting(const std::string& text) {
@@ -99,12 +106,55 @@ bool Values::apply_setting(const std::string& text) {
         return false;
     }
 
+    // A key of one of several focal groups, focal[N].KEY, is read as
+    // focal.KEY and merged into the job's N-th [[focal]] table; a focal.KEY
+    // of a job of [[focal]] tables would replace them all, and is refused.
+    std::smatch indexed;
+    std::regex_match(key, indexed, std::regex(R"(focal\[([0-9]+)\]\.(.+))"));
+    const std::size_t tables = focal_tables(doc_);
+    if (indexed.empty() && tables > 0 && (key == "focal" || key.starts_with("focal."))) {
+        fault_at(here, "the job has " + std::to_string(tables) +
+                           " [[focal]] tables: name the group by its number, as the group's "
+                           "faults do, such as focal[1]." +
+                           (key == "focal" ? std::string("file") : key.substr(6)) + "=...");
+        return false;
+    }
+    if (!indexed.empty()) {
+        const std::string number = indexed[1].str();
+        const std::size_t group = number.size() > 6 ? 0 : std::stoul(number);
+        if (tables == 0) {
+            fault_at(here, "the job has no [[focal]] tables: its one focal group is the "
+                           "[focal] table, whose keys are set as focal." + indexed[2].str() +
+                           "=...");
+            return false;
+        }
+        if (group == 0 || group > tables) {
+            fault_at(here, "focal[" + number + "]: the job has " + std::to_string(tables) +
+                               " [[focal]] tables, focal[1] to focal[" + std::to_string(tables) +
+                               "]; --set changes a key of a group the job has and adds none");
+            return false;
+        }
+        std::optional<toml::table> parsed =
+            setting_table("focal." + indexed[2].str(), value, source, here);
+        if (!parsed) return false;
+        merge(*doc_.get_as<toml::array>("focal")->get_as<toml::table>(group - 1),
+              *parsed->get_as<toml::table>("focal"));
+        return true;
+    }
+    std::optional<toml::table> parsed = setting_table(key, value, source, here);
+    if (!parsed) return false;
+    merge(doc_, *parsed);
+    return true;
+}
+
+std::optional<toml::table> Values::setting_table(const std::string& key, const std::string& value,
+                                                 const std::string& source, const Place& here) {
     // The key on its own, to learn its dotted path.
     const std::optional<toml::table> alone = parsed_or_none(key + " = 0", source);
     const std::string path = alone ? single_path(*alone) : std::string();
     if (path.empty()) {
         fault_at(here, in_quotes(key) + " is not a key such as outputs.csv");
-        return false;
+        return std::nullopt;
     }
     // A value is read as TOML, so that it has the type it would have in the
     // job file (outputs.csv=true is a boolean, refused as `csv = true` is);
@@ -128,14 +178,13 @@ bool Values::apply_setting(const std::string& text) {
     };
     if (!parsed && known != nullptr && (known->type == Type::Whole || known->type == Type::Number) &&
         std::regex_match(value, std::regex(R"([+-]?[0-9][0-9_]*(\.[0-9_]+)?([eE][+-]?[0-9_]+)?)"))) {
-        if (!read_value(key + " = " + value)) return false;
+        if (!read_value(key + " = " + value)) return std::nullopt;
     }
     if (!parsed) {
         parsed = read_value(key + " = " + toml_string(value));
-        if (!parsed) return false;
+        if (!parsed) return std::nullopt;
     }
-    merge(doc_, *parsed);
-    return true;
+    return parsed;
 }
 
 bool Values::apply_path(std::string_view key, std::string_view option, const std::string& path) {

@@ -129,8 +129,11 @@ void read_calibration(Values& values, Job& job) {
         }
     }
 
-    const bool calibrated = job.reference.calibrated() || job.focal.calibrated() ||
-                            values.given("reference.responses") || values.given("focal.responses");
+    bool calibrated = job.reference.calibrated() || job.focal.calibrated() ||
+                      values.given("reference.responses") || values.given("focal.responses");
+    // [[focal]] tables, "focal[1]" on.
+    for (int k = 1; !calibrated && values.given("focal[" + std::to_string(k) + "]"); ++k)
+        calibrated = values.given("focal[" + std::to_string(k) + "].responses");
     // Without a group given by responses the section has nothing to do.
     if (!calibrated) return;
     // The calibration's covariance gives the matrices unless the job asks

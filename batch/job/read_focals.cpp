@@ -36,15 +36,20 @@ void read_focal_groups(Values& values, std::size_t count, bool model_known,
         job.focals.push_back(std::move(group));
     }
     if (!job.focals.empty()) job.focal = job.focals.front().file;
-    // Calibration from responses serves two groups; a study of several
-    // calibrates each group in a job of its own (outputs.calibration writes
-    // the tables this job then reads).
-    const char* why = "a job of several focal groups reads parameter tables (file), not "
-                      "responses: calibrate the groups in two-group jobs first, whose "
-                      "outputs.calibration writes the tables";
-    if (job.reference.calibrated()) values.fault("reference.responses", why);
-    for (std::size_t g = 0; g < job.focals.size(); ++g)
-        if (job.focals[g].file.calibrated()) values.fault(focal_key(g) + ".responses", why);
+    // Groups given by responses are each calibrated on their own.  The
+    // focal groups are given alike, all by responses or all by tables, so
+    // that every group's outputs have the same columns.
+    std::size_t by_responses = 0;
+    for (const FocalGroup& f : job.focals) by_responses += f.file.calibrated() ? 1 : 0;
+    if (by_responses > 0 && by_responses < job.focals.size())
+        for (std::size_t g = 0; g < job.focals.size(); ++g)
+            if (!job.focals[g].file.calibrated()) {
+                values.fault(focal_key(g) + ".file",
+                             "the other focal groups are given by their responses: give every "
+                             "focal group by its responses (focal.responses) or every one by "
+                             "its parameter table (focal.file)");
+                break;
+            }
 }
 
 void read_groups_table(Values& values, Job& job) {
@@ -65,10 +70,6 @@ void read_groups_table(Values& values, Job& job) {
                          "covariances from its columns, not from a covariance file");
         if (!values.given("groups.reference"))
             values.missing("groups.reference", "the value of the reference group's rows");
-        if (job.reference.calibrated())
-            values.fault("reference.responses",
-                         "a long table of several groups holds item parameters, not "
-                         "responses: calibrate the groups in two-group jobs first");
     }
     if (const std::optional<std::string> reference = values.text("groups.reference")) {
         if (!values.given("groups.column"))

@@ -133,7 +133,14 @@ void read_linking(Values& values, Job& job) {
     }
     const bool method_set = values.from_setting(values.find("linking.method"));
     if (job.concurrent) {
-        if (!job.reference.calibrated() || !job.focal.calibrated())
+        bool all = job.reference.calibrated() && job.focal.calibrated();
+        for (const FocalGroup& f : job.focals) all = all && f.file.calibrated();
+        if (!job.group_column.empty()) all = job.reference.calibrated();  // one long file
+        if (!all && (!job.focals.empty() || !job.group_column.empty()))
+            values.fault("linking.method",
+                         "\"concurrent\" calibrates every group in one model from its "
+                         "responses: give the reference and every focal group by responses");
+        else if (!all)
             values.fault("linking.method",
                          "\"concurrent\" calibrates both groups in one model from their "
                          "responses: give reference.responses and focal.responses");

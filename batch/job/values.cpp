@@ -7,7 +7,7 @@
 #include "common/quoted.hpp"
 #include "job/bounds.hpp"
 #include "job/keys.hpp"
-#include "job/nesting.hpp"
+#include "job/toml_document.hpp"
 
 namespace torvex::job {
 
@@ -17,28 +17,13 @@ Values::Values(std::string job_path)
     : path_(std::move(job_path)), folder_(fs::path(path_).parent_path().string()) {}
 
 bool Values::load(std::string_view bytes) {
-    // A byte-order mark is not part of the document; columns on the first
-    // line count from after it, as an editor that hides it shows them.
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (const Nesting deep = document_nesting(bytes, MAX_NESTING); deep.depth > MAX_NESTING) {
-        fault_at(Place::in_file(path_, deep.line, deep.column), nesting_message());
+    TomlDocument document = read_toml_document(path_, bytes);
+    if (!document.read) {
+        fault_at(document.place, document.message);
         return false;
     }
-    ascii_ = ascii_document(bytes);
-    if (ascii_.bad_line != 0) {
-        fault_at(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
-                 "not a valid TOML document: " + ascii_.reason);
-        return false;
-    }
-    try {
-        doc_ = toml::parse(ascii_.text, std::string_view(path_));
-    } catch (const toml::parse_error& e) {
-        const auto line = static_cast<std::int32_t>(e.source().begin.line);
-        const int column = static_cast<int>(e.source().begin.column);
-        fault_at(Place::in_file(path_, line, ascii_.original_column(line, column)),
-                 "not a valid TOML document: " + std::string(e.description()));
-        return false;
-    }
+    ascii_ = std::move(document.ascii);
+    doc_ = std::move(document.table);
     return true;
 }
 

@@ -98,6 +98,11 @@ public:
     std::vector<Diagnostic> sorted_faults() const;
 
 private:
+    // The document of one setting `key = value` (its value read as TOML, or
+    // as a text), or nothing, with the fault placed `here`.
+    std::optional<toml::table> setting_table(const std::string& key, const std::string& value,
+                                             const std::string& source, const Place& here);
+
     std::string path_;
     std::string folder_;
     AsciiDocument ascii_;  // the job file as toml++ reads it

@@ -325,7 +325,9 @@ ordered_json calibrations(const Outcome& o) {
                                             : ordered_json(nullptr)},
                    {"covariance", c.covariance},
                    {"seconds", c.seconds},
-                   {"messages", c.messages}};
+                   {"messages", c.messages},
+                   {"item_fit", {{"persons", c.fit_persons},
+                                 {"rows_incomplete", c.fit_rows_incomplete}}}};
     }
     return j;
 }
@@ -345,6 +347,10 @@ ordered_json item_calibrations(const Outcome& o, std::size_t i) {
         item["se_b"] = number(c.se_b[i]);
         if (model_info(o.run.model).free_c) item["se_c"] = number(c.se_c[i]);
         item["status"] = c.item_status[i];
+        item["sx2"] = {{"statistic", number(c.sx2[i])},
+                       {"df", c.sx2_df[i] >= 1 ? ordered_json(c.sx2_df[i]) : ordered_json(nullptr)},
+                       {"p", number(c.p_sx2[i])},
+                       {"status", c.sx2_status[i]}};
         j[name] = item;
     }
     return j;
@@ -392,7 +398,8 @@ void write_json(const Outcome& o, std::ostream& out) {
                                     {"log_likelihood", lr->log_likelihood},
                                     {"status", lr->status_final},
                                     {"rounds", rounds},
-                                    {"settled", lr->settled}};
+                                    {"settled", lr->settled},
+                                    {"shared", lr->shared}};
     }
     head["items"] = ordered_json::array();
 

@@ -155,6 +155,21 @@ inline constexpr FieldDoc CSV_DOCS[] = {
     {"focal_se_b", "a focal group given by responses: the standard error of its calibrated b"},
     {"focal_se_c", "a focal group given by responses: the standard error of its calibrated c"},
     {"focal_calibration_status", "a focal group given by responses: as for the reference group"},
+    {"reference_sx2", "a reference group given by responses: the item's S-X2 fit statistic "
+                      "(Orlando and Thissen), over the summed-score groups of the complete "
+                      "cases; empty where not computed"},
+    {"reference_sx2_df", "a reference group given by responses: S-X2's degrees of freedom, the "
+                         "score groups less the item's estimated parameters; empty below 1"},
+    {"reference_p_sx2", "a reference group given by responses: the p-value of S-X2 "
+                        "(chi-square with reference_sx2_df degrees of freedom)"},
+    {"reference_status_sx2",
+     "a reference group given by responses: \"computed\", \"no_degrees_of_freedom\" (too "
+     "few score groups: the statistic without a p-value), \"not_estimated\" (the item has no "
+     "estimates) or \"no_persons\" (no complete case)"},
+    {"focal_sx2", "a focal group given by responses: as reference_sx2"},
+    {"focal_sx2_df", "a focal group given by responses: as reference_sx2_df"},
+    {"focal_p_sx2", "a focal group given by responses: as reference_p_sx2"},
+    {"focal_status_sx2", "a focal group given by responses: as reference_status_sx2"},
     {"lr_g2", "concurrent calibration: the likelihood-ratio statistic G2 of the item, 2 (log L "
               "with the item free in each group - log L with it constrained equal), the other "
               "anchors constrained in both"},
@@ -320,6 +335,9 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"likelihood_ratio.rounds[].flagged", "the item numbers flagged in the round"},
     {"likelihood_ratio.settled", "whether the flagged set repeated before the last round (true "
                                  "without purification)"},
+    {"likelihood_ratio.shared", "the final model's anchors (item numbers): one set of "
+                                "parameters for both groups, so their other statistics have "
+                                "the status constrained_equal"},
     {"items[].likelihood_ratio", "concurrent calibration: the item's likelihood-ratio test"},
     {"items[].likelihood_ratio.g2", "G2, 2 (log L free - log L constrained)"},
     {"items[].likelihood_ratio.df", "G2's degrees of freedom"},
@@ -333,6 +351,18 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                             "group (null for a group given by its parameters)"},
     {"items[].calibration.reference", "the item in the reference group's calibration"},
     {"items[].calibration.focal", "the item in the focal group's calibration"},
+    {"*.sx2", "the item's S-X2 fit (Orlando and Thissen) in the group"},
+    {"*.sx2.statistic", "S-X2 over the summed-score groups of the complete cases; null where "
+                        "not computed"},
+    {"*.sx2.df", "its degrees of freedom, the score groups less the item's estimated "
+                 "parameters; null below 1"},
+    {"*.sx2.p", "its p-value; null where not computed"},
+    {"*.sx2.status", "\"computed\", \"no_degrees_of_freedom\", \"not_estimated\" or "
+                     "\"no_persons\""},
+    {"*.item_fit", "the cases S-X2 was computed on"},
+    {"*.item_fit.persons", "the complete cases (a response to every item with estimates), "
+                           "by weight"},
+    {"*.item_fit.rows_incomplete", "the rows left out of S-X2 for a missing response"},
     {"*.se_a", "the standard error of the calibrated a"},
     {"*.se_b", "the standard error of the calibrated b"},
     {"*.se_c", "the standard error of the calibrated c"},

@@ -156,10 +156,18 @@ struct CalibrationRecord {
     std::string covariance;            // "observed", "cross-product" or "none"
     std::vector<std::string> messages; // what lies behind a status other than converged
     // Per item: SE(a), SE(b), SE(c) as the model estimates them (NaN where
-    // not), and "estimated", "not_identified" or "boundary".  Item fit
-    // statistics, once the calibration gives them, go beside these.
+    // not), and "estimated", "not_identified" or "boundary".
     std::vector<float> se_a, se_b, se_c;
     std::vector<std::string> item_status;
+    // Per item: S-X^2, its df and p-value (NaN where not computed) and the
+    // fit's status ("computed", "no_degrees_of_freedom", "not_estimated",
+    // "no_persons"); the complete cases it was computed on and the rows
+    // left out for a missing response.
+    std::vector<float> sx2, p_sx2;
+    std::vector<std::int32_t> sx2_df;
+    std::vector<std::string> sx2_status;
+    double fit_persons = 0.0;
+    std::int64_t fit_rows_incomplete = 0;
 };
 
 // Concurrent calibration's likelihood-ratio test of each item (both groups
@@ -179,6 +187,9 @@ struct LikelihoodRatioRecord {
     };
     std::vector<Round> rounds;
     bool settled = true;                 // the flagged set repeated (or one round)
+    // The final model's anchors (item numbers, from 1): those whose
+    // parameters the two groups share.
+    std::vector<int> shared;
     double mean = 0.0, sd = 1.0, se_mean = 0.0, se_sd = 0.0;
     double log_likelihood = 0.0;         // of the final model
     std::string status_final;            // its run status

@@ -24,7 +24,7 @@ namespace {
 // At most this many faults of single cells are listed for one file.
 constexpr std::size_t MAX_CELL_FAULTS = 20;
 
-enum class Role { Item, Id, Weight, Count };
+enum class Role { Item, Id, Weight, Count, Group };
 
 class ResponseReader {
 public:
@@ -56,6 +56,7 @@ private:
     std::vector<Role> roles_;
     bool first_row_ = true;
     std::size_t cell_faults_ = 0;
+    std::size_t group_rows_ = 0;  // rows of options_.group_value
     std::vector<std::int8_t> row_;
 };
 
@@ -67,7 +68,8 @@ bool ResponseReader::read_header(const tables::Record& header) {
     }
     d.header_line = header.line;
     const std::pair<const std::string*, Role> named[] = {
-        {&options_.id, Role::Id}, {&options_.weight, Role::Weight}, {&options_.count, Role::Count}};
+        {&options_.id, Role::Id}, {&options_.weight, Role::Weight}, {&options_.count, Role::Count},
+        {&options_.group_column, Role::Group}};
     std::map<std::string, int> seen;  // item labels, to their column
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
         const std::string name(tables::trimmed(header.fields[i]));
@@ -106,7 +108,8 @@ bool ResponseReader::read_header(const tables::Record& header) {
         if (std::find(header_.begin(), header_.end(), *column) == header_.end()) {
             const char* which = r == Role::Id ? "id" : r == Role::Weight ? "weight" : "count";
             fault(at(header.line),
-                  key(which) + " names the column " + in_quotes(*column) +
+                  (r == Role::Group ? std::string("groups.column") : key(which)) +
+                      " names the column " + in_quotes(*column) +
                       ", which the header row does not have (it has " +
                       tables::some_quoted(header_) + ")",
                   FaultKind::Settings);
@@ -158,6 +161,23 @@ void ResponseReader::read_row(const tables::Record& row) {
                                 " columns");
         return;
     }
+    if (!options_.group_column.empty()) {
+        // A long file of several groups: the rows of one group, or the
+        // list of groups.
+        const auto field = static_cast<std::size_t>(
+            std::find(roles_.begin(), roles_.end(), Role::Group) - roles_.begin());
+        if (field == roles_.size()) return;  // the header's fault is told
+        const std::string group(tables::trimmed(row.fields[field]));
+        if (options_.group_value.empty()) {
+            if (group.empty())
+                cell_fault(row.line, field, "the row's group is empty: give every row its group");
+            else if (std::find(d.groups.begin(), d.groups.end(), group) == d.groups.end())
+                d.groups.push_back(group);
+            return;
+        }
+        if (group != options_.group_value) return;
+        ++group_rows_;
+    }
     row_.assign(d.items.size(), MISSING_RESPONSE);
     double weight = 1.0;
     std::string id;
@@ -186,6 +206,7 @@ void ResponseReader::read_row(const tables::Record& row) {
                 break;
             }
             case Role::Id: id = std::string(tables::trimmed(cell)); break;
+            case Role::Group: break;
             case Role::Weight:
             case Role::Count: {
                 const bool count = roles_[i] == Role::Count;
@@ -247,7 +268,13 @@ void ResponseReader::run(std::string bytes) {
     if (cell_faults_ > MAX_CELL_FAULTS)
         fault(at(0), "and " + std::to_string(cell_faults_ - MAX_CELL_FAULTS) +
                          " more cells that cannot be read");
-    if (rows == 0) fault(at(r_.data.header_line), "the response file has no rows after its header");
+    if (rows == 0) {
+        fault(at(r_.data.header_line), "the response file has no rows after its header");
+    } else if (!options_.group_value.empty() && group_rows_ == 0 && r_.faults.empty()) {
+        fault(at(0), "the response file has no row of the group " +
+                         in_quotes(options_.group_value) + " in its column " +
+                         in_quotes(options_.group_column));
+    }
 }
 
 }  // namespace

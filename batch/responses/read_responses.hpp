@@ -41,6 +41,12 @@ struct ResponseOptions {
     std::string count;
     std::string missing;           // a code read as missing besides NA, "." and empty
     std::string group = "reference";  // the job's key of the group, as messages name it
+    // One long file of several groups: the column that says each row's
+    // group (not an item), and the group whose rows are read; with no
+    // group_value the rows are not read, only the column's values listed
+    // (ResponseData::groups).
+    std::string group_column;
+    std::string group_value;
 };
 
 // The persons (or patterns) of a file that hold at least one response.
@@ -55,6 +61,9 @@ struct ResponseData {
     bool counts = false;              // weights are counts of persons
     std::size_t empty_rows = 0;       // rows without any response, left out
     int first_empty_line = 0;
+    // With a group column and no group value: its values, in the order of
+    // their first rows.
+    std::vector<std::string> groups;
 
     std::size_t rows() const { return lines.size(); }
     std::int8_t at(std::size_t row, std::size_t item) const {

@@ -15,6 +15,8 @@ namespace {
 
 const char* const GROUP_NAMES[] = {"reference", "focal"};
 
+}  // namespace
+
 responses::ResponseOptions response_options(const job::GroupFile& file, const char* group) {
     responses::ResponseOptions o;
     o.form = file.form == job::FileForm::Whitespace ? tables::TableForm::Whitespace
@@ -28,9 +30,14 @@ responses::ResponseOptions response_options(const job::GroupFile& file, const ch
     o.weight = file.weight;
     o.count = file.count;
     o.missing = file.missing;
-    o.group = group;
+    // A long file's keys are the reference's, whichever group it reads.
+    o.group = file.group_column.empty() ? group : "reference";
+    o.group_column = file.group_column;
+    o.group_value = file.group_value;
     return o;
 }
+
+namespace {
 
 // The parameters a calibration estimates per item under the model.
 int estimated_per_item(ModelKind model) {
@@ -138,6 +145,20 @@ void fill_stand_ins(CalibratedGroup& group, const job::Job& job, const std::stri
 
 }  // namespace
 
+calibration::Responses responses_of(const responses::ResponseData& data) {
+    calibration::Responses responses;
+    responses.items = static_cast<std::int32_t>(data.items.size());
+    responses.cells = data.cells;
+    responses.weight = data.weights;
+    return responses;
+}
+
+void fit_items(CalibratedGroup& group, const calibration::CalibrationSettings& settings,
+               double mean, double sd) {
+    group.fit = calibration::item_fit(responses_of(group.data), group.result->items, settings,
+                                      calibration::normal_quadrature(settings.points, mean, sd));
+}
+
 calibration::CalibrationSettings calibration_settings(const job::Job& job) {
     const job::CalibrationJob& j = job.calibration;
     calibration::CalibrationSettings s;
@@ -193,15 +214,20 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         if (!group.given || group.frame.rows == 0) continue;
         group.frame = {};
         group.covariance.reset();
+        group.fit.reset();
 
-        calibration::Responses responses;
-        responses.items = static_cast<std::int32_t>(group.data.items.size());
-        responses.cells = group.data.cells;
-        responses.weight = group.data.weights;
-        if (progress) progress(GROUP_NAMES[g], false);
+        calibration::CalibrationSettings settings = calibration_settings(job);
+        if (progress) {
+            const char* name = GROUP_NAMES[g];
+            settings.on_cycle = [&progress, name](const calibration::Progress& p) {
+                progress(name, p.cycle, false);
+            };
+            progress(name, 0, false);
+        }
         const auto start = std::chrono::steady_clock::now();
         try {
-            group.result = calibration::calibrate(responses, calibration_settings(job));
+            group.result = calibration::calibrate(responses_of(group.data), settings);
+            fit_items(group, settings);
         } catch (const calibration::Error& error) {
             out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
                                   std::string("the ") + GROUP_NAMES[g] +
@@ -214,7 +240,7 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
         }
         group.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (progress) progress(GROUP_NAMES[g], true);
+        if (progress) progress(GROUP_NAMES[g], 0, true);
         if (!group.result) continue;
         if (const auto why = unusable(*group.result, job.run.has_matrices)) {
             out.faults.push_back({FaultKind::Input, Place::in_file(file.path), std::string("the ") +
@@ -266,6 +292,16 @@ void record_calibrations(const job::Job& job, const Calibrations& calibrations,
             r.se_b.push_back(se(&calibration::ItemEstimate::se_b, true));
             r.se_c.push_back(se(&calibration::ItemEstimate::se_c, m.free_c));
             r.item_status.push_back(e ? calibration::status_name(e->status) : "");
+            const calibration::ItemFit* fit =
+                group.fit && k < group.fit->items.size() ? &group.fit->items[k] : nullptr;
+            r.sx2.push_back(fit ? to_single(fit->statistic) : NAN);
+            r.sx2_df.push_back(fit ? fit->df : 0);
+            r.p_sx2.push_back(fit ? to_single(fit->p) : NAN);
+            r.sx2_status.push_back(fit ? calibration::status_name(fit->status) : "");
+        }
+        if (group.fit) {
+            r.fit_persons = group.fit->persons;
+            r.fit_rows_incomplete = group.fit->rows_incomplete;
         }
         o.calibrations[static_cast<std::size_t>(g)] = std::move(r);
     }

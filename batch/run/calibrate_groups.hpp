@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calibration/calibrate.hpp"
+#include "calibration/item_fit.hpp"
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/outcome.hpp"
@@ -27,6 +28,8 @@ struct CalibratedGroup {
     responses::ResponseData data;
     std::optional<calibration::Calibration> result;  // once calibrated
     double seconds = 0.0;                            // the calibration's wall time
+    // S-X^2 of each item of the file (in its order), once calibrated.
+    std::optional<calibration::ItemFitResult> fit;
     tables::Frame frame;                             // label, a, b, c
     std::optional<tables::CovarianceInput> covariance;
 };
@@ -36,6 +39,11 @@ struct Calibrations {
     std::vector<Diagnostic> faults;
     bool any() const { return groups[0].given || groups[1].given; }
 };
+
+// How a group's response file is read: the job's table keys, the id,
+// weight, count and missing code, and (a long file of several groups) its
+// group column and value; `group` the job's key of the group.
+responses::ResponseOptions response_options(const job::GroupFile& file, const char* group);
 
 // The calibration's settings of a job: its model, D and [calibration].
 calibration::CalibrationSettings calibration_settings(const job::Job& job);
@@ -52,10 +60,23 @@ Calibrations read_calibrations(const job::Job& job);
 // and covariance with the estimates; a group that cannot be calibrated, or
 // whose calibration gives no covariance matrix where the run reads one,
 // adds a fault (and keeps no frame).  `progress`, when set, is told each
-// group's calibration as it starts and ends (for a line on a terminal).
-using CalibrationProgress = std::function<void(const char* group, bool done)>;
+// group's calibration as it starts (cycle 0), after each EM cycle (its
+// number, from 1) and as it ends (done), on the thread that calibrates: for
+// a line on a terminal, and a caller's chance to stop the run by throwing
+// (which ends the calibration and leaves the groups unusable).
+using CalibrationProgress = std::function<void(const char* group, int cycle, bool done)>;
 void calibrate_groups(const job::Job& job, Calibrations& calibrations,
                       const CalibrationProgress& progress = {});
+
+// The group's responses as the calibration takes them, its items in the
+// file's order.
+calibration::Responses responses_of(const responses::ResponseData& data);
+
+// S-X^2 of the group's items (group.result's estimates, in the file's
+// order) over the quadrature of its ability N(mean, sd^2): N(0, 1) for a
+// separate calibration, the estimated one in a concurrent model.
+void fit_items(CalibratedGroup& group, const calibration::CalibrationSettings& settings,
+               double mean = 0.0, double sd = 1.0);
 
 // Each calibrated group's record in the outcome, its items in the outcome's
 // order (matched by label, else by position).

@@ -10,6 +10,7 @@
 #include "calibration/likelihood_ratio.hpp"
 #include "numeric/single.hpp"
 #include "run/outcome_of.hpp"
+#include "run/p_families.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -86,13 +87,31 @@ void fill_group(CalibratedGroup& group, const calibration::ConcurrentCalibration
 ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std::string>& labels,
                                      const std::vector<int>& anchors, Calibrations& calibrations,
                                      const CalibrationProgress& progress) {
+    ConcurrentRun out = calibrate_groups_concurrently(
+        job, labels, anchors, {&calibrations.groups[0], &calibrations.groups[1]},
+        {job.reference.path, job.focal.path}, progress);
+    if (out.mean.size() == 2) {
+        out.record.mean = out.mean[1];
+        out.record.sd = out.sd[1];
+        out.record.se_mean = out.se_mean[1];
+        out.record.se_sd = out.se_sd[1];
+    }
+    return out;
+}
+
+ConcurrentRun calibrate_groups_concurrently(const job::Job& job,
+                                            const std::vector<std::string>& labels,
+                                            const std::vector<int>& anchors,
+                                            const std::vector<CalibratedGroup*>& calibrated,
+                                            const std::vector<std::string>& paths,
+                                            const CalibrationProgress& progress) {
     ConcurrentRun out;
     outcome::LikelihoodRatioRecord& lr = out.record;
     const std::size_t n = labels.size();
-    const calibration::Responses groups[] = {
-        run_responses(calibrations.groups[0].data, labels),
-        run_responses(calibrations.groups[1].data, labels)};
-    const calibration::CalibrationSettings settings = calibration_settings(job);
+    const std::size_t G = calibrated.size();
+    std::vector<calibration::Responses> groups;
+    for (const CalibratedGroup* group : calibrated) groups.push_back(run_responses(group->data, labels));
+    calibration::CalibrationSettings settings = calibration_settings(job);
     const linking::Settings& l = job.linking;
     // The named anchors (0-based); all items when none are named.
     std::vector<std::int32_t> named;
@@ -103,7 +122,8 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
     std::vector<std::int32_t> studied(n);
     for (std::size_t i = 0; i < n; ++i) studied[i] = static_cast<std::int32_t>(i);
 
-    if (progress) progress("reference and focal", false);
+    const char* const both = G == 2 ? "reference and focal" : "reference and every focal";
+    if (progress) progress(both, 0, false);
     const auto start = std::chrono::steady_clock::now();
     try {
         std::sort(named.begin(), named.end());
@@ -161,23 +181,30 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
             // The final model: the last round's anchors shared, every other
             // item free in each group.
             std::vector<std::int32_t> free;
+            for (const std::int32_t a : current) lr.shared.push_back(a + 1);
             for (std::size_t i = 0; i < n; ++i)
                 if (!std::binary_search(current.begin(), current.end(),
                                         static_cast<std::int32_t>(i)))
                     free.push_back(static_cast<std::int32_t>(i));
             const calibration::ItemMap map =
-                calibration::shared_map(2, static_cast<std::int32_t>(n), free);
+                calibration::shared_map(static_cast<std::int32_t>(G), static_cast<std::int32_t>(n), free);
+            // The final model's cycles are shown (the tests' fits run in
+            // parallel and show none).
+            if (progress)
+                settings.on_cycle = [&progress, both](const calibration::Progress& p) {
+                    progress(both, p.cycle, false);
+                };
             const calibration::ConcurrentCalibration c =
                 calibration::calibrate_concurrent(groups, map, settings);
-            lr.mean = c.mean[1];
-            lr.sd = c.sd[1];
-            lr.se_mean = c.se_mean[1];
-            lr.se_sd = c.se_sd[1];
+            out.mean = c.mean;
+            out.sd = c.sd;
+            out.se_mean = c.se_mean;
+            out.se_sd = c.se_sd;
             lr.log_likelihood = c.log_likelihood;
             lr.status_final = calibration::status_name(c.status);
-            const job::GroupFile* files[] = {&job.reference, &job.focal};
-            for (int g = 0; g < 2; ++g) {
-                CalibratedGroup& group = calibrations.groups[g];
+            for (int g = 0; g < static_cast<int>(G); ++g) {
+                CalibratedGroup& group = *calibrated[static_cast<std::size_t>(g)];
+                const std::string& path = paths[static_cast<std::size_t>(g)];
                 calibration::Calibration summary;
                 static_cast<calibration::RunSummary&>(summary) = c;
                 summary.items = c.items[static_cast<std::size_t>(g)];
@@ -197,10 +224,15 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
                 }
                 summary.items = std::move(in_file);
                 group.result = std::move(summary);
-                fill_group(group, c, map, g, labels, job.run.model, files[g]->path);
+                // Item fit over the group's own estimated ability
+                // distribution (the reference group's N(0, 1)); the items
+                // not in the run have no estimates and are left out.
+                fit_items(group, settings, c.mean[static_cast<std::size_t>(g)],
+                          c.sd[static_cast<std::size_t>(g)]);
+                fill_group(group, c, map, g, labels, job.run.model, path);
                 if (job.run.has_matrices && !group.covariance)
                     out.faults.push_back(
-                        {FaultKind::Input, Place::in_file(files[g]->path),
+                        {FaultKind::Input, Place::in_file(path),
                          "the concurrent calibration gave no covariance matrix (status " +
                              lr.status_final +
                              "): set model.matrices = false to compare the estimates alone"});
@@ -213,8 +245,8 @@ ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std:
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (CalibratedGroup& group : calibrations.groups) group.seconds = seconds;
-    if (progress) progress("reference and focal", true);
+    for (CalibratedGroup* group : calibrated) group->seconds = seconds;
+    if (progress) progress(both, 0, true);
     return out;
 }
 
@@ -239,6 +271,18 @@ CalibratedRun calibrate_run(const job::Job& job, const GroupsReading& reading,
     out.faults = std::move(run.faults);
     if (out.faults.empty()) out.likelihood_ratio = std::move(run.record);
     return out;
+}
+
+void mark_constrained_anchors(outcome::Outcome& o) {
+    if (!o.likelihood_ratio) return;
+    for (const int anchor : o.likelihood_ratio->shared) {
+        const auto i = static_cast<std::size_t>(anchor - 1);
+        if (i >= o.status.size()) continue;
+        for (Status& status : o.status[i])
+            if (status == Status::Computed || status == Status::NotANumber)
+                status = Status::ConstrainedEqual;
+    }
+    fill_p_families(o);
 }
 
 job::Job concurrent_job(const job::Job& job, const outcome::LikelihoodRatioRecord& record) {

@@ -22,6 +22,9 @@ namespace torvex::batch {
 struct ConcurrentRun {
     outcome::LikelihoodRatioRecord record;
     std::vector<Diagnostic> faults;
+    // Per group (0 the reference): the ability mean and SD on the
+    // reference scale and their standard errors.
+    std::vector<double> mean, sd, se_mean, se_sd;
 };
 
 // `labels` are the run's items in its order (the stand-ins' matching);
@@ -29,6 +32,19 @@ struct ConcurrentRun {
 ConcurrentRun calibrate_concurrently(const job::Job& job, const std::vector<std::string>& labels,
                                      const std::vector<int>& anchors, Calibrations& calibrations,
                                      const CalibrationProgress& progress = {});
+
+// The same over G groups in one model (`calibrated[0]` the reference, each
+// with its response file's path in `paths`): every group's responses to
+// `labels` (each group holds every one), the likelihood-ratio test of each
+// item on (the item's parameters) x (G - 1) degrees of freedom, and each
+// group's frame and covariance block from the final model.  The record's
+// focal mean and SD are left to the caller (ConcurrentRun::mean, ...).
+ConcurrentRun calibrate_groups_concurrently(const job::Job& job,
+                                            const std::vector<std::string>& labels,
+                                            const std::vector<int>& anchors,
+                                            const std::vector<CalibratedGroup*>& calibrated,
+                                            const std::vector<std::string>& paths,
+                                            const CalibrationProgress& progress = {});
 
 // Calibrates the job's groups given by responses once the job has passed
 // every check on their stand-ins (`reading`): each group on its own, or
@@ -40,6 +56,14 @@ struct CalibratedRun {
 };
 CalibratedRun calibrate_run(const job::Job& job, const GroupsReading& reading,
                             Calibrations& calibrations, const CalibrationProgress& progress = {});
+
+// In the outcome of a concurrent run (its likelihood_ratio set), the
+// statistics of each anchor of the final model that were computed get the
+// status constrained_equal: the anchor's two groups' parameters are one
+// estimate, so every comparison of them is 0 by construction and a test of
+// it says nothing (Lord's chi-square 0, p 1).  The values stay, the
+// p-values go, and the families are adjusted over the items tested.
+void mark_constrained_anchors(outcome::Outcome& o);
 
 // The job a concurrent run computes with: the DFIT indices' focal
 // distribution, when the job does not give its mean or SD, the estimated

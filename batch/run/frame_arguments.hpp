@@ -35,7 +35,8 @@ inline constexpr std::pair<std::string_view, std::string_view> ARGUMENT_KEYS[] =
     {"linking.purify.", "purify$"},    {"linking.criterion.", "criterion$"},
     {"interval.theta", "interval"},    {"match", "match"},
     {"title", "title"},                {"reference.covariance", "reference_vcov"},
-    {"focal.covariance", "focal_vcov"},
+    {"focal.covariance", "focal_vcov"}, {"groups.column", "group"},
+    {"groups.reference", "reference"},
 };
 
 }  // namespace torvex::batch

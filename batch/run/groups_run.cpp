@@ -1,10 +1,14 @@
 #include "run/groups_run.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "adjust/adjust.hpp"
+#include "run/calibration_line.hpp"
+#include "run/concurrent.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -15,6 +19,7 @@
 #include "linking/check_settings.hpp"
 #include "linking/error.hpp"
 #include "numeric/shortest.hpp"
+#include "parallel/pool.hpp"
 #include "run/joint_tests.hpp"
 #include "run/outcome_of.hpp"
 #include "run/p_families.hpp"
@@ -55,6 +60,11 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
                           "outputs.csv: a run of several focal groups writes its joint tests "
                           "into a second CSV beside this one (NAME_joint.csv), so it needs a "
                           "file name, not standard output"});
+    if (job.outputs.calibration)
+        faults.push_back({FaultKind::Settings, job.place_of("outputs.calibration"),
+                          "outputs.calibration: a run of several focal groups does not write its "
+                          "calibrations; a two-group job of the reference and each focal group "
+                          "writes them (the same estimates: each group is calibrated on its own)"});
     if (job.reference.path == "-")
         faults.push_back({FaultKind::Settings, job.place_of("reference.file"),
                           "reference.file: standard input (\"-\") can be read once, and a run of "
@@ -75,6 +85,46 @@ void groups_faults(const job::Job& job, std::vector<Diagnostic>& faults) {
     }
 }
 
+// The values of a long table's (or long response file's) group column, in
+// the order of their first rows, or the file's faults; a long table in
+// memory (`frame`) stands for the reference's file.
+tables::TableReading list_groups(const job::Job& job, const tables::Frame* frame) {
+    if (job.reference.calibrated()) {
+        responses::ResponseOptions options = response_options(job.reference, "reference");
+        options.group_column = job.group_column;
+        responses::ResponseReading read = responses::read_responses(job.reference.path, options);
+        tables::TableReading listed;
+        listed.faults = std::move(read.faults);
+        listed.groups = std::move(read.data.groups);
+        return listed;
+    }
+    tables::TableOptions options = table_options(job.reference);
+    options.group_column = job.group_column;
+    if (frame != nullptr) return tables::read_frame(*frame, options);
+    return tables::read_table(
+        job.reference.path,
+        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
+        job.reference.skip, options);
+}
+
+// Every pair's linking, the groups side by side on the pool (each one's
+// linking is the same on any thread, and a failure is thrown as the first
+// group's in order would be): by the pair's job or jobs[k], on the pair's
+// anchors or anchors[k].
+std::vector<PairLinking> link_pairs(const std::vector<PairReading>& pairs,
+                                    const tables::AbilitiesReading& estimates,
+                                    const std::vector<std::vector<int>>& anchors,
+                                    const std::vector<job::Job>* jobs = nullptr) {
+    std::vector<std::optional<PairLinking>> linked(pairs.size());
+    parallel::for_each(pairs.size(), 1, [&](std::size_t k) {
+        linked[k] = link_pair(jobs ? (*jobs)[k] : pairs[k].job, pairs[k].reading, estimates,
+                              anchors.empty() ? pairs[k].anchors : anchors[k]);
+    });
+    std::vector<PairLinking> done;
+    for (std::optional<PairLinking>& l : linked) done.push_back(std::move(*l));
+    return done;
+}
+
 void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
               const std::vector<Diagnostic>& more) {
     for (const Diagnostic& d : more)
@@ -83,14 +133,10 @@ void add_once(std::vector<Diagnostic>& faults, std::set<std::string>& seen,
 
 }  // namespace
 
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame) {
     if (job.group_column.empty() || !job.reference.readable) return job;
-    tables::TableOptions options = table_options(job.reference);
-    options.group_column = job.group_column;
-    const tables::TableReading listed = tables::read_table(
-        job.reference.path,
-        job.reference.form == job::FileForm::Csv ? tables::TableForm::Csv : tables::TableForm::Whitespace,
-        job.reference.skip, options);
+    const tables::TableReading listed = list_groups(job, frame);
     if (!listed.faults.empty()) {
         faults.insert(faults.end(), listed.faults.begin(), listed.faults.end());
         return job;
@@ -112,7 +158,8 @@ job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults) {
         job::FocalGroup focal{g, expanded.reference};
         focal.file.group_value = g;
         const std::string key = "focal[" + std::to_string(expanded.focals.size() + 1) + "]";
-        for (const char* part : {"file", "format", "skip", "delimiter", "decimal", "encoding"})
+        for (const char* part : {"file", "format", "skip", "delimiter", "decimal", "encoding",
+                                 "responses", "id", "weight", "count", "missing"})
             expanded.places[key + "." + part] = job.place_of(std::string("reference.") + part);
         expanded.focals.push_back(std::move(focal));
     }
@@ -143,14 +190,16 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
 }
 
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults) {
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse,
+                                    const PairCalibrations* calibrations) {
     std::set<std::string> seen;
     for (const Diagnostic& d : faults) seen.insert(d.text());
     std::vector<PairReading> pairs;
     for (std::size_t k = 0; k < job.focals.size(); ++k) {
         PairReading p;
         p.job = pair_job(job, k);
-        p.reading = read_groups(p.job, records);
+        p.reading = calibrations ? read_calibrated_groups(p.job, records, calibrations->pairs[k])
+                                 : read_groups(p.job, records, reuse);
         add_once(faults, seen, p.reading.faults);
         std::vector<Diagnostic> more;
         constant_faults(p.job, p.reading, more);
@@ -161,11 +210,14 @@ std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& reco
     return pairs;
 }
 
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records) {
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                CovarianceReadings& reuse, const PairCalibrations* calibrations) {
     job::Job self = pair_job(job, 0);
     self.focal = self.reference;
     ReferenceReading r;
-    r.reading = read_groups(self, records);
+    r.reading = calibrations && job.reference.calibrated()
+                    ? read_calibrated_groups(self, records, reference_calibrations(*calibrations))
+                    : read_groups(self, records, reuse);
     return r;
 }
 
@@ -182,9 +234,10 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
     std::vector<std::ostringstream> said(pairs.size());
     if (!joint_purification(job)) {
         // Each pair exactly as its two-group run.
+        std::vector<PairLinking> linked = link_pairs(pairs, estimates, {});
         for (std::size_t k = 0; k < pairs.size(); ++k)
             g.pairs.push_back(outcome_of(pairs[k].job, pairs[k].reading, estimates,
-                                         pairs[k].anchors, said[k]));
+                                         std::move(linked[k]), said[k]));
         joint_tests(job, pairs, reference, g);
     } else {
         // Rounds of every group linked without its own purification on the
@@ -203,12 +256,15 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         g.settled = false;
         for (int round = 0; round < purify.max_rounds; ++round) {
             g.pairs.clear();
-            for (std::size_t k = 0; k < pairs.size(); ++k) {
-                std::vector<int> anchors;
+            std::vector<std::vector<int>> anchors(pairs.size());
+            for (std::size_t k = 0; k < pairs.size(); ++k)
                 for (int a : pairs[k].anchors)
-                    if (!removed[k].contains(a)) anchors.push_back(a);
+                    if (!removed[k].contains(a)) anchors[k].push_back(a);
+            std::vector<PairLinking> linked = link_pairs(pairs, estimates, anchors, &jobs);
+            for (std::size_t k = 0; k < pairs.size(); ++k) {
                 said[k].str("");
-                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates, anchors, said[k]));
+                g.pairs.push_back(outcome_of(jobs[k], pairs[k].reading, estimates,
+                                             std::move(linked[k]), said[k]));
             }
             joint_tests(job, pairs, reference, g);
             std::vector<float> raw;
@@ -254,10 +310,18 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
     const job::Job job = long_table_job(given, faults);
     if (job.focals.empty()) return refuse(faults, err);
     groups_faults(job, faults);
-    const std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults);
+    // Groups given by responses: read and checked on their stand-ins, as a
+    // two-group run does, and calibrated by a run once everything passed.
+    std::optional<PairCalibrations> calibrations;
+    if (any_calibrated(job)) calibrations = read_pair_calibrations(job, faults);
+    const PairCalibrations* calibrated = calibrations ? &*calibrations : nullptr;
+    // The reference's covariance file is read once, not once a pair.
+    CovarianceReadings reuse;
+    std::vector<PairReading> pairs = read_pairs(job, facilities.records, faults, reuse, calibrated);
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (!faults.empty()) return refuse(faults, err);
-    const ReferenceReading reference = read_reference(job, facilities.records);
+    ReferenceReading reference = read_reference(job, facilities.records, reuse, calibrated);
+    reuse.kept.clear();
     if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
 
     if (mode == Mode::Check) {
@@ -276,7 +340,18 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
                 out << "; " << left_out_line(pairs[k].reading);
             out << "\n";
         }
-        out << "linking: " << linking::method_word(job.linking.method);
+        if (calibrations) {
+            const job::CalibrationJob& c = job.calibration;
+            out << "calibration: marginal maximum likelihood, " << c.points
+                << " Gauss-Hermite points, at most " << c.max_cycles << " cycles, "
+                << (job.concurrent ? "every group in one model (concurrent), each item's "
+                                     "likelihood-ratio test over all groups"
+                                   : "each group given by responses on its own, the reference once")
+                << "\n";
+        }
+        out << "linking: "
+            << (job.concurrent ? std::string("none (concurrent calibration)")
+                               : std::string(linking::method_word(job.linking.method)));
         if (job.linking.method != linking::Method::Given && job.linking.purify.enabled)
             out << ", purified "
                 << (job.purify_scope == job::PurifyScope::Joint ? "by the joint test over every "
@@ -297,10 +372,54 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         return EXIT_DONE;
     }
 
+    if (calibrations) {
+        // Each group calibrated, and every pair read again from the
+        // estimates, as from the tables outputs.calibration would write.
+        std::vector<Diagnostic> later;
+        {
+            CalibrationLine line(err);
+            if (!job.concurrent) {
+                later = calibrate_pairs(job, *calibrations, std::ref(line));
+            } else {
+                // The named anchors as a linking method names them.
+                std::vector<int> anchors;
+                if (!job.linking.anchors.empty()) {
+                    job::Job named = pairs.front().job;
+                    named.linking.method = linking::Method::MeanMean;
+                    anchors = job_anchors(named, pairs.front().reading, later);
+                }
+                if (later.empty())
+                    later = calibrate_pairs_concurrently(job, *calibrations, pairs.front().reading,
+                                                         anchors, std::ref(line));
+            }
+        }
+        if (!later.empty()) return refuse(later, err);
+        CovarianceReadings calibrated_reuse;
+        pairs = read_pairs(job, facilities.records, later, calibrated_reuse, calibrated);
+        if (!later.empty()) return refuse(later, err);
+        reference = read_reference(job, facilities.records, calibrated_reuse, calibrated);
+        if (!reference.reading.faults.empty()) return refuse(reference.reading.faults, err);
+        // A concurrent model's DFIT takes each focal group's estimated
+        // ability distribution, as a two-group run does.
+        for (std::size_t k = 0; k < calibrations->likelihood_ratio.size(); ++k)
+            pairs[k].job = concurrent_job(pairs[k].job, calibrations->likelihood_ratio[k]);
+    }
+
     std::ostringstream warnings;
     std::optional<outcome::GroupsOutcome> computed;
     try {
         computed = groups_outcome_of(job, pairs, reference, estimates, warnings);
+        if (calibrations) {
+            record_pair_calibrations(job, *calibrations, *computed);
+            // Every pair carries the likelihood-ratio test over all groups;
+            // its anchors' other statistics are constrained equal.
+            for (std::size_t k = 0; k < calibrations->likelihood_ratio.size(); ++k) {
+                computed->pairs[k].likelihood_ratio = calibrations->likelihood_ratio[k];
+                mark_constrained_anchors(computed->pairs[k]);
+            }
+            if (!calibrations->likelihood_ratio.empty() && job.adjust_over_groups)
+                fill_p_families_across(computed->pairs);
+        }
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }
@@ -327,6 +446,32 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
         said << "; " << flagged << " flagged by the joint Wald test"
              << (g.linked ? " with the linking error" : "");
     said << "\n";
+    // Each calibrated group's calibration (the reference's once); a
+    // concurrent model's in one line below.
+    const bool concurrent = !g.pairs.empty() && g.pairs.front().likelihood_ratio;
+    for (std::size_t k = 0; k < g.pairs.size() && !concurrent; ++k)
+        for (std::size_t side = k == 0 ? 0 : 1; side < 2; ++side) {
+            const auto& c = g.pairs[k].calibrations[side];
+            if (!c) continue;
+            said << "torvex: calibration of the "
+                 << (side == 0 ? std::string("reference") : in_quotes(g.names[k]) + " focal")
+                 << " group: " << c->status << " after " << c->cycles << " cycles, "
+                 << shortest_text(c->persons) << " persons, log-likelihood "
+                 << shortest_text(c->log_likelihood) << "\n";
+            for (const std::string& m : c->messages) said << "torvex:   " << m << "\n";
+        }
+    if (concurrent) {
+        const outcome::LikelihoodRatioRecord& lr = *g.pairs.front().likelihood_ratio;
+        std::size_t lr_flagged = 0;
+        for (const bool f : lr.family.flagged) lr_flagged += f ? 1 : 0;
+        const auto& c = g.pairs.front().calibrations[0];
+        said << "torvex: concurrent calibration of every group: " << lr.status_final;
+        if (c) said << " after " << c->cycles << " cycles";
+        said << ", log-likelihood " << shortest_text(lr.log_likelihood)
+             << "; likelihood-ratio test over all groups: " << lr_flagged << " of "
+             << lr.family.flagged.size() << " flagged, " << lr.rounds.size()
+             << (lr.rounds.size() == 1 ? " round" : " rounds") << "\n";
+    }
     for (const auto& [key, path] : job::OUTPUT_KEYS)
         if (job.outputs.*path) {
             said << "torvex: wrote " << key << " " << escaped(*(job.outputs.*path)) << "\n";

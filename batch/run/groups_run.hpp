@@ -10,10 +10,12 @@
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/groups.hpp"
+#include "run/calibrate_pairs.hpp"
 #include "run/facilities.hpp"
 #include "run/read_groups.hpp"
 #include "run/run.hpp"
 #include "tables/abilities.hpp"
+#include "tables/frame.hpp"
 
 namespace torvex::batch {
 
@@ -25,9 +27,11 @@ job::Job pair_job(const job::Job& job, std::size_t group);
 // A job of one long table (groups.column): the job with the reference's
 // rows as [reference] and a [[focal]] group of each other value of the
 // column, in the order of their first rows, each reading its rows of the
-// same file.  The job itself when it has no groups.column; a fault of the
-// table or the groups goes to `faults`.
-job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults);
+// same file (or of `frame`, a long table in memory, when given).  The job
+// itself when it has no groups.column; a fault of the table or the groups
+// goes to `faults`.
+job::Job long_table_job(const job::Job& job, std::vector<Diagnostic>& faults,
+                        const tables::Frame* frame = nullptr);
 
 // One focal group against the reference, as read.
 struct PairReading {
@@ -44,10 +48,16 @@ struct ReferenceReading {
 };
 
 // Reads every focal group's pair (and the reference against itself); the
-// faults of all, each once, go to `faults`.
+// faults of all, each once, go to `faults`.  A covariance file read for the
+// same items is taken from `reuse` (the reference's, read once).  Groups
+// given by responses are read from `calibrations` (their stand-ins before
+// the calibration, their estimates after it).
 std::vector<PairReading> read_pairs(const job::Job& job, const RecordFiles& records,
-                                    std::vector<Diagnostic>& faults);
-ReferenceReading read_reference(const job::Job& job, const RecordFiles& records);
+                                    std::vector<Diagnostic>& faults, CovarianceReadings& reuse,
+                                    const PairCalibrations* calibrations = nullptr);
+ReferenceReading read_reference(const job::Job& job, const RecordFiles& records,
+                                CovarianceReadings& reuse,
+                                const PairCalibrations* calibrations = nullptr);
 
 // The run's outcome: each pair by outcome_of (with joint purification,
 // rounds of every group linked on the anchors the joint tests left), then

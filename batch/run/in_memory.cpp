@@ -152,7 +152,12 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
         const GroupsReading stand_ins = read_calibrated_groups(reading.job, records, *calibrations);
         reading.faults = stand_ins.faults;
         if (reading.faults.empty()) {
-            CalibratedRun calibrated = calibrate_run(reading.job, stand_ins, *calibrations);
+            // Each EM cycle asks the caller whether to go on (a call of
+            // no items: an R session stops the run there on Ctrl-C).
+            CalibrationProgress cycles;
+            if (progress) cycles = [&progress](const char*, int, bool) { progress(0, 0); };
+            CalibratedRun calibrated =
+                calibrate_run(reading.job, stand_ins, *calibrations, cycles);
             reading.faults = std::move(calibrated.faults);
             likelihood_ratio = std::move(calibrated.likelihood_ratio);
         }
@@ -171,6 +176,7 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
     if (calibrations && result.outcome) {
         record_calibrations(reading.job, *calibrations, *result.outcome);
         result.outcome->likelihood_ratio = std::move(likelihood_ratio);
+        mark_constrained_anchors(*result.outcome);
     }
     if (write != nullptr && result.outcome) {
         // A run ended by its caller writes nothing: asked once more first.
@@ -190,7 +196,7 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
 
 CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
                                 const tables::Frame& responses, const std::string& weight,
-                                const std::string& count) {
+                                const std::string& count, const CalibrationProgress& progress) {
     CalibratedFrame out;
     job::Reading reading = read_settings(settings);
     job::Job& job = reading.job;
@@ -222,7 +228,7 @@ CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
     if (!out.faults.empty()) return out;
     group.frame.rows = group.data.items.size();  // calibrate_groups takes a group that passed
     job.reference.path = responses.name;
-    calibrate_groups(job, calibrations);
+    calibrate_groups(job, calibrations, progress);
     out.faults = std::move(calibrations.faults);
     out.group = std::move(group);
     return out;

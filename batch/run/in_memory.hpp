@@ -66,6 +66,8 @@ Computed compute_job(const std::string& path, const std::vector<std::string>& ov
 // response file's (the columns `weight` or `count` named when given),
 // checked, then calibrated.  The group holds the estimates' frame and
 // covariance matrix as a run reads them; faults instead when refused.
+// `progress` is told the calibration's cycles, as calibrate_groups tells
+// them (a caller stops the calibration by throwing from it).
 struct CalibratedFrame {
     CalibratedGroup group;
     ModelKind model = ModelKind::TwoParameter;
@@ -73,6 +75,7 @@ struct CalibratedFrame {
 };
 CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
                                 const tables::Frame& responses, const std::string& weight,
-                                const std::string& count);
+                                const std::string& count,
+                                const CalibrationProgress& progress = {});
 
 }  // namespace torvex::batch

@@ -37,16 +37,31 @@ ComputedGroups compute_frame_groups(const std::vector<std::string>& settings,
             result.faults.push_back({FaultKind::Settings, Place::in_file(f.name),
                                      "every focal group needs a name of its own"});
     }
-    if (focals.empty())
-        result.faults.push_back({FaultKind::Settings, Place{}, "give at least one focal group"});
     job::Reading reading = read_settings(settings, names);
     job::Job& job = reading.job;
+    // One long frame (groups.column): its groups are its column's values.
+    const bool long_table = !job.group_column.empty();
+    if (focals.empty() && !long_table)
+        result.faults.push_back({FaultKind::Settings, Place{}, "give at least one focal group"});
+    if (!focals.empty() && long_table)
+        result.faults.push_back({FaultKind::Settings, job.place_of("groups.column"),
+                                 "groups.column: a long table holds every group; give no frames "
+                                 "of focal groups beside it"});
+    if (long_table && reference_covariance != nullptr)
+        result.faults.push_back({FaultKind::Settings, Place::in_file(reference_covariance->name),
+                                 "a long table of several groups takes each item's variances and "
+                                 "covariances from its columns, not from a covariance matrix"});
     result.faults.insert(result.faults.end(), reading.faults.begin(), reading.faults.end());
     if (!result.faults.empty()) return result;
     frame_file(job.reference, reference.name, reference_covariance);
-    for (std::size_t k = 0; k < focals.size(); ++k)
-        frame_file(job.focals[k].file, focals[k].frame->name, focals[k].covariance);
-    job.focal = job.focals.front().file;
+    if (long_table) {
+        job = long_table_job(job, result.faults, &reference);
+        if (!result.faults.empty()) return result;
+    } else {
+        for (std::size_t k = 0; k < focals.size(); ++k)
+            frame_file(job.focals[k].file, focals[k].frame->name, focals[k].covariance);
+        job.focal = job.focals.front().file;
+    }
     for (const job::GroupFile* file : {&job.reference, &job.focal})
         if (!file->covariance.empty() && !job.run.has_matrices)
             result.faults.push_back({FaultKind::Settings, Place::in_file(file->covariance),
@@ -55,12 +70,18 @@ ComputedGroups compute_frame_groups(const std::vector<std::string>& settings,
     if (!result.faults.empty()) return result;
 
     std::vector<PairReading> pairs;
-    for (std::size_t k = 0; k < focals.size(); ++k) {
+    std::set<std::string> told;
+    for (std::size_t k = 0; k < job.focals.size(); ++k) {
         PairReading p;
         p.job = pair_job(job, k);
-        p.reading = read_frame_groups(p.job, reference, *focals[k].frame, reference_covariance,
-                                      focals[k].covariance);
-        result.faults.insert(result.faults.end(), p.reading.faults.begin(), p.reading.faults.end());
+        p.reading = long_table
+                        ? read_frame_groups(p.job, reference, reference, nullptr, nullptr)
+                        : read_frame_groups(p.job, reference, *focals[k].frame,
+                                            reference_covariance, focals[k].covariance);
+        // The reference's faults (a long table's too) are told once, not
+        // once a group.
+        for (const Diagnostic& d : p.reading.faults)
+            if (told.insert(d.text()).second) result.faults.push_back(d);
         if (p.reading.faults.empty()) {
             constant_faults(p.job, p.reading, result.faults);
             p.anchors = job_anchors(p.job, p.reading, result.faults);

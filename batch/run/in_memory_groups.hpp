@@ -31,7 +31,8 @@ struct FocalFrame {
 
 // The run that `settings` describe (as compute_frames reads them; [groups]
 // too) over the reference frame and the focal groups, whose names must be
-// unique and not empty.
+// unique and not empty; or, with groups.column and no focal groups, over
+// the reference frame as one long table of every group.
 ComputedGroups compute_frame_groups(const std::vector<std::string>& settings,
                                     const tables::Frame& reference,
                                     const tables::CovarianceInput* reference_covariance,

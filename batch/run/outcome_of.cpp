@@ -217,6 +217,22 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
                             const tables::AbilitiesReading& estimates,
                             const std::vector<int>& anchors, std::ostream& warnings,
                             const ProgressCallback& progress) {
+    return outcome_of(job, reading, estimates, link_pair(job, reading, estimates, anchors),
+                      warnings, progress);
+}
+
+PairLinking link_pair(const job::Job& job, const GroupsReading& reading,
+                      const tables::AbilitiesReading& estimates, const std::vector<int>& anchors) {
+    PairLinking linked{job.run, std::nullopt};
+    if (job.linking.method != linking::Method::Given)
+        linked.record = link_run(job.linking, linked.run, reading.groups, anchors, job.replication,
+                                 job.abilities, estimates.theta);
+    return linked;
+}
+
+outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
+                            const tables::AbilitiesReading& estimates, PairLinking linked,
+                            std::ostream& warnings, const ProgressCallback& progress) {
     outcome::Outcome o;
     o.version = TORVEX_VERSION;
     o.job = job_echo(job);
@@ -230,10 +246,8 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
     o.title = job.title;
     o.alpha = job.linking.alpha;
     o.adjust = job.linking.adjust;
-    RunSettings run = job.run;
-    if (job.linking.method != linking::Method::Given)
-        o.linking = link_run(job.linking, run, reading.groups, anchors, job.replication,
-                             job.abilities, estimates.theta);
+    RunSettings run = linked.run;
+    o.linking = std::move(linked.record);
     compute(run, reading.groups, job.abilities, estimates.theta, o, warnings, progress);
     o.dfit.missing = estimates.missing;
     if (job.replication) {

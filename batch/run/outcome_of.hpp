@@ -4,6 +4,7 @@
 // hold their groups in memory share it.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -45,5 +46,21 @@ outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
                             const tables::AbilitiesReading& estimates,
                             const std::vector<int>& anchors, std::ostream& warnings,
                             const ProgressCallback& progress = {});
+
+// The linking of outcome_of: the run's settings with the constants of the
+// linking's last round, and its record (none when A and K are given).
+// Throws linking::Error when linking fails.
+struct PairLinking {
+    RunSettings run;
+    std::optional<outcome::LinkingRecord> record;
+};
+PairLinking link_pair(const job::Job& job, const GroupsReading& reading,
+                      const tables::AbilitiesReading& estimates, const std::vector<int>& anchors);
+
+// outcome_of after its linking (link_pair's), the same outcome: a run of
+// several focal groups links every group first, the groups side by side.
+outcome::Outcome outcome_of(const job::Job& job, const GroupsReading& reading,
+                            const tables::AbilitiesReading& estimates, PairLinking linked,
+                            std::ostream& warnings, const ProgressCallback& progress = {});
 
 }  // namespace torvex::batch

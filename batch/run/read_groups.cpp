@@ -338,13 +338,35 @@ std::vector<std::uint32_t> missing_inputs(const RunSettings& run, const Groups& 
     return missing;
 }
 
+// A covariance file's reading, taken from `reuse` when it holds the file's
+// reading for the same items, labels, model and estimates (kept there when
+// read without a fault).
+tables::CovarianceReading read_or_reuse(const std::string& path, const std::vector<std::string>& items,
+                                        const std::vector<std::string>& table_labels,
+                                        ModelKind model, const std::string& key,
+                                        const tables::Estimates& estimates,
+                                        CovarianceReadings* reuse) {
+    if (reuse == nullptr)
+        return tables::read_covariance(path, items, table_labels, model, key, estimates);
+    for (const CovarianceReadings::Kept& k : reuse->kept)
+        if (k.path == path && k.items == items && k.table_labels == table_labels &&
+            k.model == model && k.a == estimates.a && k.b == estimates.b && k.D == estimates.D)
+            return k.reading;
+    tables::CovarianceReading reading =
+        tables::read_covariance(path, items, table_labels, model, key, estimates);
+    if (reading.faults.empty())
+        reuse->kept.push_back(
+            {path, items, table_labels, model, estimates.a, estimates.b, estimates.D, reading});
+    return reading;
+}
+
 // Each group's covariance file, when the job gives one, over the analysed
 // items in the run's order: the full matrix is kept, and each item's own
 // block fills the group's variance and covariance columns.
 void read_covariances(const job::Job& job, const tables::Table (&read)[2],
                       const tables::Matching& matching, Groups& groups,
                       const tables::CovarianceInput* const (&matrices)[2],
-                      std::vector<Diagnostic>& faults) {
+                      std::vector<Diagnostic>& faults, CovarianceReadings* reuse) {
     const std::pair<const job::GroupFile*, const char*> files[] = {{&job.reference, "reference"},
                                                                    {&job.focal, "focal"}};
     for (int g = 0; g < 2; ++g) {
@@ -371,10 +393,9 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
         tables::CovarianceReading reading =
             matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels,
                                                   job.run.model, estimates)
-                        : tables::read_covariance(file.covariance, labels, read[g].labels,
-                                                  job.run.model,
-                                                  std::string(files[g].second) + ".covariance",
-                                                  estimates);
+                        : read_or_reuse(file.covariance, labels, read[g].labels, job.run.model,
+                                        std::string(files[g].second) + ".covariance",
+                                        estimates, reuse);
         faults.insert(faults.end(), reading.faults.begin(), reading.faults.end());
         if (!reading.faults.empty()) continue;
         for (Parameter p : ALL_PARAMETERS)
@@ -387,7 +408,8 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
 // Both groups from their files, or from the frames when given.
 GroupsReading read_both(const job::Job& job, const RecordFiles* records,
                         const tables::Frame* const (&frames)[2],
-                        const tables::CovarianceInput* const (&matrices)[2]) {
+                        const tables::CovarianceInput* const (&matrices)[2],
+                        CovarianceReadings* reuse = nullptr) {
     GroupsReading reading;
     const GroupSource sources[] = {{"reference", true, job.reference},
                                    {"focal", false, job.focal}};
@@ -485,7 +507,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         else if (row1 < read[1].labels.size())
             groups.labels[i] = read[1].labels[row1];
     }
-    read_covariances(job, read, matching, groups, matrices, reading.faults);
+    read_covariances(job, read, matching, groups, matrices, reading.faults, reuse);
     if (!reading.faults.empty()) return reading;
     if (polytomous[0].any || polytomous[1].any)
         polytomous_items(job, read, polytomous, matching, groups, reading.faults);
@@ -504,6 +526,13 @@ GroupsReading read_groups(const job::Job& job, const RecordFiles& records) {
     return read_both(job, &records, none, no_matrices);
 }
 
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records,
+                          CovarianceReadings& reuse) {
+    const tables::Frame* const none[2] = {nullptr, nullptr};
+    const tables::CovarianceInput* const no_matrices[2] = {nullptr, nullptr};
+    return read_both(job, &records, none, no_matrices, &reuse);
+}
+
 GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& records,
                                      const Calibrations& calibrations) {
     // Each calibrated group is read as a frame with its covariance matrix
@@ -520,6 +549,10 @@ GroupsReading read_calibrated_groups(const job::Job& job, const RecordFiles& rec
             continue;
         }
         frames[g] = &group.frame;
+        // A long response file's group is its rows already: the frame
+        // holds that group alone.
+        files[g]->group_column.clear();
+        files[g]->group_value.clear();
         if (group.covariance) {
             matrices[g] = &*group.covariance;
             files[g]->covariance = group.covariance->name;

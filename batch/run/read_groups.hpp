@@ -41,6 +41,27 @@ tables::TableOptions table_options(const job::GroupFile& file);
 // matched when both are read without a fault.
 GroupsReading read_groups(const job::Job& job, const RecordFiles& records);
 
+// The covariance files a run of several focal groups has read: each pair
+// reads the reference's file, for the same items at the same estimates
+// (unless the match leaves out other items), and a reading without faults
+// is then taken again, as it would be read once more.
+struct CovarianceReadings {
+    struct Kept {
+        std::string path;
+        std::vector<std::string> items, table_labels;
+        ModelKind model;
+        std::vector<double> a, b;
+        double D;
+        tables::CovarianceReading reading;
+    };
+    std::vector<Kept> kept;
+};
+
+// read_groups, taking the covariance files `reuse` holds from it and
+// keeping there those it reads.
+GroupsReading read_groups(const job::Job& job, const RecordFiles& records,
+                          CovarianceReadings& reuse);
+
 // Reads both groups as read_groups does, each group given by responses from
 // its calibration (the frame and covariance matrix of `calibrations`); a
 // group whose calibration has no frame is not read.

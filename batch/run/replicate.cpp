@@ -56,10 +56,25 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     // Relinked over polytomous anchors, each draw's constants come from
     // both kinds of anchor, drawn as their own replication draws them, and
     // both engines take them.
+    // (The dichotomous anchors first, then the polytomous ones, each kind
+    // in the anchors' order, as the run linked them.)
     std::vector<replication::DrawConstants> constants;
     if (relink && has_polytomous_anchor(groups, relink->anchors)) {
-        constants = replication::draw_mixed_constants(run, settings, *relink, groups.reference,
-                                                      groups.focal, polytomous, rows);
+        replication::Relink dichotomous = *relink;
+        dichotomous.anchors.clear();
+        std::vector<replication::PolytomousAnchorRow> anchors;
+        for (int number : relink->anchors) {
+            const auto row = static_cast<std::uint32_t>(number - 1);
+            if (!groups.polytomous(row)) {
+                dichotomous.anchors.push_back(number);
+                continue;
+            }
+            const auto k = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), row) -
+                                                    rows.begin());
+            anchors.push_back({row, &polytomous[k]});
+        }
+        constants = replication::draw_constants(run, settings, dichotomous, groups.reference,
+                                                groups.focal, {}, anchors);
         relink->drawn = &constants;
     }
     r.items = replication::replicate(run, settings, groups.reference, groups.focal, missing,

@@ -1,6 +1,7 @@
 #include "run/run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "common/quoted.hpp"
 #include "run/commit.hpp"
 #include "run/calibrate_groups.hpp"
+#include "run/calibration_line.hpp"
 #include "run/concurrent.hpp"
 #include "run/compute.hpp"
 #include "run/report_refusal.hpp"
@@ -169,55 +171,6 @@ void describe_linking(const job::Job& job, const Groups& groups, const std::vect
     out << "adjustment of p-values: " << linking::adjustment_word(l.adjust) << "\n";
     out << flag_words(l) << "\n";
 }
-
-// A line on a terminal while a group's calibration takes more than a
-// second: the group and the seconds so far, renewed each second, ended
-// when the calibration ends.  Nothing when standard error is no terminal
-// (a log file or a pipe gets no line of passing seconds).
-class CalibrationLine {
-public:
-    explicit CalibrationLine(std::ostream& err)
-        : err_(err), shown_(&err == &std::cerr && ::isatty(STDERR_FILENO) == 1) {}
-    ~CalibrationLine() { stop(); }
-    void operator()(const char* group, bool done) {
-        if (!shown_) return;
-        if (done) {
-            stop();
-            return;
-        }
-        running_ = true;
-        ticker_ = std::thread([this, group] {
-            const auto start = std::chrono::steady_clock::now();
-            std::unique_lock<std::mutex> lock(mutex_);
-            bool written = false;
-            while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return !running_; })) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                err_ << "\rtorvex: calibrating the " << group << " group: "
-                     << static_cast<long>(seconds) << " s" << std::flush;
-                written = true;
-            }
-            if (written) err_ << "\n" << std::flush;
-        });
-    }
-
-private:
-    void stop() {
-        if (!ticker_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_ = false;
-        }
-        wake_.notify_all();
-        ticker_.join();
-    }
-    std::ostream& err_;
-    bool shown_;
-    bool running_ = false;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread ticker_;
-};
 
 // What `check` says of the groups it would calibrate.
 void describe_calibrations(const job::Job& job, const Calibrations& c, std::ostream& out) {
@@ -634,6 +587,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
                               reading, estimates, anchors, warnings, std::ref(progress));
         if (calibrations) record_calibrations(job, *calibrations, *computed);
         computed->likelihood_ratio = std::move(likelihood_ratio);
+        mark_constrained_anchors(*computed);
     } catch (const linking::Error& error) {
         return refuse({job::linking_fault(job, error)}, err);
     }

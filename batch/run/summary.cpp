@@ -68,6 +68,21 @@ void calibration_lines(const outcome::Outcome& o, std::ostream& out) {
             << shortest_text(c.aic) << ", BIC " << shortest_text(c.bic) << "\n";
         for (const std::string& m : c.messages) out << "  " << m << "\n";
     }
+    // S-X^2 of each calibrated group: the items it was computed for, and
+    // those whose p-value is below the run's alpha (unadjusted).
+    for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
+        if (!o.calibrations[g]) continue;
+        const outcome::CalibrationRecord& c = *o.calibrations[g];
+        std::size_t computed = 0, below = 0;
+        for (std::size_t i = 0; i < c.sx2_status.size(); ++i)
+            if (c.sx2_status[i] == "computed") {
+                ++computed;
+                below += c.p_sx2[i] < o.alpha ? 1 : 0;
+            }
+        out << "item fit (S-X2) in the " << (g == 0 ? "reference" : "focal") << " group: "
+            << computed << " of " << c.sx2_status.size() << " items computed, " << below
+            << " with p below " << shortest_text(o.alpha) << "\n";
+    }
     if (const auto& lr = o.likelihood_ratio) {
         std::size_t flagged = 0, tested = 0;
         for (std::size_t i = 0; i < lr->status.size(); ++i) {

@@ -8,7 +8,7 @@
 #include "common/quoted.hpp"
 #include "files/read_input.hpp"
 #include "numeric/shortest.hpp"
-#include "job/toml_ascii.hpp"
+#include "job/toml_document.hpp"
 #include "job/values.hpp"
 #include "simulate/design.hpp"
 #include "simulate/design_keys.hpp"
@@ -30,22 +30,13 @@ public:
     Reader(std::string path, std::vector<Diagnostic>& faults) : path_(std::move(path)), faults_(faults) {}
 
     bool load(std::string_view bytes) {
-        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-        ascii_ = job::ascii_document(bytes);
-        if (ascii_.bad_line != 0) {
-            fault(Place::in_file(path_, ascii_.bad_line, ascii_.bad_column),
-                  "not a valid TOML document: " + ascii_.reason);
+        job::TomlDocument document = job::read_toml_document(path_, bytes);
+        if (!document.read) {
+            fault(document.place, document.message);
             return false;
         }
-        try {
-            doc_ = toml::parse(ascii_.text, std::string_view(path_));
-        } catch (const toml::parse_error& e) {
-            const auto line = static_cast<std::int32_t>(e.source().begin.line);
-            const int column = static_cast<int>(e.source().begin.column);
-            fault(Place::in_file(path_, line, ascii_.original_column(line, column)),
-                  "not a valid TOML document: " + std::string(e.description()));
-            return false;
-        }
+        ascii_ = std::move(document.ascii);
+        doc_ = std::move(document.table);
         return true;
     }
 

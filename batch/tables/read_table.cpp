@@ -541,10 +541,26 @@ void TableReader::run(const Frame& frame) {
     table.lines.reserve(frame.rows);
     for (std::size_t row = 0; row < frame.rows; ++row) {
         const int line = static_cast<int>(row) + 1;
+        if (group_field_) {
+            // A long table of several groups: the rows of one group, or
+            // the list of groups, as a file's rows are read.
+            const FrameColumn& cells = frame.columns[*group_field_ - first];
+            const std::string group =
+                cells.text ? std::string(trimmed(cells.texts[row]))
+                : std::isnan(cells.numbers[row]) ? std::string()
+                                                 : shortest_text(cells.numbers[row]);
+            if (options_.group_value.empty()) {
+                if (std::find(r_.groups.begin(), r_.groups.end(), group) == r_.groups.end())
+                    r_.groups.push_back(group);
+                continue;
+            }
+            if (group != options_.group_value) continue;
+        }
         table.lines.push_back(line);
         if (row_labels) store_label(line, 0, std::string(trimmed(frame.row_names[row])));
         for (std::size_t k = 0; k < frame.columns.size(); ++k) {
             const std::size_t i = first + k;
+            if (i == group_field_) continue;  // read for the groups alone
             const ColumnName* column = columns_[i];
             const FrameColumn& cells = frame.columns[k];
             if (column == nullptr) {
@@ -576,6 +592,10 @@ void TableReader::run(const Frame& frame) {
                          " more cells that cannot be read");
     }
     if (frame.rows == 0) fault(at(0), "the table has no item rows");
+    else if (group_field_ && !options_.group_value.empty() && table.lines.empty())
+        fault(at(0), "the table has no rows of the group " + in_quotes(options_.group_value) +
+                         " in its column " + in_quotes(options_.group_column));
+    if (group_field_ && options_.group_value.empty()) return;
     label_from_spare();
     if (row_names && !row_labels) check_row_names(frame);
     if (r_.faults.empty()) slope_intercept(r_.table, options_.D, options_.zero_covariances);
@@ -585,17 +605,23 @@ void TableReader::run(const Frame& frame) {
 // labels, or the items could be paired by the wrong ones.
 void TableReader::check_row_names(const Frame& frame) {
     const std::vector<std::string>& labels = r_.table.labels;
-    if (!r_.faults.empty() || labels.size() != frame.rows) return;
+    // The rows read (one group's of a long table): row k is the frame's
+    // row lines[k] - 1.
+    const std::vector<int>& lines = r_.table.lines;
+    if (!r_.faults.empty() || labels.size() != lines.size()) return;
     std::size_t differ = 0, first = 0;
-    for (std::size_t row = 0; row < frame.rows; ++row)
-        if (trimmed(frame.row_names[row]) != labels[row] && differ++ == 0) first = row;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto row = static_cast<std::size_t>(lines[k] - 1);
+        if (trimmed(frame.row_names[row]) != labels[k] && differ++ == 0) first = k;
+    }
     if (differ == 0) return;
     std::size_t field = 0;
     while (columns_[field] != &label_column()) ++field;
-    fault(at(static_cast<int>(first) + 1),
+    fault(at(lines[first]),
           "the row names and the column " + in_quotes(r_.table.header[field]) +
               " give different labels (" + std::to_string(differ) + " rows, the first " +
-              in_quotes(frame.row_names[first]) + " and " + in_quotes(labels[first]) +
+              in_quotes(frame.row_names[static_cast<std::size_t>(lines[first] - 1)]) + " and " +
+              in_quotes(labels[first]) +
               "); keep one of them: drop the row names (rownames(x) <- NULL) or the column");
 }
 

@@ -26,6 +26,9 @@ enum class Status {
                            // that the areas' rounding error bound exceeds 1e-10 of CUA
     TooFewDraws,           // replication: fewer draws than the usable share gave the
                            // index a number (draws not linked, or not a number)
+    ConstrainedEqual,      // concurrent calibration: an anchor's parameters are one
+                           // estimate shared by both groups, so the comparison is 0 by
+                           // construction; its value is shown, no test is made
 };
 
 // The names the outputs give statuses.
@@ -44,6 +47,7 @@ inline const char* status_name(Status status) {
         case Status::DrawsOutOfRange: return "draws_out_of_range";
         case Status::BeyondPrecision: return "beyond_precision";
         case Status::TooFewDraws: return "too_few_draws";
+        case Status::ConstrainedEqual: return "constrained_equal";
     }
     return "unknown";
 }
@@ -53,7 +57,7 @@ inline const char* status_name(Status status) {
 // not take keeps its value but has no p-value.
 inline bool values_shown(Status status) {
     return status == Status::Computed || status == Status::NotANumber ||
-           status == Status::ImpossibleStatistic;
+           status == Status::ImpossibleStatistic || status == Status::ConstrainedEqual;
 }
 inline bool p_shown(Status status) {
     return status == Status::Computed || status == Status::NotANumber;

@@ -1,4 +1,5 @@
 #include "linking/linking_error.hpp"
+#include "linking/moments.hpp"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -22,19 +23,6 @@ using terms::fixed_height;
 using terms::Height;
 using terms::to_focal;
 using terms::to_reference;
-
-double mean(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return s / static_cast<double>(v.size());
-}
-
-// Standard deviation with divisor n, as mean-sigma takes it.
-double spread(const std::vector<double>& v, double m) {
-    double s = 0.0;
-    for (double x : v) s += (x - m) * (x - m);
-    return std::sqrt(s / static_cast<double>(v.size()));
-}
 
 using parts::Mixed;
 

@@ -1,4 +1,5 @@
 #include "linking/methods.hpp"
+#include "linking/moments.hpp"
 
 #include <nlopt.hpp>
 
@@ -15,20 +16,6 @@
 namespace torvex::linking {
 
 namespace {
-
-double mean(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return s / static_cast<double>(v.size());
-}
-
-// Standard deviation with divisor n (the ratio of two is what counts).
-double spread(const std::vector<double>& v) {
-    const double m = mean(v);
-    double s = 0.0;
-    for (double x : v) s += (x - m) * (x - m);
-    return std::sqrt(s / static_cast<double>(v.size()));
-}
 
 bool all_equal(const std::vector<double>& v) {
     for (double x : v) {

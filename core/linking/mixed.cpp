@@ -1,4 +1,5 @@
 #include "linking/mixed.hpp"
+#include "linking/moments.hpp"
 
 #include <Eigen/Core>
 
@@ -18,19 +19,6 @@ namespace {
 using poly::Curves;
 using poly::Order;
 using poly::Side;
-
-double mean(const std::vector<double>& v) {
-    double s = 0.0;
-    for (double x : v) s += x;
-    return s / static_cast<double>(v.size());
-}
-
-// Standard deviation with divisor n, as mean-sigma takes it.
-double spread(const std::vector<double>& v, double m) {
-    double s = 0.0;
-    for (double x : v) s += (x - m) * (x - m);
-    return std::sqrt(s / static_cast<double>(v.size()));
-}
 
 bool all_equal(const std::vector<double>& v) {
     return std::all_of(v.begin(), v.end(), [&](double x) { return x == v.front(); });

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linking/error.hpp"
-#include "linking/mixed.hpp"
 #include "numeric/single.hpp"
 #include "parallel/pool.hpp"
 #include "polytomous/areas.hpp"
@@ -286,80 +284,6 @@ std::vector<PolytomousReplication> replicate_polytomous(
         const bool misses = i < missing.size() && missing[i] != 0;
         out[i] = replicate_polytomous_item(run, settings, shared, row, estimates[i], misses,
                                            constants, joint);
-    });
-    return out;
-}
-
-std::vector<DrawConstants> draw_mixed_constants(const RunSettings& run, const Settings& settings,
-                                                const Relink& relink,
-                                                const GroupParameters& g1,
-                                                const GroupParameters& g2,
-                                                std::span<const PolytomousEstimates> estimates,
-                                                std::span<const std::uint32_t> rows) {
-    const std::size_t draws = static_cast<std::size_t>(std::max(settings.draws, 0));
-    std::vector<DrawConstants> out(draws);
-    // Each anchor's row and, for a polytomous one, its estimates.
-    std::vector<std::uint32_t> dichotomous, polytomous;
-    std::vector<const PolytomousEstimates*> polytomous_estimates;
-    for (int number : relink.anchors) {
-        const auto row = static_cast<std::uint32_t>(number - 1);
-        std::size_t k = 0;
-        while (k < estimates.size() && (rows.empty() ? k : rows[k]) != row) ++k;
-        if (k < estimates.size()) {
-            polytomous.push_back(row);
-            polytomous_estimates.push_back(&estimates[k]);
-        } else {
-            dichotomous.push_back(row);
-        }
-    }
-    std::vector<ItemSampling> sampling(dichotomous.size());
-    std::vector<PolytomousSampling> polytomous_sampling_of(polytomous.size());
-    bool drawable = true;
-    for (std::size_t k = 0; k < dichotomous.size(); ++k) {
-        sampling[k] = item_sampling(run, settings.null, g1.item(dichotomous[k]), g2.item(dichotomous[k]));
-        drawable = drawable && sampling_status(sampling[k], {}) == Status::Computed;
-    }
-    for (std::size_t k = 0; k < polytomous.size(); ++k) {
-        polytomous_sampling_of[k] = polytomous_sampling(run, settings.null, *polytomous_estimates[k]);
-        drawable = drawable && polytomous_sampling_of[k].status == Status::Computed;
-    }
-    if (!drawable) return out;
-    // One draw at a time, as draw_constants: each relinks by a whole
-    // optimisation.
-    parallel::for_each(draws, 1, [&](std::size_t d) {
-        linking::GroupValues reference, focal;
-        linking::MixedAnchors anchors;
-        const auto draw = static_cast<std::uint32_t>(d);
-        for (std::size_t k = 0; k < dichotomous.size(); ++k) {
-            const Draw x = draw_item(sampling[k], settings.seed, dichotomous[k], draw, {});
-            if (x.status != Status::Computed) return;
-            for (const auto& [values, item] : {std::pair{&reference, &x.reference},
-                                               std::pair{&focal, &x.focal}}) {
-                values->a.push_back((*item)[Parameter::A]);
-                values->b.push_back((*item)[Parameter::B]);
-                values->c.push_back((*item)[Parameter::C]);
-            }
-        }
-        anchors.dichotomous = linking::anchor_parameters(run.model, reference, focal);
-        for (std::size_t k = 0; k < polytomous.size(); ++k) {
-            const PolytomousDraw x =
-                draw_polytomous(polytomous_sampling_of[k], settings.seed, polytomous[k], draw);
-            if (x.status != Status::Computed) return;
-            anchors.polytomous.push_back({polytomous_sampling_of[k].family, x.reference, x.focal});
-        }
-        try {
-            const linking::Constants c = linking::link(relink.method, run.model,
-                                                       static_cast<double>(run.D), anchors,
-                                                       relink.criterion);
-            out[d].equating = {to_single(c.A), to_single(c.K)};
-            out[d].linked = true;
-            RunSettings linked = run;
-            linked.equating = out[d].equating;
-            out[d].abilities = relink.abilities ? relink.abilities(out[d].equating)
-                                                : default_abilities(linked);
-        } catch (const linking::Error&) {
-            // Left out of every index.
-        }
     });
     return out;
 }

@@ -25,7 +25,16 @@
 // groups' matrices (the focal one carried by each draw's A).  H has no
 // polytomous form (not_for_model).  The focal draws are carried to the
 // reference scale by a* = a / A, b_k* = A b_k + K, each rounded once, as
-// the dichotomous curves are (indices/item_curves.hpp).
+// the dichotomous curves are (indices/item_curves.hpp; equated_as_stored);
+// the signed area takes A b_k + K unrounded, as the dichotomous exact
+// areas take the shift.  A two-category item so gives the two-parameter
+// item's figures to the bit for every index but the unsigned area over
+// the whole line (the dichotomous closed form is evaluated in single
+// precision: within a few units of the float's last place).
+//
+// Relinking (relink.hpp, draw_constants) may take polytomous anchors; a
+// group with a full matrix over a mixed-format test is drawn jointly
+// (joint.hpp, mixed_joint_draws).
 #pragma once
 
 #include <array>
@@ -115,22 +124,6 @@ PolytomousReplication replicate_polytomous_item(const RunSettings& run, const Se
                                                 bool missing = false,
                                                 std::span<const DrawConstants> constants = {},
                                                 const GroupJoints& joint = {});
-
-// draw_constants over anchors of both kinds: `relink.anchors` (item
-// numbers from 1) among the test's items, a polytomous one being the item
-// of row rows[k] (empty `rows`: k) for estimates[k].  In draw d each
-// dichotomous anchor is drawn as its own replication draws it (draw_item),
-// each polytomous one as draw_polytomous draws it, and the draw is linked
-// over them as linking/mixed.hpp links (the dichotomous anchors first, each
-// kind in the anchors' order).  A draw of an anchor out of range, or an
-// anchor that cannot be drawn from, leaves the draw unlinked (every draw,
-// for the latter).  On every core; the same for any number of threads.
-std::vector<DrawConstants> draw_mixed_constants(const RunSettings& run, const Settings& settings,
-                                                const Relink& relink,
-                                                const GroupParameters& reference,
-                                                const GroupParameters& focal,
-                                                std::span<const PolytomousEstimates> estimates,
-                                                std::span<const std::uint32_t> rows = {});
 
 // A bank of polytomous items on every core, item `rows[i]` of the test
 // for estimates[i] (empty `rows`: i); the same bits at any number of

@@ -3,16 +3,20 @@
 #include "linking/anchors.hpp"
 #include "linking/error.hpp"
 #include "linking/methods.hpp"
+#include "linking/mixed.hpp"
 #include "numeric/single.hpp"
 #include "parallel/pool.hpp"
 #include "replication/draw.hpp"
+#include "replication/joint.hpp"
+#include "replication/polytomous.hpp"
 #include "replication/replicate.hpp"
 
 namespace torvex::replication {
 
 std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
                                           const Relink& relink, const GroupParameters& g1,
-                                          const GroupParameters& g2, const GroupJoints& joint) {
+                                          const GroupParameters& g2, const GroupJoints& joint,
+                                          std::span<const PolytomousAnchorRow> anchors) {
     const std::size_t draws = static_cast<std::size_t>(std::max(settings.draws, 0));
     std::vector<DrawConstants> out(draws);
     const std::size_t n = relink.anchors.size();
@@ -22,6 +26,13 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
         const auto row = static_cast<std::size_t>(relink.anchors[k] - 1);
         sampling[k] = item_sampling(run, settings.null, g1.item(row), g2.item(row));
         drawable = drawable && sampling_status(sampling[k], joint) == Status::Computed;
+    }
+    std::vector<PolytomousSampling> polytomous(anchors.size());
+    for (std::size_t k = 0; k < polytomous.size(); ++k) {
+        polytomous[k] = polytomous_sampling(run, settings.null, *anchors[k].estimates);
+        drawable = drawable && polytomous[k].status == Status::Computed;
+        for (std::size_t g = 0; g < 2; ++g)
+            if (joint[g] != nullptr && joint[g]->status != Status::Computed) drawable = false;
     }
     if (!drawable) return out;
     // One draw at a time: a draw relinks by a whole optimisation (about
@@ -42,12 +53,26 @@ std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings
                 values->c.push_back((*item)[Parameter::C]);
             }
         }
+        linking::MixedAnchors mixed;
+        for (std::size_t k = 0; k < polytomous.size() && drawn; ++k) {
+            const PolytomousDraw x =
+                draw_polytomous(polytomous[k], settings.seed, anchors[k].item,
+                                static_cast<std::uint32_t>(d), joint);
+            drawn = x.status == Status::Computed;
+            mixed.polytomous.push_back({polytomous[k].family, x.reference, x.focal});
+        }
         if (!drawn) return;
         try {
-            const linking::Constants c =
-                linking::link(relink.method, run.model, static_cast<double>(run.D),
-                              linking::anchor_parameters(run.model, reference, focal),
-                              relink.criterion);
+            const double D = static_cast<double>(run.D);
+            linking::Constants c;
+            if (mixed.polytomous.empty()) {
+                c = linking::link(relink.method, run.model, D,
+                                  linking::anchor_parameters(run.model, reference, focal),
+                                  relink.criterion);
+            } else {
+                mixed.dichotomous = linking::anchor_parameters(run.model, reference, focal);
+                c = linking::link(relink.method, run.model, D, mixed, relink.criterion);
+            }
             out[d].equating = {to_single(c.A), to_single(c.K)};
             out[d].linked = true;
             RunSettings linked = run;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "common/parameters.hpp"
@@ -16,6 +17,15 @@
 
 namespace torvex::replication {
 
+struct PolytomousEstimates;  // polytomous.hpp
+
+// A graded or partial credit anchor of the relinking: its row in the test
+// (from 0, its draws' place) and its estimates.
+struct PolytomousAnchorRow {
+    std::uint32_t item = 0;
+    const PolytomousEstimates* estimates = nullptr;
+};
+
 struct DrawConstants;
 
 // How the run linked its constants: the method, its criterion, and the
@@ -24,13 +34,13 @@ struct DrawConstants;
 struct Relink {
     linking::Method method = linking::Method::MeanMean;
     linking::Criterion criterion;
-    std::vector<int> anchors;
+    std::vector<int> anchors;  // the dichotomous anchors
     // The focal abilities of the DFIT indices under a draw's constants;
     // empty: default_abilities.
     std::function<AbilityPoints(const Equating&)> abilities;
     // Each draw's constants when the caller has drawn them already (over
-    // anchors of both kinds: draw_mixed_constants of polytomous.hpp);
-    // nullptr: replicate() draws them by draw_constants.
+    // polytomous anchors too: draw_constants with them); nullptr:
+    // replicate() draws them by draw_constants over `anchors`.
     const std::vector<DrawConstants>* drawn = nullptr;
 };
 
@@ -49,9 +59,15 @@ struct DrawConstants {
 // focal draws on the focal scale, and linked by the run's method: from its
 // own block, or from draw d's vector of a group with joint draws (`joint`,
 // joint.hpp).  On every core; the same for any number of threads.
+// `polytomous` gives the polytomous anchors, after the dichotomous ones:
+// with any, every draw links its anchors as mixed-format anchors
+// (linking/mixed.hpp), each drawn as its own replication draws it
+// (draw_polytomous, from its block or the group's joint vector); with none,
+// as dichotomous anchors alone.
 std::vector<DrawConstants> draw_constants(const RunSettings& run, const Settings& settings,
                                           const Relink& relink, const GroupParameters& reference,
                                           const GroupParameters& focal,
-                                          const GroupJoints& joint = {});
+                                          const GroupJoints& joint = {},
+                                          std::span<const PolytomousAnchorRow> polytomous = {});
 
 }  // namespace torvex::replication

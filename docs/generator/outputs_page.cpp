@@ -67,6 +67,9 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     outcome::CalibrationRecord calibration;
     calibration.se_a = calibration.se_b = calibration.se_c = {0.1f};
     calibration.item_status = {"estimated"};
+    calibration.sx2 = calibration.p_sx2 = {0.5f};
+    calibration.sx2_df = {2};
+    calibration.sx2_status = {"computed"};
     o.calibrations = {calibration, calibration};
     outcome::LikelihoodRatioRecord lr;
     lr.g2 = lr.p = {0.5f};
@@ -75,6 +78,7 @@ Outcome one_item(ModelKind model, bool matrices, bool file_abilities) {
     lr.messages = {""};
     lr.family = {{0.5}, {false}};
     lr.rounds = {{{1}, {}}};
+    lr.shared = {1};
     o.likelihood_ratio = lr;
     return o;
 }

@@ -198,7 +198,7 @@ TEST(BatchGroups, ExampleOutputs) {
         return n;
     };
     EXPECT_EQ(count(page, "<figure class=\"item"), 40u);
-    const std::size_t i40 = page.find("id=\"joint-40\"");
+    const std::size_t i40 = page.find("id=\"item-40\"");
     ASSERT_NE(i40, std::string::npos);
     EXPECT_EQ(count(page.substr(i40, page.find("</figure>", i40) - i40), "<polyline"), 3u);
     EXPECT_EQ(count(page, "<polyline"), 39u * 4u + 3u);
@@ -283,8 +283,8 @@ TEST(BatchGroups, FaultsAtTheirPlaces) {
         {focal_table("german", true) + "[linking.purify]\nenabled = true\nstatistic = \"cua\"\nthreshold = 0.1\n",
          "linking.purify.statistic: joint purification"},
         {focal_table("german", true) + "[[focal]]\nname = \"x\"\nresponses = \"french.csv\"\n",
-         "focal[2].responses: a job of several focal groups reads parameter tables (file), not "
-         "responses"},
+         "focal[1].file: the other focal groups are given by their responses: give every focal "
+         "group by its responses"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.focal);
@@ -297,6 +297,52 @@ TEST(BatchGroups, FaultsAtTheirPlaces) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir.path() / "x.csv"));
     }
+}
+
+// --set names a key of one of several groups as focal[N].KEY, as their
+// faults do: it changes that group alone; focal.KEY (which would replace
+// every group) and a group the job lacks are refused with the form that
+// works.
+TEST(BatchGroups, SettingsOfOneGroup) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    const std::string job = head("[linking]\nmethod = \"mean-mean\"\n") +
+                            focal_table("spanish", true) + focal_table("german", true) +
+                            "[outputs]\ncsv = \"x.csv\"\n";
+    testing::write_bytes(dir.path() / "job.toml", job);
+    const RunResult set = run_torvex_with(dir.path(), {"check", "job.toml", "--set",
+                                                       "focal[2].file=\"french.csv\""});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("focal group \"spanish\": spanish.csv"), std::string::npos) << set.out;
+    EXPECT_NE(set.out.find("focal group \"german\": french.csv"), std::string::npos) << set.out;
+    const struct {
+        std::string setting, message;
+    } refused[] = {
+        {"focal[2].file=\"none.csv\"",
+         "--set focal[2].file=\"none.csv\": focal[2].file: cannot open \"none.csv\""},
+        {"focal[2].skip=x", "focal[2].skip: expected a whole number"},
+        {"focal.file=\"french.csv\"", "the job has 2 [[focal]] tables: name the group by its "
+                                      "number, as the group's faults do, such as focal[1].file=..."},
+        {"focal[3].file=\"french.csv\"", "focal[3]: the job has 2 [[focal]] tables, focal[1] to focal[2]"},
+        {"focal[0].skip=1", "focal[0]: the job has 2 [[focal]] tables"},
+        {"focal[1].name=german", "focal[2].name: \"german\" names another focal group too"},
+    };
+    for (const auto& r : refused) {
+        const RunResult run = run_torvex_with(dir.path(), {"run", "job.toml", "--set", r.setting});
+        EXPECT_EQ(run.status, 2) << r.setting;
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "x.csv"));
+    }
+    // A job of one [focal] table takes focal.KEY, and refuses focal[N].KEY.
+    testing::write_bytes(dir.path() / "pair.toml", head("[linking]\nmethod = \"mean-mean\"\n") +
+                                                       focal_table("german", false));
+    const RunResult pair = run_torvex_with(dir.path(), {"check", "pair.toml", "--set",
+                                                        "focal[1].file=\"french.csv\""});
+    EXPECT_EQ(pair.status, 2);
+    EXPECT_NE(pair.err.find("the job has no [[focal]] tables: its one focal group is the [focal] "
+                            "table, whose keys are set as focal.file=..."),
+              std::string::npos)
+        << pair.err;
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "calibration/calibrate.hpp"
+#include "calibration/item_fit.hpp"
+#include "calibration/lsat6.hpp"
 #include "support/csv_text.hpp"
 #include "support/run_torvex.hpp"
 #include "support/scratch.hpp"
@@ -187,6 +191,36 @@ TEST(ResponseRuns, LsatSixThroughAJob) {
         EXPECT_NEAR(std::stod(items.at("reference_se_b")[i]), published[i][1], 2e-3) << i;
         EXPECT_NEAR(std::stod(items.at("reference_a")[i]), published[i][2], 1e-3) << i;
     }
+    // S-X^2 in every output: the CSV's figures are the kernel's on the
+    // same calibration (rounded once to single precision), in both groups.
+    calibration::Responses lsat;
+    lsat.items = 5;
+    for (const auto& pattern : calibration::testing::LSAT6_PATTERNS) {
+        for (const int x : pattern.cells) lsat.cells.push_back(static_cast<std::int8_t>(x));
+        lsat.weight.push_back(pattern.count);
+    }
+    calibration::CalibrationSettings settings;
+    settings.model = ModelKind::TwoParameter;
+    settings.D = 1.0;
+    settings.points = 21;
+    const calibration::Calibration fitted = calibration::calibrate(lsat, settings);
+    const calibration::ItemFitResult fit = calibration::item_fit(
+        lsat, fitted.items, settings, calibration::normal_quadrature(settings.points));
+    for (const char* group : {"reference", "focal"})
+        for (std::size_t i = 0; i < 5; ++i) {
+            const std::string g = group;
+            const calibration::ItemFit& f = fit.items[i];
+            ASSERT_EQ(f.status, calibration::FitStatus::Computed) << i;
+            EXPECT_EQ(items.at(g + "_status_sx2")[i], "computed");
+            EXPECT_NEAR(std::stod(items.at(g + "_sx2")[i]), f.statistic, 1e-6 * f.statistic) << i;
+            EXPECT_EQ(items.at(g + "_sx2_df")[i], std::to_string(f.df)) << i;
+            EXPECT_NEAR(std::stod(items.at(g + "_p_sx2")[i]), f.p, 1e-6 * f.p) << i;
+        }
+    const std::string json = testing::read_bytes(dir.path() / "run.json");
+    EXPECT_NE(json.find("\"sx2\":{\"statistic\":" + items.at("reference_sx2")[0] + ",\"df\":" +
+                        items.at("reference_sx2_df")[0]),
+              std::string::npos);
+    EXPECT_NE(json.find("\"persons\": 1000.0,\n        \"rows_incomplete\": 0"), std::string::npos);
     // The written table reads as the run's reference parameters.
     const std::string start = "label,a,b\nitem1," + items.at("reference_a")[0] + "," +
                               items.at("reference_b")[0] + "\n";
@@ -229,11 +263,19 @@ TEST(ResponseRuns, ConcurrentCalibrationAndTheLikelihoodRatioTest) {
         // Purification (its level 0.05, unadjusted) took the items with
         // p below it out of the anchors; the items the last round kept as
         // anchors have one set of parameters for both groups.
+        // Their Lord's chi-square and areas are 0 by construction: no
+        // test (constrained_equal), the value shown.
         if (std::stod(items.at("p_lr")[i]) >= 0.05) {
             EXPECT_EQ(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
             EXPECT_EQ(items.at("chi")[i], "0") << i;
+            for (const char* s : {"chi", "esa", "ncdif"})
+                EXPECT_EQ(items.at(std::string("status_") + s)[i], "constrained_equal") << i;
+            EXPECT_EQ(items.at("p_chi")[i], "") << i;
+            EXPECT_EQ(items.at("flag_esa")[i], "") << i;
         } else {
             EXPECT_NE(items.at("reference_b")[i], items.at("focal_b")[i]) << i;
+            EXPECT_EQ(items.at("status_chi")[i], "computed") << i;
+            EXPECT_NE(items.at("p_chi")[i], "") << i;
         }
     }
     EXPECT_EQ(items.at("status_lr")[0], "computed");
@@ -273,6 +315,157 @@ TEST(ResponseRuns, ConcurrentCalibrationOfTheSameResponses) {
     }
     const std::string json = testing::read_bytes(dir.path() / "run.json");
     EXPECT_NE(json.find("\"likelihood_ratio\": {"), std::string::npos);
+    EXPECT_NE(json.find("\"shared\": [\n      1,\n      2,"), std::string::npos);
+    EXPECT_EQ(items.at("status_chi")[0], "constrained_equal");
+}
+
+}  // namespace
+}  // namespace torvex::e2e
+
+namespace torvex::e2e {
+namespace {
+
+// A job of several focal groups given by responses: each group calibrated
+// on its own, then the groups' run exactly as from the tables the
+// two-group jobs' outputs.calibration write (the reference's the same in
+// both pairs), every column of that run equal; the calibration's own
+// columns besides; and the same from one long response file.
+TEST(ResponseRuns, SeveralFocalGroupsFromResponsesAsFromTheirTables) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    const std::string model = "[model]\nparameters = 2\nmetric = \"logistic\"\n";
+    const std::string reference = "[reference]\nresponses = \"reference_responses.csv\"\nid = \"id\"\n";
+    const std::string linking = "[calibration]\npoints = 21\n[linking]\nmethod = \"mean-sigma\"\n";
+    // Focal "a" the focal responses, focal "b" the reference's own.
+    const std::pair<const char*, const char*> focals[] = {{"a", "focal_responses.csv"},
+                                                          {"b", "reference_responses.csv"}};
+    std::string from_responses = model + reference, from_tables = model + "matrices = true\n" +
+        "[reference]\nfile = \"cal_a_reference_parameters.csv\"\nformat = \"csv\"\n"
+        "covariance = \"cal_a_reference_covariance.csv\"\n";
+    for (const auto& [name, file] : focals) {
+        const std::string n = name;
+        write_bytes(dir.path() / ("pair_" + n + ".toml"),
+                    model + reference + "[focal]\nresponses = \"" + file + "\"\nid = \"id\"\n" +
+                        linking + "[outputs]\ncalibration = \"cal_" + n + "\"\n");
+        const testing::RunResult pair = run_torvex_with(dir.path(), {"run", "pair_" + n + ".toml"});
+        ASSERT_EQ(pair.status, 0) << pair.err;
+        from_responses += "[[focal]]\nname = \"" + n + "\"\nresponses = \"" + file + "\"\nid = \"id\"\n";
+        from_tables += "[[focal]]\nname = \"" + n + "\"\nfile = \"cal_" + n +
+                       "_focal_parameters.csv\"\nformat = \"csv\"\ncovariance = \"cal_" + n +
+                       "_focal_covariance.csv\"\n";
+    }
+    write_bytes(dir.path() / "responses.toml",
+                from_responses + linking + "[outputs]\ncsv = \"responses.csv\"\n");
+    write_bytes(dir.path() / "tables.toml",
+                from_tables + linking + "[outputs]\ncsv = \"tables.csv\"\n");
+    const testing::RunResult check = run_torvex_with(dir.path(), {"check", "responses.toml"});
+    ASSERT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("calibration: marginal maximum likelihood, 21 Gauss-Hermite points"),
+              std::string::npos)
+        << check.out;
+    const testing::RunResult r = run_torvex_with(dir.path(), {"run", "responses.toml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("calibration of the \"a\" focal group: converged after "),
+              std::string::npos)
+        << r.out;
+    const testing::RunResult t = run_torvex_with(dir.path(), {"run", "tables.toml"});
+    ASSERT_EQ(t.status, 0) << t.err;
+    const auto ours = testing::csv_columns(testing::read_bytes(dir.path() / "responses.csv"));
+    const auto theirs = testing::csv_columns(testing::read_bytes(dir.path() / "tables.csv"));
+    ASSERT_EQ(theirs.at("group").size(), 40u);
+    for (const auto& [column, cells] : theirs) EXPECT_EQ(ours.at(column), cells) << column;
+    for (const auto& [column, cells] : testing::csv_columns(
+             testing::read_bytes(dir.path() / "tables_joint.csv")))
+        EXPECT_EQ(testing::csv_columns(testing::read_bytes(dir.path() / "responses_joint.csv"))
+                      .at(column),
+                  cells)
+            << column;
+    EXPECT_EQ(ours.at("focal_status_sx2")[0], "computed");
+    EXPECT_EQ(ours.count("reference_se_b"), 1u);
+
+    // One long response file of the three groups, split by its column
+    // "grp" (the reference's rows "ref"): the same figures.
+    auto rows_of = [&](const char* file, const std::string& group, bool header) {
+        std::istringstream lines(testing::read_bytes(dir.path() / file));
+        std::string text, line;
+        std::getline(lines, line);
+        if (header) text = "grp," + line + "\n";
+        while (std::getline(lines, line)) text += group + "," + line + "\n";
+        return text;
+    };
+    const std::string long_file = rows_of("reference_responses.csv", "ref", true) +
+                                  rows_of("focal_responses.csv", "a", false) +
+                                  rows_of("reference_responses.csv", "b", false);
+    write_bytes(dir.path() / "long.csv", long_file);
+    const std::string long_job = model + "[reference]\nresponses = \"long.csv\"\nid = \"id\"\n" +
+                                 "[groups]\ncolumn = \"grp\"\nreference = \"ref\"\n" + linking +
+                                 "[outputs]\ncsv = \"long_out.csv\"\n";
+    write_bytes(dir.path() / "long.toml", long_job);
+    const testing::RunResult split = run_torvex_with(dir.path(), {"run", "long.toml"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    const auto from_long = testing::csv_columns(testing::read_bytes(dir.path() / "long_out.csv"));
+    for (const auto& [column, cells] : ours) EXPECT_EQ(from_long.at(column), cells) << column;
+    // Faults at the long file's own lines: a cell of group "a" (its first
+    // row is line 1002) and a row without its group.
+    std::string bad_cell = long_file, no_group = long_file;
+    bad_cell.replace(bad_cell.find(",1", long_file.find("\na,")), 2, ",2");
+    no_group.replace(no_group.find("\nb,") + 1, 1, " ");
+    for (const auto& [text, fault] :
+         {std::pair<std::string, std::string>{bad_cell, "long.csv:1002:3: column \"Q01\": \"2\" "
+                                                        "is not a response"},
+          {no_group, "long.csv:2002:1: column \"grp\": the row's group is empty"}}) {
+        write_bytes(dir.path() / "long.csv", text);
+        const testing::RunResult refused = run_torvex_with(dir.path(), {"check", "long.toml"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(fault), std::string::npos) << fault << "\n" << refused.err;
+    }
+
+}
+
+// linking.method = "concurrent" in a job of several focal groups: the
+// three groups (of one long file, the first 400 persons of each) in one
+// model, each item's likelihood-ratio test over all of them on 2 x 2
+// degrees of freedom (the chi-square tail exp(-x/2) (1 + x/2)), the same in
+// both focal groups' rows, purified; the items simulated with DIF in group
+// "a" are flagged and keep their own estimates.
+TEST(ResponseRuns, ConcurrentCalibrationOfSeveralGroups) {
+    ScratchDir dir;
+    testing::copy_inputs(fs::path(TORVEX_SOURCE_DIR) / "examples" / "responses_2pl", dir.path());
+    auto rows_of = [&](const char* file, const std::string& group, bool header) {
+        std::istringstream lines(testing::read_bytes(dir.path() / file));
+        std::string text, line;
+        std::getline(lines, line);
+        if (header) text = "grp," + line + "\n";
+        for (int row = 0; row < 400 && std::getline(lines, line); ++row)
+            text += group + "," + line + "\n";
+        return text;
+    };
+    write_bytes(dir.path() / "long.csv", rows_of("reference_responses.csv", "ref", true) +
+                                             rows_of("focal_responses.csv", "a", false) +
+                                             rows_of("reference_responses.csv", "b", false));
+    write_bytes(dir.path() / "concurrent.toml",
+                "[model]\nparameters = 2\nmetric = \"logistic\"\n[reference]\nresponses = "
+                "\"long.csv\"\nid = \"id\"\n[groups]\ncolumn = \"grp\"\nreference = \"ref\"\n"
+                "[calibration]\npoints = 21\n[linking]\nmethod = \"concurrent\"\n"
+                "[linking.purify]\nenabled = true\n[outputs]\ncsv = \"long_out.csv\"\n");
+    const testing::RunResult c = run_torvex_with(dir.path(), {"run", "concurrent.toml"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("likelihood-ratio test over all groups: "), std::string::npos) << c.out;
+    const auto lr = testing::csv_columns(testing::read_bytes(dir.path() / "long_out.csv"));
+    ASSERT_EQ(lr.at("lr_g2").size(), 40u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const double g2 = std::stod(lr.at("lr_g2")[i]), p = std::exp(-g2 / 2) * (1 + g2 / 2);
+        EXPECT_EQ(lr.at("lr_df")[i], "4");
+        EXPECT_NEAR(std::stod(lr.at("p_lr")[i]), p, 1e-6 + 1e-5 * p) << i;
+        EXPECT_EQ(lr.at("lr_g2")[i + 20], lr.at("lr_g2")[i]);
+        if (i == 4 || i == 11 || i == 16) {
+            EXPECT_EQ(lr.at("flag_lr")[i], "1") << i;
+            EXPECT_EQ(lr.at("status_chi")[i], "computed") << i;
+        }
+        if (lr.at("status_chi")[i] == "constrained_equal") {
+            EXPECT_EQ(lr.at("reference_b")[i], lr.at("focal_b")[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ the widths of its tables in a 1400-pixel window.  A page passes when
     the part of the page where the plots are, and the hatching of both
     shadings;
   - every table fits a 1400-pixel window, no wider than the page's column.
+The page of the several-group example (examples/groups, run in a copy) is
+checked for its own structure: a card per item with the reference curve
+and one curve of each group that holds the item, the chart's mark per item
+in increasing order with each flagged item named beside it and linked to
+its card, and every group's colour in the screenshot's cards.
 The bank's page must also be at most 5 MB and render in under 2 s: the
 time of a screenshot of the page less that of a one-line page (the
 browser's start), the best of three tries of each, so that a machine busy
@@ -216,10 +221,7 @@ def timed_screenshot(chromium, page, png):
 
 def check_page(chromium, page, plotted, problems, shading):
     name = os.path.basename(page)
-    html = open(page, encoding="utf-8").read()
-    for pattern in (r"<script", r"<link", r"\ssrc=", r"url\((?!#)", r"href=\"(?!#)"):
-        if re.search(pattern, html):
-            problems.append("%s: refers to something outside the page (%s)" % (name, pattern))
+    outside_references(name, open(page, encoding="utf-8").read(), problems)
 
     png = os.path.splitext(page)[0] + ".png"
     log = screenshot(chromium, page, png)
@@ -260,6 +262,109 @@ def check_page(chromium, page, plotted, problems, shading):
             problems.append("%s: table %s is %d pixels wide in a column of %d (window %d)"
                             % (name, table, w, column, window))
     print("%s: table widths %s" % (name, ", ".join("%s %d" % (t, w) for t, w, _, _ in widths)))
+
+
+# The several-group example: its folder, the colours of its focal groups in
+# order (after the reference's blue), its items, and an item a group lacks
+# with the groups that hold it.
+GROUPS_EXAMPLE = "groups"
+GROUP_COLOURS = [("spanish", (0xD5, 0x5E, 0x00)), ("german", (0x00, 0x9E, 0x73)),
+                 ("french", (0xCC, 0x79, 0xA7))]
+GROUPS_ITEMS = 40
+GROUPS_PARTIAL = ("I40", ["spanish", "german"])
+
+
+def outside_references(name, html, problems):
+    for pattern in (r"<script", r"<link", r"\ssrc=", r"url\((?!#)", r"href=\"(?!#)"):
+        if re.search(pattern, html):
+            problems.append("%s: refers to something outside the page (%s)" % (name, pattern))
+
+
+def check_groups_page(args, problems):
+    """The page of one reference and several focal groups: a card per item
+    with the reference's curve and one curve of each group holding the item
+    (its title the group's name), the chart of the joint statistic with a
+    mark per item in increasing order linking to the item's card, every
+    group's colour in the screenshot's cards, and the checks of every page
+    (nothing from outside, no console message, tables that fit)."""
+    folder = os.path.join(args.work, GROUPS_EXAMPLE)
+    shutil.copytree(os.path.join(args.examples, GROUPS_EXAMPLE), folder)
+    page = os.path.join(args.work, "groups.html")
+    done = subprocess.run([os.path.abspath(args.torvex), "run", "job.toml", "--html",
+                           os.path.abspath(page)], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0 or not os.path.exists(page):
+        problems.append("groups: torvex run ended with %d: %s"
+                        % (done.returncode, done.stderr.decode(errors="replace")))
+        return
+    name = os.path.basename(page)
+    outside_references(name, open(page, encoding="utf-8").read(), problems)
+    png = os.path.join(args.work, "groups.png")
+    for line in console_messages(screenshot(args.chromium, page, png)):
+        problems.append("%s: console: %s" % (name, line))
+    dom, _ = run_chromium(args.chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
+
+    cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)">(.*?)</figure>', dom, re.S)
+    if len(cards) != GROUPS_ITEMS:
+        problems.append("%s: the DOM holds %d item cards, not %d" % (name, len(cards), GROUPS_ITEMS))
+    names = [g for g, _ in GROUP_COLOURS]
+    flagged_labels = []
+    for flagged, _, card in cards:
+        label = re.search(r'<text class="plot-title"[^>]*>Item (.*?)</text>', card).group(1)
+        if flagged:
+            flagged_labels.append(label)
+        references = len(re.findall(r'<polyline class="reference"', card))
+        drawn = re.findall(r"<g><title>(.*?)</title>\s*<polyline ", card)
+        held = int(re.search(r"; (\d+) groups?</figcaption>", card + "</figcaption>").group(1))
+        expected = GROUPS_PARTIAL[1] if label == GROUPS_PARTIAL[0] else names
+        if references != 1 or drawn != expected or held != len(expected):
+            problems.append("%s: item %s's card has %d reference curves and the curves of %s "
+                            "(%d groups), not one and %s" % (name, label, references, drawn, held,
+                                                             expected))
+    chart = re.search(r'<svg class="chart".*?</svg>', dom, re.S)
+    if not chart:
+        problems.append("%s: the DOM holds no chart of the joint statistic" % name)
+    else:
+        marks = re.findall(r'<circle class="mark[^"]*" cx="([-\d.]+)" cy="([-\d.]+)"',
+                           chart.group(0))
+        heights = [float(cy) for _, cy in sorted((float(cx), cy) for cx, cy in marks)]
+        if len(marks) != GROUPS_ITEMS:
+            problems.append("%s: the chart has %d marks, not %d" % (name, len(marks), GROUPS_ITEMS))
+        if heights != sorted(heights, reverse=True):
+            problems.append("%s: the chart's marks are not in increasing order" % name)
+        # Each flagged item is named beside the chart, a link to its card.
+        label_of = {card_id: re.search(r'<text class="plot-title"[^>]*>Item (.*?)</text>',
+                                       card).group(1) for _, card_id, card in cards}
+        named = re.findall(r'<a href="#([^"]+)"><text class="panel-name"[^>]*>([^<]*)<',
+                           chart.group(0))
+        for label in flagged_labels:
+            if not any(label_of.get(target) == label == shown for target, shown in named):
+                problems.append("%s: the flagged item %s is not named beside the chart with a "
+                                "link to its card (%s)" % (name, label, named))
+    print("%s: %d cards, %d flagged (%s)" % (name, len(cards), len(flagged_labels),
+                                             ", ".join(flagged_labels)))
+    if not flagged_labels:
+        problems.append("%s: no item flagged, so the flagged marks go unchecked" % name)
+
+    if not os.path.exists(png):
+        problems.append("%s: no screenshot was written" % name)
+        return
+    width, height, channels, rows = read_png(png)
+    # The cards start below the summary and the chart.
+    colours = Counter()
+    for line in rows[900:]:
+        colours.update(zip(line[0::channels], line[1::channels], line[2::channels]))
+    counts = {what: sum(n for pixel, n in colours.items() if near(pixel, colour, 40))
+              for what, colour in [("reference", REFERENCE)] + GROUP_COLOURS}
+    print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in counts.items())))
+    for what, n in counts.items():
+        if n < 1000:
+            problems.append("%s: only %d pixels of %s's curve colour in the cards" % (name, n, what))
+    widths = table_widths(args.chromium, page, args.work)
+    for table, w, column, window in widths or []:
+        if w > column or w > window:
+            problems.append("%s: table %s is %d pixels wide in a column of %d (window %d)"
+                            % (name, table, w, column, window))
 
 
 def check_bank(args, problems):
@@ -337,6 +442,7 @@ def main():
             continue
         check_page(args.chromium, page, plotted, problems, shading=folder == "twopl_crossing")
 
+    check_groups_page(args, problems)
     check_bank(args, problems)
 
     for p in problems:

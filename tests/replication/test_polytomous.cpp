@@ -380,11 +380,105 @@ TEST(PolytomousReplication, JointDrawsOfABlockDiagonalMatrixAreTheBlocksDraws) {
             if (info.index != Index::H)
                 expect_same(drawn.item[info.index], blocks.item[info.index], info.name);
     }
+    // Graded thresholds 0.1 apart with standard errors of 0.1 in the same
+    // matrix: vectors out of order are drawn again whole, and every vector
+    // kept has them in order.
+    const std::vector<double> loose = covariance(4, 0.01);
+    const PolytomousEstimates close{PolytomousFamily::Graded, graded(1.0, {-0.1, 0.0, 0.1}),
+                                    graded(1.0, {-0.1, 0.0, 0.1}), loose, loose};
+    std::vector<double> with_close(14 * 14, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) with_close[i * 14 + j] = full_r[i * n + j];
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j) with_close[(10 + i) * 14 + 10 + j] = close.reference_covariance[i * 4 + j];
+    linking::GroupCovariance c;
+    c.full = with_close;
+    c.size = 14;
+    c.rows = {{0, 1, std::nullopt}, {}, {}, {}};
+    std::vector<PolytomousRows> more = rows;
+    more.push_back({3, &close, {10, 11, 12, 13}});
+    const JointDraws redrawn = mixed_joint_draws(run, settings, 0, c, g1, g2, more);
+    EXPECT_GT(redrawn.redraws, 20u);
+    for (std::size_t d = 0; d < redrawn.draws; ++d) {
+        ASSERT_EQ(redrawn.drawn[d], 1);
+        EXPECT_LT(redrawn.value(10 + 1, d), redrawn.value(10 + 2, d));
+        EXPECT_LT(redrawn.value(10 + 2, d), redrawn.value(10 + 3, d));
+    }
+
     const ItemReplication x = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
                                              false, {}, joint);
     const ItemReplication y = replicate_item(run, settings, shared, 0, g1.item(0), g2.item(0),
                                              false, {}, joint_alone);
     for (const IndexInfo& info : INDICES) expect_same(x[info.index], y[info.index], info.name);
+}
+
+// Relinking over polytomous anchors: two-category graded anchors give each
+// draw the constants the same anchors give as two-parameter items (by
+// mean-mean and by Haebara), and five-category anchors beside them the
+// same constants on 1 and 15 threads, spread about the run's.
+TEST(PolytomousReplication, RelinkingOverPolytomousAnchors) {
+    const RunSettings run = two_pl();
+    Settings settings;
+    settings.draws = 40;
+    settings.seed = 5;
+    GroupParameters g1, g2;
+    g1.resize(std::size(ITEMS));
+    g2.resize(std::size(ITEMS));
+    std::vector<std::vector<double>> blocks;
+    std::vector<PolytomousEstimates> two;
+    for (std::size_t i = 0; i < std::size(ITEMS); ++i) {
+        g1.set_item(i, parameters(ITEMS[i].reference));
+        g2.set_item(i, parameters(ITEMS[i].focal));
+        blocks.push_back(block(ITEMS[i].reference));
+        blocks.push_back(block(ITEMS[i].focal));
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        two.push_back({PolytomousFamily::Graded, one_step(ITEMS[i].reference),
+                       one_step(ITEMS[i].focal), blocks[2 * i], blocks[2 * i + 1]});
+    const std::vector<PolytomousAnchorRow> rows = {{0, &two[0]}, {1, &two[1]}, {2, &two[2]}};
+    for (const linking::Method method : {linking::Method::MeanMean, linking::Method::Haebara}) {
+        Relink dichotomous;
+        dichotomous.method = method;
+        dichotomous.anchors = {1, 2, 3};
+        Relink polytomous = dichotomous;
+        polytomous.anchors = {};
+        const auto x = draw_constants(run, settings, dichotomous, g1, g2);
+        const auto y = draw_constants(run, settings, polytomous, g1, g2, {}, rows);
+        for (std::size_t d = 0; d < x.size(); ++d) {
+            ASSERT_EQ(x[d].linked, y[d].linked) << d;
+            EXPECT_NEAR(x[d].equating.A, y[d].equating.A, 2e-6) << d;
+            EXPECT_NEAR(x[d].equating.K, y[d].equating.K, 2e-6) << d;
+        }
+    }
+    // Two dichotomous anchors and two five-category ones (rows 4, 5).
+    const std::vector<double> five = covariance(5, 0.004);
+    const PolytomousEstimates graded_a{PolytomousFamily::Graded, graded(1.2, {-1.5, -0.5, 0.4, 1.3}),
+                                       graded(1.1 * 1.2, {(-1.5 + 0.2) / 1.1, (-0.5 + 0.2) / 1.1,
+                                                          (0.4 + 0.2) / 1.1, (1.3 + 0.2) / 1.1}),
+                                       five, five};
+    const PolytomousEstimates partial{PolytomousFamily::GeneralizedPartialCredit,
+                                      graded(0.9, {0.4, -0.3, 1.0, 0.2}),
+                                      graded(0.9 * 1.1, {0.6 / 1.1, -0.1 / 1.1, 1.2 / 1.1, 0.4 / 1.1}),
+                                      five, five};
+    const std::vector<PolytomousAnchorRow> mixed_rows = {{4, &graded_a}, {5, &partial}};
+    Relink mixed;
+    mixed.method = linking::Method::StockingLord;
+    mixed.anchors = {1, 2};
+    std::vector<std::vector<DrawConstants>> results;
+    for (int threads : {1, 15}) {
+        parallel::set_threads(threads);
+        results.push_back(draw_constants(run, settings, mixed, g1, g2, {}, mixed_rows));
+    }
+    parallel::set_threads(0);
+    double spread = 0.0;
+    for (std::size_t d = 0; d < results[0].size(); ++d) {
+        ASSERT_TRUE(results[0][d].linked);
+        EXPECT_EQ(results[0][d].equating.A, results[1][d].equating.A);
+        EXPECT_EQ(results[0][d].equating.K, results[1][d].equating.K);
+        EXPECT_NEAR(results[0][d].equating.A, run.equating.A, 0.3);
+        spread += std::fabs(results[0][d].equating.K - run.equating.K);
+    }
+    EXPECT_GT(spread, 0.0);
 }
 
 }  // namespace

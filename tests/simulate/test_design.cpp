@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "simulate/design.hpp"
 #include "simulate/design_keys.hpp"
@@ -76,12 +78,20 @@ TEST(Design, FaultsWithTheirPlaces) {
          "condition 1 (items 20, anchors 0, mean-mean, 2PL, separate): DIF in c needs the 3PL"},
         {"[design\n", "d.toml:1:8: not a valid TOML document"},
     };
-    for (const auto& c : cases) {
-        const DesignReading r = read_design_text("d.toml", c.text);
-        ASSERT_FALSE(r.faults.empty()) << c.text;
+    std::vector<std::pair<std::string, std::string>> more;
+    for (const auto& c : cases) more.emplace_back(c.text, c.fault);
+    // Nested deeply enough to run a parser out of stack: refused before
+    // any parser sees it, as a job file is.
+    std::string dotted = "x";
+    for (int k = 0; k < 100000; ++k) dotted += ".x";
+    more.emplace_back("x = " + std::string(100000, '['), "d.toml:1:");
+    more.emplace_back(dotted + " = 1\n", "d.toml:1:");
+    for (const auto& [text, fault] : more) {
+        const DesignReading r = read_design_text("d.toml", text);
+        ASSERT_FALSE(r.faults.empty()) << text.substr(0, 80);
         std::string all;
         for (const Diagnostic& d : r.faults) all += d.text() + "\n";
-        EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+        EXPECT_NE(all.find(fault), std::string::npos) << all;
     }
     // Every fault at once.
     const DesignReading r = read_design_text(

@@ -138,5 +138,45 @@ TEST(Frame, LabelsAsRGivesThem) {
     }
 }
 
+// A long frame of several groups (a group column) is read as a long table
+// file is: its groups in the order of their first rows, or one group's rows
+// alone with faults at the frame's own rows; the group column is no label.
+TEST(Frame, OneGroupOfALongFrame) {
+    Frame frame;
+    frame.name = "focal";
+    frame.rows = 4;
+    frame.row_names = {"Q1", "Q1", "Q2", "Q2"};
+    frame.columns = {texts("item", {"Q1", "Q1", "Q2", "Q2"}),
+                     texts("group", {"en", "de", "en", "de"}),
+                     texts("b", {"0.5", "0.25", "x", "1"})};
+    TableOptions options;
+    options.model = ModelKind::OneParameter;
+    options.has_matrices = false;
+    options.group_column = "group";
+    EXPECT_EQ(read_frame(frame, options).groups, (std::vector<std::string>{"en", "de"}));
+    options.group_value = "de";
+    const TableReading de = read_frame(frame, options);
+    ASSERT_TRUE(de.faults.empty()) << listed(de.faults);
+    EXPECT_EQ(de.table.labels, (std::vector<std::string>{"Q1", "Q2"}));
+    EXPECT_EQ(de.table.lines, (std::vector<int>{2, 4}));
+    EXPECT_EQ(de.table.columns[Parameter::B], (std::vector<float>{0.25f, 1.0f}));
+    options.group_value = "en";
+    EXPECT_EQ(listed(read_frame(frame, options).faults),
+              "focal:3:4: column \"b\": not a number: \"x\"\n");
+    frame.row_names[3] = "Q9";
+    options.group_value = "de";
+    EXPECT_NE(listed(read_frame(frame, options).faults)
+                  .find("focal:4: the row names and the column \"item\" give different labels "
+                        "(1 rows, the first \"Q9\" and \"Q2\")"),
+              std::string::npos);
+    options.group_value = "fr";
+    EXPECT_NE(listed(read_frame(frame, options).faults)
+                  .find("the table has no rows of the group \"fr\" in its column \"group\""),
+              std::string::npos);
+    frame.columns[1].name = "grp";
+    EXPECT_NE(listed(read_frame(frame, options).faults).find("the header row has no column \"group\""),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace torvex::tables

@@ -57,7 +57,11 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
                          covariances = NULL, A = NULL, K = NULL, method = NULL,
                          anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                          purify = NULL, criterion = NULL, match = NULL, title = NULL,
-                         set = NULL) {
+                         set = NULL, group = NULL, reference = NULL,
+                         reference_argument = "reference") {
+  # group and reference: a long table's group column and the reference's
+  # value of it (torvex_dif's group, and its reference when group is given;
+  # reference_argument names the argument that gave the value).
   if (missing(model))
     refuse("settings", "model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")")
   check_argument(model, "model", "model")
@@ -73,7 +77,9 @@ run_settings <- function(model, metric = NULL, D = NULL, matrices = FALSE, fixed
     else if (isTRUE(purify)) list(setting("linking.purify.enabled", TRUE, "purify"))
     else c(list(setting("linking.purify.enabled", TRUE, "purify")),
            table_settings("linking.purify", purify, "purify"))
-  all <- c(list(setting("model.parameters", model, "model"),
+  all <- c(list(setting("groups.column", group, "group"),
+                setting("groups.reference", reference, reference_argument),
+                setting("model.parameters", model, "model"),
                 setting("model.metric", metric, "metric"),
                 setting("model.d", D, "D"),
                 setting("model.matrices", matrices, "matrices"),

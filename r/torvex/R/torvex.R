@@ -2,7 +2,17 @@ torvex_dif <- function(reference, focal, model, metric = NULL, D = NULL, matrice
                        fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
                        anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
                        purify = NULL, criterion = NULL, match = NULL, title = NULL,
-                       set = NULL, reference_vcov = NULL, focal_vcov = NULL, threads = NULL) {
+                       set = NULL, reference_vcov = NULL, focal_vcov = NULL, threads = NULL,
+                       group = NULL) {
+  # One long table of every group: `group` names its column, `reference`
+  # the reference's value, and the table is the other argument.
+  if (!is.null(group))
+    return(run_long_table(reference, if (missing(focal)) NULL else focal, group,
+             reference_vcov, focal_vcov, threads = threads, model = model,
+             metric = metric, D = D, matrices = matrices, fixed_c = fixed_c,
+             covariances = covariances, A = A, K = K, method = method, anchors = anchors,
+             interval = interval, adjust = adjust, alpha = alpha, purify = purify,
+             criterion = criterion, match = match, title = title, set = set))
   # A list of focal frames: several focal groups, each against the reference.
   if (is_focal_list(focal))
     return(run_frame_groups(reference, focal, reference_vcov, focal_vcov,

@@ -35,8 +35,8 @@ The Wald tests of the item parameters.
 \section{groups}{
 A job of several [[focal]] groups: how purification and the adjustment of p-values treat them.
 \describe{
-  \item{\code{groups.column}, by \code{set}:}{A text in quotes. Default: none. One long table of several groups: the column of the [reference] table that names each row's group, instead of a file per group; the focal groups are its values other than groups.reference, in the order of their first rows.}
-  \item{\code{groups.reference}, by \code{set}:}{A text in quotes. Default: none. With groups.column, the value of the reference group's rows.}
+  \item{\code{groups.column}, argument \code{group}:}{A text. Default: none. One long table of several groups: the column of the [reference] table (or response file) that names each row's group, instead of a file per group; the focal groups are its values other than groups.reference, in the order of their first rows.}
+  \item{\code{groups.reference}, argument \code{reference}:}{A text. Default: none. With groups.column, the value of the reference group's rows.}
   \item{\code{groups.purify}, by \code{set}:}{A text in quotes: "joint" or "group". Default: \code{"joint"}. With purification, an item flagged by the joint test leaves the anchors of every group ("joint"), or each group is purified on its own as its two-group run ("group").}
   \item{\code{groups.adjust}, by \code{set}:}{A text in quotes: "items" or "items-and-groups". Default: \code{"items"}. The adjustment of the pairwise p-values over the items of each group ("items") or over every item and group together ("items-and-groups"); the joint tests' over the items.}
 }

@@ -36,8 +36,12 @@ torvex_calibrate(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
 A list of class \code{"torvex_calibration"}: \code{parameters}, a data frame of
 each item's \code{label}, \code{a}, \code{b}, \code{c}, \code{se_a},
 \code{se_b}, \code{se_c} (\code{NA} where the model does not estimate the
-parameter) and \code{status} (\code{"estimated"}, \code{"not_identified"} or
-\code{"boundary"}); \code{vcov}, the covariance matrix of the estimates with
+parameter), \code{status} (\code{"estimated"}, \code{"not_identified"} or
+\code{"boundary"}) and the item's S-X2 fit (Orlando and Thissen): \code{sx2},
+its degrees of freedom \code{sx2_df}, its p-value \code{p_sx2} (\code{NA} where
+not computed) and \code{status_sx2} (\code{"computed"},
+\code{"no_degrees_of_freedom"}, \code{"not_estimated"} or \code{"no_persons"}),
+computed on the rows with a response to every item; \code{vcov}, the covariance matrix of the estimates with
 rows and columns named \code{"a.LABEL"}, \code{"b.LABEL"}, \code{"c.LABEL"}
 (\code{NULL} without one); \code{log_likelihood}, \code{aic}, \code{bic},
 \code{persons}, \code{cycles}, \code{status} (\code{"converged"},

@@ -15,7 +15,7 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
            fixed_c = NULL, covariances = NULL, A = NULL, K = NULL, method = NULL,
            anchors = NULL, interval = NULL, adjust = NULL, alpha = NULL,
            purify = NULL, criterion = NULL, match = NULL, title = NULL, set = NULL,
-           reference_vcov = NULL, focal_vcov = NULL, threads = NULL)
+           reference_vcov = NULL, focal_vcov = NULL, threads = NULL, group = NULL)
 }
 \arguments{
   \item{reference, focal}{the two groups' item parameters (group 1 and group 2),
@@ -115,6 +115,17 @@ torvex_dif(reference, focal, model, metric = NULL, D = NULL, matrices = NULL,
     variances and covariances, and the full matrix the standard errors of A
     and K and the linking-aware tests. With a matrix the frame carries no
     variance columns of its own.}
+  \item{group}{several focal groups in one long table: the name of the
+    column of the data frame that says each row's group (the job's
+    \code{groups.column}); the frame is then given as \code{focal} and the
+    reference's value of that column as \code{reference} (\code{groups.reference}),
+    as in \code{torvex_dif(all, group = "group", reference = "english", ...)}.
+    Every other value is a focal group, in the order of its first row; the
+    result is that of a named list of each group's rows (a
+    \code{torvex_groups} list, see the package's page on several focal
+    groups), and the items' variances come from the frame's columns.
+    \code{NULL} (the default): \code{focal} is one frame, or a named list
+    of focal groups' frames.}
   \item{threads}{the number of threads that compute the items, 1 to 1024,
     for this call; \code{NULL} (the default) for the CPUs the process may
     use: its affinity mask and cgroup CPU quota (as a container or a batch

@@ -84,19 +84,23 @@ Rcpp::List torvex_frame_groups(SEXP reference, Rcpp::List focals, SEXP reference
     std::vector<tables::Frame> f;
     std::vector<std::optional<tables::CovarianceInput>> fv;
     std::vector<std::string> settings, arguments, group_names;
+    bool long_table = false;
     // As in the two-group entry: a settings list the C++ side cannot read is
     // a fault of the program; the frames' and matrices' faults are the input's.
     try {
         Settings given = typed_settings_of(typed_settings);
         settings = std::move(given.texts);
         arguments = std::move(given.arguments);
-        if (focal_vcovs.size() != focals.size() || names.size() != focals.size())
+        // A long table of every group comes without focal frames, with one
+        // name: the argument that gave it, which places its faults.
+        long_table = focals.size() == 0 && names.size() == 1;
+        if (focal_vcovs.size() != focals.size() || (names.size() != focals.size() && !long_table))
             throw std::invalid_argument("focal: the groups, their names and their matrices differ in number");
     } catch (const std::invalid_argument& e) {
         return refused(e.what(), FaultKind::Internal);
     }
     try {
-        r = frame_of(reference, "reference");
+        r = frame_of(reference, long_table ? Rcpp::as<std::string>(names[0]) : "reference");
         rv = matrix_of(reference_vcov, "reference_vcov");
         for (R_xlen_t k = 0; k < focals.size(); ++k) {
             const std::string name = Rcpp::as<std::string>(names[k]);
@@ -128,7 +132,7 @@ Rcpp::List torvex_frame_groups(SEXP reference, Rcpp::List focals, SEXP reference
             pair.outcome = c.outcome->pairs[k];
             groups[static_cast<R_xlen_t>(k)] = result_of(pair, true, settings, arguments);
         }
-        groups.names() = names;
+        groups.names() = Rcpp::wrap(c.outcome->names);  // a long table's: its column's values
         out["groups"] = groups;
         out["joint"] = joint_frame(*c.outcome);
         out["parameterisation"] = c.outcome->parameterisation;

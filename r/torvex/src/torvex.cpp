@@ -4,6 +4,7 @@
 // functions, which raise them as R errors and warnings.
 #include <Rcpp.h>
 
+#include <cmath>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -101,7 +102,13 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         return refused(e.what(), FaultKind::Internal);
     }
     return guarded([&]() -> Rcpp::List {
-    const batch::CalibratedFrame c = batch::calibrate_frame(given.texts, *frame, weight, count);
+    // Off R's thread, each EM cycle asking whether the user pressed Ctrl-C.
+    const batch::CalibratedFrame c = off_r_thread(
+        [texts = given.texts, f = std::move(*frame), weight,
+         count](const batch::ProgressCallback& progress) {
+            return batch::calibrate_frame(texts, f, weight, count,
+                                          [&progress](const char*, int, bool) { progress(0, 0); });
+        });
     if (!c.faults.empty() || !c.group.result) {
         const FaultLines lines = fault_lines(c.faults, given.texts, given.arguments);
         return Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(lines.texts),
@@ -110,8 +117,8 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
     const calibration::Calibration& r = *c.group.result;
     const ModelInfo& m = model_info(c.model);
     const std::size_t n = r.items.size();
-    Rcpp::NumericVector a(n), b(n), cc(n), se_a(n), se_b(n), se_c(n);
-    Rcpp::CharacterVector status(n);
+    Rcpp::NumericVector a(n), b(n), cc(n), se_a(n), se_b(n), se_c(n), sx2(n), sx2_df(n), p_sx2(n);
+    Rcpp::CharacterVector status(n), status_sx2(n);
     for (std::size_t i = 0; i < n; ++i) {
         const calibration::ItemEstimate& e = r.items[i];
         a[i] = e.a;
@@ -121,11 +128,19 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         se_b[i] = e.se_b;
         se_c[i] = m.free_c ? e.se_c : NA_REAL;
         status[i] = calibration::status_name(e.status);
+        // S-X^2 item fit: NA where not computed (and df below 1).
+        const calibration::ItemFit& f = c.group.fit->items[i];
+        sx2[i] = std::isnan(f.statistic) ? NA_REAL : f.statistic;
+        sx2_df[i] = f.df >= 1 ? f.df : NA_REAL;
+        p_sx2[i] = std::isnan(f.p) ? NA_REAL : f.p;
+        status_sx2[i] = calibration::status_name(f.status);
     }
     Rcpp::List parameters = Rcpp::List::create(
         Rcpp::Named("label") = Rcpp::wrap(c.group.data.items), Rcpp::Named("a") = a,
         Rcpp::Named("b") = b, Rcpp::Named("c") = cc, Rcpp::Named("se_a") = se_a,
-        Rcpp::Named("se_b") = se_b, Rcpp::Named("se_c") = se_c, Rcpp::Named("status") = status);
+        Rcpp::Named("se_b") = se_b, Rcpp::Named("se_c") = se_c, Rcpp::Named("status") = status,
+        Rcpp::Named("sx2") = sx2, Rcpp::Named("sx2_df") = sx2_df, Rcpp::Named("p_sx2") = p_sx2,
+        Rcpp::Named("status_sx2") = status_sx2);
     Rcpp::RObject vcov = R_NilValue;
     if (c.group.covariance) {
         const tables::CovarianceInput& v = *c.group.covariance;

@@ -37,6 +37,16 @@ test_that("LSAT6 under the 2PL gives the published figures and the command line'
   vcov <- as.matrix(read.csv(file.path(copy, "lsat6_reference_covariance.csv"), row.names = 1,
                              check.names = FALSE))
   expect_identical(cal$vcov, vcov)
+  # S-X^2 item fit: the command line's figures, in single precision, and
+  # in the R result of the run from the job.
+  items <- read.csv(file.path(copy, "items.csv"))
+  expect_equal(cal$parameters$status_sx2, rep("computed", 5))
+  expect_identical(single(cal$parameters$sx2), single(items$reference_sx2))
+  expect_identical(cal$parameters$sx2_df, as.numeric(items$reference_sx2_df))
+  expect_identical(single(cal$parameters$p_sx2), single(items$focal_p_sx2))
+  run <- torvex_run(file.path(copy, "job.toml"))
+  expect_identical(run$reference_sx2, items$reference_sx2)
+  expect_identical(run$focal_status_sx2, items$focal_status_sx2)
 })
 
 test_that("bad responses are refused with their row and column", {

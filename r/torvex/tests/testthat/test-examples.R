@@ -139,9 +139,10 @@ test_that("torvex_dif on every example's tables gives the command line's figures
   skip_if(cli == "" || source == "",
           "TORVEX_CLI (the built torvex program) and TORVEX_SOURCE (the source tree) are not set")
   # examples/groups, of several focal groups, has its own test (test-groups.R),
-  # as has examples/mixed, of polytomous items (test-polytomous.R).
+  # as has examples/mixed, of polytomous items (test-polytomous.R);
+  # examples/simulation holds a simulation study's design, not a DIF job.
   folders <- setdiff(list.dirs(file.path(source, "examples"), full.names = FALSE,
-                               recursive = FALSE), c("library", "groups", "mixed"))
+                               recursive = FALSE), c("library", "groups", "mixed", "simulation"))
   expect_setequal(unique(vapply(examples, `[[`, "", "folder")), folders)
   for (e in examples) {
     folder <- file.path(source, "examples", e$folder)
@@ -151,9 +152,9 @@ test_that("torvex_dif on every example's tables gives the command line's figures
     frames <- tryCatch(e$read(), finally = setwd(old))
     ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args)))
     # A run over calibrations in R has no calibration columns of its own
-    # (the calibrations hold them); every other column is the command line's.
+    # (the calibrations hold them, and their item fit); every other column is the command line's.
     dif_table <- if (isTRUE(e$calibrated))
-      cli_table[!grepl("_se_[abc]$|_calibration_status$", names(cli_table))] else cli_table
+      cli_table[!grepl("_se_[abc]$|_calibration_status$|_sx2", names(cli_table))] else cli_table
     expect_same_table(ours, dif_table, what)
     # The job file itself, record formats read by the dialogue's reader.
     expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,

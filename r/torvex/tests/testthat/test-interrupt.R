@@ -57,3 +57,40 @@ test_that("an interrupt during replication returns to R within a fraction of a s
   # 100 ms in practice; the bound leaves room for a loaded machine.
   expect_lt(as.numeric(difftime(result$at, sent, units = "secs")), 1)
 })
+
+# A calibration asks between its EM cycles: Ctrl-C during a long one (its
+# tolerances too small ever to be met) returns to R at once, and the next
+# calibration runs.
+test_that("an interrupt stops torvex_calibrate between two EM cycles", {
+  skip_if_not_installed("callr")
+  p <- callr::r_bg(function() {
+    library(torvex)
+    set.seed(1)
+    n <- 20000L
+    theta <- rnorm(n)
+    b <- seq(-2, 2, length.out = 30)
+    x <- as.data.frame(1 * (matrix(runif(n * 30), n) < plogis(outer(theta, b, "-"))))
+    cat("computing\n")
+    first <- tryCatch(torvex_calibrate(x, model = 2, metric = "logistic", covariance = "none",
+                                       max_cycles = 100000,
+                                       set = c("calibration.parameter_tolerance = 1e-300",
+                                               "calibration.loglik_tolerance = 1e-300")),
+                      interrupt = function(e) "interrupted")
+    at <- Sys.time()
+    after <- torvex_calibrate(x[1:500, 1:5], model = 1, metric = "logistic")
+    list(first = if (is.character(first)) first else "finished", at = at,
+         after = after$status)
+  }, libpath = .libPaths(), stdout = "|")
+  deadline <- Sys.time() + 60
+  while (!any(grepl("computing", p$read_output_lines())) && Sys.time() < deadline)
+    Sys.sleep(0.05)
+  Sys.sleep(1)
+  expect_true(p$is_alive())
+  sent <- Sys.time()
+  p$interrupt()
+  p$wait(60000)
+  result <- p$get_result()
+  expect_equal(result$first, "interrupted")
+  expect_lt(as.numeric(difftime(result$at, sent, units = "secs")), 1)
+  expect_equal(result$after, "converged")
+})
