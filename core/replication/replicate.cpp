@@ -144,10 +144,12 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
         joints[g] = joint_draws(run, settings, g, *matrices[g], g1, g2, missing);
         joint[g] = &joints[g];
     }
-    const std::vector<DrawConstants> constants =
-        relink == nullptr          ? std::vector<DrawConstants>()
-        : relink->drawn != nullptr ? *relink->drawn
-                                   : draw_constants(run, settings, *relink, g1, g2, joint);
+    // The caller's constants when it drew them (not copied), else drawn here.
+    std::vector<DrawConstants> drawn;
+    if (relink != nullptr && relink->drawn == nullptr)
+        drawn = draw_constants(run, settings, *relink, g1, g2, joint);
+    const std::vector<DrawConstants>& constants =
+        relink != nullptr && relink->drawn != nullptr ? *relink->drawn : drawn;
     const std::size_t n = g1.items();
     std::vector<ItemReplication> out(n);
     parallel::for_each(n, 1, [&](std::size_t i) {
