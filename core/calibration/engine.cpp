@@ -26,6 +26,10 @@ constexpr double difficulty_clamp = 1.5 * MAX_DIFFICULTY;
 constexpr double logit_clamp = 12.0;  // c in (6e-6, 1 - 6e-6)
 constexpr double log_sd_clamp = 5.0;
 
+// A node whose log posterior falls this far below the row's top node's
+// has a share below exp(-50) = 2e-22 of it.
+constexpr double negligible_log = 50.0;
+
 // Rows per chunk of the E-step: a function of the rows alone, never of the
 // threads, so that the chunks' sums (added in chunk order) are the same
 // bits on any number of threads.  At most 256 chunks.
@@ -295,25 +299,33 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                     for (std::size_t q = 0; q < Q; ++q) acc[q] += t[q];
                 }
                 const double top = *std::max_element(acc.begin(), acc.end());
+                // The nodes from `low` to `high` hold the posterior: beyond
+                // them every node's share is below exp(-negligible_log)
+                // (2e-22) of the top node's, less than the last bit of any
+                // sum it could enter here, and is left out (neither exp
+                // taken nor counts added).
+                std::size_t low = 0, high = Q;
+                while (acc[low] - top < -negligible_log) ++low;
+                while (acc[high - 1] - top < -negligible_log) --high;
                 double sum = 0.0;
-                for (std::size_t q = 0; q < Q; ++q) {
+                for (std::size_t q = low; q < high; ++q) {
                     acc[q] = std::exp(acc[q] - top);
                     sum += acc[q];
                 }
                 const double w = data.weight[i];
                 s_ll += w * (top + std::log(sum));
                 const double scale = w / sum;
-                for (std::size_t q = 0; q < Q; ++q) {
+                for (std::size_t q = low; q < high; ++q) {
                     acc[q] *= scale;
                     s_total[q] += acc[q];
                 }
                 for (std::size_t j = 0; j < J; ++j) {
                     if (x[j] == 1) {
                         double* r = &s_right[j * Q];
-                        for (std::size_t q = 0; q < Q; ++q) r[q] += acc[q];
+                        for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
                     } else if (x[j] == MISSING_RESPONSE && data.has_missing) {
                         double* m = &s_missing[j * Q];
-                        for (std::size_t q = 0; q < Q; ++q) m[q] += acc[q];
+                        for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
                     }
                 }
             }
@@ -613,10 +625,10 @@ double largest_change(const std::vector<double>& x, const std::vector<double>& y
 
 }  // namespace
 
-Fit estimate(const Problem& p) {
+Fit estimate(const Problem& p, const std::vector<double>* from) {
     const std::vector<Block> blocks = blocks_of(p);
     Fit fit;
-    fit.beta = start(p);
+    fit.beta = from != nullptr ? *from : start(p);
     std::vector<double> before;
     double before_objective = 0.0;
     const CalibrationSettings& s = p.settings;
@@ -670,6 +682,102 @@ Fit estimate(const Problem& p) {
             fit.beta = std::move(x2);
         }
     }
+}
+
+std::vector<double> objective_gradient(const Problem& p, const Counts& counts, const std::vector<double>& beta) {
+    const auto G = p.groups.size();
+    const auto Q = static_cast<std::size_t>(p.points);
+    const double D = p.settings.D;
+    std::vector<double> grad(beta.size(), 0.0);
+    auto add = [&](std::int32_t index, double value) {
+        if (index >= 0) grad[static_cast<std::size_t>(index)] += value;
+    };
+    for (std::int32_t k = 0; k < p.model_items; ++k) {
+        if (!p.identified[k]) continue;
+        const double a = p.a(k, beta), d = beta[p.intercept[k]], c = p.c(k, beta);
+        const bool free_c = p.guessing[k] >= 0;
+        std::array<double, 4> item{};
+        for (std::size_t g = 0; g < G; ++g) {
+            const double sd = p.group_sd(static_cast<std::int32_t>(g), beta);
+            const std::size_t at = (static_cast<std::size_t>(k) * G + g) * Q;
+            double mean = 0.0, log_sd = 0.0;
+            for (std::size_t q = 0; q < Q; ++q) {
+                const double n = counts.answered[at + q];
+                if (n <= 0.0) continue;
+                std::array<double, 4> node{};
+                add_count_derivatives(height(D, a, d, c, free_c, counts.theta[g * Q + q], false),
+                                      counts.right[at + q], n, node, nullptr);
+                for (int v = 0; v < 3; ++v) item[v] += node[v];
+                // theta = mean + exp(log sd) x.
+                mean += node[local_theta];
+                log_sd += node[local_theta] * sd * p.node[q];
+            }
+            add(p.mean[g], mean);
+            add(p.log_sd[g], log_sd);
+        }
+        const ItemPrior prior = item_prior(p.settings, a, d, c, free_c, p.common_slope < 0);
+        const std::array<std::int32_t, 3> index{p.slope_index(k), p.intercept[k], p.guessing[k]};
+        for (int v = 0; v < 3; ++v) add(index[v], item[v] + prior.gradient[v]);
+    }
+    if (p.common_slope >= 0) add(p.common_slope, slope_prior(p.settings, beta[p.common_slope]).gradient[0]);
+    return grad;
+}
+
+bool refine(const Problem& p, const std::vector<double>& information, Fit& fit, const Counts* counts_at_start) {
+    const auto P = static_cast<Eigen::Index>(p.size());
+    Eigen::MatrixXd B(P, P);
+    for (Eigen::Index i = 0; i < P; ++i) {
+        for (Eigen::Index j = 0; j < P; ++j) B(i, j) = information[static_cast<std::size_t>(i * P + j)];
+    }
+    std::vector<double> beta = fit.beta;
+    Counts counts = counts_at_start != nullptr ? *counts_at_start : expected_counts(p, beta);
+    double prior = log_prior(p, beta);
+    double f = counts.log_likelihood + prior;
+    std::vector<double> grad = objective_gradient(p, counts, beta);
+    auto vec = [](const std::vector<double>& x) {
+        return Eigen::Map<const Eigen::VectorXd>(x.data(), static_cast<Eigen::Index>(x.size()));
+    };
+    for (std::int32_t iteration = 0; iteration < 30; ++iteration) {
+        if (!std::isfinite(f)) return false;
+        const Eigen::LLT<Eigen::MatrixXd> llt(B);
+        if (llt.info() != Eigen::Success) return false;
+        const Eigen::VectorXd step = llt.solve(vec(grad));
+        const double decrement = vec(grad).dot(step);
+        if (!(decrement >= 0.0) || !std::isfinite(decrement)) return false;
+        if (decrement <= 1e-8) {
+            fit.beta = std::move(beta);
+            fit.counts = std::move(counts);
+            fit.log_prior = prior;
+            fit.cycles = iteration;
+            fit.converged = true;
+            return true;
+        }
+        std::vector<double> trial(beta.size());
+        for (Eigen::Index i = 0; i < P; ++i) trial[i] = beta[i] + step(i);
+        std::vector<double> clamped = trial;
+        clamp_items(p, clamped);
+        if (clamped != trial) return false;  // EM handles an estimate at a clamp
+        Counts trial_counts = expected_counts(p, trial);
+        const double trial_prior = log_prior(p, trial);
+        const double ft = trial_counts.log_likelihood + trial_prior;
+        // Close to the maximum the full step rises; when it does not, the
+        // start was not close enough for Newton.
+        if (!std::isfinite(ft) || ft < f - 1e-12 * std::abs(f)) return false;
+        std::vector<double> trial_grad = objective_gradient(p, trial_counts, trial);
+        // BFGS on the information: s the step, y the fall of the gradient.
+        const Eigen::VectorXd y = vec(grad) - vec(trial_grad);
+        const double ys = y.dot(step);
+        if (ys > 0.0) {
+            const Eigen::VectorXd bs = B * step;
+            B += y * y.transpose() / ys - bs * bs.transpose() / step.dot(bs);
+        }
+        beta = std::move(trial);
+        counts = std::move(trial_counts);
+        prior = trial_prior;
+        f = ft;
+        grad = std::move(trial_grad);
+    }
+    return false;
 }
 
 }  // namespace torvex::calibration::detail

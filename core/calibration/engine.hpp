@@ -85,7 +85,27 @@ struct Fit {
     std::int32_t cycles = 0;
     bool converged = false;
 };
-Fit estimate(const Problem& problem);
+// EM from the start values, or from `from` (a beta of this problem).
+Fit estimate(const Problem& problem, const std::vector<double>* from = nullptr);
+
+// The gradient of the objective (the marginal log-likelihood plus the log
+// priors) at beta, from the expected counts at beta (Fisher's identity:
+// the complete-data gradient averaged over the posteriors).
+std::vector<double> objective_gradient(const Problem& problem, const Counts& counts,
+                                       const std::vector<double>& beta);
+
+// Newton's method on the objective from fit.beta, a start close to the
+// maximum, given the information there (the negative Hessian, P x P by
+// rows); the information is then updated from the gradients (BFGS).  Each
+// iteration is one E-step.  Stops when the predicted rise of the objective
+// (half the Newton decrement) is below 5e-9 (a far closer approach to the
+// maximum than EM's tolerances give) and fills fit; returns false, fit
+// untouched, when a step fails (the information not positive definite, no
+// rise along the step, an estimate at a clamp) or 30 iterations do not
+// reach it: the caller then falls back to EM.  counts_at_start: the
+// E-step at fit.beta when the caller has it.
+bool refine(const Problem& problem, const std::vector<double>& information, Fit& fit,
+            const Counts* counts_at_start = nullptr);
 
 // The covariance of the reported parameters (a, b, c, mean, SD), by rows,
 // with the information's condition number; empty when it is not positive
@@ -96,6 +116,13 @@ struct Covariance {
     bool positive_definite = false;
 };
 Covariance covariance(const Problem& problem, const Fit& fit);
+
+// The observed information of group g's marginal log-likelihood alone at
+// fit.beta (fit.counts at it), priors left out, and the priors' alone at
+// beta, each P x P by rows in the internal coordinates; the model's
+// information is the priors' plus every group's.
+std::vector<double> group_information(const Problem& problem, const Fit& fit, std::size_t g);
+std::vector<double> prior_information(const Problem& problem, const std::vector<double>& beta);
 
 // Everything reported, from the fit (covariance when the settings ask).
 ConcurrentCalibration summarise(const Problem& problem, const Fit& fit);

@@ -194,8 +194,9 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
     return t;
 }
 
-// sum_i E_i(H_iq) from the expected counts, plus the priors' Hessian.
-Matrix expected_hessian(const Problem& p, const Fit& fit, bool counts) {
+// sum_i E_i(H_iq) from the expected counts, plus the priors' Hessian; with
+// only_group >= 0, that group's counts alone and no priors.
+Matrix expected_hessian(const Problem& p, const Fit& fit, bool counts, int only_group = -1) {
     const auto P = static_cast<Eigen::Index>(p.size());
     const auto G = p.groups.size();
     const auto Q = static_cast<std::size_t>(p.points);
@@ -208,6 +209,7 @@ Matrix expected_hessian(const Problem& p, const Fit& fit, bool counts) {
         const bool free_c = p.guessing[k] >= 0;
         if (counts) {
             for (std::size_t g = 0; g < G; ++g) {
+                if (only_group >= 0 && g != static_cast<std::size_t>(only_group)) continue;
                 const double sd = p.group_sd(static_cast<std::int32_t>(g), beta);
                 const std::array<std::int32_t, coordinates> at{p.slope_index(k), p.intercept[k], p.guessing[k],
                                                                p.mean[g], p.log_sd[g]};
@@ -242,6 +244,7 @@ Matrix expected_hessian(const Problem& p, const Fit& fit, bool counts) {
                 }
             }
         }
+        if (only_group >= 0) continue;
         const ItemPrior prior = item_prior(p.settings, a, d, c, free_c, p.common_slope < 0);
         const std::array<std::int32_t, 3> at{p.slope_index(k), p.intercept[k], p.guessing[k]};
         for (int v = 0; v < 3; ++v) {
@@ -250,11 +253,38 @@ Matrix expected_hessian(const Problem& p, const Fit& fit, bool counts) {
             }
         }
     }
-    if (p.common_slope >= 0) h(p.common_slope, p.common_slope) += slope_prior(p.settings, beta[p.common_slope]).hessian[0][0];
+    if (p.common_slope >= 0 && only_group < 0) h(p.common_slope, p.common_slope) += slope_prior(p.settings, beta[p.common_slope]).hessian[0][0];
     return h;
 }
 
 }  // namespace
+
+std::vector<double> group_information(const Problem& p, const Fit& fit, std::size_t g) {
+    const auto P = static_cast<Eigen::Index>(p.size());
+    Matrix info = -expected_hessian(p, fit, true, static_cast<int>(g));
+    const GroupTerms t = group_terms(p, fit.beta, g, true);
+    const auto L = static_cast<Eigen::Index>(t.index.size());
+    for (Eigen::Index i = 0; i < L; ++i) {
+        for (Eigen::Index j = 0; j < L; ++j) info(t.index[i], t.index[j]) += t.cross(i, j) - t.middle(i, j);
+    }
+    std::vector<double> out(static_cast<std::size_t>(P * P));
+    for (Eigen::Index i = 0; i < P; ++i) {
+        for (Eigen::Index j = 0; j < P; ++j) out[static_cast<std::size_t>(i * P + j)] = info(i, j);
+    }
+    return out;
+}
+
+std::vector<double> prior_information(const Problem& p, const std::vector<double>& beta) {
+    const auto P = static_cast<Eigen::Index>(p.size());
+    Fit at;
+    at.beta = beta;
+    const Matrix info = -expected_hessian(p, at, false);
+    std::vector<double> out(static_cast<std::size_t>(P * P));
+    for (Eigen::Index i = 0; i < P; ++i) {
+        for (Eigen::Index j = 0; j < P; ++j) out[static_cast<std::size_t>(i * P + j)] = info(i, j);
+    }
+    return out;
+}
 
 Covariance covariance(const Problem& p, const Fit& fit) {
     const bool observed = p.settings.covariance == CovarianceMethod::ObservedInformation;

@@ -1,6 +1,7 @@
 // Concurrent calibration of several groups and the likelihood-ratio test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibration/concurrent.hpp"
@@ -87,8 +88,14 @@ TEST(CalibrationConcurrent, GroupsThatShareNoItemAreRefused) {
     }
 }
 
-// G2 of each studied item against the two fits made directly, a DIF item
-// found, and the same results on one thread and on several.
+// G2 of each studied item against the two fits made directly by EM to
+// tight tolerances (the test's fits end at the maxima by Newton's method
+// from the model that shares the most items, or by EM from its estimates
+// where a model is not a relaxation of it), a DIF item found, and the same
+// results on one thread and on several.  Anchors: some items (the free
+// model and one constrained model relax the first constrained one, the
+// other constrained model does not), and every item (each free model
+// relaxes the constrained one).
 TEST(CalibrationLikelihoodRatio, AgainstDirectRefits) {
     std::vector<TrueItem> items = bank(6), shifted = items;
     shifted[2].b += 0.8;  // DIF in item 2
@@ -96,36 +103,53 @@ TEST(CalibrationLikelihoodRatio, AgainstDirectRefits) {
                                         compress_patterns(testing::simulate(shifted, 1500, 0.3, 1.0, 32))};
     CalibrationSettings s;
     s.points = 31;
-    const std::vector<std::int32_t> anchors{0, 1, 5}, studied{2, 3};
-    parallel::set_threads(1);
-    const std::vector<LikelihoodRatio> serial = likelihood_ratio_dif(groups, studied, anchors, s);
-    parallel::set_threads(4);
-    const std::vector<LikelihoodRatio> tests = likelihood_ratio_dif(groups, studied, anchors, s);
-    parallel::set_threads(0);
-    ASSERT_EQ(tests.size(), 2u);
-    for (std::size_t i = 0; i < studied.size(); ++i) {
-        SCOPED_TRACE(studied[i]);
-        const std::int32_t item = studied[i];
-        // Free: anchors shared, everything else free; constrained: the
-        // studied item shared too.
-        std::vector<std::int32_t> free_items, constrained_free;
-        for (std::int32_t j = 0; j < 6; ++j) {
-            if (j == 0 || j == 1 || j == 5) continue;
-            free_items.push_back(j);
-            if (j != item) constrained_free.push_back(j);
+    CalibrationSettings tight = s;
+    tight.parameter_tolerance = 1e-8;
+    tight.loglik_tolerance = 1e-10;
+    tight.max_cycles = 5000;
+    const std::vector<std::int32_t> studied{2, 3};
+    for (const std::vector<std::int32_t>& anchors : {std::vector<std::int32_t>{0, 1, 5},
+                                                     std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}}) {
+        SCOPED_TRACE(anchors.size());
+        parallel::set_threads(1);
+        const std::vector<LikelihoodRatio> serial = likelihood_ratio_dif(groups, studied, anchors, s);
+        parallel::set_threads(4);
+        const std::vector<LikelihoodRatio> tests = likelihood_ratio_dif(groups, studied, anchors, s);
+        parallel::set_threads(0);
+        ASSERT_EQ(tests.size(), 2u);
+        for (std::size_t i = 0; i < studied.size(); ++i) {
+            SCOPED_TRACE(studied[i]);
+            const std::int32_t item = studied[i];
+            // Free: anchors but the item shared, everything else free;
+            // constrained: the studied item shared too.
+            std::vector<std::int32_t> free_items, constrained_free;
+            for (std::int32_t j = 0; j < 6; ++j) {
+                const bool anchor = std::find(anchors.begin(), anchors.end(), j) != anchors.end();
+                if (anchor && j != item) continue;
+                free_items.push_back(j);
+                if (j != item) constrained_free.push_back(j);
+            }
+            const ConcurrentCalibration free = calibrate_concurrent(groups, shared_map(2, 6, free_items), tight);
+            const ConcurrentCalibration constrained =
+                calibrate_concurrent(groups, shared_map(2, 6, constrained_free), tight);
+            ASSERT_EQ(free.status, RunStatus::Converged);
+            ASSERT_EQ(constrained.status, RunStatus::Converged);
+            EXPECT_NEAR(tests[i].log_likelihood_free, free.log_likelihood, 1e-6);
+            EXPECT_NEAR(tests[i].log_likelihood_constrained, constrained.log_likelihood, 1e-6);
+            const double g2 = 2.0 * (free.log_likelihood - constrained.log_likelihood);
+            EXPECT_NEAR(tests[i].g2, g2, 1e-6);
+            EXPECT_EQ(tests[i].g2, serial[i].g2);
+            EXPECT_EQ(tests[i].df, 2);
+            EXPECT_NEAR(tests[i].p, chi_square_upper(g2, 2), 1e-7);
+            EXPECT_NEAR(tests[i].p, std::exp(-g2 / 2.0), 1e-6);  // chi-square(2)'s tail
+            EXPECT_TRUE(tests[i].message.empty());
         }
-        const ConcurrentCalibration free = calibrate_concurrent(groups, shared_map(2, 6, free_items), s);
-        const ConcurrentCalibration constrained = calibrate_concurrent(groups, shared_map(2, 6, constrained_free), s);
-        const double g2 = 2.0 * (free.log_likelihood - constrained.log_likelihood);
-        EXPECT_NEAR(tests[i].g2, g2, 1e-6);
-        EXPECT_EQ(tests[i].g2, serial[i].g2);
-        EXPECT_EQ(tests[i].df, 2);
-        EXPECT_NEAR(tests[i].p, chi_square_upper(g2, 2), 1e-7);
-        EXPECT_NEAR(tests[i].p, std::exp(-g2 / 2.0), 1e-6);  // chi-square(2)'s tail
-        EXPECT_TRUE(tests[i].message.empty());
+        EXPECT_LT(tests[0].p, 1e-4);
+        // With every item an anchor the DIF item contaminates the others'.
+        if (anchors.size() == 3) {
+            EXPECT_GT(tests[1].p, 1e-3);
+        }
     }
-    EXPECT_LT(tests[0].p, 1e-4);
-    EXPECT_GT(tests[1].p, 1e-3);
 }
 
 }  // namespace
