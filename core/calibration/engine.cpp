@@ -289,14 +289,31 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
             double* s_total = s_missing + J * Q;
             double& s_ll = s_total[Q];
             std::vector<double> acc(Q);
+            std::vector<const double*> tables(J);
             const std::size_t end = std::min(rows, (ch + 1) * chunk);
             for (std::size_t i = ch * chunk; i < end; ++i) {
                 const std::int8_t* x = &data.cells[i * J];
-                for (std::size_t q = 0; q < Q; ++q) acc[q] = p.log_weight[q] + base[q];
+                std::size_t n = 0;
                 for (std::size_t j = 0; j < J; ++j) {
-                    if (x[j] == 0) continue;
-                    const double* t = x[j] == 1 ? &log_ratio[j * Q] : &log_q[j * Q];
-                    for (std::size_t q = 0; q < Q; ++q) acc[q] += t[q];
+                    if (x[j] != 0) tables[n++] = x[j] == 1 ? &log_ratio[j * Q] : &log_q[j * Q];
+                }
+                // By blocks of nodes held in registers, each node's terms
+                // added in column order.
+                constexpr std::size_t width = 8;
+                std::size_t q0 = 0;
+                for (; q0 + width <= Q; q0 += width) {
+                    double block[width];
+                    for (std::size_t r = 0; r < width; ++r) block[r] = p.log_weight[q0 + r] + base[q0 + r];
+                    for (std::size_t t = 0; t < n; ++t) {
+                        const double* row = tables[t] + q0;
+                        for (std::size_t r = 0; r < width; ++r) block[r] += row[r];
+                    }
+                    for (std::size_t r = 0; r < width; ++r) acc[q0 + r] = block[r];
+                }
+                for (std::size_t q = q0; q < Q; ++q) {
+                    double sum = p.log_weight[q] + base[q];
+                    for (std::size_t t = 0; t < n; ++t) sum += tables[t][q];
+                    acc[q] = sum;
                 }
                 const double top = *std::max_element(acc.begin(), acc.end());
                 // The nodes from `low` to `high` hold the posterior: beyond
@@ -744,7 +761,7 @@ bool refine(const Problem& p, const std::vector<double>& information, Fit& fit, 
         const Eigen::VectorXd step = llt.solve(vec(grad));
         const double decrement = vec(grad).dot(step);
         if (!(decrement >= 0.0) || !std::isfinite(decrement)) return false;
-        if (decrement <= 1e-8) {
+        if (decrement <= 2e-7) {
             fit.beta = std::move(beta);
             fit.counts = std::move(counts);
             fit.log_prior = prior;

@@ -18,6 +18,7 @@
 // Every sum runs over fixed chunks (of persons, or one node each) whose
 // results are added in order: the same bits on any number of threads.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,10 @@ namespace torvex::calibration::detail {
 namespace {
 
 using Matrix = Eigen::MatrixXd;
+
+// A node whose log posterior falls this far below the row's top node's
+// (a share below 2e-22 of it) is left out, as in the E-step.
+constexpr double negligible_log = 50.0;
 
 // The local coordinates of a column's complete-data gradient: a, d, gamma,
 // and the node theta = mean + exp(log_sd) x through the group's mean and
@@ -100,6 +105,7 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
     // The posteriors of every row (unweighted).
     const std::size_t rows = data.rows();
     std::vector<double> post(rows * Q);
+    std::vector<std::array<std::uint32_t, 2>> window(rows);  // the nodes of each row's posterior
     const std::size_t chunk = std::max<std::size_t>(256, (rows + 255) / 256);
     const std::size_t chunks = (rows + chunk - 1) / chunk;
     parallel::for_each(chunks, 1, [&](std::size_t ch) {
@@ -114,9 +120,15 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
                 for (std::size_t q = 0; q < Q; ++q) acc[q] += tab[q];
             }
             const double top = *std::max_element(acc, acc + Q);
+            // As in the E-step: nodes below exp(-50) of the top node's
+            // share hold 0.
+            std::size_t low = 0, high = Q;
+            while (acc[low] - top < -negligible_log) acc[low++] = 0.0;
+            while (acc[high - 1] - top < -negligible_log) acc[--high] = 0.0;
             double sum = 0.0;
-            for (std::size_t q = 0; q < Q; ++q) sum += acc[q] = std::exp(acc[q] - top);
-            for (std::size_t q = 0; q < Q; ++q) acc[q] /= sum;
+            for (std::size_t q = low; q < high; ++q) sum += acc[q] = std::exp(acc[q] - top);
+            for (std::size_t q = low; q < high; ++q) acc[q] /= sum;
+            window[i] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high)};
         }
     });
 
@@ -136,7 +148,7 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
                 for (std::size_t j = 0; j < J; ++j) {
                     if (x[j] == MISSING_RESPONSE || data.model_item[j] < 0) continue;
                     double sums[coordinates] = {0, 0, 0, 0, 0};
-                    for (std::size_t q = 0; q < Q; ++q) {
+                    for (std::size_t q = window[i][0]; q < window[i][1]; ++q) {
                         const double e = pi[q] * (x[j] == 1 ? height_q[j * Q + q] : -height_p[j * Q + q]);
                         const double* uj = &u[(j * Q + q) * coordinates];
                         for (int v = 0; v < coordinates; ++v) sums[v] += e * uj[v];
@@ -164,20 +176,23 @@ GroupTerms group_terms(const Problem& p, const std::vector<double>& beta, std::s
         Matrix m = Matrix::Zero(Jn, Jn);
         constexpr std::size_t block = 256;
         Matrix y(static_cast<Eigen::Index>(block), Jn);
-        for (std::size_t begin = 0; begin < rows; begin += block) {
-            const std::size_t end = std::min(rows, begin + block);
-            const auto n = static_cast<Eigen::Index>(end - begin);
-            for (std::size_t i = begin; i < end; ++i) {
+        // The rows whose posterior holds node q, by blocks.
+        std::size_t i = 0;
+        while (i < rows) {
+            Eigen::Index n = 0;
+            for (; i < rows && n < static_cast<Eigen::Index>(block); ++i) {
+                if (q < window[i][0] || q >= window[i][1]) continue;
                 const std::int8_t* x = &data.cells[i * J];
                 const double root = std::sqrt(data.weight[i] * post[i * Q + q]);
                 for (std::size_t j = 0; j < J; ++j) {
                     const double e = x[j] == 1 ? height_q[j * Q + q]
                                      : x[j] == 0 && data.model_item[j] >= 0 ? -height_p[j * Q + q]
                                                                              : 0.0;
-                    y(static_cast<Eigen::Index>(i - begin), static_cast<Eigen::Index>(j)) = root * e;
+                    y(n, static_cast<Eigen::Index>(j)) = root * e;
                 }
+                ++n;
             }
-            m.selfadjointView<Eigen::Lower>().rankUpdate(y.topRows(n).transpose());
+            if (n > 0) m.selfadjointView<Eigen::Lower>().rankUpdate(y.topRows(n).transpose());
         }
         m = m.selfadjointView<Eigen::Lower>();
         Matrix uq = Matrix::Zero(L, Jn);
