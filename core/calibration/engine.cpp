@@ -289,13 +289,24 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
             double* s_total = s_missing + J * Q;
             double& s_ll = s_total[Q];
             std::vector<double> acc(Q);
-            std::vector<const double*> tables(J);
+            // Per row: the tables its answers add (each right answer's and
+            // each missing one's, in column order), and the columns of its
+            // right and of its missing answers, gathered without branches
+            // (the answers follow no pattern a branch could predict).
+            std::vector<const double*> tables(J + 1);
+            std::vector<std::size_t> right_columns(J + 1), missing_columns(J + 1);
             const std::size_t end = std::min(rows, (ch + 1) * chunk);
             for (std::size_t i = ch * chunk; i < end; ++i) {
                 const std::int8_t* x = &data.cells[i * J];
-                std::size_t n = 0;
+                std::size_t n = 0, n_right = 0, n_missing = 0;
                 for (std::size_t j = 0; j < J; ++j) {
-                    if (x[j] != 0) tables[n++] = x[j] == 1 ? &log_ratio[j * Q] : &log_q[j * Q];
+                    const bool right = x[j] == 1, missing = x[j] == MISSING_RESPONSE;
+                    tables[n] = (right ? log_ratio.data() : log_q.data()) + j * Q;
+                    n += static_cast<std::size_t>(x[j] != 0);
+                    right_columns[n_right] = j;
+                    n_right += static_cast<std::size_t>(right);
+                    missing_columns[n_missing] = j;
+                    n_missing += static_cast<std::size_t>(missing);
                 }
                 // By blocks of nodes held in registers, each node's terms
                 // added in column order.
@@ -336,14 +347,13 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                     acc[q] *= scale;
                     s_total[q] += acc[q];
                 }
-                for (std::size_t j = 0; j < J; ++j) {
-                    if (x[j] == 1) {
-                        double* r = &s_right[j * Q];
-                        for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
-                    } else if (x[j] == MISSING_RESPONSE && data.has_missing) {
-                        double* m = &s_missing[j * Q];
-                        for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
-                    }
+                for (std::size_t t = 0; t < n_right; ++t) {
+                    double* r = &s_right[right_columns[t] * Q];
+                    for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
+                }
+                for (std::size_t t = 0; t < n_missing; ++t) {
+                    double* m = &s_missing[missing_columns[t] * Q];
+                    for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
                 }
             }
         });

@@ -98,7 +98,7 @@ std::vector<double> objective_gradient(const Problem& problem, const Counts& cou
 // maximum, given the information there (the negative Hessian, P x P by
 // rows); the information is then updated from the gradients (BFGS).  Each
 // iteration is one E-step.  Stops when the predicted rise of the objective
-// (half the Newton decrement) is below 5e-9 (a far closer approach to the
+// (half the Newton decrement) is below 1e-7 (a far closer approach to the
 // maximum than EM's tolerances give) and fills fit; returns false, fit
 // untouched, when a step fails (the information not positive definite, no
 // rise along the step, an estimate at a clamp) or 30 iterations do not
