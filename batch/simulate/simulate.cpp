@@ -195,7 +195,9 @@ int run_design(const SimulateOptions& o, std::ostream& out, std::ostream& err) {
         }
         return true;
     };
-    const std::size_t block = std::max<std::size_t>(16, 4 * static_cast<std::size_t>(parallel::threads()));
+    // Blocks of 16 replications a thread: each block waits for its slowest
+    // replication, a wait that is a smaller share of a longer block.
+    const std::size_t block = std::max<std::size_t>(16, 16 * static_cast<std::size_t>(parallel::threads()));
     std::uint64_t made = 0;
     auto last_checkpoint = std::chrono::steady_clock::now();
     for (std::size_t first = 0; first < todo.size();) {
