@@ -58,6 +58,9 @@ struct Design {
     std::int32_t replication_draws = 1000;  // of the replication tests
     std::vector<Test> tests;
     std::vector<Condition> conditions;
+    // The true items of every replication, from design.bank (empty: drawn).
+    std::string bank;  // as the design names it
+    std::vector<double> bank_a, bank_b, bank_c;
 };
 
 // The design as one canonical text (every value, the seed left out), from

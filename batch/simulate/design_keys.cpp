@@ -28,6 +28,11 @@ constexpr DesignKey KEYS[] = {
      "the scaling constant D of the responses and of the calibrations (1.7: the normal metric)"},
     {"design.replication_draws", KeyType::Whole, false, {}, 100.0, 100000.0, "1000",
      "the draws of each item's replication tests"},
+    {"design.bank", KeyType::Text, false, {}, {}, {}, "\"\"",
+     "a parameter table of the true items (CSV when its name ends in .csv, else "
+     "whitespace-separated; a path from the design file's folder): every replication's items "
+     "are its rows, a, b and c (a missing a column: 1; c: 0); \"\": drawn from the "
+     "distributions"},
     {"factors", KeyType::Table, false, {}, {}, {}, "", "the factors, each a list of levels"},
     {"factors.items", KeyType::Whole, true, {}, 4.0, 1000.0, "[20]", "the test's length"},
     {"factors.reference_persons", KeyType::Whole, true, {}, 50.0, 1e6, "[1000]",

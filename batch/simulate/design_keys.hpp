@@ -11,7 +11,7 @@
 
 namespace torvex::simulate {
 
-enum class KeyType { Table, Whole, Number, Word, Words };
+enum class KeyType { Table, Whole, Number, Word, Words, Text };
 
 struct DesignKey {
     std::string_view path;

@@ -50,6 +50,8 @@ bool is_replication(Test t) {
     return t == Test::ReplicationEsa || t == Test::ReplicationH || t == Test::ReplicationNcdif;
 }
 
+}  // namespace
+
 simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, std::uint64_t pair) {
     simulation::ReplicationPlan plan;
     plan.seed = design.seed;
@@ -57,6 +59,7 @@ simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, st
     plan.settings.D = design.D;
     plan.items = simulation::usual_distributions(c.parameters);
     plan.item_count = static_cast<std::size_t>(c.items);
+    if (!design.bank_b.empty()) plan.truth = simulation::TrueItems{design.bank_a, design.bank_b, design.bank_c};
     plan.reference_persons = static_cast<std::size_t>(c.reference_persons);
     plan.focal_persons = static_cast<std::size_t>(c.focal_persons);
     plan.focal = {c.focal_mean, c.focal_sd};
@@ -83,6 +86,8 @@ simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, st
     }
     return plan;
 }
+
+namespace {
 
 char decision(double p, double alpha) { return std::isfinite(p) ? (p < alpha ? '1' : '0') : '-'; }
 

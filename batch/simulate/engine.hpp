@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulate/design.hpp"
+#include "simulation/dif_replication.hpp"
 
 namespace torvex::simulate {
 
@@ -29,6 +30,10 @@ const char* quantity_name(Quantity q);  // "a", "b", "c", "A", "K"
 struct Sums {
     double count = 0.0, error = 0.0, squared = 0.0, with_se = 0.0, covered = 0.0;
 };
+
+// What the core's DIF replication makes of condition c's replication
+// number `pair` (its true items, groups, tests).
+simulation::ReplicationPlan plan_of(const Design& design, const Condition& c, std::uint64_t pair);
 
 // One (condition, replication) pair.
 struct PairRecord {

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include <toml++/toml.h>
@@ -12,6 +15,7 @@
 #include "job/values.hpp"
 #include "simulate/design.hpp"
 #include "simulate/design_keys.hpp"
+#include "tables/read_table.hpp"
 
 namespace torvex::simulate {
 namespace {
@@ -143,6 +147,14 @@ private:
             fault(&n, name + ": " + in_quotes(n.as_string()->get()) + " is none of " + allowed);
             return std::nullopt;
         }
+        if (key.type == KeyType::Text) {
+            if (!n.is_string()) {
+                fault(&n, name + ": expected a text, found " + job::found_as(n));
+                return std::nullopt;
+            }
+            level.word = n.as_string()->get();
+            return level;
+        }
         if (key.type == KeyType::Whole && !n.is_integer()) {
             fault(&n, name + ": expected a whole number, found " + job::found_as(n));
             return std::nullopt;
@@ -196,6 +208,71 @@ void set_factor(Condition& c, std::string_view key, const Level& level) {
                                linking::Method::Haebara, linking::Method::StockingLord}[whole];
     else if (key == "factors.model") c.parameters = whole + 1;
     else if (key == "factors.calibration") c.concurrent = whole == 1;
+}
+
+// The design's bank of true items, read as the runs read a parameter
+// table: a, b and c by their column names (without an a column every a is
+// 1, without a c column every c is 0).  Its faults added; false when it
+// cannot be used.
+bool read_bank(Design& d, const std::string& design_path, Place at, std::vector<Diagnostic>& faults) {
+    namespace fs = std::filesystem;
+    fs::path file(d.bank);
+    if (file.is_relative()) file = fs::path(design_path).parent_path() / file;
+    std::string extension = file.extension().string();
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    tables::TableOptions options;
+    options.model = ModelKind::ThreeParameterFreeC;
+    options.has_matrices = false;
+    options.group = "design.bank";
+    const tables::TableReading r = tables::read_table(
+        file.string(), extension == ".csv" ? tables::TableForm::Csv : tables::TableForm::Whitespace, 0, options);
+    if (!r.faults.empty()) {
+        faults.insert(faults.end(), r.faults.begin(), r.faults.end());
+        return false;
+    }
+    auto has = [&](const char* name) {
+        return std::find(r.table.present.begin(), r.table.present.end(), name) != r.table.present.end();
+    };
+    const std::size_t n = tables::rows(r.table);
+    if (!has("b") || n < 4) {
+        faults.push_back({FaultKind::Settings, std::move(at),
+                          "design.bank: " + file.string() +
+                              (has("b") ? " holds " + std::to_string(n) + " items; a test needs 4 or more"
+                                        : " has no b column (the items' difficulties)")});
+        return false;
+    }
+    const bool with_a = has("a"), with_c = has("c");
+    bool good = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = with_a ? r.table.columns[Parameter::A][i] : 1.0;
+        const double b = r.table.columns[Parameter::B][i];
+        const double c = with_c ? r.table.columns[Parameter::C][i] : 0.0;
+        std::string why;
+        if (!(std::isfinite(a) && a > 0.0)) why = "a = " + shortest_text(a) + " is not a positive number";
+        else if (!std::isfinite(b)) why = "b is not a number";
+        else if (!(c >= 0.0 && c < 1.0)) why = "c = " + shortest_text(c) + " is outside 0 to 1";
+        if (!why.empty()) {
+            faults.push_back({FaultKind::Settings, Place::in_file(file.string(), r.table.lines[i]),
+                              "design.bank: item " + std::to_string(i + 1) + ": " + why});
+            good = false;
+        }
+        d.bank_a.push_back(a);
+        d.bank_b.push_back(b);
+        d.bank_c.push_back(c);
+    }
+    return good;
+}
+
+// What keeps the bank from serving a condition ("" when nothing).
+std::string bank_fault(const Design& d, const Condition& c) {
+    if (d.bank_b.empty()) return "";
+    if (static_cast<std::size_t>(c.items) != d.bank_b.size())
+        return "the bank holds " + std::to_string(d.bank_b.size()) + " items (leave out factors.items)";
+    if (c.parameters == 1 && std::any_of(d.bank_a.begin(), d.bank_a.end(), [](double a) { return a != 1.0; }))
+        return "the 1PL needs every a of the bank to be 1";
+    if (c.parameters < 3 && std::any_of(d.bank_c.begin(), d.bank_c.end(), [](double x) { return x != 0.0; }))
+        return "a c above 0 in the bank needs the 3PL";
+    return "";
 }
 
 // What keeps a condition's factors from going together ("" when nothing).
@@ -260,6 +337,8 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
             d.alpha = levels->front().number;
         } else if (key.path == "design.d") {
             d.D = levels->front().number;
+        } else if (key.path == "design.bank") {
+            d.bank = levels->front().word;
         } else if (key.path == "design.replication_draws") {
             d.replication_draws = static_cast<std::int32_t>(levels->front().number);
         } else if (key.path == "design.tests") {
@@ -277,6 +356,7 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
         }
     }
     if (!out.faults.empty()) return out;
+    if (!d.bank.empty() && !read_bank(d, path, reader.place(reader.find("design.bank")), out.faults)) return out;
     // The grid: the first factor varying slowest.
     std::uint64_t count = 1;
     for (const auto& f : factors) count *= f.second.size();
@@ -291,7 +371,12 @@ DesignReading read_design_text(const std::string& path, std::string_view bytes) 
         Condition c;
         for (std::size_t f = 0; f < factors.size(); ++f)
             set_factor(c, factors[f].first->path, factors[f].second[at[f]]);
-        if (const std::string why = condition_fault(c); !why.empty()) {
+        // The bank sets the test's length, unless the design gives it.
+        if (!d.bank_b.empty() && reader.find("factors.items") == nullptr)
+            c.items = static_cast<std::int32_t>(d.bank_b.size());
+        std::string why = bank_fault(d, c);
+        if (why.empty()) why = condition_fault(c);
+        if (!why.empty()) {
             const toml::node* at = reader.find("factors.anchors");
             if (at == nullptr) at = reader.find("factors.items");
             if (at == nullptr) at = reader.find("factors");
@@ -336,6 +421,11 @@ std::string canonical_text(const Design& d) {
              std::to_string(c.anchors) + " " + linking_word(c.linking) + " " +
              std::to_string(c.parameters) + " " + (c.concurrent ? "concurrent" : "separate") + "\n";
     }
+    // The bank's values (not its name): a design of another bank is
+    // another design.  A design without one keeps the text it had.
+    for (std::size_t i = 0; i < d.bank_b.size(); ++i)
+        t += "bank " + shortest_text(d.bank_a[i]) + " " + shortest_text(d.bank_b[i]) + " " +
+             shortest_text(d.bank_c[i]) + "\n";
     return t;
 }
 

@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "simulate/design.hpp"
 #include "simulate/design_keys.hpp"
+#include "simulate/engine.hpp"
 
 namespace torvex::simulate {
 namespace {
@@ -97,6 +100,59 @@ TEST(Design, FaultsWithTheirPlaces) {
     const DesignReading r = read_design_text(
         "d.toml", "[design]\nreplications = -1\nseed = 1.5\n[factors]\nmodel = [\"4PL\"]\n");
     EXPECT_EQ(r.faults.size(), 3u);
+}
+
+// A bank of true items: its rows are every replication's items (without
+// an a column a = 1, without c, c = 0), its length the test's; its values
+// enter the fingerprint; and what keeps a bank from serving is refused
+// with its place.
+TEST(Design, BankOfTrueItems) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("torvex_bank_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    write("bank.csv", "item,a,b\nq1,0.8,-1.5\nq2,1.2,-0.5\nq3,1.0,0.25\nq4,1.5,1\nq5,0.9,2\n");
+    write("shifted.csv", "item,a,b\nq1,0.8,-1.5\nq2,1.2,-0.5\nq3,1.0,0.25\nq4,1.5,1\nq5,0.9,2.5\n");
+    write("rasch.txt", "b\n-1\n0\n0.5\n1\n");
+    write("no_b.csv", "a\n1\n1\n1\n1\n");
+    write("bad_a.csv", "a,b\n1,0\n-0.5,1\n1,2\n1,3\n");
+    auto design = [&](const std::string& name, const std::string& bank, const std::string& factors) {
+        return read_design(write(name, "[design]\nreplications = 2\nseed = 3\nbank = \"" + bank +
+                                           "\"\n[factors]\n" + factors));
+    };
+    const DesignReading r = design("d.toml", "bank.csv", "dif_size = 0.5\n");
+    ASSERT_TRUE(r.faults.empty()) << r.faults.front().text();
+    ASSERT_EQ(r.design.conditions.size(), 1u);
+    const Condition& c = r.design.conditions[0];
+    EXPECT_EQ(c.items, 5);
+    const simulation::ReplicationPlan plan = plan_of(r.design, c, 1);
+    ASSERT_TRUE(plan.truth.has_value());
+    EXPECT_EQ(plan.truth->a, (std::vector<double>{0.8f, 1.2f, 1.0f, 1.5f, 0.9f}));
+    EXPECT_EQ(plan.truth->b, (std::vector<double>{-1.5, -0.5, 0.25, 1.0, 2.0}));
+    EXPECT_EQ(plan.truth->c, std::vector<double>(5, 0.0));
+    const DesignReading rasch = design("r.toml", "rasch.txt", "model = \"1PL\"\n");
+    ASSERT_TRUE(rasch.faults.empty()) << rasch.faults.front().text();
+    EXPECT_EQ(rasch.design.bank_a, std::vector<double>(4, 1.0));
+    // Another bank's values, another design; the same values, the same.
+    EXPECT_NE(fingerprint(design("s.toml", "shifted.csv", "dif_size = 0.5\n").design), fingerprint(r.design));
+    EXPECT_EQ(fingerprint(design("t.toml", "bank.csv", "dif_size = 0.5\nitems = 5\n").design),
+              fingerprint(r.design));
+    const DesignReading drawn = read_design_text(
+        "u.toml", "[design]\nreplications = 2\nseed = 3\n[factors]\nitems = 5\ndif_size = 0.5\n");
+    EXPECT_NE(fingerprint(drawn.design), fingerprint(r.design));
+    EXPECT_FALSE(plan_of(drawn.design, drawn.design.conditions[0], 1).truth.has_value());
+    const std::pair<std::string, std::string> refused[] = {
+        {design("e1.toml", "bank.csv", "items = 6\n").faults.at(0).text(), "the bank holds 5 items"},
+        {design("e2.toml", "bank.csv", "model = \"1PL\"\n").faults.at(0).text(), "every a of the bank to be 1"},
+        {design("e3.toml", "no_b.csv", "").faults.at(0).text(), "has no b column"},
+        {design("e4.toml", "bad_a.csv", "").faults.at(0).text(), "bad_a.csv:3: design.bank: item 2: a = -0.5"},
+        {design("e5.toml", "none.csv", "").faults.at(0).text(), "none.csv"},
+    };
+    for (const auto& [text, part] : refused) EXPECT_NE(text.find(part), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
 }
 
 // docs/simulation.md names every key of the design table.
