@@ -7,9 +7,10 @@
 # 1,000 draws too); then how the time grows
 # with each factor, from a smaller base study (1 condition x 40
 # replications x 1,000 persons per group x 30 items), each factor halved
-# and doubled alone (the conditions: 4); and the share of the
+# and doubled alone (the conditions: 4); and the shares of the
 # likelihood-ratio test (the target study, the base and its 60 items
-# without it).
+# without it) and of the replication tests (the target study without
+# them).
 #
 #   bash bench/simulation_speed.sh [TORVEX [WORK [THREADS]]]
 #
@@ -58,6 +59,7 @@ EOF
 
 every='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr", "replication-esa", "replication-h", "replication-ncdif"'
 no_lr='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "replication-esa", "replication-h", "replication-ncdif"'
+no_replication='"lord", "lord-linked", "esa", "esa-linked", "h", "h-linked", "lr"'
 
 base_cpu=
 # run NAME CONDITIONS REPLICATIONS PERSONS ITEMS TESTS-LABEL
@@ -88,6 +90,8 @@ if [ -z "${SCALING_ONLY:-}" ]; then
     run target 4 "$target" 2000 30 "every"
     design target_no_lr "$target" 2000 30 "0.0, 0.5" "0.0, -0.5" "$no_lr"
     run target_no_lr 4 "$target" 2000 30 "all but LR"
+    design target_no_replication "$target" 2000 30 "0.0, 0.5" "0.0, -0.5" "$no_replication"
+    run target_no_replication 4 "$target" 2000 30 "all but replication"
 fi
 if [ -z "${TARGET_ONLY:-}" ]; then
     design base 40 1000 30 "0.5" "0.0" "$every"

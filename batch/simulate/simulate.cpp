@@ -204,11 +204,14 @@ int run_design(const SimulateOptions& o, std::ostream& out, std::ostream& err) {
         std::size_t n = std::min(block, todo.size() - first);
         if (stop_after > 0) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, stop_after - made));
         std::vector<PairRecord> records(n);
-        parallel::for_each(n, 1, [&](std::size_t k) {
-            const std::uint64_t p = todo[first + k];
-            records[k] = run_pair(design, static_cast<std::uint32_t>(p / design.replications),
-                                  static_cast<std::uint32_t>(p % design.replications));
-        });
+        parallel::for_each(
+            n, 1,
+            [&](std::size_t k) {
+                const std::uint64_t p = todo[first + k];
+                records[k] = run_pair(design, static_cast<std::uint32_t>(p / design.replications),
+                                      static_cast<std::uint32_t>(p % design.replications));
+            },
+            0, parallel::Start::AtOnce);
         for (std::size_t k = 0; k < n; ++k) done[todo[first + k]] = std::move(records[k]);
         first += n;
         made += n;

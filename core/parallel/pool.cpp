@@ -75,17 +75,21 @@ constexpr std::chrono::microseconds ALONE{50};
 class Pool {
 public:
     // Runs `loop` on the calling thread and up to `helpers` workers.
-    void run(const std::shared_ptr<Loop>& loop, int helpers) {
+    void run(const std::shared_ptr<Loop>& loop, int helpers, Start when) {
         const auto start = std::chrono::steady_clock::now();
         bool open = false;
-        take_chunks(*loop, [&] {
-            if (loop->next.load(std::memory_order_relaxed) >= loop->chunks) return false;
-            if (std::chrono::steady_clock::now() - start < ALONE) return true;
+        auto open_loop = [&] {
             const std::lock_guard<std::mutex> hold(lock_);
             loop->width = loop->helpers = helpers;
             open_.push_back(loop);
             wake_one(helpers);
             open = true;
+        };
+        if (when == Start::AtOnce) open_loop();
+        take_chunks(*loop, [&] {
+            if (open || loop->next.load(std::memory_order_relaxed) >= loop->chunks) return false;
+            if (std::chrono::steady_clock::now() - start < ALONE) return true;
+            open_loop();
             return false;
         });
         if (open) {
@@ -200,7 +204,7 @@ bool inside_loop() { return in_chunk; }
 
 int workers() { return pool().workers(); }
 
-void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* context, int most) {
+void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* context, int most, Start start) {
     if (count == 0) return;
     chunk = std::max<std::size_t>(1, chunk);
     const std::size_t chunks = (count + chunk - 1) / chunk;
@@ -220,7 +224,7 @@ void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* cont
     loop->chunk = chunk;
     loop->chunks = chunks;
     const int helpers = static_cast<int>(std::min<std::size_t>(chunks, static_cast<std::size_t>(width))) - 1;
-    pool().run(loop, helpers);
+    pool().run(loop, helpers, start);
     // Taken out of the loop, which a worker woken too late may still hold.
     if (std::exception_ptr fault = std::move(loop->fault)) std::rethrow_exception(fault);
 }

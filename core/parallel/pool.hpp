@@ -7,7 +7,10 @@
 // process holds delays the loop by at most the chunk in hand there; the
 // call returns once every chunk is done, without waiting for a worker that
 // never got one.  The caller works alone for the first 50 microseconds
-// (after the chunk then in hand): a shorter loop wakes no worker.  Workers wait for work blocked, never spinning, and are
+// (after the chunk then in hand): a shorter loop wakes no worker.  A loop
+// whose chunks are known to be long (a simulation's replications) asks
+// for Start::AtOnce: its workers are woken before the caller takes its
+// first chunk, not after it.  Workers wait for work blocked, never spinning, and are
 // started when a loop first needs them: the process has at most as many as
 // its widest loop asked for, whoever called (the batch steps, the
 // dialogue's items, replication, linking, the readers, the R package from
@@ -47,30 +50,36 @@ int workers();
 
 using ChunkBody = void (*)(void* context, std::size_t begin, std::size_t end);
 
+// When a loop's caller wakes the workers: after its first 50 microseconds
+// (Alone), or at once (AtOnce: long chunks).
+enum class Start { Alone, AtOnce };
+
 // `most` > 0 bounds this loop's threads below threads(); 1 runs it on the
 // calling thread.
 void for_chunks(std::size_t count, std::size_t chunk, ChunkBody body, void* context,
-                int most = 0);
+                int most = 0, Start start = Start::Alone);
 
 template <class Body>
-void for_chunks(std::size_t count, std::size_t chunk, Body&& body, int most = 0) {
+void for_chunks(std::size_t count, std::size_t chunk, Body&& body, int most = 0,
+                Start start = Start::Alone) {
     for_chunks(
         count, chunk,
         [](void* context, std::size_t begin, std::size_t end) {
             (*static_cast<Body*>(context))(begin, end);
         },
-        static_cast<void*>(&body), most);
+        static_cast<void*>(&body), most, start);
 }
 
 // body(i) for every i in 0..count-1, in chunks of `chunk`.
 template <class Body>
-void for_each(std::size_t count, std::size_t chunk, Body&& body, int most = 0) {
+void for_each(std::size_t count, std::size_t chunk, Body&& body, int most = 0,
+              Start start = Start::Alone) {
     for_chunks(
         count, chunk,
         [&body](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) body(i);
         },
-        most);
+        most, start);
 }
 
 // body(i) for every i in first..last-1, in chunks of `chunk` from `first`.
