@@ -10,21 +10,9 @@ mixed_example <- function() {
   list(cli = cli, folder = file.path(source, "examples", "mixed"))
 }
 
-test_that("a mixed-format test gives the command line's item table", {
-  e <- mixed_example()
-  copy <- tempfile("mixed")
-  dir.create(copy)
-  file.copy(list.files(e$folder, full.names = TRUE), copy)
-  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
-  cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE,
-                        stringsAsFactors = FALSE)
-  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
-                                  stringsAsFactors = FALSE)
-  ours <- torvex_dif(read("reference"), read("focal"), model = 3, fixed_c = TRUE,
-                     metric = "logistic", matrices = TRUE, method = "stocking-lord",
-                     adjust = "holm")
+# Every column of torvex_dif()'s frame as the command line's CSV gives it,
+# numbers in single precision.
+expect_cli_items <- function(ours, cli_items) {
   expect_identical(names(ours), names(cli_items))
   for (name in names(cli_items)) {
     mine <- ours[[name]]
@@ -42,6 +30,24 @@ test_that("a mixed-format test gives the command line's item table", {
     }
     expect_identical(mine, cli, label = name)
   }
+}
+
+test_that("a mixed-format test gives the command line's item table", {
+  e <- mixed_example()
+  copy <- tempfile("mixed")
+  dir.create(copy)
+  file.copy(list.files(e$folder, full.names = TRUE), copy)
+  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
+                    stdout = TRUE, stderr = TRUE)
+  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  ours <- torvex_dif(read("reference"), read("focal"), model = 3, fixed_c = TRUE,
+                     metric = "logistic", matrices = TRUE, method = "stocking-lord",
+                     adjust = "holm")
+  expect_cli_items(ours, cli_items)
   expect_identical(as.character(ours$model[21:30]), rep(c("GRM", "GPCM"), each = 5))
   expect_identical(as.character(ours$status_h[21]), "not_for_model")
 })
@@ -64,4 +70,31 @@ test_that("a graded item of two categories is the two-parameter item", {
   expect_error(torvex_dif(graded(c(1.2, -0.8, 1.5), r$b), graded(f$a, f$b), model = 2,
                           metric = "logistic", matrices = TRUE, A = 1, K = 0),
                "reference item 2 \\(\"Q2\"\\): a is -0.8; a slope must be above 0")
+})
+
+# The full-matrix variant (job_full.toml): vcov matrices named a.M01,
+# b.M01, a.G01, b1.G01, ... over both kinds of item give the command line's
+# item table, the standard errors of A and K from the whole matrices.
+test_that("vcov matrices over a mixed-format test give the command line's item table", {
+  e <- mixed_example()
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  vcov <- function(name) as.matrix(read.csv(file.path(e$folder, paste0(name, "_vcov.csv")),
+                                            row.names = 1, check.names = FALSE))
+  ours <- torvex_dif(read("reference_estimates"), read("focal_estimates"), model = 3,
+                     fixed_c = TRUE, metric = "logistic", method = "stocking-lord",
+                     adjust = "holm", reference_vcov = vcov("reference"),
+                     focal_vcov = vcov("focal"))
+  cli_items <- read.csv(file.path(e$folder, "expected", "items_full.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  expect_cli_items(ours, cli_items)
+  expect_identical(attr(ours, "linking")$standard_errors$from, "full matrices")
+  # A step the item does not have is refused with its name.
+  v <- vcov("reference")
+  names <- sub("^b3\\.G01$", "b4.G01", rownames(v))
+  dimnames(v) <- list(names, names)
+  expect_error(torvex_dif(read("reference_estimates"), read("focal_estimates"), model = 3,
+                          fixed_c = TRUE, metric = "logistic", method = "stocking-lord",
+                          reference_vcov = v, focal_vcov = vcov("focal")),
+               "no \"b4\"")
 })
