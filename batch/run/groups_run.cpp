@@ -9,6 +9,7 @@
 #include "adjust/adjust.hpp"
 #include "run/calibration_line.hpp"
 #include "run/concurrent.hpp"
+#include "run/joint_tests.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -417,6 +418,7 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
                 computed->pairs[k].likelihood_ratio = calibrations->likelihood_ratio[k];
                 mark_constrained_anchors(computed->pairs[k]);
             }
+            mark_constrained_joint(job, *computed);
             if (!calibrations->likelihood_ratio.empty() && job.adjust_over_groups)
                 fill_p_families_across(computed->pairs);
         }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "adjust/adjust.hpp"
 #include "joint/wald.hpp"
@@ -32,6 +33,14 @@ outcome::PFamily family_of(const std::vector<outcome::JointItem>& items,
         computed[i] = (items[i].*test).status == Status::Computed;
     }
     return adjust::family(raw, computed, l.adjust, l.alpha);
+}
+
+// The joint tests' p-value families over the items.
+void fill_joint_families(const job::Job& job, outcome::GroupsOutcome& g) {
+    g.wald = family_of(g.joint, &outcome::JointItem::wald, job.linking);
+    g.wald_linked = family_of(g.joint, &outcome::JointItem::wald_linked, job.linking);
+    g.area = family_of(g.joint, &outcome::JointItem::area, job.linking);
+    g.area_linked = family_of(g.joint, &outcome::JointItem::area_linked, job.linking);
 }
 
 }  // namespace
@@ -137,10 +146,26 @@ void joint_tests(const job::Job& job, const std::vector<PairReading>& pairs,
             }
         });
     }
-    g.wald = family_of(g.joint, &outcome::JointItem::wald, job.linking);
-    g.wald_linked = family_of(g.joint, &outcome::JointItem::wald_linked, job.linking);
-    g.area = family_of(g.joint, &outcome::JointItem::area, job.linking);
-    g.area_linked = family_of(g.joint, &outcome::JointItem::area_linked, job.linking);
+    fill_joint_families(job, g);
+}
+
+void mark_constrained_joint(const job::Job& job, outcome::GroupsOutcome& g) {
+    std::vector<std::set<int>> shared(g.pairs.size());
+    for (std::size_t k = 0; k < g.pairs.size(); ++k) {
+        if (!g.pairs[k].likelihood_ratio) return;
+        shared[k].insert(g.pairs[k].likelihood_ratio->shared.begin(),
+                         g.pairs[k].likelihood_ratio->shared.end());
+    }
+    for (outcome::JointItem& item : g.joint) {
+        bool anchor = item.groups > 0;
+        for (std::size_t k = 0; k < g.pairs.size() && anchor; ++k)
+            anchor = item.items[k] == 0 || shared[k].count(item.items[k]) > 0;
+        if (!anchor) continue;
+        for (outcome::JointResult* test : {&item.wald, &item.wald_linked, &item.area, &item.area_linked})
+            if (test->status == Status::Computed || test->status == Status::NotANumber)
+                test->status = Status::ConstrainedEqual;
+    }
+    fill_joint_families(job, g);
 }
 
 }  // namespace torvex::batch

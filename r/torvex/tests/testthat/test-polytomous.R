@@ -10,36 +10,9 @@ mixed_example <- function() {
   list(cli = cli, folder = file.path(source, "examples", "mixed"))
 }
 
-# Every column of torvex_dif()'s frame as the command line's CSV gives it,
-# numbers in single precision.
-expect_cli_items <- function(ours, cli_items) {
-  expect_identical(names(ours), names(cli_items))
-  for (name in names(cli_items)) {
-    mine <- ours[[name]]
-    cli <- cli_items[[name]]
-    if (is.character(mine) || is.factor(mine) || is.character(cli)) {
-      mine <- as.character(mine)
-      cli <- as.character(cli)
-      cli[cli == ""] <- NA
-      mine[!is.na(mine) & mine == ""] <- NA
-    } else if (is.logical(mine)) {
-      cli <- as.logical(cli)
-    } else {
-      mine <- single(mine)
-      cli <- single(cli)
-    }
-    expect_identical(mine, cli, label = name)
-  }
-}
-
 test_that("a mixed-format test gives the command line's item table", {
   e <- mixed_example()
-  copy <- tempfile("mixed")
-  dir.create(copy)
-  file.copy(list.files(e$folder, full.names = TRUE), copy)
-  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  copy <- run_cli_on_copy(e$cli, e$folder, "job.toml")
   cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE,
                         stringsAsFactors = FALSE)
   read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
@@ -47,7 +20,7 @@ test_that("a mixed-format test gives the command line's item table", {
   ours <- torvex_dif(read("reference"), read("focal"), model = 3, fixed_c = TRUE,
                      metric = "logistic", matrices = TRUE, method = "stocking-lord",
                      adjust = "holm")
-  expect_cli_items(ours, cli_items)
+  expect_same_cells(ours, cli_items, "mixed")
   expect_identical(as.character(ours$model[21:30]), rep(c("GRM", "GPCM"), each = 5))
   expect_identical(as.character(ours$status_h[21]), "not_for_model")
 })
@@ -87,7 +60,7 @@ test_that("vcov matrices over a mixed-format test give the command line's item t
                      focal_vcov = vcov("focal"))
   cli_items <- read.csv(file.path(e$folder, "expected", "items_full.csv"), check.names = FALSE,
                         stringsAsFactors = FALSE)
-  expect_cli_items(ours, cli_items)
+  expect_same_cells(ours, cli_items, "mixed, full matrices")
   expect_identical(attr(ours, "linking")$standard_errors$from, "full matrices")
   # A step the item does not have is refused with its name.
   v <- vcov("reference")
