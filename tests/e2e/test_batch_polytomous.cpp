@@ -407,7 +407,7 @@ TEST(BatchPolytomous, JointDrawsOfBlockDiagonalFilesReplicateAsTheColumns) {
         dir.put(group + "_columns.csv", with_columns(g));
         dir.put(group + "_vcov.csv", vcov_file(small_blocks(g)));
     }
-    const std::string replication = "[replication]\ndraws = 150\nseed = 7\nrelink = true\n";
+    const std::string replication = "[replication]\ndraws = 150\nseed = 3\nrelink = true\n";
     dir.put("files.toml", small_job(true, replication));
     dir.put("columns.toml", small_job(false, replication));
     const RunResult columns = run_torvex_with(dir.path(), {"run", "columns.toml"});
@@ -426,6 +426,76 @@ TEST(BatchPolytomous, JointDrawsOfBlockDiagonalFilesReplicateAsTheColumns) {
     EXPECT_EQ(joint["items"][2]["replication"].dump(), own["items"][2]["replication"].dump());
     EXPECT_EQ(joint["items"][2]["replication"]["ncdif"]["status"], "computed");
     EXPECT_EQ(joint["items"][2]["replication"]["ncdif"]["draws"], 150);
+}
+
+// Relinked replication with the groups drawn jointly: a graded item X1
+// that is no anchor and has almost no sampling error varies from draw to
+// draw only by the draw's relinked A and K, so the spread of its
+// replicated signed area (the 95 % cutoff of |ESA| over 1.96) is the
+// linking error's.  With a covariance shared by every anchor's b in the
+// reference group (0.0039, as an error of the group's origin), that spread
+// is the delta method's over the full matrices (the run's linking-aware
+// variance of X1's signed area), and not the blocks' alone.
+TEST(BatchPolytomous, RelinkedJointDrawsCarryTheCrossItemCovariances) {
+    constexpr std::size_t N = 13;
+    const auto matrix = [](int g, double shared) {
+        const std::vector<double> blocks = small_blocks(g);
+        std::vector<double> m(N * N, 0.0);
+        for (std::size_t i = 0; i < 10; ++i)
+            for (std::size_t j = 0; j < 10; ++j) m[i * N + j] = blocks[i * 10 + j];
+        for (std::size_t i = 10; i < N; ++i) m[i * N + i] = 1e-8;
+        for (std::size_t i : {1u, 3u, 5u, 6u, 8u, 9u})
+            for (std::size_t j : {1u, 3u, 5u, 6u, 8u, 9u}) m[i * N + j] += shared;
+        return m;
+    };
+    const auto file = [](const std::vector<double>& m) {
+        std::vector<std::string> names(SMALL_NAMES, SMALL_NAMES + 10);
+        names.insert(names.end(), {"a.X1", "b1.X1", "b2.X1"});
+        std::string text = "\"\"";
+        for (const std::string& name : names) text += ",\"" + name + "\"";
+        text += "\n";
+        for (std::size_t i = 0; i < N; ++i) {
+            text += "\"" + names[i] + "\"";
+            for (std::size_t j = 0; j < N; ++j) {
+                text += ',';
+                text += exact(m[i * N + j]);
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    const char* const x1[2] = {"X1,GRM,1,NA,-0.5,0.5\n", "X1,GRM,1.125,NA,-0.625,0.25\n"};
+    const std::string extra =
+        "anchors = [\"M1\", \"M2\", \"G1\", \"P1\"]\n"
+        "[replication]\ndraws = 1000\nseed = 3\nrelink = true\n";
+    // The spread of X1's replicated signed area and its linking-aware
+    // standard error, with the reference group's shared covariance or
+    // without it.
+    const auto run = [&](double shared) {
+        ScratchDir dir;
+        for (int g = 0; g < 2; ++g) {
+            const std::string group = g == 0 ? "reference" : "focal";
+            dir.put(group + "_estimates.csv", std::string(SMALL_TABLES[g]) + x1[g]);
+            dir.put(group + "_vcov.csv", file(matrix(g, g == 0 ? shared : 0.0)));
+        }
+        dir.put("job.toml", small_job(true, extra));
+        const RunResult result = run_torvex_with(dir.path(), {"run", "job.toml"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const nlohmann::json j = nlohmann::json::parse(dir.read("run.json"));
+        const nlohmann::json& item = j["items"][4];
+        EXPECT_EQ(item["label"], "X1");
+        EXPECT_EQ(item["replication"]["esa"]["draws"], 1000);
+        return std::pair{item["replication"]["esa"]["cutoff"].get<double>() / 1.959964,
+                         std::sqrt(item["esa_linked"]["variance"].get<double>())};
+    };
+    const auto [spread_full, se_full] = run(1.0 / 256);
+    const auto [spread_blocks, se_blocks] = run(0.0);
+    // (Within 10 %: the cutoff of 1,000 draws has a sampling error of
+    // about 3 %; the relinking drawn from each anchor's own block instead
+    // gives a spread 17 % below the full matrices' error.)
+    EXPECT_NEAR(spread_full, se_full, 0.1 * se_full);
+    EXPECT_NEAR(spread_blocks, se_blocks, 0.1 * se_blocks);
+    EXPECT_GT(se_full, 1.3 * se_blocks);
 }
 
 }  // namespace
