@@ -180,6 +180,7 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
     job::Job pair = job;
     pair.focals.clear();
     pair.focal = job.focals[group].file;
+    pair.focal_name = job.focals[group].name;
     pair.outputs = job::Outputs{};
     const std::string prefix = "focal[" + std::to_string(group + 1) + "]";
     for (const auto& [key, place] : job.places) {
