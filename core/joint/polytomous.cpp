@@ -92,17 +92,13 @@ JointTest wald(const PolytomousSettings& settings, const PolytomousJointReferenc
     if (G == 0) return no_test(Status::MissingInput, 0);
     if (const Status s = usable(settings, reference, groups); s != Status::Computed)
         return no_test(s, df);
-    std::vector<Contrast> contrasts;
-    for (const PolytomousJointGroup& g : groups) contrasts.push_back(contrast(reference, g, constants));
-
     if (G == 1) {
-        // One contrast: the pair's Lord's chi-square, by its kernel.
-        PolytomousChiSquare chi;
-        if (constants) {
-            chi = polytomous_lord_chi_square(settings, contrasts[0].pair, groups[0].linking);
-        } else {
-            chi = polytomous_lord_chi_square(settings, contrasts[0].pair);
-        }
+        // One contrast: the pair's Lord's chi-square, by its kernel (which
+        // adds the linking term itself).
+        const Contrast plain = contrast(reference, groups[0], nullptr);
+        const PolytomousChiSquare chi =
+            constants ? polytomous_lord_chi_square(settings, plain.pair, groups[0].linking)
+                      : polytomous_lord_chi_square(settings, plain.pair);
         JointTest out;
         out.statistic = to_single(chi.chi_square);
         out.p_value = chi.p;
@@ -112,6 +108,8 @@ JointTest wald(const PolytomousSettings& settings, const PolytomousJointReferenc
         return out;
     }
 
+    std::vector<Contrast> contrasts;
+    for (const PolytomousJointGroup& g : groups) contrasts.push_back(contrast(reference, g, constants));
     const auto n = static_cast<std::size_t>(p);
     Stacked s(G * n);
     for (std::size_t g = 0; g < G; ++g) {
