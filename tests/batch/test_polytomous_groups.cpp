@@ -283,6 +283,40 @@ TEST(PolytomousGroups, TwoCategoryItemsInThreeGroupsAreTwoParameterItems) {
     }
 }
 
+// A focal group that lacks the items of most categories: the long CSV's
+// rows all have the header's cells, each item's b_k where it has them.
+TEST(PolytomousGroups, EveryGroupWritesTheTestsStepColumns) {
+    const std::vector<Item> items = bank(true, nullptr);
+    std::vector<Item> fewer;
+    for (const Item& it : items)
+        if (std::string(it.model) != "GRM") fewer.push_back(it);
+    const Frame reference = frame("reference", items, scale(0));
+    Scale s1 = scale(1);
+    s1.shift.resize(fewer.size());
+    s1.slope.resize(fewer.size());
+    const Frame one = frame("one", fewer, s1);
+    const Frame two = frame("two", items, scale(2));
+    std::vector<std::string> settings = NAMED;
+    settings.push_back("match=common");
+    const ComputedGroups run = compute_frame_groups(
+        settings, reference, nullptr, {{"one", &one, nullptr}, {"two", &two, nullptr}});
+    ASSERT_TRUE(run.outcome) << run.faults.front().text();
+    EXPECT_EQ(run.outcome->joint[8].groups, 1);  // X1, in "two" alone
+    EXPECT_EQ(run.outcome->joint[8].wald.df, 4);
+    EXPECT_EQ(run.outcome->joint[11].wald.df, 6);
+    std::ostringstream text;
+    csv::write_groups_csv(*run.outcome, text);
+    std::istringstream lines(text.str());
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_NE(header.find(",reference_b3,"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows)
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ','))
+            << line;
+    EXPECT_EQ(rows, 11u + 14u);
+}
+
 TEST(PolytomousGroups, ACategoryCountDifferingInOneFocalGroupIsRefusedNamingIt) {
     const std::vector<Item> items = bank(true, nullptr);
     const Frame reference = frame("reference", items, scale(0));
