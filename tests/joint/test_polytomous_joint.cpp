@@ -1,5 +1,6 @@
-// The joint tests of a polytomous item over several focal groups against
-// an independent computation: every group's parameter vector and every
+// The covariance of several groups' constants over mixed-format anchors,
+// and the joint tests of a polytomous item over several focal groups,
+// against an independent computation: every group's parameter vector and every
 // group's constants as linear functions of independent sources (the
 // reference's, each focal group's, and one all groups' constants share),
 // their whole covariance, the contrasts' Jacobian over them written out
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "joint/polytomous.hpp"
-#include "numeric/tail.hpp"
+#include "linking/joint_linking.hpp"
 
 namespace torvex {
 namespace {
@@ -246,6 +247,85 @@ TEST(PolytomousJoint, Statuses) {
     same[1].group = 1;
     for (PolytomousJointGroup& g : same) g.covariance = zero;
     EXPECT_EQ(polytomous_joint_wald(settings, in.reference, same).status, Status::BadDeterminant);
+}
+
+// Over mixed anchors the constants' covariance is J S J' over every
+// group's estimates: three dichotomous items and three polytomous ones of
+// 3, 4 and 2 parameters, each group linked over its own four of them.
+TEST(JointMixedLinking, IsTheDeltaMethodOverEveryGroup) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const std::vector<int> width{3, 3, 3, 3, 4, 2};  // entries of items 1..6
+    std::vector<std::size_t> offset{0};
+    for (int w : width) offset.push_back(offset.back() + static_cast<std::size_t>(w));
+    const std::size_t per_group = offset.back(), G = 3;
+    // Each group's own blocks (the reference's at g = 0), positive definite.
+    auto blocks = [&] {
+        linking::MixedGroupCovariance c;
+        for (int w : width) {
+            MatrixXd L = MatrixXd::Zero(w, w);
+            for (Index i = 0; i < w; ++i)
+                for (Index j = 0; j <= i; ++j) L(i, j) = i == j ? 0.1 + 0.05 * (u(rng) + 1.0) : 0.04 * u(rng);
+            c.blocks.push_back(by_rows(L * L.transpose()));
+        }
+        return c;
+    };
+    std::vector<linking::MixedGroupCovariance> covariance;
+    for (std::size_t g = 0; g <= G; ++g) covariance.push_back(blocks());
+    const std::vector<std::vector<int>> anchors{{1, 2, 4, 5}, {2, 3, 5, 6}, {1, 3, 4, 6}};
+    std::vector<linking::MixedFocalLinking> focal(G);
+    for (std::size_t g = 0; g < G; ++g) {
+        linking::MixedFocalLinking& f = focal[g];
+        for (int a : anchors[g]) {
+            if (width[static_cast<std::size_t>(a - 1)] == 3 && a <= 3) {
+                ++f.layout.dichotomous;
+            } else {
+                f.layout.start.push_back(f.layout.group_width);
+                f.layout.width.push_back(width[static_cast<std::size_t>(a - 1)]);
+                f.layout.group_width += static_cast<std::size_t>(width[static_cast<std::size_t>(a - 1)]);
+            }
+        }
+        f.reference_items = f.focal_items = anchors[g];
+        for (std::size_t e = 0; e < f.layout.count(); ++e) {
+            f.jacobian.dA.push_back(u(rng));
+            f.jacobian.dK.push_back(u(rng));
+        }
+        f.covariance = &covariance[g + 1];
+    }
+    const linking::JointMixedLinking joint = linking::joint_linking(focal, covariance[0]);
+
+    // The whole vector: the reference's entries item by item, then each group's.
+    const std::size_t dim = per_group * (G + 1);
+    MatrixXd sigma = MatrixXd::Zero(at(dim), at(dim)), J = MatrixXd::Zero(at(2 * G), at(dim));
+    for (std::size_t g = 0; g <= G; ++g)
+        for (std::size_t i = 0; i < width.size(); ++i) {
+            const auto w = static_cast<std::size_t>(width[i]);
+            for (std::size_t p = 0; p < w; ++p)
+                for (std::size_t q = 0; q < w; ++q)
+                    sigma(at(per_group * g + offset[i] + p), at(per_group * g + offset[i] + q)) =
+                        covariance[g].blocks[i][p * w + q];
+        }
+    for (std::size_t g = 0; g < G; ++g) {
+        const linking::MixedFocalLinking& f = focal[g];
+        for (std::size_t k = 0; k < anchors[g].size(); ++k) {
+            const auto item = static_cast<std::size_t>(anchors[g][k] - 1);
+            for (int q = 0; q < f.layout.entries(k); ++q) {
+                const std::size_t r = f.layout.index(linking::Group::Reference, k, q);
+                const std::size_t c = f.layout.index(linking::Group::Focal, k, q);
+                const std::size_t column = offset[item] + static_cast<std::size_t>(q);
+                J(at(2 * g), at(column)) += f.jacobian.dA[r];
+                J(at(2 * g + 1), at(column)) += f.jacobian.dK[r];
+                J(at(2 * g), at(per_group * (g + 1) + column)) += f.jacobian.dA[c];
+                J(at(2 * g + 1), at(per_group * (g + 1) + column)) += f.jacobian.dK[c];
+            }
+        }
+    }
+    const MatrixXd C = J * sigma * J.transpose();
+    const double scale = C.cwiseAbs().maxCoeff();
+    for (std::size_t a = 0; a < 2 * G; ++a)
+        for (std::size_t b = 0; b < 2 * G; ++b)
+            EXPECT_NEAR(joint.constants[a * 2 * G + b], C(at(a), at(b)), 1e-12 * scale);
+    EXPECT_GT(std::fabs(C(0, 2)), 1e-3 * scale);  // a cross block that is not zero
 }
 
 }  // namespace
