@@ -180,6 +180,7 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
     job::Job pair = job;
     pair.focals.clear();
     pair.focal = job.focals[group].file;
+    pair.focal_name = job.focals[group].name;
     pair.outputs = job::Outputs{};
     const std::string prefix = "focal[" + std::to_string(group + 1) + "]";
     for (const auto& [key, place] : job.places) {
@@ -293,6 +294,13 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         }
     }
     if (job.adjust_over_groups) fill_p_families_across(g.pairs);
+    // The long CSV's b1..bm columns are the test's over every group: a
+    // group that lacks the items of most categories is written to as many.
+    int most_steps = 0;
+    for (const outcome::Outcome& o : g.pairs)
+        if (o.polytomous) most_steps = std::max(most_steps, o.polytomous->most_steps);
+    for (outcome::Outcome& o : g.pairs)
+        if (o.polytomous) o.polytomous->most_steps = most_steps;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const GroupsReading& r = pairs[k].reading;
         if (!r.reference_only.empty() || !r.focal_only.empty())

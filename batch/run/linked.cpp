@@ -46,6 +46,18 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
     return c;
 }
 
+PolytomousLinking LinkedError::polytomous_item(std::size_t i, const Equating& equating) const {
+    const double A = static_cast<double>(equating.A), K = static_cast<double>(equating.K);
+    if (mixed) return mixed->polytomous_item(i, A, K);
+    PolytomousLinking linking;
+    linking.A = A;
+    linking.K = K;
+    linking.var_A = error->se_A * error->se_A;
+    linking.var_K = error->se_K * error->se_K;
+    linking.cov_AK = error->cov_AK;
+    return linking;
+}
+
 bool has_polytomous_anchor(const Groups& groups, std::span<const int> anchors) {
     for (int number : anchors)
         if (groups.polytomous(static_cast<std::size_t>(number - 1))) return true;
@@ -72,8 +84,6 @@ MixedAnchorItems mixed_anchors(const RunSettings& run, const Groups& groups,
     return out;
 }
 
-namespace {
-
 // A group's own blocks over every item's parameter vector: (a, b, c) of a
 // dichotomous item from its columns, (a, b_1..b_m) of a polytomous one.
 linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
@@ -96,8 +106,6 @@ linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
     return c;
 }
 
-// A group's full matrix over every item's parameter vector: the rows of a
-// dichotomous item's a, b, c and of a polytomous item's a, b_1..b_m.
 linking::MixedGroupCovariance mixed_full(const tables::CovarianceMatrix& m, const Groups& groups) {
     linking::MixedGroupCovariance c;
     c.full = m.values;
@@ -118,6 +126,8 @@ linking::MixedGroupCovariance mixed_full(const tables::CovarianceMatrix& m, cons
     }
     return c;
 }
+
+namespace {
 
 // The error of constants linked over mixed anchors (or over dichotomous
 // anchors in a test with polytomous items and full matrices), from both

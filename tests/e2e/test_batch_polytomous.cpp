@@ -1,7 +1,8 @@
 // The mixed-format example (examples/mixed: 20 3PL, 5 graded response and
 // 5 generalized partial credit items) run by the built program: its CSV as
-// checked in, the JSON's steps as arrays, the page's cards, and the
-// refusals of what a test with polytomous items does not yet have.
+// checked in, the JSON's steps as arrays, the page's cards, the same test
+// in two focal groups (groups.toml), and the refusals of what a test with
+// polytomous items does not have.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,44 @@ TEST(BatchPolytomous, MixedExampleOutputs) {
     }
 }
 
+// groups.toml: the reference and two focal groups, the first job.toml's.
+// Its CSVs as checked in; the first group's rows are job.toml's table with
+// the group's name before each; a polytomous item's joint Wald test has
+// 2 (m + 1) degrees of freedom; the JSON nests each group's run.
+TEST(BatchPolytomous, MixedExampleInTwoFocalGroups) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    const RunResult groups = run_torvex_with(dir.path(), {"run", "groups.toml", "--html", "page.html"});
+    ASSERT_EQ(groups.status, 0) << groups.err;
+    const RunResult pair = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    const std::string long_csv = read_bytes(dir.path() / "groups.csv");
+    EXPECT_EQ(long_csv, read_bytes(EXAMPLE / "expected" / "groups.csv"));
+    EXPECT_EQ(read_bytes(dir.path() / "groups_joint.csv"),
+              read_bytes(EXAMPLE / "expected" / "groups_joint.csv"));
+    const std::string two = read_bytes(dir.path() / "items.csv");
+    std::string first;
+    std::size_t at = 0;
+    for (std::size_t end = two.find('\n'); end != std::string::npos; at = end + 1, end = two.find('\n', at))
+        first += (at == 0 ? std::string("group,") : std::string("first,")) + two.substr(at, end - at + 1);
+    EXPECT_EQ(long_csv.substr(0, first.size()), first);
+
+    const nlohmann::json j = nlohmann::json::parse(read_bytes(dir.path() / "groups.json"));
+    ASSERT_EQ(j["groups"].size(), 2u);
+    EXPECT_EQ(j["groups"][1]["name"], "second");
+    EXPECT_EQ(j["groups"][1]["run"]["items"][21]["model"], "GRM");
+    const nlohmann::json& g02 = j["joint"]["items"][21];
+    EXPECT_EQ(g02["label"], "G02");
+    EXPECT_EQ(g02["wald"]["df"], 8);
+    EXPECT_EQ(g02["area"]["df"], 2);
+    EXPECT_TRUE(g02["wald_linked"]["flagged"].get<bool>());
+    EXPECT_EQ(j["joint"]["items"][26]["wald"]["df"], 6);  // P02: three categories
+    // The page: a polytomous item's card draws the expected scores.
+    const std::string page = read_bytes(dir.path() / "page.html");
+    EXPECT_NE(page.find("GRM, 4 categories: a "), std::string::npos);
+    EXPECT_NE(page.find(">expected score</text>"), std::string::npos);
+}
+
 TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {
     const struct {
         const char* option;
@@ -189,74 +228,105 @@ TEST(BatchPolytomous, FullMatrixExampleOutputs) {
     EXPECT_EQ(j["linking"]["standard_errors"]["from"], "covariance files");
 }
 
+// An example group's table given instead as its estimates
+// (GROUP_estimates.csv) and a block-diagonal covariance file
+// (GROUP_vcov.csv), each item's block as its table row gives it and no
+// covariance between items, written into `dir`.
+void write_block_diagonal(const fs::path& dir, const std::string& group) {
+    const auto rows = csv_cells(read_bytes(EXAMPLE / (group + ".csv")));
+    const std::vector<std::string>& header = rows[0];
+    const auto at = [&](const std::vector<std::string>& row, const std::string& name) {
+        return row[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
+                                            header.begin())];
+    };
+    std::string estimates = "item,model,a,b,c,b1,b2,b3\n";
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> blocks;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        const std::string label = at(row, "item");
+        for (const char* k : {"item", "model", "a", "b", "c", "b1", "b2", "b3"})
+            estimates += at(row, k) + (std::string(k) == "b3" ? "\n" : ",");
+        if (at(row, "model") == "3PL") {
+            names.insert(names.end(), {"a." + label, "b." + label});
+            blocks.push_back({at(row, "var_a"), at(row, "cov_ab"), at(row, "cov_ab"),
+                              at(row, "var_b")});
+            continue;
+        }
+        const int m = at(row, "b3") != "NA" ? 3 : 2;
+        names.push_back("a." + label);
+        std::vector<std::string> block;
+        for (int i = 0; i <= m; ++i) {
+            if (i > 0) names.push_back("b" + std::to_string(i) + "." + label);
+            for (int k = 0; k <= m; ++k) {
+                const int lo = std::min(i, k), hi = std::max(i, k);
+                const std::string name =
+                    lo == hi ? (lo == 0 ? "var_a" : "var_b" + std::to_string(lo))
+                    : lo == 0 ? "cov_ab" + std::to_string(hi)
+                              : "cov_b" + std::to_string(lo) + "b" + std::to_string(hi);
+                block.push_back(at(row, name));
+            }
+        }
+        blocks.push_back(block);
+    }
+    std::string vcov = "\"\"";
+    for (const std::string& name : names) vcov += ",\"" + name + "\"";
+    vcov += "\n";
+    std::size_t first = 0, row = 0;
+    for (const auto& block : blocks) {
+        const auto width = static_cast<std::size_t>(std::lround(std::sqrt(block.size())));
+        for (std::size_t i = 0; i < width; ++i, ++row) {
+            vcov += "\"" + names[row] + "\"";
+            for (std::size_t c = 0; c < names.size(); ++c)
+                vcov += "," + (c >= first && c < first + width
+                                   ? block[i * width + c - first]
+                                   : std::string("0"));
+            vcov += "\n";
+        }
+        first += width;
+    }
+    testing::write_bytes(dir / (group + "_estimates.csv"), estimates);
+    testing::write_bytes(dir / (group + "_vcov.csv"), vcov);
+}
+
 // The example's tables given instead as estimates with block-diagonal
-// covariance files (each item's block as its table row gives it, no
-// covariance between items): every figure of the CSV as from the tables'
-// columns.
+// covariance files: every figure of the CSV as from the tables' columns,
+// in a job of one focal group (job_full.toml) and of two (groups.toml).
 TEST(BatchPolytomous, BlockDiagonalCovarianceFilesGiveTheColumnsFigures) {
     ScratchDir dir;
     copy_inputs(EXAMPLE, dir.path());
     const RunResult columns = run_torvex_with(dir.path(), {"run", "job.toml"});
     ASSERT_EQ(columns.status, 0) << columns.err;
-    for (const std::string group : {"reference", "focal"}) {
-        const auto rows = csv_cells(read_bytes(EXAMPLE / (group + ".csv")));
-        const std::vector<std::string>& header = rows[0];
-        const auto at = [&](const std::vector<std::string>& row, const std::string& name) {
-            return row[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) -
-                                                header.begin())];
-        };
-        std::string estimates = "item,model,a,b,c,b1,b2,b3\n";
-        std::vector<std::string> names;
-        std::vector<std::vector<std::string>> blocks;
-        for (std::size_t r = 1; r < rows.size(); ++r) {
-            const auto& row = rows[r];
-            const std::string label = at(row, "item");
-            for (const char* k : {"item", "model", "a", "b", "c", "b1", "b2", "b3"})
-                estimates += at(row, k) + (std::string(k) == "b3" ? "\n" : ",");
-            if (at(row, "model") == "3PL") {
-                names.insert(names.end(), {"a." + label, "b." + label});
-                blocks.push_back({at(row, "var_a"), at(row, "cov_ab"), at(row, "cov_ab"),
-                                  at(row, "var_b")});
-                continue;
-            }
-            const int m = at(row, "b3") != "NA" ? 3 : 2;
-            names.push_back("a." + label);
-            std::vector<std::string> block;
-            for (int i = 0; i <= m; ++i) {
-                if (i > 0) names.push_back("b" + std::to_string(i) + "." + label);
-                for (int k = 0; k <= m; ++k) {
-                    const int lo = std::min(i, k), hi = std::max(i, k);
-                    const std::string name =
-                        lo == hi ? (lo == 0 ? "var_a" : "var_b" + std::to_string(lo))
-                        : lo == 0 ? "cov_ab" + std::to_string(hi)
-                                  : "cov_b" + std::to_string(lo) + "b" + std::to_string(hi);
-                    block.push_back(at(row, name));
-                }
-            }
-            blocks.push_back(block);
-        }
-        std::string vcov = "\"\"";
-        for (const std::string& name : names) vcov += ",\"" + name + "\"";
-        vcov += "\n";
-        std::size_t first = 0, row = 0;
-        for (const auto& block : blocks) {
-            const auto width = static_cast<std::size_t>(std::lround(std::sqrt(block.size())));
-            for (std::size_t i = 0; i < width; ++i, ++row) {
-                vcov += "\"" + names[row] + "\"";
-                for (std::size_t c = 0; c < names.size(); ++c)
-                    vcov += "," + (c >= first && c < first + width
-                                       ? block[i * width + c - first]
-                                       : std::string("0"));
-                vcov += "\n";
-            }
-            first += width;
-        }
-        testing::write_bytes(dir.path() / (group + "_estimates.csv"), estimates);
-        testing::write_bytes(dir.path() / (group + "_vcov.csv"), vcov);
-    }
+    for (const char* group : {"reference", "focal", "focal2"}) write_block_diagonal(dir.path(), group);
     const RunResult files = run_torvex_with(dir.path(), {"run", "job_full.toml"});
     ASSERT_EQ(files.status, 0) << files.err;
     expect_same_cells(read_bytes(dir.path() / "items_full.csv"), read_bytes(dir.path() / "items.csv"));
+
+    // Two focal groups: the pairs and the joint tests (the covariance of
+    // the groups' constants from the full matrices) as from the columns.
+    std::string groups = read_bytes(dir.path() / "groups.toml");
+    for (const std::string group : {"reference", "focal", "focal2"}) {
+        const std::string table = "file = \"" + group + ".csv\"\n";
+        const std::size_t at = groups.find(table);
+        ASSERT_NE(at, std::string::npos) << group;
+        groups.replace(at, table.size(),
+                       "file = \"" + group + "_estimates.csv\"\ncovariance = \"" + group +
+                           "_vcov.csv\"\n");
+    }
+    for (const std::string output : {"groups.csv", "groups.json"}) {
+        const std::size_t at = groups.find("\"" + output + "\"");
+        ASSERT_NE(at, std::string::npos) << output;
+        groups.replace(at + 1, output.size(), "full_" + output);
+    }
+    testing::write_bytes(dir.path() / "groups_full.toml", groups);
+    const RunResult by_columns = run_torvex_with(dir.path(), {"run", "groups.toml"});
+    ASSERT_EQ(by_columns.status, 0) << by_columns.err;
+    const RunResult by_files = run_torvex_with(dir.path(), {"run", "groups_full.toml"});
+    ASSERT_EQ(by_files.status, 0) << by_files.err;
+    expect_same_cells(read_bytes(dir.path() / "full_groups.csv"),
+                      read_bytes(dir.path() / "groups.csv"));
+    expect_same_cells(read_bytes(dir.path() / "full_groups_joint.csv"),
+                      read_bytes(dir.path() / "groups_joint.csv"));
 }
 
 // A small mixed test: two 2PL items, a graded and a partial credit item

@@ -45,6 +45,39 @@ test_that("a graded item of two categories is the two-parameter item", {
                "reference item 2 \\(\"Q2\"\\): a is -0.8; a slope must be above 0")
 })
 
+test_that("a mixed-format test in two focal groups gives the command line's long and joint tables", {
+  e <- mixed_example()
+  copy <- run_cli_on_copy(e$cli, e$folder, "groups.toml")
+  cli_items <- read.csv(file.path(copy, "groups.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  cli_joint <- read.csv(file.path(copy, "groups_joint.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  ours <- torvex_dif(read("reference"), list(first = read("focal"), second = read("focal2")),
+                     model = 3, fixed_c = TRUE, metric = "logistic", matrices = TRUE,
+                     method = "stocking-lord", adjust = "holm")
+  expect_s3_class(ours, "torvex_groups")
+  expect_same_cells(ours$items, cli_items, "mixed groups")
+  expect_same_cells(ours$joint, cli_joint, "mixed joint")
+  g02 <- ours$joint[ours$joint$label == "G02", ]
+  expect_identical(g02$wald_df, 8L)
+  expect_identical(g02$area_df, 2L)
+  # A graded item's category count differing in one focal group is refused
+  # with the item and the group.
+  second <- read("focal2")
+  second$b3[second$item == "G03"] <- NA
+  second$var_b3[second$item == "G03"] <- NA
+  second$cov_ab3[second$item == "G03"] <- NA
+  second$cov_b1b3[second$item == "G03"] <- NA
+  second$cov_b2b3[second$item == "G03"] <- NA
+  expect_error(torvex_dif(read("reference"), list(first = read("focal"), second = second),
+                          model = 3, fixed_c = TRUE, metric = "logistic", matrices = TRUE,
+                          method = "stocking-lord"),
+               "G03.*4 categories in the reference group and 3 in the focal group \"second\"",
+               class = "torvex_input_error")
+})
+
 # The full-matrix variant (job_full.toml): vcov matrices named a.M01,
 # b.M01, a.G01, b1.G01, ... over both kinds of item give the command line's
 # item table, the standard errors of A and K from the whole matrices.
