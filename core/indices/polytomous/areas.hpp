@@ -62,4 +62,14 @@ PolytomousAreas polytomous_line_areas(const PolytomousSettings& settings, const 
 PolytomousAreas polytomous_interval_areas(const PolytomousSettings& settings,
                                           const PolytomousPair& pair);
 
+// Both of the above at once, as they would give them: one search for the
+// crossings over the whole line with the interval's ends among its cuts,
+// and each piece inside the interval integrated once for both.  (An
+// interval reaching beyond the line's range is taken on its own.)
+struct PolytomousLineAndInterval {
+    PolytomousAreas line, interval;
+};
+PolytomousLineAndInterval polytomous_line_and_interval_areas(const PolytomousSettings& settings,
+                                                             const PolytomousPair& pair);
+
 }  // namespace torvex

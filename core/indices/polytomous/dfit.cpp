@@ -13,9 +13,8 @@ namespace torvex {
 
 void polytomous_differences(const PolytomousSettings& s, const AbilityPoints& points,
                             const PolytomousPair& pair, std::span<double> differences) {
-    const FamilyInfo& family = s.info();
-    for (std::size_t q = 0; q < points.size(); ++q)
-        differences[q] = -score_gap(family, s.D, pair, points.theta[q]);
+    score_gaps(s.info(), s.D, pair, points.theta, differences.first(points.size()));
+    for (std::size_t q = 0; q < points.size(); ++q) differences[q] = -differences[q];
 }
 
 DfitItem polytomous_dfit_item(const PolytomousSettings& s, const AbilityPoints& points,
