@@ -271,24 +271,36 @@ KronrodIntegral integrate_kronrod(F&& f, double lo, double hi, double relative, 
     return out;
 }
 
-// As integrate_kronrod by `rule` (KRONROD_15, _21 or _31), with
-// f(t, values) giving the integrand at all of a panel's nodes at once
-// (std::span<const double> t, std::span<double> values, Rule::points each),
-// so that it can share work between them.
+// The integrals of N integrands and of their magnitudes by `rule`
+// (KRONROD_15, _21 or _31), with f(t, values) giving the integrands at all
+// of a panel's nodes at once (std::span<const double> t and
+// std::span<std::array<double, N>> values, Rule::points each), so that it
+// can share work between them.
+template <int N, class Rule, class F>
+KronrodIntegrals<N> integrate_kronrod_points_all(const Rule& rule, F&& f, double lo, double hi,
+                                                 double relative, double absolute,
+                                                 int most_panels = KRONROD_MOST_PANELS) {
+    const auto panel = [&rule, &f](double u, double v) {
+        const auto t = kronrod_points(rule, u, v);
+        std::array<std::array<double, N>, Rule::points> values;
+        f(std::span<const double>(t), std::span<std::array<double, N>>(values));
+        return kronrod_sums<N>(rule, values, u, v);
+    };
+    return integrate_kronrod_panels<N>(panel, lo, hi, relative, absolute, most_panels);
+}
+
+// The same for one integrand, f(t, values) with std::span<double> values.
 template <class Rule, class F>
 KronrodIntegral integrate_kronrod_points(const Rule& rule, F&& f, double lo, double hi,
                                          double relative, double absolute,
                                          int most_panels = KRONROD_MOST_PANELS) {
-    const auto panel = [&rule, &f](double u, double v) {
-        const auto t = kronrod_points(rule, u, v);
+    const auto one = [&f](std::span<const double> t, std::span<std::array<double, 1>> values) {
         std::array<double, Rule::points> y;
-        f(std::span<const double>(t), std::span<double>(y));
-        std::array<std::array<double, 1>, Rule::points> values;
+        f(t, std::span<double>(y));
         for (std::size_t p = 0; p < t.size(); ++p) values[p][0] = y[p];
-        return kronrod_sums<1>(rule, values, u, v);
     };
     const KronrodIntegrals<1> r =
-        integrate_kronrod_panels<1>(panel, lo, hi, relative, absolute, most_panels);
+        integrate_kronrod_points_all<1>(rule, one, lo, hi, relative, absolute, most_panels);
     KronrodIntegral out;
     out.value = r.value[0];
     out.magnitude = r.magnitude[0];

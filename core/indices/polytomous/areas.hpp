@@ -15,7 +15,8 @@
 // interval are integrated: the points where the curves cross are bracketed
 // on a grid cut at each threshold and at multiples of 1/(D a) about it and
 // found by Brent's method; the pieces between them by adaptive Gauss-Kronrod
-// quadrature (numeric/kronrod.hpp) to 1e-10 of the unsigned area.  The
+// quadrature (numeric/kronrod.hpp, the 31-point rule, the curves at a
+// panel's nodes at once) to 1e-10 of the unsigned area.  The
 // quadrature takes the integral of |E_R - E_F| itself, so that a crossing
 // the grid missed (two within one cell) only costs panels, never digits.
 // Over the whole line the integral runs between the points beyond which
