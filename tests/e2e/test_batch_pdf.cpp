@@ -1,0 +1,132 @@
+// outputs.pdf end to end: the HTML page printed by headless Chromium; a
+// job refused by `check` and by the run, at the key's place, when the
+// chromium it names cannot be found; and a chromium that fails leaves no
+// output and no temporary file, with the output status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "run/run.hpp"
+#include "support/gfortran.hpp"
+#include "support/run_torvex.hpp"
+#include "support/scratch.hpp"
+
+namespace torvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::copy_inputs;
+using testing::read_bytes;
+using testing::run_torvex_with;
+using testing::RunResult;
+using testing::ScratchDir;
+
+const fs::path EXAMPLE = fs::path(TORVEX_SOURCE_DIR) / "examples" / "twopl_normal";
+
+// An environment variable set (or, with nullopt, unset) while the object
+// lives, and put back as it was after.
+class Setting {
+public:
+    Setting(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~Setting() {
+        if (was_)
+            ::setenv(name_, was_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// The example whose job writes its CSV and its page printed to PDF, from
+// outputs.pdf on the job's line 30 (so that its place can be checked).
+void pdf_job(const ScratchDir& work) {
+    copy_inputs(EXAMPLE, work.path());
+    std::string job = read_bytes(work.path() / "job.toml");
+    const std::string report = "report = \"report.out\"";
+    job.replace(job.find(report), report.size(), "csv = \"items.csv\"\npdf = \"page.pdf\"");
+    work.put("job.toml", job);
+    fs::create_directory(work.path() / "tmp");
+}
+
+bool have_chromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
+
+TEST(BatchPdf, PrintsTheHtmlPageThroughChromium) {
+    if (!have_chromium()) {
+        if (testing::in_ci()) FAIL() << "chromium is not installed, and TORVEX_CI is set: tools/setup.sh installs it";
+        GTEST_SKIP() << "chromium is not installed";
+    }
+    ScratchDir work;
+    pdf_job(work);
+    // Chromium's working folder goes into TMPDIR, which must be left empty.
+    const Setting tmp("TMPDIR", work.file("tmp"));
+    const Setting chromium("TORVEX_CHROMIUM", std::nullopt);
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string pdf = work.read("page.pdf");
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("%%EOF", pdf.size() > 64 ? pdf.size() - 64 : 0), std::string::npos)
+        << "the PDF is not whole";
+    // Every page object of the document; the page of 20 items takes more
+    // than one.
+    const std::regex page_object("/Type\\s*/Page[^s]");
+    const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page_object),
+                                     std::sregex_iterator());
+    EXPECT_GT(pages, 1);
+    EXPECT_NE(run.out.find("page.pdf (outputs.pdf)"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_empty(work.path() / "tmp"));
+}
+
+// `check` and the run refuse the job at outputs.pdf's place, before
+// anything is computed, when the chromium named cannot be run; a chromium
+// that ends with a failure fails the run, and nothing is written.
+TEST(BatchPdf, WithoutAWorkingChromiumNothingIsWritten) {
+    const struct {
+        const char* chromium;
+        const char* command;
+        const char* said;
+    } cases[] = {
+        {"/nonexistent/chromium", "check",
+         "job.toml:30:7: outputs.pdf: chromium was not found: TORVEX_CHROMIUM names "
+         "\"/nonexistent/chromium\""},
+        {"/nonexistent/chromium", "run", "job.toml:30:7: outputs.pdf: chromium was not found"},
+        {"no-such-chromium-here", "run", "names \"no-such-chromium-here\", which is not a program"},
+        {"/bin/false", "run",
+         "outputs.pdf \"" /* the resolved path follows */},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with TORVEX_CHROMIUM=" + c.chromium);
+        ScratchDir work;
+        pdf_job(work);
+        const Setting tmp("TMPDIR", work.file("tmp"));
+        const Setting chromium("TORVEX_CHROMIUM", std::string(c.chromium));
+        const RunResult run = run_torvex_with(work.path(), {c.command, "job.toml"});
+        EXPECT_EQ(run.status, batch::EXIT_OUTPUT_FAILED) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(work.exists("page.pdf"));
+        EXPECT_FALSE(work.exists("items.csv"));
+        EXPECT_TRUE(fs::is_empty(work.path() / "tmp"));
+        if (std::string(c.chromium) == "/bin/false") {
+            EXPECT_NE(run.err.find("chromium (/bin/false) ended with status 1 printing the page"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace torvex::e2e
