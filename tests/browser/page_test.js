@@ -15,7 +15,8 @@
 //   - the filter of items flagged by any test, and each count of the
 //     summary's table, shows as many rows as the CSV flags, only flagged ones;
 //   - the first flagged row's link opens its card, which comes into view
-//     and shows the item's statistics as the CSV has them.
+//     and shows the item's statistics (chi-square and its p, Z(ESA) and its p,
+//     the closed unsigned area) as the CSV has them.
 //
 //   node page_test.js --torvex PATH --chromium PATH --source DIR --work DIR [--items N]
 //
@@ -109,7 +110,7 @@ function writePages() {
             { csv: path.join(bank, "items.csv"), json: path.join(bank, "run.json"),
               html: path.join(bank, "bank.html") }, bank);
   pages.push({ name: bankItems + " items", html: path.join(bank, "bank.html"),
-               csv: path.join(bank, "items.csv"), sortBy: ["p_chi", "z_esa"] });
+               csv: path.join(bank, "items.csv"), sortBy: ["p_chi", "cua"] });
   return pages;
 }
 
@@ -156,7 +157,15 @@ function numberOf(csv, key) {
   return csv[key] === "" || csv[key] === undefined ? null : Number(csv[key]);
 }
 
+// Sorts by a column as a reader would: its group's box ticked first when the
+// group is hidden, then its sort button.
 async function sortBy(page, key) {
+  await page.evaluate((key) => {
+    const th = document.querySelector(`#items-table th[data-key="${key}"]`);
+    const group = th && th.getAttribute("data-group");
+    const box = group && document.getElementById("show-" + group);
+    if (box && !box.checked) box.click();
+  }, key);
   await page.click(`#items-table th[data-key="${key}"] button`);
 }
 
@@ -283,15 +292,15 @@ async function checkPage(browser, spec) {
       const box = f.getBoundingClientRect();
       const stats = f.querySelector("table.card-stats");
       return { hash: location.hash, top: box.top, bottom: box.bottom, height: innerHeight,
-               text: stats ? stats.textContent : null };
+               cells: stats ? Array.from(stats.querySelectorAll("td")).map((td) => td.textContent) : null };
     }, target.item);
     if (check(card !== null, `${name}: item ${target.item}'s card is missing`)) {
       check(card.hash === "#item-" + target.item, `${name}: the link opened ${card.hash}`);
       check(card.top < card.height && card.bottom > 0, `${name}: item ${target.item}'s card is not in view`);
-      if (check(card.text !== null, `${name}: item ${target.item}'s card has no table of statistics`)) {
-        const figures = (card.text.replace(/\u2212/g, "-").match(/-?\d+\.?\d*(e[-+]?\d+)?/gi) || []).map(Number);
+      if (check(card.cells !== null, `${name}: item ${target.item}'s card has no table of statistics`)) {
+        const figures = card.cells.map(shownNumber).filter((f) => f !== null);
         const csv = byItem[target.item];
-        for (const key of ["chi", "p_chi", "esa", "z_esa"]) {
+        for (const key of ["chi", "p_chi", "z_esa", "p_esa", "cua"]) {
           if (!csv[key]) continue;
           check(figures.some((f) => sameFigure(f, csv[key])),
                 `${name}: item ${target.item}'s card does not show ${key} = ${csv[key]}`);
