@@ -31,6 +31,8 @@ need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 need_command gfortran gfortran
 # Headless Chromium renders the HTML pages in the browser test.
 need_command chromium chromium
+# The HTML page's markup check (tidy reports no errors).
+need_command tidy tidy
 # clang++ with libFuzzer and its OpenMP runtime for the fuzz targets.
 need_command clang++ clang
 need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
