@@ -37,6 +37,8 @@ need_command chromium chromium
 need_command node nodejs
 need_command npm npm
 need_command pdftoppm poppler-utils
+# The HTML page's markup check (tidy reports no errors).
+need_command tidy tidy
 # clang++ with libFuzzer and its OpenMP runtime for the fuzz targets.
 need_command clang++ clang
 need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev

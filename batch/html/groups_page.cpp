@@ -131,7 +131,7 @@ void write_groups_page(const outcome::GroupsOutcome& g, std::ostream& out) {
     });
     if (!g.pairs.empty() && g.pairs.front().run.has_matrices) {
         out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
-        write_chart_svg(chart, labels, ranked, out);
+        write_chart_svg(chart, labels, ranked, "chart", out);
         out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
     }
 
