@@ -5,6 +5,7 @@
 // linking-aware twin) and a generated bank of 1,000 items (rows drawn as
 // the reader scrolls).  On each, what the reader sees is checked against
 // the run's CSV:
+//   - Debian's tidy finds no fault in its markup;
 //   - no console error and no script error while the page loads and is used;
 //   - every row drawn shows its item's CSV values (to the page's four
 //     significant digits) in the columns named as the CSV's;
@@ -25,7 +26,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const puppeteer = require("puppeteer-core");
 
 function argument(name, fallback) {
@@ -91,6 +92,51 @@ function runTorvex(job, outputs, cwd) {
   execFileSync(torvex, args, { cwd, stdio: ["ignore", "ignore", "pipe"] });
 }
 
+// A bank of n two-parameter items with their matrices in two groups, the
+// focal difficulties of two items in five shifted by 0.5 (DIF), so that
+// hundreds are flagged and the page's table is long enough to be drawn as
+// the reader scrolls, whichever items it holds.  A fixed seed.
+function writeBank(folder, n) {
+  fs.mkdirSync(folder, { recursive: true });
+  let seed = 20270103;
+  const uniform = (lo, hi) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return lo + (hi - lo) * (seed / 4294967296);
+  };
+  const head = "item,slope,difficulty,var_a,cov_ab,var_b\n";
+  let reference = head, focal = head;
+  const f = (x) => x.toFixed(5);
+  for (let i = 1; i <= n; i++) {
+    const a = uniform(0.6, 2.0), b = uniform(-2, 2);
+    const shift = i % 5 < 2 ? 0.5 : 0;
+    for (const [group, db] of [["reference", 0], ["focal", shift]]) {
+      const va = uniform(0.005, 0.02), vb = uniform(0.005, 0.02);
+      const line = `I${i},${f(a + uniform(-0.05, 0.05))},${f(b + db + uniform(-0.05, 0.05))},` +
+                   `${f(va)},${f(0.3 * Math.sqrt(va * vb))},${f(vb)}\n`;
+      if (group === "reference") reference += line; else focal += line;
+    }
+  }
+  fs.writeFileSync(path.join(folder, "reference.csv"), reference);
+  fs.writeFileSync(path.join(folder, "focal.csv"), focal);
+  fs.writeFileSync(path.join(folder, "job.toml"), `title = "A generated bank of ${n} items"
+[model]
+parameters = 2
+metric = "logistic"
+matrices = true
+[reference]
+file = "reference.csv"
+format = "csv"
+[focal]
+file = "focal.csv"
+format = "csv"
+[equating]
+a = 1.0
+k = 0.0
+[outputs]
+csv = "items.csv"
+`);
+}
+
 // The two pages, each with its CSV, written into the work folder.
 function writePages() {
   fs.rmSync(work, { recursive: true, force: true });
@@ -104,13 +150,12 @@ function writePages() {
   pages.push({ name: "est2pl linked", html: path.join(est2pl, "linked.html"),
                csv: path.join(est2pl, "items.csv"), sortBy: ["p_chi_linked", "esa"] });
   const bank = path.join(work, "bank");
-  execFileSync("python3", [path.join(source, "bench", "make_item_bank.py"), bank,
-                           String(bankItems)], { stdio: ["ignore", "ignore", "pipe"] });
+  writeBank(bank, bankItems);
   runTorvex(path.join(bank, "job.toml"),
             { csv: path.join(bank, "items.csv"), json: path.join(bank, "run.json"),
               html: path.join(bank, "bank.html") }, bank);
   pages.push({ name: bankItems + " items", html: path.join(bank, "bank.html"),
-               csv: path.join(bank, "items.csv"), sortBy: ["p_chi", "cua"] });
+               csv: path.join(bank, "items.csv"), sortBy: ["p_chi", "z_esa"] });
   return pages;
 }
 
@@ -183,7 +228,7 @@ async function scrollTable(page, to) {
 }
 
 // The rows drawn in order of `key` (nulls last); the first drawn is the
-// extreme of the whole bank, and after scrolling to the end the last drawn
+// extreme of every item the table holds, and after scrolling to the end the last drawn
 // is the other extreme.
 async function checkSorted(name, page, csvRows, byItem, key, descending) {
   await scrollTable(page, "top");
@@ -203,13 +248,13 @@ async function checkSorted(name, page, csvRows, byItem, key, descending) {
   const first = descending ? Math.max(...present) : Math.min(...present);
   const last = descending ? Math.min(...present) : Math.max(...present);
   check(view.rows.length > 0 && sameFigure(values[0], String(first)),
-        `${name}: sorted by ${order}, the first row shows ${values[0]}, the bank's extreme is ${first}`);
+        `${name}: sorted by ${order}, the first row shows ${values[0]}, the table's extreme is ${first}`);
   checkRows(name, view, byItem, "sorted by " + order);
   await scrollTable(page, "end");
   view = await shown(page);
   const lastShown = view.rows.map((r) => shownNumber(r.cells[col])).filter((v) => v !== null).pop();
   check(sameFigure(lastShown, String(last)),
-        `${name}: sorted by ${order} and scrolled to the end, the last figure shown is ${lastShown}, the bank's other extreme is ${last}`);
+        `${name}: sorted by ${order} and scrolled to the end, the last figure shown is ${lastShown}, the table's other extreme is ${last}`);
   checkRows(name, view, byItem, "sorted by " + order + ", at the end");
   await scrollTable(page, "top");
 }
@@ -218,8 +263,26 @@ function flaggedByAnyTest(r) {
   return Object.keys(r).some((k) => (k.startsWith("flag_") || k.endsWith("_flag")) && r[k] === "1");
 }
 
+// Debian's tidy reports no error in the page, and no warning but the
+// "proprietary attribute" of SVG's elements, which it does not know (an id
+// on an SVG title, a link in a chart): a duplicate id, an element left
+// open or misnested is a warning to tidy, and fails here.
+function checkTidy(name, html) {
+  const done = spawnSync("tidy", ["-q", "-errors", html], { encoding: "utf8" });
+  if (done.error) {
+    check(!process.env.TORVEX_CI || process.env.TORVEX_CI === "0",
+          `${name}: tidy cannot be run (${done.error.code}), and TORVEX_CI is set: tools/setup.sh installs it`);
+    return;
+  }
+  const errors = done.stderr.split("\n")
+    .filter((l) => /Error:/.test(l) || (/Warning:/.test(l) && !/proprietary attribute/.test(l)));
+  check(done.status <= 1 && errors.length === 0,
+        `${name}: tidy ended with ${done.status}: ${errors.slice(0, 5).join(" | ")}`);
+}
+
 async function checkPage(browser, spec) {
   const name = spec.name;
+  checkTidy(name, spec.html);
   const csvRows = parseCsv(fs.readFileSync(spec.csv, "utf8"));
   const byItem = Object.fromEntries(csvRows.map((r) => [r.number, r]));
   const page = await browser.newPage();
@@ -231,10 +294,16 @@ async function checkPage(browser, spec) {
   await page.goto("file://" + spec.html, { waitUntil: "load" });
 
   let view = await shown(page);
-  check(view.total === csvRows.length, `${name}: the table holds ${view.total} rows, the CSV ${csvRows.length}`);
+  // The table holds every item, or of a bank too large for that its
+  // flagged items (the page says so); the checks below are over those.
+  const flaggedRows = csvRows.filter(flaggedByAnyTest);
+  const tabled = view.total === csvRows.length ? csvRows : flaggedRows;
+  check(view.total === csvRows.length || view.total === Math.min(flaggedRows.length, 2000),
+        `${name}: the table holds ${view.total} rows, of ${csvRows.length} items, ${flaggedRows.length} flagged`);
+  console.log(`${name}: the table holds ${view.total} of ${csvRows.length} items, ${view.rows.length} rows drawn`);
   check(view.rows.length > 0, `${name}: no row drawn`);
-  if (csvRows.length > 300)
-    check(view.rows.length < csvRows.length, `${name}: all ${view.rows.length} rows drawn at once`);
+  if (view.total > 300)
+    check(view.rows.length < view.total, `${name}: all ${view.rows.length} rows of ${view.total} drawn at once`);
   checkRows(name, view, byItem, "as loaded");
 
   // No sideways scrolling at 1,280 pixels.
@@ -243,16 +312,16 @@ async function checkPage(browser, spec) {
   check(widths[0] <= widths[1], `${name}: the page is ${widths[0]} pixels wide in a window of ${widths[1]}`);
 
   await sortBy(page, spec.sortBy[0]);
-  await checkSorted(name, page, csvRows, byItem, spec.sortBy[0], false);
+  await checkSorted(name, page, tabled, byItem, spec.sortBy[0], false);
   await sortBy(page, spec.sortBy[1]);
   await sortBy(page, spec.sortBy[1]);
-  await checkSorted(name, page, csvRows, byItem, spec.sortBy[1], true);
+  await checkSorted(name, page, tabled, byItem, spec.sortBy[1], true);
 
   // Flagged by any test.
-  const flagged = csvRows.filter(flaggedByAnyTest);
+  const flagged = flaggedRows;
   await page.select("#filter-flag", "any");
   view = await shown(page);
-  check(view.count.startsWith(flagged.length + " of " + csvRows.length),
+  check(view.count.startsWith(flagged.length + " of " + view.total),
         `${name}: flagged by any test shows "${view.count}", the CSV flags ${flagged.length}`);
   check(view.rows.every((r) => r.flags && byItem[r.item] && flaggedByAnyTest(byItem[r.item])),
         `${name}: flagged by any test draws an item the CSV does not flag`);
