@@ -1,8 +1,11 @@
 #!/usr/bin/env node
 // The HTML page of a large bank in headless Chromium: its size against the
 // 5 MB bound, its first paint, and the time to sort and filter its items
-// table.  Generates the bank (bench/make_item_bank.py, 100,000 items by
-// default) in the work folder, writes its page and CSV with torvex, then
+// table.  Generates the bank in the work folder (100,000 items by default:
+// bench/make_item_bank.py's three-parameter bank, 1,758 flagged; or with
+// --bank dif the browser test's two-parameter bank, tests/browser/bank.js,
+// two items in five with DIF, so that the table holds as many rows as the
+// page ever holds), writes its page and CSV with torvex, then
 // opens the page TRIES times, each in a new tab of one browser, and gives
 // the best and the median of each figure:
 //   - first paint and first contentful paint: the browser's paint timing
@@ -17,6 +20,7 @@
 // or more (best of the tries).
 //
 //   node bench/html_page.js --torvex build/release/torvex [--work DIR] [--items N] [--tries N]
+//                           [--bank mixed|dif]
 //   taskset -c 0,1 node bench/html_page.js --torvex build/release/torvex   # on 2 cores
 "use strict";
 
@@ -27,6 +31,7 @@ const { execFileSync } = require("child_process");
 
 const source = path.resolve(__dirname, "..");
 const puppeteer = require(path.join(source, "tests", "browser", "node_modules", "puppeteer-core"));
+const { writeBank } = require(path.join(source, "tests", "browser", "bank.js"));
 
 function argument(name, fallback) {
   const at = process.argv.indexOf("--" + name);
@@ -40,6 +45,7 @@ const torvex = path.resolve(argument("torvex"));
 const work = path.resolve(argument("work", path.join(os.tmpdir(), "torvex-html-bench")));
 const items = Number(argument("items", "100000"));
 const tries = Number(argument("tries", "3"));
+const bank = argument("bank", "mixed");
 const chromium = process.env.TORVEX_CHROMIUM ||
   execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
 
@@ -85,7 +91,8 @@ async function timed(page, selector, value) {
 (async () => {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
-  execFileSync("python3", [path.join(source, "bench", "make_item_bank.py"), work, String(items)]);
+  if (bank === "dif") writeBank(work, items);
+  else execFileSync("python3", [path.join(source, "bench", "make_item_bank.py"), work, String(items)]);
   const html = path.join(work, "bank.html");
   let t = Date.now();
   execFileSync(torvex, ["run", "job.toml", "--html", html, "--csv", path.join(work, "items.csv"),

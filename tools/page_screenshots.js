@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The docs' screenshots of the HTML page, 1,280 pixels wide, in headless
-// Chromium: the est2pl linked page, the page of a generated bank of 1,000
-// items (bench/make_item_bank.py), each its first 1,600 pixels; and the
+// Chromium: the est2pl linked page, the page of the browser test's
+// generated bank of 1,000 items (tests/browser/bank.js, 400 flagged), each
+// its first 1,600 pixels; and the
 // first page of the est2pl page printed by `torvex run --pdf`, rendered by
 // pdftoppm (poppler-utils).  Written into docs/images/.
 //
@@ -15,6 +16,7 @@ const { execFileSync } = require("child_process");
 
 const source = path.resolve(__dirname, "..");
 const puppeteer = require(path.join(source, "tests", "browser", "node_modules", "puppeteer-core"));
+const { writeBank } = require(path.join(source, "tests", "browser", "bank.js"));
 const torvex = path.resolve(process.argv[2] || path.join(source, "build", "release", "torvex"));
 const images = path.join(source, "docs", "images");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "torvex-shots-"));
@@ -34,7 +36,7 @@ function run(job, cwd, outputs) {
   run(path.join(source, "examples", "est2pl", "job_linked.toml"), work,
       { html: est2pl, pdf, csv: path.join(work, "est2pl.csv"), json: path.join(work, "est2pl.json") });
   const bank = path.join(work, "bank");
-  execFileSync("python3", [path.join(source, "bench", "make_item_bank.py"), bank, "1000"]);
+  writeBank(bank, 1000);
   const bankPage = path.join(work, "bank.html");
   run("job.toml", bank, { html: bankPage, csv: path.join(work, "bank.csv"), json: path.join(work, "bank.json") });
 
