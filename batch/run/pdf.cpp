@@ -157,6 +157,22 @@ bool run_program(const std::vector<std::string>& args, const std::string& log, i
     return true;
 }
 
+// The time limit; nullopt with why when TORVEX_PDF_SECONDS is not a whole
+// number of seconds from 1 to 86,400.
+std::optional<int> pdf_seconds(std::string& why) {
+    const char* given = std::getenv(PDF_SECONDS_VARIABLE);
+    if (given == nullptr || *given == '\0') return PDF_SECONDS;
+    char* end = nullptr;
+    errno = 0;
+    const long seconds = std::strtol(given, &end, 10);
+    if (errno == 0 && *end == '\0' && seconds >= 1 && seconds <= 86400)
+        return static_cast<int>(seconds);
+    why = std::string(PDF_SECONDS_VARIABLE) + " is \"" + given +
+          "\": give the seconds Chromium may take to print the page, a whole number from 1 to "
+          "86400";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> find_chromium(std::string& why) {
@@ -182,9 +198,12 @@ std::optional<std::string> find_chromium(std::string& why) {
 std::optional<Diagnostic> pdf_fault(const job::Job& job) {
     if (!job.outputs.pdf) return std::nullopt;
     std::string why;
-    if (find_chromium(why)) return std::nullopt;
-    return Diagnostic{FaultKind::Output, job.place_of("outputs.pdf"),
-                      "outputs.pdf: " + why + "; outputs.pdf needs it to print the HTML page"};
+    if (!find_chromium(why))
+        return Diagnostic{FaultKind::Output, job.place_of("outputs.pdf"),
+                          "outputs.pdf: " + why + "; outputs.pdf needs it to print the HTML page"};
+    if (!pdf_seconds(why))
+        return Diagnostic{FaultKind::Output, job.place_of("outputs.pdf"), "outputs.pdf: " + why};
+    return std::nullopt;
 }
 
 bool write_pdf(const std::string& path, const std::string& shown,
@@ -225,7 +244,8 @@ bool write_pdf(const std::string& path, const std::string& shown,
     if (::geteuid() == 0) args.push_back("--no-sandbox");
     args.push_back(file_url(html));
     int status = 0;
-    if (!run_program(args, log, PDF_SECONDS, status, reason)) return false;
+    const std::optional<int> seconds = pdf_seconds(reason);
+    if (!seconds || !run_program(args, log, *seconds, status, reason)) return false;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         reason = "chromium (" + *chromium + ") " +
                  (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))

@@ -19,16 +19,19 @@ namespace torvex::batch {
 // name looked up on PATH.  Without it, chromium or chromium-browser on PATH.
 inline constexpr const char* CHROMIUM_VARIABLE = "TORVEX_CHROMIUM";
 
-// How long Chromium may take to print a page before it is stopped.
+// How long Chromium may take to print a page before it is stopped: 120 s,
+// or the whole number of seconds (1 to 86,400) TORVEX_PDF_SECONDS gives.
 inline constexpr int PDF_SECONDS = 120;
+inline constexpr const char* PDF_SECONDS_VARIABLE = "TORVEX_PDF_SECONDS";
 
 // The chromium program to start; nullopt with why when there is none (the
 // variable names no program that can be run, or none is on PATH).
 std::optional<std::string> find_chromium(std::string& why);
 
 // The fault of a job that asks for outputs.pdf on a machine without
-// chromium (an output fault at outputs.pdf), or nothing: `check` and the
-// run refuse the job by it before anything is computed.
+// chromium, or with a TORVEX_PDF_SECONDS that is not a time limit (an
+// output fault at outputs.pdf), or nothing: `check` and the run refuse the
+// job by it before anything is computed.
 std::optional<Diagnostic> pdf_fault(const job::Job& job);
 
 // Writes the page that `page` writes, printed to PDF, into the file `path`

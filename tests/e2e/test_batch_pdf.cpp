@@ -1,14 +1,20 @@
 // outputs.pdf end to end: the HTML page printed by headless Chromium; a
 // job refused by `check` and by the run, at the key's place, when the
-// chromium it names cannot be found; and a chromium that fails leaves no
-// output and no temporary file, with the output status.
+// chromium it names cannot be found; and a chromium that fails, writes
+// nothing or runs out of time leaves no output and no temporary file, with
+// the output status.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
+
+#include <signal.h>
 
 #include "run/run.hpp"
 #include "support/gfortran.hpp"
@@ -92,38 +98,60 @@ TEST(BatchPdf, PrintsTheHtmlPageThroughChromium) {
 }
 
 // `check` and the run refuse the job at outputs.pdf's place, before
-// anything is computed, when the chromium named cannot be run; a chromium
-// that ends with a failure fails the run, and nothing is written.
+// anything is computed, when the chromium named cannot be run or the time
+// limit is not one; a chromium that fails, writes no PDF or outlasts the
+// limit (it is stopped with the process it started) fails the run, and
+// nothing is written.
 TEST(BatchPdf, WithoutAWorkingChromiumNothingIsWritten) {
     const struct {
-        const char* chromium;
+        const char* chromium;  // a path, a name, or "script:" and the body of a stand-in
+        const char* seconds;   // TORVEX_PDF_SECONDS, or nullptr
         const char* command;
         const char* said;
     } cases[] = {
-        {"/nonexistent/chromium", "check",
+        {"/nonexistent/chromium", nullptr, "check",
          "job.toml:30:7: outputs.pdf: chromium was not found: TORVEX_CHROMIUM names "
          "\"/nonexistent/chromium\""},
-        {"/nonexistent/chromium", "run", "job.toml:30:7: outputs.pdf: chromium was not found"},
-        {"no-such-chromium-here", "run", "names \"no-such-chromium-here\", which is not a program"},
-        {"/bin/false", "run",
-         "outputs.pdf \"" /* the resolved path follows */},
+        {"/nonexistent/chromium", nullptr, "run", "job.toml:30:7: outputs.pdf: chromium was not found"},
+        {"no-such-chromium-here", nullptr, "run", "names \"no-such-chromium-here\", which is not a program"},
+        {"/bin/true", "soon", "check", "job.toml:30:7: outputs.pdf: TORVEX_PDF_SECONDS is \"soon\": give"},
+        {"/bin/false", nullptr, "run", "chromium (/bin/false) ended with status 1 printing the page"},
+        {"script:exit 0", nullptr, "run", ") wrote no PDF"},
+        {"script:sleep 60 & echo $! > sleeper.pid; wait", "1", "run",
+         "chromium did not print the page within 1 s and was stopped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " with TORVEX_CHROMIUM=" + c.chromium);
         ScratchDir work;
         pdf_job(work);
+        std::string chromium = c.chromium;
+        if (chromium.rfind("script:", 0) == 0) {
+            // Started in the job's folder, where it leaves its child's pid.
+            chromium = work.put("stand-in", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n" + chromium.substr(7) + "\n");
+            fs::permissions(chromium, fs::perms::owner_all);
+        }
         const Setting tmp("TMPDIR", work.file("tmp"));
-        const Setting chromium("TORVEX_CHROMIUM", std::string(c.chromium));
+        const Setting named("TORVEX_CHROMIUM", chromium);
+        const Setting seconds("TORVEX_PDF_SECONDS",
+                              c.seconds ? std::optional<std::string>(c.seconds) : std::nullopt);
+        const auto start = std::chrono::steady_clock::now();
         const RunResult run = run_torvex_with(work.path(), {c.command, "job.toml"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(run.status, batch::EXIT_OUTPUT_FAILED) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(work.exists("page.pdf"));
         EXPECT_FALSE(work.exists("items.csv"));
         EXPECT_TRUE(fs::is_empty(work.path() / "tmp"));
-        if (std::string(c.chromium) == "/bin/false") {
-            EXPECT_NE(run.err.find("chromium (/bin/false) ended with status 1 printing the page"),
-                      std::string::npos)
-                << run.err;
+        if (work.exists("sleeper.pid")) {
+            // The stand-in's child went with it: its whole process group
+            // was stopped.
+            const pid_t sleeper = std::stoi(work.read("sleeper.pid"));
+            bool gone = false;
+            for (int k = 0; k < 200 && !gone; ++k) {
+                gone = ::kill(sleeper, 0) != 0 && errno == ESRCH;
+                if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(gone) << "the stand-in's child " << sleeper << " still runs";
         }
     }
 }
