@@ -87,8 +87,11 @@ std::vector<FlagTest> flag_tests(const Outcome& o) {
         return static_cast<int>(a.kind) < static_cast<int>(b.kind);
     });
     for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        // "CUA", "NCDIF"; "signed difference" in words.
         std::string upper = info.name;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool words = upper.find('_') != std::string::npos;
+        for (char& c : upper)
+            c = c == '_' ? ' ' : words ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         FlagTest t{FlagTest::Kind::Replication, std::string("rep_") + info.name,
                    "replication " + upper, Statistic::CHI, info.index};
         for (std::size_t i = 0; i < n; ++i) {

@@ -95,6 +95,7 @@ table.counts{margin:6px 0}
 table.counts tr.total td{border-top:1px solid #999;font-weight:bold}
 p.counts-note{margin:8px 0 0;font-weight:bold}
 table.facts th{text-align:left;background:none;border-bottom:1px solid #ddd}
+table.facts td{text-align:left}
 table.card-stats{font-size:11px;margin:3px 0;width:100%}
 table.card-stats th,table.card-stats td{padding:0 3px}
 table.card-stats tr.flagged td{background:#ffe9a8;font-weight:bold}

@@ -309,11 +309,15 @@ def check_groups_page(args, problems):
     name = os.path.basename(page)
     outside_references(name, open(page, encoding="utf-8").read(), problems)
     png = os.path.join(args.work, "groups.png")
-    for line in console_messages(screenshot(args.chromium, page, png)):
+    plots_only = os.path.join(args.work, "plots-groups.html")
+    with open(plots_only, "w", encoding="utf-8") as f:
+        f.write(open(page, encoding="utf-8").read().replace("</head>", PLOTS_ONLY + "</head>", 1))
+    for line in console_messages(screenshot(args.chromium, plots_only, png)):
         problems.append("%s: console: %s" % (name, line))
+    os.remove(plots_only)
     dom, _ = run_chromium(args.chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
 
-    cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)">(.*?)</figure>', dom, re.S)
+    cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)"[^>]*>(.*?)</figure>', dom, re.S)
     if len(cards) != GROUPS_ITEMS:
         problems.append("%s: the DOM holds %d item cards, not %d" % (name, len(cards), GROUPS_ITEMS))
     names = [g for g, _ in GROUP_COLOURS]
@@ -324,7 +328,7 @@ def check_groups_page(args, problems):
             flagged_labels.append(label)
         references = len(re.findall(r'<polyline class="reference"', card))
         drawn = re.findall(r"<g><title>(.*?)</title>\s*<polyline ", card)
-        held = int(re.search(r"; (\d+) groups?</figcaption>", card + "</figcaption>").group(1))
+        held = int(re.search(r"(\d+) focal groups? holds? the item", card).group(1))
         expected = GROUPS_PARTIAL[1] if label == GROUPS_PARTIAL[0] else names
         if references != 1 or drawn != expected or held != len(expected):
             problems.append("%s: item %s's card has %d reference curves and the curves of %s "
@@ -359,9 +363,9 @@ def check_groups_page(args, problems):
         problems.append("%s: no screenshot was written" % name)
         return
     width, height, channels, rows = read_png(png)
-    # The cards start below the summary and the chart.
+    # The copy shows the cards alone.
     colours = Counter()
-    for line in rows[900:]:
+    for line in rows:
         colours.update(zip(line[0::channels], line[1::channels], line[2::channels]))
     counts = {what: sum(n for pixel, n in colours.items() if near(pixel, colour, 40))
               for what, colour in [("reference", REFERENCE)] + GROUP_COLOURS}

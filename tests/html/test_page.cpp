@@ -212,6 +212,45 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
     }
 }
 
+// The page of 100,000 items, every test computed with the linking error
+// and adjusted, a tenth of them flagged, stays within the 5 MB the browser
+// test allows it (html_in_browser measures a generated bank's in Chromium):
+// the table holds the 2,000 flagged items farthest from 0, each row with
+// its flags for the script's filter.
+TEST(Page, AHundredThousandItemsStayWithinTheSizeBound) {
+    constexpr std::size_t n = 100000;
+    outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
+                                       std::vector<testing::ItemParameters>(n, {1.1f, 0.2f, 0, 1.2f, 0.1f, 0}));
+    o.run.has_matrices = true;
+    o.adjust = linking::Adjustment::Holm;
+    for (std::vector<float>* column :
+         {&o.results.chi_square_linked, &o.results.chi_square_linked_p, &o.results.signed_area_linked_variance,
+          &o.results.signed_area_linked_z, &o.results.signed_area_linked_p, &o.results.h_linked_variance,
+          &o.results.h_linked_z, &o.results.h_linked_p})
+        column->assign(n, 0.0f);
+    for (outcome::PFamily* f : {&o.chi_linked, &o.esa_linked, &o.h_linked}) {
+        f->adjusted.assign(n, 0.0);
+        f->flagged.assign(n, false);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        o.labels[i] = "ITEM" + std::to_string(100000 + i);
+        for (outcome::Statistic s : {outcome::Statistic::CHI, outcome::Statistic::H, outcome::Statistic::CHI_LINKED,
+                                     outcome::Statistic::ESA_LINKED, outcome::Statistic::H_LINKED})
+            o.status[i][static_cast<int>(s)] = outcome::Status::Computed;
+        const float x = static_cast<float>(i % 997) / 997.0f;
+        o.results.chi_square[i] = o.results.chi_square_linked[i] = 20.0f * x;
+        o.results.chi_square_p[i] = o.results.chi_square_linked_p[i] = 1.0f - x;
+        o.results.signed_area_z[i] = o.results.h_z[i] = -1.234567f * x;
+        o.chi.flagged[i] = o.chi_linked.flagged[i] = i % 10 == 0;
+    }
+    const std::string page = page_of(o);
+    EXPECT_LE(page.size(), 5000000u);
+    EXPECT_EQ(count(page, "<tr data-item=\""), MOST_ROWS);
+    EXPECT_EQ(count(page, "<tr data-item=\"") , count(page, "data-flags=\"chi chi_linked\""));
+    EXPECT_EQ(count(page, "<svg class=\"item-plot\""), MOST_PLOTS);
+    EXPECT_NE(page.find("data-rows=\"2000\""), std::string::npos);
+}
+
 TEST(Page, ARunWithoutItemsIsStillAPage) {
     const std::string page = page_of(small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3, {}));
     EXPECT_NE(page.find("</html>"), std::string::npos);
