@@ -16,6 +16,8 @@
 
 #include <signal.h>
 
+#include <nlohmann/json.hpp>
+
 #include "run/run.hpp"
 #include "support/gfortran.hpp"
 #include "support/run_torvex.hpp"
@@ -81,8 +83,10 @@ TEST(BatchPdf, PrintsTheHtmlPageThroughChromium) {
     // Chromium's working folder goes into TMPDIR, which must be left empty.
     const Setting tmp("TMPDIR", work.file("tmp"));
     const Setting chromium("TORVEX_CHROMIUM", std::nullopt);
-    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml"});
+    const RunResult run = run_torvex_with(work.path(), {"run", "job.toml", "--json", "run.json"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(work.read("run.json"))["job"]["outputs"]["pdf"],
+              "page.pdf");
     const std::string pdf = work.read("page.pdf");
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("%%EOF", pdf.size() > 64 ? pdf.size() - 64 : 0), std::string::npos)
