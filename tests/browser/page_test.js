@@ -15,6 +15,8 @@
 //     other extreme (so the rows drawn as one scrolls are the sorted ones);
 //   - the filter of items flagged by any test, and each count of the
 //     summary's table, shows as many rows as the CSV flags, only flagged ones;
+//   - the 1,000-item page printed by `torvex run --pdf` holds every row of
+//     its table, not only those drawn;
 //   - the first flagged row's link opens its card, which comes into view
 //     and shows the item's statistics (chi-square and its p, Z(ESA) and its p,
 //     the closed unsigned area) as the CSV has them.
@@ -26,7 +28,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { execFileSync, spawnSync } = require("child_process");
+const { execFile, execFileSync, spawnSync } = require("child_process");
 const puppeteer = require("puppeteer-core");
 const { writeBank } = require("./bank.js");
 
@@ -111,7 +113,8 @@ function writePages() {
             { csv: path.join(bank, "items.csv"), json: path.join(bank, "run.json"),
               html: path.join(bank, "bank.html") }, bank);
   pages.push({ name: bankItems + " items", html: path.join(bank, "bank.html"),
-               csv: path.join(bank, "items.csv"), sortBy: ["p_chi", "z_esa"] });
+               csv: path.join(bank, "items.csv"), pdf: path.join(bank, "bank.pdf"),
+               sortBy: ["p_chi", "z_esa"] });
   return pages;
 }
 
@@ -236,6 +239,23 @@ function checkTidy(name, html) {
         `${name}: tidy ended with ${done.status}: ${errors.slice(0, 5).join(" | ")}`);
 }
 
+// The page printed by `torvex run --pdf` holds every row of the table, not
+// only those the script had drawn: each tabled item's label is in the
+// PDF's text (pdftotext, from poppler-utils).
+function checkPdf(name, pdf, tabled) {
+  const done = spawnSync("pdftotext", ["-layout", pdf, "-"], { encoding: "utf8", maxBuffer: 1 << 28 });
+  if (done.error) {
+    check(!process.env.TORVEX_CI || process.env.TORVEX_CI === "0",
+          `${name}: pdftotext cannot be run (${done.error.code}), and TORVEX_CI is set: tools/setup.sh installs it`);
+    return;
+  }
+  const words = new Set(done.stdout.split(/\s+/));
+  const missing = tabled.filter((r) => !words.has(r.label)).map((r) => r.label);
+  check(done.status === 0 && missing.length === 0,
+        `${name}: the PDF lacks ${missing.length} of the table's ${tabled.length} rows (${missing.slice(0, 5)})`);
+  console.log(`${name}: the PDF holds all ${tabled.length - missing.length} rows of the table`);
+}
+
 async function checkPage(browser, spec) {
   const name = spec.name;
   checkTidy(name, spec.html);
@@ -335,12 +355,25 @@ async function checkPage(browser, spec) {
   }
   check(errors.length === 0, `${name}: the browser reported ${errors.join(" | ")}`);
   await page.close();
+  if (spec.pdf) {
+    // Printed meanwhile by torvex (started before the browser).
+    const printed = await spec.printing;
+    if (check(printed === null, `${name}: torvex run --pdf failed: ${printed}`)) checkPdf(name, spec.pdf, tabled);
+  }
   console.log(`${name}: ${csvRows.length} items, ${flagged.length} flagged, ${counts.length} counts followed`);
 }
 
 (async () => {
   const started = Date.now();
   const pages = writePages();
+  // The bank's page printed to PDF by torvex (Chromium's print takes a few
+  // seconds), beside the browser's checks.
+  const bank = pages[1];
+  bank.printing = new Promise((resolve) => {
+    execFile(torvex, ["run", path.join(path.dirname(bank.html), "job.toml"), "--csv",
+                      path.join(path.dirname(bank.html), "printed.csv"), "--pdf", bank.pdf],
+             { cwd: path.dirname(bank.html) }, (error, stdout, stderr) => resolve(error ? stderr || String(error) : null));
+  });
   // Chromium's sandbox cannot start as root (CI runs as root): it refuses
   // to run there without --no-sandbox.
   const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",

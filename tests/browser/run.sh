@@ -22,5 +22,8 @@ chromium=${TORVEX_CHROMIUM:-$(command -v chromium || command -v chromium-browser
 [ -n "$chromium" ] && [ -x "$(command -v "$chromium" || true)" ] || missing "chromium is not installed"
 [ -f "$here/node_modules/puppeteer-core/package.json" ] ||
     missing "puppeteer-core is not in tests/browser/node_modules"
-exec node "$here/page_test.js" --torvex "$torvex" --chromium "$(command -v "$chromium")" \
+# torvex's outputs.pdf starts the same chromium.
+TORVEX_CHROMIUM=$(command -v "$chromium")
+export TORVEX_CHROMIUM
+exec node "$here/page_test.js" --torvex "$torvex" --chromium "$TORVEX_CHROMIUM" \
      --source "$source" --work "$work"
