@@ -288,8 +288,9 @@ void write_group_rows(const outcome::GroupsOutcome& g, const std::vector<GroupTe
         }
         write_row_start(j + 1, keys, "", out);
         write_number_cell(j + 1, has_card[j], out);
-        out << "<td class=\"text\">" << escaped(item.label) << "</td><td class=\"text\">" << names
-            << "</td><td>" << item.groups << "</td>";
+        out << "<td class=\"text\">" << escaped(item.label) << "</td><td class=\"text\""
+            << (names.size() > 16 ? " title=\"" + names + "\"" : "") << ">" << names << "</td><td>"
+            << item.groups << "</td>";
         if (!tested) {
             out << "</tr>\n";
             continue;
