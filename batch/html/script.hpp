@@ -66,7 +66,9 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
   }
   function window_() {
     if (!virtual || printing) return [0, view.length];
-    if (!rowHeight) rowHeight = (rows[0] && rows[0].getBoundingClientRect().height) || 20;
+    // A first guess, measured on a drawn row once the window is drawn, so
+    // that the first paint lays out the window's rows only.
+    if (!rowHeight) rowHeight = 21;
     var first = Math.max(0, Math.floor(wrap.scrollTop / rowHeight) - OVERSCAN);
     var last = Math.min(view.length, first + Math.ceil((wrap.clientHeight || 800) / rowHeight) + 2 * OVERSCAN);
     return [first, last];
@@ -159,6 +161,13 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
   }
   if (location.hash.indexOf("#flag-") === 0) fromFragment();
   else if (virtual) draw(true);
+  if (virtual) {
+    requestAnimationFrame(function () {
+      var drawnRow = view[drawn[0]];
+      var h = drawnRow ? drawnRow.getBoundingClientRect().height : 0;
+      if (h > 0 && Math.abs(h - rowHeight) > 0.5) { rowHeight = h; draw(true); }
+    });
+  }
 })();
 )js";
 
