@@ -69,7 +69,11 @@ void write_card(const outcome::GroupsOutcome& g, std::size_t j, std::ostream& ou
     out << "<figure class=\"item" << (flagged ? " flagged" : "") << "\" id=\"item-" << j + 1
         << "\" data-item=\"" << j + 1 << "\">\n<svg viewBox=\"0 0 " << ITEM_PLOT_WIDTH << " " << ITEM_PLOT_HEIGHT
         << "\" role=\"img\"><title>Item " << escaped(item.label)
-        << ": the reference curve and every focal group's on the reference scale</title>\n";
+        << ": the reference curve and every focal group's on the reference scale</title>\n<desc>The "
+           "reference curve solid blue; dashed in each group's colour, the curves of";
+    for (std::size_t k = 0; k < g.pairs.size(); ++k)
+        if (item.items[k] != 0) out << " " << escaped(g.names[k]);
+    out << ".</desc>\n";
     out << "<text class=\"plot-title\" x=\"" << ITEM_PLOT_WIDTH / 2 << "\" y=\"18\">Item "
         << escaped(item.label) << "</text>\n";
     out << "<rect class=\"frame\" x=\"" << coordinate(f.left) << "\" y=\"" << coordinate(f.top)
@@ -288,8 +292,9 @@ void write_group_rows(const outcome::GroupsOutcome& g, const std::vector<GroupTe
         }
         write_row_start(j + 1, keys, "", out);
         write_number_cell(j + 1, has_card[j], out);
-        out << "<td class=\"text\">" << escaped(item.label) << "</td><td class=\"text\">" << names
-            << "</td><td>" << item.groups << "</td>";
+        out << "<td class=\"text\">" << escaped(item.label) << "</td><td class=\"text\""
+            << (names.size() > 16 ? " title=\"" + names + "\"" : "") << ">" << names << "</td><td>"
+            << item.groups << "</td>";
         if (!tested) {
             out << "</tr>\n";
             continue;

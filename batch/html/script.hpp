@@ -10,12 +10,15 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
  *   #summary-counts a.count[data-filter=KEY]  a count of flagged items, linking to #flag-KEY
  *   #flag-KEY             an anchor before the table; the fragment #flag-KEY filters by KEY
  *   #filter-flag          select: "" every item, "any" flagged by any test, a test's KEY
- *                         ("chi", "chi_linked", "esa", "h_linked", "rep_cua", "wald", ...),
- *                         or "ets-A" / "ets-B" / "ets-C"
+ *                         ("chi", "esa", "h", "chi_linked", "esa_linked", "h_linked",
+ *                         "rep_cua", "rep_ncdif", ...; on the several-group page "wald" or
+ *                         "wald_linked", "area" or "area_linked", "pair-1", "pair-2", ...),
+ *                         or "ets-A" / "ets-B" / "ets-C" (one-parameter runs)
  *   #filter-label         search box: label or item number contains the text
  *   #filter-count         output: "N of M items"
- *   #show-GROUP[data-group=GROUP]  checkbox showing a column group (areas, chi, linked,
- *                         dfit, rep, param, var; on the several-group page also pairs)
+ *   #show-GROUP[data-group=GROUP]  checkbox showing a column group (chi, linked, areas,
+ *                         dfit, rep, param, var; on the several-group page joint, pairs)
+ *   #summary-counts tr[data-test=KEY]   a test's line: name, kind, items tested, flagged
  *   #items-table[data-rows=M]      the table; th[data-key=KEY][aria-sort] > button.sort
  *   tr[data-item=N][data-flags="KEY ..."][data-ets=X]   a row; its first cell links to #item-N
  *   figure.item#item-N[data-item=N] > table.card-stats  an item's card
@@ -63,7 +66,9 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
   }
   function window_() {
     if (!virtual || printing) return [0, view.length];
-    if (!rowHeight) rowHeight = (rows[0] && rows[0].getBoundingClientRect().height) || 20;
+    // A first guess, measured on a drawn row once the window is drawn, so
+    // that the first paint lays out the window's rows only.
+    if (!rowHeight) rowHeight = 21;
     var first = Math.max(0, Math.floor(wrap.scrollTop / rowHeight) - OVERSCAN);
     var last = Math.min(view.length, first + Math.ceil((wrap.clientHeight || 800) / rowHeight) + 2 * OVERSCAN);
     return [first, last];
@@ -143,6 +148,10 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
     }
   }
   window.addEventListener("hashchange", fromFragment);
+  // A count filters even when its fragment is already the page's.
+  Array.prototype.forEach.call(document.querySelectorAll("a[href^='#flag-']"), function (a) {
+    a.addEventListener("click", function () { setTimeout(fromFragment, 0); });
+  });
   function toPrint(on) { printing = on; draw(true); }
   window.addEventListener("beforeprint", function () { toPrint(true); });
   window.addEventListener("afterprint", function () { toPrint(false); });
@@ -152,6 +161,13 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
   }
   if (location.hash.indexOf("#flag-") === 0) fromFragment();
   else if (virtual) draw(true);
+  if (virtual) {
+    requestAnimationFrame(function () {
+      var drawnRow = view[drawn[0]];
+      var h = drawnRow ? drawnRow.getBoundingClientRect().height : 0;
+      if (h > 0 && Math.abs(h - rowHeight) > 0.5) { rowHeight = h; draw(true); }
+    });
+  }
 })();
 )js";
 

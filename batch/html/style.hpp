@@ -107,6 +107,8 @@ footer{margin-top:24px;font-size:12px;color:#333}
  nav,.controls,.flag-anchors{display:none}
  #items-table-wrap{max-height:none;overflow:visible;border:0}
  #items-table thead th{position:static}
+ #items-table caption{display:none}
+ button.sort{font-weight:bold}
  #items{break-before:page;page-break-before:always}
  figure.item{break-inside:avoid;page-break-inside:avoid;content-visibility:visible}
  h2{break-after:avoid;page-break-after:avoid}

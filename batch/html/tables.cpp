@@ -319,7 +319,8 @@ void write_items_rows(const Outcome& o, const std::vector<FlagTest>& tests,
         write_number_cell(i + 1, i < has_card.size() && has_card[i], out);
         const std::string label = label_of(o, i);
         out << "<td class=\"text\"" << (label.size() > 14 ? " title=\"" + escaped(label) + "\"" : "")
-            << ">" << escaped(label) << "</td><td class=\"text\">" << names << "</td>";
+            << ">" << escaped(label) << "</td><td class=\"text\""
+            << (names.size() > 16 ? " title=\"" + names + "\"" : "") << ">" << names << "</td>";
         for (const Cell& cell : l.cells) cell(i, out);
         out << "</tr>\n";
     }
