@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "run/commit.hpp"
+
 extern char** environ;
 
 namespace torvex::batch {
@@ -46,7 +48,8 @@ std::optional<std::string> on_path(const std::string& name) {
     return std::nullopt;
 }
 
-// A folder of this process's own, removed with all it holds.
+// A folder of this process's own, removed with all it holds (by the signal
+// watcher if a signal ends the run meanwhile).
 struct PrivateFolder {
     std::string path;
     explicit PrivateFolder(std::string& reason) {
@@ -58,9 +61,11 @@ struct PrivateFolder {
                      std::strerror(errno);
         else
             path = name;
+        if (!path.empty()) keep_for_signals(path, 0);
     }
     ~PrivateFolder() {
         if (path.empty()) return;
+        release_for_signals(path, 0);
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -133,6 +138,13 @@ bool run_program(const std::vector<std::string>& args, const std::string& log, i
         reason = "chromium (" + args[0] + ") could not be started: " + std::strerror(started);
         return false;
     }
+    // A signal that ends the run stops the browser too (its group is not
+    // the terminal's, so Ctrl-C does not reach it).
+    keep_for_signals("", pid);
+    struct Release {
+        pid_t pid;
+        ~Release() { release_for_signals("", pid); }
+    } release{pid};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);

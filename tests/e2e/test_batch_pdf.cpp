@@ -14,7 +14,12 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -158,6 +163,56 @@ TEST(BatchPdf, WithoutAWorkingChromiumNothingIsWritten) {
             EXPECT_TRUE(gone) << "the stand-in's child " << sleeper << " still runs";
         }
     }
+}
+
+// SIGINT while Chromium prints: the run ends with 130 and stops the
+// browser with the process it started (its group is not the terminal's, so
+// the signal does not reach it), and its private folder, the temporary
+// files and the outputs are all gone.
+TEST(BatchPdf, InterruptedWhilePrintingLeavesNothing) {
+    ScratchDir work;
+    pdf_job(work);
+    const std::string stand_in = work.put(
+        "stand-in", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nsleep 60 & echo $! > sleeper.pid; wait\n");
+    fs::permissions(stand_in, fs::perms::owner_all);
+    const Setting tmp("TMPDIR", work.file("tmp"));
+    const Setting named("TORVEX_CHROMIUM", stand_in);
+    const Setting seconds("TORVEX_PDF_SECONDS", std::nullopt);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        if (::chdir(work.path().c_str()) != 0) _exit(127);
+        std::signal(SIGINT, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execl(TORVEX_EXE, TORVEX_EXE, "run", "job.toml", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the stand-in runs (its child's pid is written), the interrupt.
+    for (int k = 0; k < 1000 && !work.exists("sleeper.pid"); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(work.exists("sleeper.pid"));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), batch::EXIT_INTERRUPTED);
+    const pid_t sleeper = std::stoi(work.read("sleeper.pid"));
+    bool gone = false;
+    for (int k = 0; k < 200 && !gone; ++k) {
+        gone = ::kill(sleeper, 0) != 0 && errno == ESRCH;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the stand-in's child " << sleeper << " still runs";
+    EXPECT_TRUE(fs::is_empty(work.path() / "tmp"));
+    EXPECT_FALSE(work.exists("page.pdf"));
+    EXPECT_FALSE(work.exists("items.csv"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".tvx-", 0), 0u) << entry.path();
 }
 
 }  // namespace
