@@ -38,11 +38,11 @@ void write_table_start(const std::vector<TableColumn>& columns,
                        std::ostream& out) {
     out << "<form id=\"table-controls\" class=\"controls\" role=\"search\" "
            "aria-label=\"Filter and columns of the items table\">\n"
-           "<label>Show <select id=\"filter-flag\">"
+           "<label class=\"scripted\">Show <select id=\"filter-flag\">"
            "<option value=\"\">every item</option>";
     for (const FilterChoice& f : filters)
         out << "<option value=\"" << escaped(f.value) << "\">" << escaped(f.name) << "</option>";
-    out << "</select></label>\n<label>Label contains <input id=\"filter-label\" type=\"search\" "
+    out << "</select></label>\n<label class=\"scripted\">Label contains <input id=\"filter-label\" type=\"search\" "
            "size=\"12\"></label>\n<output id=\"filter-count\" for=\"filter-flag filter-label\">"
         << rows << (rows == 1 ? " item" : " items") << "</output>\n<fieldset><legend>Columns</legend>";
     for (const ColumnGroup& g : groups) {

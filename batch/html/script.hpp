@@ -29,6 +29,8 @@ inline constexpr const char* TABLE_SCRIPT = R"js(
   "use strict";
   var table = document.getElementById("items-table");
   if (!table || !table.tBodies.length) return;
+  // The filters work with the script alone: shown only with it.
+  document.documentElement.classList.add("scripted-page");
   var VIRTUAL_FROM = 300, OVERSCAN = 40;
   var wrap = table.parentNode, body = table.tBodies[0];
   var heads = Array.prototype.slice.call(table.tHead.rows[0].cells);

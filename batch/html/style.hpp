@@ -91,6 +91,8 @@ th[aria-sort=descending] button.sort::after{content:" \25bc";font-size:9px}
 .controls fieldset{border:1px solid #bbb;padding:2px 8px;margin:0;display:flex;gap:12px;flex-wrap:wrap}
 .controls legend{font-size:12px;padding:0 3px}
 .controls output{font-weight:bold}
+.scripted{display:none}
+html.scripted-page .scripted{display:inline}
 table.counts{margin:6px 0}
 table.counts tr.total td{border-top:1px solid #999;font-weight:bold}
 p.counts-note{margin:8px 0 0;font-weight:bold}
