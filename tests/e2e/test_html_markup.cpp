@@ -1,6 +1,6 @@
 // The HTML pages of three example jobs (two groups linked with the linking
 // error, with and without replication; a test of mixed dichotomous and polytomous items, several focal
-// groups) as the built program writes them: Debian's tidy finds no error
+// groups, of dichotomous and of polytomous items) as the built program writes them: Debian's tidy finds no error
 // in them and no warning beyond those it gives for valid inline SVG; no id
 // is used twice; every link within the page has its target; and every row
 // of the items table has a cell under each heading, which the rules that
@@ -37,6 +37,7 @@ const Example EXAMPLES[] = {
     {"est2pl", "job_linked.toml", {"--set", "replication.draws=100", "--set", "linking.adjust=\"holm\""}},
     {"mixed", "job.toml", {}},
     {"groups", "job.toml", {}},
+    {"mixed", "groups.toml", {}},  // several focal groups over polytomous items
 };
 
 std::string page_of(const Example& e, const testing::ScratchDir& dir) {
