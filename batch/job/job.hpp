@@ -144,6 +144,8 @@ struct CalibrationJob {
     double prior_c_alpha = 5.0, prior_c_beta = 17.0;
     NormalPriorSetting prior_log_a{false, 0.0, 0.5};
     NormalPriorSetting prior_b{false, 0.0, 2.0};
+    // calibration.categories: with model.family, every item's m + 1.
+    std::optional<std::int32_t> categories;
     bool operator==(const CalibrationJob&) const = default;
 };
 
