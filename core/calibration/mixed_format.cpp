@@ -285,21 +285,24 @@ void solve_item(const Layout& p, const Counts& counts, std::size_t j, double* pa
     std::array<double, detail::MAX_LOCAL * detail::MAX_LOCAL> hess{};
     double f = item_objective(p, counts, j, par, grad.data(), hess.data());
     if (!std::isfinite(f)) return;
+    // Fixed-capacity matrices: no allocation in the items' parallel loop.
+    using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, detail::MAX_LOCAL, detail::MAX_LOCAL>;
+    using SmallVector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, detail::MAX_LOCAL, 1>;
     for (int iteration = 0; iteration < 50; ++iteration) {
-        Matrix neg(n, n);
-        Vector g(n);
+        Small neg(n, n);
+        SmallVector g(n);
         for (int v = 0; v < n; ++v) {
             g(v) = grad[v];
             for (int w = 0; w < n; ++w) neg(v, w) = -hess[v * n + w];
         }
         double shift = 0.0;
-        Eigen::LLT<Matrix> llt(neg);
+        Eigen::LLT<Small> llt(neg);
         while (llt.info() != Eigen::Success || !std::isfinite(neg.sum())) {
             shift = shift == 0.0 ? 1e-6 * (1.0 + neg.diagonal().cwiseAbs().maxCoeff()) : shift * 10.0;
             if (!std::isfinite(shift) || shift > 1e12) return;
-            llt.compute(neg + shift * Matrix::Identity(n, n));
+            llt.compute(neg + shift * Small::Identity(n, n));
         }
-        const Vector step = llt.solve(g);
+        const SmallVector step = llt.solve(g);
         double length = 1.0;
         bool accepted = false;
         double ft = 0.0;
