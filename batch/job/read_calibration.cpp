@@ -114,6 +114,14 @@ void read_calibration(Values& values, Job& job) {
             c.fixed_c = *fixed;
     }
     if (const auto m = values.count("calibration.categories")) c.categories = *m;
+    if (const std::optional<std::string> written = values.text("calibration.models")) {
+        if (written->empty()) {
+            values.fault("calibration.models", "is empty: give the name of the table of the items' models");
+        } else {
+            c.models_written = *written;
+            c.models = values.resolved("calibration.models", *written);
+        }
+    }
     if (const auto w = values.word("calibration.covariance"))
         c.covariance = static_cast<CalibrationCovariance>(*w);
     if (const auto on = values.flag("calibration.prior_c.enabled")) c.prior_c = *on;

@@ -7,6 +7,10 @@
 #include "calibration/error.hpp"
 #include "common/quoted.hpp"
 #include "csv/write_csv.hpp"
+#include "files/read_input.hpp"
+#include "models/item.hpp"
+#include "tables/cells.hpp"
+#include "tables/records.hpp"
 #include "numeric/shortest.hpp"
 #include "numeric/single.hpp"
 
@@ -151,8 +155,10 @@ void fill_stand_ins(CalibratedGroup& group, const job::Job& job, const std::stri
 // var_bK, cov_abK, cov_bJbK for a polytomous one); NA where a column is not
 // the row's.  Its covariance matrix is kept for the covariance file, named
 // a.LABEL, b.LABEL (or b1.LABEL ...), c.LABEL.
-void fill_mixed_tables(CalibratedGroup& group, const calibration::MixedCalibration& c, bool has_matrices,
+void fill_mixed_tables(CalibratedGroup& group, const calibration::MixedCalibration& c, const job::Job& job,
                        const std::string& name) {
+    const bool has_matrices = job.run.has_matrices;
+    bool guessing_free = model_info(job.run.model).free_c;
     tables::Frame& frame = group.frame;
     frame = {};
     frame.name = name;
@@ -168,6 +174,7 @@ void fill_mixed_tables(CalibratedGroup& group, const calibration::MixedCalibrati
         if (e.model == ItemModel::ThreePL) guessing = true;
         if (is_polytomous(e.model)) most = std::max(most, e.steps);
     }
+    guessing_free = guessing_free && guessing;
     frame.columns.push_back({"model", true, {}, models});
     auto column = [&](std::string header, auto value) {
         tables::FrameColumn col{std::move(header), false, {}, {}};
@@ -200,6 +207,12 @@ void fill_mixed_tables(CalibratedGroup& group, const calibration::MixedCalibrati
         if (dichotomous) {
             column("cov_ab", [&](const Item& e) { return poly(e) ? std::nullopt : std::optional<double>(cov(e, 0, 1)); });
             column("var_b", [&](const Item& e) { return poly(e) ? std::nullopt : std::optional<double>(cov(e, 1, 1)); });
+        }
+        if (guessing_free) {
+            auto free_c = [](const Item& e) { return e.model == ItemModel::ThreePL; };
+            column("var_c", [&](const Item& e) { return free_c(e) ? std::optional<double>(e.var_c) : std::nullopt; });
+            column("cov_ac", [&](const Item& e) { return free_c(e) ? std::optional<double>(e.cov_ac) : std::nullopt; });
+            column("cov_bc", [&](const Item& e) { return free_c(e) ? std::optional<double>(e.cov_bc) : std::nullopt; });
         }
         if (most > 0) {
             for (int k = 1; k <= most; ++k)
@@ -247,16 +260,106 @@ void fill_mixed_stand_ins(CalibratedGroup& group, const job::Job& job, const std
         const auto P = static_cast<std::size_t>(e.steps + 1);
         e.covariance.assign(P * P, 0.0);
         for (std::size_t k = 0; k < P; ++k) e.covariance[k * P + k] = 1.0;
+        e.var_c = 1.0;
+        e.c = job.calibration.fixed_c;
         c.items.push_back(std::move(e));
     }
-    fill_mixed_tables(group, c, job.run.has_matrices, name);
+    fill_mixed_tables(group, c, job, name);
 }
 
 }  // namespace
 
-std::vector<calibration::ItemSpec> item_specs(const job::Job& job, std::size_t items) {
-    if (!job.item_model || !job.calibration.categories) return {};
-    return std::vector<calibration::ItemSpec>(items, {*job.item_model, *job.calibration.categories});
+bool scored_items(const job::Job& job) {
+    return (job.item_model && job.calibration.categories) || !job.calibration.models.empty();
+}
+
+std::vector<calibration::ItemSpec> item_specs(const job::Job& job, const responses::ResponseData& data,
+                                              const std::string& responses, std::vector<Diagnostic>& faults) {
+    if (!scored_items(job)) return {};
+    const ItemModel dichotomous = dichotomous_item_model(job.run.model);
+    const calibration::ItemSpec fallback =
+        job.item_model && job.calibration.categories
+            ? calibration::ItemSpec{*job.item_model, *job.calibration.categories}
+            : calibration::ItemSpec{dichotomous, 2};
+    std::vector<calibration::ItemSpec> specs(data.items.size(), fallback);
+    if (job.calibration.models.empty()) return specs;
+    const std::string& path = job.calibration.models;
+    std::string bytes;
+    if (const auto failed = files::read_input(path, files::TABLE_BOUNDS, "the table of the items' models", bytes)) {
+        faults.push_back({FaultKind::Input, Place::in_file(path), failed->message, failed->resources});
+        return specs;
+    }
+    tables::Splitter split(tables::without_byte_order_mark(bytes), tables::TableForm::Csv);
+    tables::Record header;
+    if (!split.next(header) || !header.fault.empty()) {
+        faults.push_back({FaultKind::Input, Place::in_file(path, header.line),
+                          "the table of the items' models needs a header row: item,model,categories"});
+        return specs;
+    }
+    auto lower = [](std::string_view text) {
+        std::string out(tables::trimmed(text));
+        for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return out;
+    };
+    int at[3] = {-1, -1, -1};
+    const char* const NAMES[3] = {"item", "model", "categories"};
+    for (std::size_t f = 0; f < header.fields.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            if (lower(header.fields[f]) == NAMES[k]) at[k] = static_cast<int>(f);
+    for (int k = 0; k < 3; ++k)
+        if (at[k] < 0) {
+            faults.push_back({FaultKind::Input, Place::in_file(path, header.line),
+                              std::string("the table of the items' models has no column ") + in_quotes(NAMES[k]) +
+                                  ": its header is item,model,categories"});
+            return specs;
+        }
+    std::vector<int> listed(data.items.size(), 0);
+    tables::Record row;
+    while (split.next(row)) {
+        auto place = [&](int k) { return Place::in_file(path, row.line, at[k] + 1); };
+        if (!row.fault.empty()) {
+            faults.push_back({FaultKind::Input, Place::in_file(path, row.line, row.fault_field), row.fault});
+            continue;
+        }
+        if (row.fields.size() != header.fields.size()) {
+            faults.push_back({FaultKind::Input, Place::in_file(path, row.line),
+                              "the row has " + std::to_string(row.fields.size()) + " fields, but the header names " +
+                                  std::to_string(header.fields.size())});
+            continue;
+        }
+        const std::string label(tables::trimmed(row.fields[static_cast<std::size_t>(at[0])]));
+        const auto found = std::find(data.items.begin(), data.items.end(), label);
+        if (found == data.items.end()) {
+            faults.push_back({FaultKind::Input, place(0), "the item " + in_quotes(label) + " is not in the response file " + responses});
+            continue;
+        }
+        const auto i = static_cast<std::size_t>(found - data.items.begin());
+        if (listed[i]++ > 0) {
+            faults.push_back({FaultKind::Input, place(0), "the item " + in_quotes(label) + " is listed twice"});
+            continue;
+        }
+        const std::string word(tables::trimmed(row.fields[static_cast<std::size_t>(at[1])]));
+        const std::optional<ItemModel> model = item_model_named(word);
+        if (!model || (!is_polytomous(*model) && *model != dichotomous)) {
+            faults.push_back({FaultKind::Input, place(1),
+                              "item " + in_quotes(label) + ": " + in_quotes(word) +
+                                  " is not a model of the run: GRM, GPCM, PCM, or " + item_model_name(dichotomous) +
+                                  " (the dichotomous items' model.parameters)"});
+            continue;
+        }
+        const std::optional<double> count = tables::number_value(row.fields[static_cast<std::size_t>(at[2])]);
+        const int least = 2, most = is_polytomous(*model) ? MAX_CATEGORIES : 2;
+        if (!count || *count != std::floor(*count) || *count < least || *count > most) {
+            faults.push_back({FaultKind::Input, place(2),
+                              "item " + in_quotes(label) + ": " +
+                                  in_quotes(std::string(tables::trimmed(row.fields[static_cast<std::size_t>(at[2])]))) +
+                                  (is_polytomous(*model) ? " is not a number of categories 2 to 20 (m + 1 for scores 0..m)"
+                                                         : " categories: a dichotomous item has 2")});
+            continue;
+        }
+        specs[i] = {*model, static_cast<std::int32_t>(*count)};
+    }
+    return specs;
 }
 
 calibration::Responses responses_of(const responses::ResponseData& data) {
@@ -306,27 +409,17 @@ Calibrations read_calibrations(const job::Job& job) {
         group.given = true;
         if (!file.readable) continue;
         responses::ResponseOptions options = response_options(file, GROUP_NAMES[g]);
-        if (job.item_model && job.calibration.categories)
-            options.highest_score = responses::MAX_SCORE;
+        if (scored_items(job)) options.highest_score = responses::MAX_SCORE;
         responses::ResponseReading reading = responses::read_responses(file.path, options);
         out.faults.insert(out.faults.end(), reading.faults.begin(), reading.faults.end());
         if (!reading.faults.empty()) continue;
         group.data = std::move(reading.data);
-        group.specs = item_specs(job, group.data.items.size());
-        std::vector<Diagnostic> unfit;
-        if (group.specs.empty()) {
-            unfit = responses::calibration_faults(group.data, file.path, estimated_per_item(job.run.model));
-        } else {
-            std::vector<int> categories;
-            int parameters = 0;
-            for (const calibration::ItemSpec& spec : group.specs) {
-                categories.push_back(spec.categories);
-                parameters += spec.categories - 1 + (item_model_info(spec.model).unit_slope ? 0 : 1);
-            }
-            unfit = responses::score_faults(group.data, file.path, categories, parameters,
-                                            "as calibration.categories declares");
-        }
-        out.faults.insert(out.faults.end(), unfit.begin(), unfit.end());
+        const std::vector<Diagnostic> unfit = check_group(job, group, file.path);
+        // A fault of the table of models once, though both groups read it.
+        for (const Diagnostic& d : unfit)
+            if (std::none_of(out.faults.begin(), out.faults.end(),
+                             [&](const Diagnostic& e) { return e.text() == d.text(); }))
+                out.faults.push_back(d);
         checked[g] = unfit.empty();
     }
     for (int g = 0; g < 2; ++g) {
@@ -337,6 +430,24 @@ Calibrations read_calibrations(const job::Job& job) {
             fill_mixed_stand_ins(out.groups[g], job, files[g]->path);
     }
     return out;
+}
+
+std::vector<Diagnostic> check_group(const job::Job& job, CalibratedGroup& group, const std::string& path) {
+    std::vector<Diagnostic> unfit;
+    group.specs = item_specs(job, group.data, path, unfit);
+    if (!unfit.empty()) return unfit;
+    if (group.specs.empty())
+        return responses::calibration_faults(group.data, path, estimated_per_item(job.run.model));
+    std::vector<int> categories;
+    int parameters = 0;
+    for (const calibration::ItemSpec& spec : group.specs) {
+        categories.push_back(spec.categories);
+        parameters += spec.categories - 1 + (item_model_info(spec.model).unit_slope ? 0 : 1);
+    }
+    return responses::score_faults(group.data, path, categories, parameters,
+                                   job.calibration.models.empty()
+                                       ? "as calibration.categories declares"
+                                       : "as calibration.models or calibration.categories declares");
 }
 
 void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationProgress& progress) {
@@ -386,7 +497,7 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
                                       std::string("the ") + GROUP_NAMES[g] + " group: " + *why});
                 continue;
             }
-            fill_mixed_tables(group, *group.mixed, job.run.has_matrices, file.path);
+            fill_mixed_tables(group, *group.mixed, job, file.path);
             continue;
         }
         if (!group.result) continue;

@@ -81,10 +81,23 @@ void calibrate_groups(const job::Job& job, Calibrations& calibrations,
 // file's order.
 calibration::Responses responses_of(const responses::ResponseData& data);
 
-// The models and categories of a group's items scored 0..m: every item
-// model.family's with calibration.categories; empty when the job's items
-// are right/wrong under model.parameters.
-std::vector<calibration::ItemSpec> item_specs(const job::Job& job, std::size_t items);
+// The models and categories of a group's items scored 0..m, in the file's
+// order: those calibration.models lists, the others model.family's with
+// calibration.categories, else the job's dichotomous model's.  Empty when
+// the job has neither (every item right/wrong under model.parameters).
+// The table's faults (an item it names that the file does not have, or
+// twice; a model or a count it cannot be) are added with their place;
+// `responses` is the response file's path, as messages name it.
+std::vector<calibration::ItemSpec> item_specs(const job::Job& job, const responses::ResponseData& data,
+                                              const std::string& responses, std::vector<Diagnostic>& faults);
+
+// Sets the group's specs (item_specs) and gives what keeps its responses
+// (group.data, read from `path`) from a calibration: calibration_faults
+// for right/wrong items, score_faults for items scored 0..m.
+std::vector<Diagnostic> check_group(const job::Job& job, CalibratedGroup& group, const std::string& path);
+
+// Whether the job's response files may hold scores 0..m.
+bool scored_items(const job::Job& job);
 
 // S-X^2 of the group's items (group.result's estimates, in the file's
 // order) over the quadrature of its ability N(mean, sd^2): N(0, 1) for a

@@ -719,7 +719,11 @@ MixedCalibration calibrate_mixed(const Responses& responses, std::span<const Ite
             e.se_a = s.has_a && asked ? not_a_number : 0.0;
             e.se_b.assign(static_cast<std::size_t>(s.steps), not_a_number);
             e.se_c = ic >= 0 ? not_a_number : 0.0;
+            if (ic >= 0) e.var_c = e.cov_ac = e.cov_bc = not_a_number;
         } else {
+            e.var_c = at(ic, ic);
+            e.cov_ac = at(place[0], ic);
+            e.cov_bc = at(place[1], ic);
             e.se_a = std::sqrt(at(place[0], place[0]));
             for (int k = 1; k <= s.steps; ++k) e.se_b.push_back(std::sqrt(at(place[k], place[k])));
             e.se_c = std::sqrt(at(ic, ic));

@@ -43,6 +43,9 @@ struct MixedItemEstimate {
     std::vector<double> se_b;
     // (m + 1)^2 by rows over (a, b_1..b_m); empty with no covariance matrix.
     std::vector<double> covariance;
+    // A 3PL item with c estimated: c's variance and its covariances with a
+    // and b (0 otherwise, NaN with no covariance matrix).
+    double var_c = 0.0, cov_ac = 0.0, cov_bc = 0.0;
     ItemStatus status = ItemStatus::Estimated;
     std::string message;
 };
