@@ -6,6 +6,7 @@
 
 #include "html/chart.hpp"
 #include "html/frame.hpp"
+#include "html/item_plot.hpp"
 #include "html/style.hpp"
 #include "html/text.hpp"
 #include "indices/curve.hpp"
@@ -37,9 +38,32 @@ void polyline(const Frame& f, const Curve& c, float D, const char* style, std::o
     out << "\"/>\n";
 }
 
-// One item's card: the reference curve and each group's holding the item.
+// Heights already sampled (a polytomous item's expected scores over m, as
+// its two-group plot has them).
+void polyline(const Frame& f, const std::vector<float>& theta, const std::vector<float>& heights,
+              const char* style, std::ostream& out) {
+    out << "<polyline " << style << " points=\"";
+    for (std::size_t s = 0; s < theta.size(); ++s)
+        out << (s ? " " : "") << coordinate(f.x(theta[s])) << "," << coordinate(f.y(heights[s]));
+    out << "\"/>\n";
+}
+
+// The first group's outcome holding joint item j, and the item's number in it.
+std::pair<const outcome::Outcome*, std::size_t> first_holding(const outcome::GroupsOutcome& g,
+                                                              const outcome::JointItem& item) {
+    for (std::size_t k = 0; k < g.pairs.size(); ++k)
+        if (item.items[k] > 0) return {&g.pairs[k], static_cast<std::size_t>(item.items[k] - 1)};
+    return {nullptr, 0};
+}
+
+// One item's card: the reference curve and each group's holding the item
+// (a polytomous item's expected-score curves, on an axis from 0 to m).
 void write_card(const outcome::GroupsOutcome& g, std::size_t j, std::ostream& out) {
     const outcome::JointItem& item = g.joint[j];
+    const auto [first, first_item] = first_holding(g, item);
+    const bool polytomous = first != nullptr && first->is_polytomous_item(first_item);
+    const PolytomousItem* reference_item =
+        polytomous ? &first->polytomous->reference[first_item] : nullptr;
     const Frame f = item_frame(-4.0, 4.0);
     const bool flagged = shown_family(g).flagged[j];
     out << "<figure class=\"item" << (flagged ? " flagged" : "") << "\" id=\"item-" << j + 1
@@ -56,7 +80,12 @@ void write_card(const outcome::GroupsOutcome& g, std::size_t j, std::ostream& ou
             << coordinate(f.bottom + 14) << "\">" << t << "</text>\n";
     for (double p : {0.0, 0.5, 1.0})
         out << "<text class=\"y-tick\" x=\"" << coordinate(f.left - 4) << "\" y=\""
-            << coordinate(f.y(p) + 3) << "\">" << number(p) << "</text>\n";
+            << coordinate(f.y(p) + 3) << "\">"
+            << number(polytomous ? p * reference_item->steps : p) << "</text>\n";
+    if (polytomous)
+        out << "<text class=\"axis-label\" x=\"12\" y=\"" << coordinate((f.top + f.bottom) / 2)
+            << "\" transform=\"rotate(-90 12 " << coordinate((f.top + f.bottom) / 2)
+            << ")\">expected score</text>\n";
     out << "<text class=\"axis-label\" x=\"" << coordinate((f.left + f.right) / 2) << "\" y=\""
         << coordinate(f.bottom + 30) << "\">\u03b8 (reference scale)</text>\n";
     bool drawn_reference = false;
@@ -64,21 +93,41 @@ void write_card(const outcome::GroupsOutcome& g, std::size_t j, std::ostream& ou
         if (item.items[k] == 0) continue;
         const outcome::Outcome& o = g.pairs[k];
         const auto i = static_cast<std::size_t>(item.items[k] - 1);
+        const std::string style = "fill=\"none\" stroke-width=\"2.2\" stroke=\"" +
+                                  std::string(GROUP_COLOURS[k % std::size(GROUP_COLOURS)]) +
+                                  "\" stroke-dasharray=\"" +
+                                  GROUP_DASHES[k % std::size(GROUP_DASHES)] + "\"";
+        if (polytomous) {
+            const ItemPlot plot = item_plot(o, i, PlotRange{-4.0f, 4.0f, false}, 81);
+            if (!drawn_reference) {
+                polyline(f, plot.theta, plot.reference, "class=\"reference\"", out);
+                drawn_reference = true;
+            }
+            out << "<g><title>" << escaped(g.names[k]) << "</title>\n";
+            polyline(f, plot.theta, plot.focal, style.c_str(), out);
+            out << "</g>\n";
+            continue;
+        }
         const ItemCurves curves = item_curves(o.run, o.reference.item(i), o.focal.item(i));
         if (!drawn_reference) {
             polyline(f, curves.reference, o.run.D, "class=\"reference\"", out);
             drawn_reference = true;
         }
-        const std::string style = "fill=\"none\" stroke-width=\"2.2\" stroke=\"" +
-                                  std::string(GROUP_COLOURS[k % std::size(GROUP_COLOURS)]) +
-                                  "\" stroke-dasharray=\"" +
-                                  GROUP_DASHES[k % std::size(GROUP_DASHES)] + "\"";
         out << "<g><title>" << escaped(g.names[k]) << "</title>\n";
         polyline(f, curves.focal, o.run.D, style.c_str(), out);
         out << "</g>\n";
     }
     out << "</svg>\n<figcaption>";
     if (flagged) out << "<span class=\"badge\">flagged</span>";
+    if (polytomous) {
+        // The item's model and the reference's parameters.
+        out << escaped(item_model_name(first->polytomous->models[first_item])) << ", "
+            << reference_item->categories() << " categories: a " << rounded(static_cast<float>(reference_item->a))
+            << ", b";
+        for (int k = 0; k < reference_item->steps; ++k)
+            out << (k ? ", " : " ") << rounded(static_cast<float>(reference_item->b[static_cast<std::size_t>(k)]));
+        out << " (reference); ";
+    }
     const outcome::JointResult& t = shown_test(g, item);
     if (t.status == outcome::Status::Computed)
         out << "joint \u03c7\u00b2 " << rounded(t.statistic) << " (df " << t.df << "), p "

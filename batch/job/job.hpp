@@ -164,6 +164,9 @@ struct Job {
     // and tested against it, and all of them together by the joint tests.
     // Empty for a job of one [focal] table, which runs as two groups.
     std::vector<FocalGroup> focals;
+    // The pair job of one focal group of such a job (batch/run pair_job):
+    // that group's name, which its faults give; empty otherwise.
+    std::string focal_name;
     PurifyScope purify_scope = PurifyScope::Joint;  // groups.purify
     // The adjustment of the joint tests' and the pairwise p-values over the
     // items alone, or over every item and focal group (groups.adjust).

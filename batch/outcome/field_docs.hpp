@@ -410,9 +410,9 @@ inline constexpr FieldDoc JOINT_CSV_DOCS[] = {
 inline constexpr StatisticDoc JOINT_TEST_DOCS[] = {
     {"wald", "the joint Wald test",
      "the joint Wald test of equal parameters in the reference and every focal group holding "
-     "the item: the stacked differences from the reference (lord.parameters' form), the "
-     "reference's covariance shared between the contrasts; df = groups x the parameters Lord's "
-     "chi-square compares"},
+     "the item: the stacked differences from the reference (lord.parameters' form; a "
+     "polytomous item's (a, b1..bm)), the reference's covariance shared between the contrasts; "
+     "df = groups x the parameters Lord's chi-square compares (m + 1 for a polytomous item)"},
     {"wald_linked", "the joint Wald test with the linking error",
      "the joint Wald test with the sampling error of every group's linked A and K and their "
      "covariances across groups (through the reference's shared anchors) carried in"},

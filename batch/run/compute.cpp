@@ -185,16 +185,6 @@ std::string item_warnings(const Groups& groups, const std::vector<Status>& s,
     return text;
 }
 
-// The settings of a polytomous item's kernels under the run.
-PolytomousSettings polytomous_settings(const RunSettings& run, ItemModel model) {
-    PolytomousSettings settings;
-    settings.family = polytomous_family(item_model_info(model).family);
-    settings.D = static_cast<double>(run.D);
-    settings.theta_low = static_cast<double>(run.theta_low);
-    settings.theta_high = static_cast<double>(run.theta_high);
-    return settings;
-}
-
 // Item i's pair: the reference item and the focal one on the reference
 // scale, each with its matrix (the focal one carried by J S J).
 struct PairStore {
@@ -258,17 +248,7 @@ void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_
         // linking gives them; over dichotomous anchors alone a polytomous
         // item is no anchor and its block is independent of every other
         // item's, so its estimates have no covariance with A and K.
-        const double A = static_cast<double>(run.equating.A), K = static_cast<double>(run.equating.K);
-        PolytomousLinking linking;
-        if (linked.mixed) {
-            linking = linked.mixed->polytomous_item(i, A, K);
-        } else {
-            linking.A = A;
-            linking.K = K;
-            linking.var_A = error->se_A * error->se_A;
-            linking.var_K = error->se_K * error->se_K;
-            linking.cov_AK = error->cov_AK;
-        }
+        const PolytomousLinking linking = linked.polytomous_item(i, run.equating);
         const PolytomousChiSquare chi_linked = polytomous_lord_chi_square(settings, pair, linking);
         r.chi_square_linked[i] = to_single(chi_linked.chi_square);
         r.chi_square_linked_p[i] = chi_linked.p;
@@ -284,6 +264,15 @@ void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_
 }
 
 }  // namespace
+
+PolytomousSettings polytomous_settings(const RunSettings& run, ItemModel model) {
+    PolytomousSettings settings;
+    settings.family = polytomous_family(item_model_info(model).family);
+    settings.D = static_cast<double>(run.D);
+    settings.theta_low = static_cast<double>(run.theta_low);
+    settings.theta_high = static_cast<double>(run.theta_high);
+    return settings;
+}
 
 PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating) {
     PolytomousItem out =

@@ -14,6 +14,7 @@
 #include "common/parameters.hpp"
 #include "common/settings.hpp"
 #include "models/item.hpp"
+#include "polytomous/pair.hpp"
 #include "outcome/outcome.hpp"
 #include "tables/covariance.hpp"
 
@@ -53,6 +54,9 @@ struct Groups {
 // each rounded once as every stored parameter is (as the dichotomous
 // kernels round a2 / A and A b2 + K).
 PolytomousItem equated_polytomous(const PolytomousItem& focal, const Equating& equating);
+
+// The settings of a polytomous item's kernels (its model's family) under the run.
+PolytomousSettings polytomous_settings(const RunSettings& run, ItemModel model);
 
 // Called after each block of items with the items done and the items in all.
 using ProgressCallback = std::function<void(std::size_t done, std::size_t total)>;

@@ -9,6 +9,7 @@
 #include "adjust/adjust.hpp"
 #include "run/calibration_line.hpp"
 #include "run/concurrent.hpp"
+#include "run/joint_tests.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -179,6 +180,7 @@ job::Job pair_job(const job::Job& job, std::size_t group) {
     job::Job pair = job;
     pair.focals.clear();
     pair.focal = job.focals[group].file;
+    pair.focal_name = job.focals[group].name;
     pair.outputs = job::Outputs{};
     const std::string prefix = "focal[" + std::to_string(group + 1) + "]";
     for (const auto& [key, place] : job.places) {
@@ -292,6 +294,13 @@ outcome::GroupsOutcome groups_outcome_of(const job::Job& job, const std::vector<
         }
     }
     if (job.adjust_over_groups) fill_p_families_across(g.pairs);
+    // The long CSV's b1..bm columns are the test's over every group: a
+    // group that lacks the items of most categories is written to as many.
+    int most_steps = 0;
+    for (const outcome::Outcome& o : g.pairs)
+        if (o.polytomous) most_steps = std::max(most_steps, o.polytomous->most_steps);
+    for (outcome::Outcome& o : g.pairs)
+        if (o.polytomous) o.polytomous->most_steps = most_steps;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const GroupsReading& r = pairs[k].reading;
         if (!r.reference_only.empty() || !r.focal_only.empty())
@@ -417,6 +426,7 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
                 computed->pairs[k].likelihood_ratio = calibrations->likelihood_ratio[k];
                 mark_constrained_anchors(computed->pairs[k]);
             }
+            mark_constrained_joint(job, *computed);
             if (!calibrations->likelihood_ratio.empty() && job.adjust_over_groups)
                 fill_p_families_across(computed->pairs);
         }

@@ -2,8 +2,10 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "adjust/adjust.hpp"
+#include "joint/polytomous.hpp"
 #include "joint/wald.hpp"
 #include "linking/joint_linking.hpp"
 #include "parallel/pool.hpp"
@@ -32,6 +34,77 @@ outcome::PFamily family_of(const std::vector<outcome::JointItem>& items,
         computed[i] = (items[i].*test).status == Status::Computed;
     }
     return adjust::family(raw, computed, l.adjust, l.alpha);
+}
+
+// The joint tests' p-value families over the items.
+void fill_joint_families(const job::Job& job, outcome::GroupsOutcome& g) {
+    g.wald = family_of(g.joint, &outcome::JointItem::wald, job.linking);
+    g.wald_linked = family_of(g.joint, &outcome::JointItem::wald_linked, job.linking);
+    g.area = family_of(g.joint, &outcome::JointItem::area, job.linking);
+    g.area_linked = family_of(g.joint, &outcome::JointItem::area_linked, job.linking);
+}
+
+// The covariance of every group's constants when some group is linked
+// over polytomous anchors: each group's Jacobian over its mixed layout (a
+// group linked over dichotomous anchors alone takes its own, whose layout
+// is theirs), over every group's own blocks (a test with polytomous items
+// reads no covariance file).
+std::vector<double> mixed_constants(const std::vector<PairReading>& pairs,
+                                    const ReferenceReading& reference,
+                                    const outcome::GroupsOutcome& g,
+                                    const std::vector<LinkedError>& errors,
+                                    const std::vector<std::vector<int>>& reference_number) {
+    const Groups& ref = reference.reading.groups;
+    const std::size_t G = pairs.size();
+    std::vector<linking::MixedGroupCovariance> covariances(G);
+    std::vector<linking::MixedFocalLinking> focal(G);
+    for (std::size_t k = 0; k < G; ++k) {
+        const Groups& groups = pairs[k].reading.groups;
+        const MixedAnchorItems anchors =
+            mixed_anchors(g.pairs[k].run, groups, g.pairs[k].linking->rounds.back().anchors);
+        covariances[k] = mixed_blocks(groups.focal, groups.focal_blocks, groups);
+        focal[k].jacobian =
+            errors[k].mixed ? errors[k].mixed->error.jacobian : errors[k].items.error.jacobian;
+        focal[k].layout = linking::parameter_layout(anchors.anchors);
+        focal[k].focal_items = anchors.items;
+        for (int a : anchors.items)
+            focal[k].reference_items.push_back(reference_number[k][static_cast<std::size_t>(a - 1)]);
+        focal[k].covariance = &covariances[k];
+    }
+    return linking::joint_linking(focal, mixed_blocks(ref.reference, ref.reference_blocks, ref))
+        .constants;
+}
+
+// A polytomous item's joint tests over the groups holding it.
+void polytomous_joint(const RunSettings& run, const Groups& ref, std::size_t r,
+                      const std::vector<PairReading>& pairs, const outcome::GroupsOutcome& g,
+                      const std::vector<LinkedError>& errors, const ConstantsCovariance& constants,
+                      outcome::JointItem& item) {
+    const PolytomousSettings settings = polytomous_settings(run, ref.models[r]);
+    const PolytomousJointReference reference{ref.reference_items[r], ref.reference_blocks[r]};
+    std::vector<PolytomousJointGroup> groups;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (item.items[k] == 0) continue;
+        const auto i = static_cast<std::size_t>(item.items[k] - 1);
+        const Groups& pair = pairs[k].reading.groups;
+        const Equating& equating = g.pairs[k].run.equating;
+        PolytomousJointGroup group;
+        group.equated = equated_polytomous(pair.focal_items[i], equating);
+        group.covariance = pair.focal_blocks[i];
+        group.A = static_cast<double>(equating.A);
+        group.K = static_cast<double>(equating.K);
+        group.group = k;
+        if (g.linked) group.linking = errors[k].polytomous_item(i, equating);
+        groups.push_back(group);
+    }
+    item.wald = stored(polytomous_joint_wald(settings, reference, groups));
+    if (g.linked) item.wald_linked = stored(polytomous_joint_wald(settings, reference, groups, constants));
+    if (g.areas) {
+        item.area = stored(polytomous_joint_signed_area(settings, reference, groups));
+        if (g.linked)
+            item.area_linked =
+                stored(polytomous_joint_signed_area(settings, reference, groups, constants));
+    }
 }
 
 }  // namespace
@@ -73,7 +146,12 @@ void joint_tests(const job::Job& job, const std::vector<PairReading>& pairs,
         g.linked = errors[k].error.has_value();
     }
     std::vector<double> constants;
-    if (g.linked) {
+    bool mixed = false;  // some group linked over polytomous anchors
+    for (std::size_t k = 0; k < G && g.linked; ++k) mixed = mixed || errors[k].mixed.has_value();
+    if (g.linked && mixed) {
+        constants = mixed_constants(pairs, reference, g, errors, reference_number);
+        g.constants_covariance = constants;
+    } else if (g.linked) {
         bool full = ref.reference_covariance.has_value();
         for (const PairReading& p : pairs)
             full = full && p.reading.groups.reference_covariance && p.reading.groups.focal_covariance;
@@ -113,6 +191,10 @@ void joint_tests(const job::Job& job, const std::vector<PairReading>& pairs,
     if (run.has_matrices) {
         parallel::for_each(rows.size(), 64, [&](std::size_t j) {
             outcome::JointItem& item = g.joint[j];
+            if (ref.polytomous(rows[j])) {
+                polytomous_joint(run, ref, rows[j], pairs, g, errors, constants_covariance, item);
+                return;
+            }
             const ItemParameters reference_item = ref.reference.item(rows[j]);
             std::vector<JointGroup> groups;
             for (std::size_t k = 0; k < G; ++k) {
@@ -137,10 +219,26 @@ void joint_tests(const job::Job& job, const std::vector<PairReading>& pairs,
             }
         });
     }
-    g.wald = family_of(g.joint, &outcome::JointItem::wald, job.linking);
-    g.wald_linked = family_of(g.joint, &outcome::JointItem::wald_linked, job.linking);
-    g.area = family_of(g.joint, &outcome::JointItem::area, job.linking);
-    g.area_linked = family_of(g.joint, &outcome::JointItem::area_linked, job.linking);
+    fill_joint_families(job, g);
+}
+
+void mark_constrained_joint(const job::Job& job, outcome::GroupsOutcome& g) {
+    std::vector<std::set<int>> shared(g.pairs.size());
+    for (std::size_t k = 0; k < g.pairs.size(); ++k) {
+        if (!g.pairs[k].likelihood_ratio) return;
+        shared[k].insert(g.pairs[k].likelihood_ratio->shared.begin(),
+                         g.pairs[k].likelihood_ratio->shared.end());
+    }
+    for (outcome::JointItem& item : g.joint) {
+        bool anchor = item.groups > 0;
+        for (std::size_t k = 0; k < g.pairs.size() && anchor; ++k)
+            anchor = item.items[k] == 0 || shared[k].count(item.items[k]) > 0;
+        if (!anchor) continue;
+        for (outcome::JointResult* test : {&item.wald, &item.wald_linked, &item.area, &item.area_linked})
+            if (test->status == Status::Computed || test->status == Status::NotANumber)
+                test->status = Status::ConstrainedEqual;
+    }
+    fill_joint_families(job, g);
 }
 
 }  // namespace torvex::batch

@@ -17,4 +17,11 @@ namespace torvex::batch {
 void joint_tests(const job::Job& job, const std::vector<PairReading>& pairs,
                  const ReferenceReading& reference, outcome::GroupsOutcome& g);
 
+// A concurrent model's anchors: an item whose parameters are one estimate
+// for the reference and every focal group holding it (an anchor of every
+// pair's likelihood-ratio record) has no joint test to make, so its joint
+// tests' status becomes constrained_equal, as its statistics in each pair,
+// and the joint tests' p-value families are filled again.
+void mark_constrained_joint(const job::Job& job, outcome::GroupsOutcome& g);
+
 }  // namespace torvex::batch

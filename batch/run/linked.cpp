@@ -40,6 +40,18 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
     return c;
 }
 
+PolytomousLinking LinkedError::polytomous_item(std::size_t i, const Equating& equating) const {
+    const double A = static_cast<double>(equating.A), K = static_cast<double>(equating.K);
+    if (mixed) return mixed->polytomous_item(i, A, K);
+    PolytomousLinking linking;
+    linking.A = A;
+    linking.K = K;
+    linking.var_A = error->se_A * error->se_A;
+    linking.var_K = error->se_K * error->se_K;
+    linking.cov_AK = error->cov_AK;
+    return linking;
+}
+
 bool has_polytomous_anchor(const Groups& groups, std::span<const int> anchors) {
     for (int number : anchors)
         if (groups.polytomous(static_cast<std::size_t>(number - 1))) return true;
@@ -66,8 +78,6 @@ MixedAnchorItems mixed_anchors(const RunSettings& run, const Groups& groups,
     return out;
 }
 
-namespace {
-
 // A group's own blocks over every item's parameter vector: (a, b, c) of a
 // dichotomous item from its columns, (a, b_1..b_m) of a polytomous one.
 linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
@@ -89,6 +99,8 @@ linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
     }
     return c;
 }
+
+namespace {
 
 // The error of constants linked over mixed anchors, from each item's own
 // block (a test with polytomous items reads no covariance file).

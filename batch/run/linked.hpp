@@ -31,6 +31,12 @@ struct LinkedError {
     LinkingCovariance item(std::size_t i) const {
         return mixed ? mixed->dichotomous_item(i) : items.item(i);
     }
+    // Polytomous item i's, under the constants `equating` (only with
+    // `error`): over mixed anchors as the linking gives it; over
+    // dichotomous anchors alone a polytomous item is no anchor and its
+    // block is independent of every other item's, so its estimates have no
+    // covariance with A and K.
+    PolytomousLinking polytomous_item(std::size_t i, const Equating& equating) const;
 };
 
 // The anchors of a test with polytomous items: the dichotomous ones (in
@@ -43,6 +49,14 @@ struct MixedAnchorItems {
 bool has_polytomous_anchor(const Groups& groups, std::span<const int> anchors);
 MixedAnchorItems mixed_anchors(const RunSettings& run, const Groups& groups,
                                std::span<const int> anchors);
+
+// A group's own blocks over every item's parameter vector, as the mixed
+// linking error takes them: (a, b, c) of a dichotomous item from its
+// columns, (a, b_1..b_m) of a polytomous one from `polytomous` (the group's
+// blocks of Groups).
+linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
+                                           const std::vector<std::vector<double>>& polytomous,
+                                           const Groups& groups);
 
 // A group's covariance as the linking error and the replication's draws
 // take it: with `full`, its file's matrix with the row of every item's a, b

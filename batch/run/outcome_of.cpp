@@ -129,9 +129,8 @@ bool points_within_single(const AbilitySettings& a, const Equating& equating) {
 
 }  // namespace
 
-// What batch runs do not yet give for a test with polytomous items, each
-// refused at its key: the fixed-width report (the dialogue's, of
-// dichotomous items) and several focal groups.
+// What batch runs do not give for a test with polytomous items, refused at
+// its key: the fixed-width report (the dialogue's, of dichotomous items).
 void polytomous_faults(const job::Job& job, const GroupsReading& reading,
                        std::vector<Diagnostic>& faults) {
     if (!reading.complete || reading.groups.models.empty()) return;
@@ -145,8 +144,6 @@ void polytomous_faults(const job::Job& job, const GroupsReading& reading,
     if (job.outputs.report)
         refuse("outputs.report", "the fixed-width report holds dichotomous items only: ask for "
                                  "the CSV or JSON output instead");
-    if (!job.focals.empty())
-        refuse("focal", "a test with polytomous items is run against one focal group");
 }
 
 void constant_faults(const job::Job& job, const GroupsReading& reading,

@@ -290,6 +290,9 @@ void polytomous_items(const job::Job& job, const tables::Table (&read)[2],
         const std::string item =
             "item " + std::to_string(i + 1) +
             (groups.labels[i].empty() ? std::string() : " (\"" + groups.labels[i] + "\")");
+        const std::string focal = job.focal_name.empty()
+                                      ? std::string("the focal group")
+                                      : "the focal group \"" + job.focal_name + "\"";
         const Place place = r1 < read[1].lines.size()
                                 ? Place::in_file(job.focal.path, read[1].lines[r1])
                                 : Place::in_file(job.focal.path);
@@ -297,7 +300,7 @@ void polytomous_items(const job::Job& job, const tables::Table (&read)[2],
             faults.push_back({FaultKind::Input, place,
                               item + ": the model is " + item_model_name(m0) +
                                   " in the reference group and " + item_model_name(m1) +
-                                  " in the focal group; an item is compared under one model"});
+                                  " in " + focal + "; an item is compared under one model"});
             continue;
         }
         groups.models[i] = m0;
@@ -308,8 +311,8 @@ void polytomous_items(const job::Job& job, const tables::Table (&read)[2],
             faults.push_back({FaultKind::Input, place,
                               item + ": the item has " + std::to_string(x.categories()) +
                                   " categories in the reference group and " +
-                                  std::to_string(y.categories()) +
-                                  " in the focal group; both groups must score it alike"});
+                                  std::to_string(y.categories()) + " in " + focal +
+                                  "; both groups must score it alike"});
             continue;
         }
         groups.reference_items[i] = x;

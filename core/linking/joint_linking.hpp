@@ -21,6 +21,7 @@
 
 #include "linking/item_linking.hpp"
 #include "linking/linking_error.hpp"
+#include "linking/mixed.hpp"
 
 namespace torvex::linking {
 
@@ -57,5 +58,28 @@ struct JointLinking {
 // The error of every focal group's constants and their covariances across
 // groups, over the reference's covariance `reference`.
 JointLinking joint_linking(std::span<const FocalLinking> focal, const GroupCovariance& reference);
+
+// The same over mixed-format anchors (linking/mixed.hpp), for a test with
+// polytomous items: each focal group's Jacobian over its layout's vector,
+// its anchors' item numbers in the reference's covariance and in its own
+// (in the layout's order, dichotomous first), and its covariance.  A group
+// linked over dichotomous anchors alone takes its layout of those anchors.
+struct MixedFocalLinking {
+    LinkingJacobian jacobian;
+    ParameterLayout layout;
+    std::vector<int> reference_items, focal_items;
+    const MixedGroupCovariance* covariance = nullptr;  // outlives the call
+};
+
+struct JointMixedLinking {
+    // Each focal group's two-group error and every item's covariances with
+    // its (A, K), as items_linking of mixed.hpp gives them for that pair;
+    // groups[g].reference indexed by the reference's items.
+    std::vector<MixedItemsLinking> groups;
+    std::vector<double> constants;  // 2F x 2F by rows, as JointLinking's
+};
+
+JointMixedLinking joint_linking(std::span<const MixedFocalLinking> focal,
+                                const MixedGroupCovariance& reference);
 
 }  // namespace torvex::linking

@@ -10,7 +10,12 @@ reference's carried by theta_focal = (theta_ref - K) / A (a*A, (b - K)/A),
 so a/A and A*b + K give the reference's back.  Estimates are the true
 values plus an error drawn from a per-item covariance (a diagonal with a
 correlation of a with each threshold).  DIF: G02's thresholds are higher by
-0.4 in the focal group, P03's second step by 0.6, M07's b by 0.5.  Run again
+0.4 in the focal group, P03's second step by 0.6, M07's b by 0.5.
+
+focal2.csv is a second focal group for groups.toml (one reference and two
+focal groups), drawn after the others so that they stay as they were: on
+the scale of A = 0.95, K = -0.15, with G04's slope 30 % lower and P01's
+first step higher by 0.5, and G02 as in the first focal group.  Run again
 with the same seed to get the same files: python3 simulate.py
 """
 import math
@@ -18,6 +23,7 @@ import random
 
 SEED = 20270103
 A, K = 1.10, 0.20
+A2, K2 = 0.95, -0.15  # the second focal group's scale (focal2.csv)
 N = 1500  # examinees per group, which scales the errors
 
 
@@ -87,7 +93,7 @@ def main():
     header += ["cov_ab%d" % k for k in range(1, most + 1)]
     header += ["cov_b%db%d" % (j, k) for j in range(1, most + 1) for k in range(j + 1, most + 1)]
 
-    for group in ("reference", "focal"):
+    for group in ("reference", "focal", "focal2"):
         rows = [",".join(header)]
         for label, model, values, c in items:
             true = list(values)
@@ -99,6 +105,14 @@ def main():
                 if label == "P03":
                     true[2] += 0.6
                 true = [true[0] * A] + [(b - K) / A for b in true[1:]]
+            if group == "focal2":
+                if label == "G02":
+                    true[1:] = [b + 0.4 for b in true[1:]]
+                if label == "G04":
+                    true[0] *= 0.7
+                if label == "P01":
+                    true[1] += 0.5
+                true = [true[0] * A2] + [(b - K2) / A2 for b in true[1:]]
             cov = covariance(true)
             est = draw(rng, true, cov)
             if model == "GRM":

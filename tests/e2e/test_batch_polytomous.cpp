@@ -1,7 +1,8 @@
 // The mixed-format example (examples/mixed: 20 3PL, 5 graded response and
 // 5 generalized partial credit items) run by the built program: its CSV as
-// checked in, the JSON's steps as arrays, the page's cards, and the
-// refusals of what a test with polytomous items does not yet have.
+// checked in, the JSON's steps as arrays, the page's cards, the same test
+// in two focal groups (groups.toml), and the refusals of what a test with
+// polytomous items does not have.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +109,44 @@ TEST(BatchPolytomous, MixedExampleOutputs) {
                         static_cast<float>(g.value))
             << g.column;
     }
+}
+
+// groups.toml: the reference and two focal groups, the first job.toml's.
+// Its CSVs as checked in; the first group's rows are job.toml's table with
+// the group's name before each; a polytomous item's joint Wald test has
+// 2 (m + 1) degrees of freedom; the JSON nests each group's run.
+TEST(BatchPolytomous, MixedExampleInTwoFocalGroups) {
+    ScratchDir dir;
+    copy_inputs(EXAMPLE, dir.path());
+    const RunResult groups = run_torvex_with(dir.path(), {"run", "groups.toml", "--html", "page.html"});
+    ASSERT_EQ(groups.status, 0) << groups.err;
+    const RunResult pair = run_torvex_with(dir.path(), {"run", "job.toml"});
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    const std::string long_csv = read_bytes(dir.path() / "groups.csv");
+    EXPECT_EQ(long_csv, read_bytes(EXAMPLE / "expected" / "groups.csv"));
+    EXPECT_EQ(read_bytes(dir.path() / "groups_joint.csv"),
+              read_bytes(EXAMPLE / "expected" / "groups_joint.csv"));
+    const std::string two = read_bytes(dir.path() / "items.csv");
+    std::string first;
+    std::size_t at = 0;
+    for (std::size_t end = two.find('\n'); end != std::string::npos; at = end + 1, end = two.find('\n', at))
+        first += (at == 0 ? std::string("group,") : std::string("first,")) + two.substr(at, end - at + 1);
+    EXPECT_EQ(long_csv.substr(0, first.size()), first);
+
+    const nlohmann::json j = nlohmann::json::parse(read_bytes(dir.path() / "groups.json"));
+    ASSERT_EQ(j["groups"].size(), 2u);
+    EXPECT_EQ(j["groups"][1]["name"], "second");
+    EXPECT_EQ(j["groups"][1]["run"]["items"][21]["model"], "GRM");
+    const nlohmann::json& g02 = j["joint"]["items"][21];
+    EXPECT_EQ(g02["label"], "G02");
+    EXPECT_EQ(g02["wald"]["df"], 8);
+    EXPECT_EQ(g02["area"]["df"], 2);
+    EXPECT_TRUE(g02["wald_linked"]["flagged"].get<bool>());
+    EXPECT_EQ(j["joint"]["items"][26]["wald"]["df"], 6);  // P02: three categories
+    // The page: a polytomous item's card draws the expected scores.
+    const std::string page = read_bytes(dir.path() / "page.html");
+    EXPECT_NE(page.find("GRM, 4 categories: a "), std::string::npos);
+    EXPECT_NE(page.find(">expected score</text>"), std::string::npos);
 }
 
 TEST(BatchPolytomous, WhatPolytomousTestsDoNotHaveIsRefusedAtItsKey) {

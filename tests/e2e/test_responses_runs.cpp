@@ -466,6 +466,24 @@ TEST(ResponseRuns, ConcurrentCalibrationOfSeveralGroups) {
             EXPECT_EQ(lr.at("reference_b")[i], lr.at("focal_b")[i]) << i;
         }
     }
+    // The joint tests of an item that is an anchor in both focal groups
+    // are not made (one estimate for all three groups); the others are,
+    // and only those count in the adjusted p-values.
+    const auto joint = testing::csv_columns(testing::read_bytes(dir.path() / "long_out_joint.csv"));
+    ASSERT_EQ(joint.at("wald_status").size(), 20u);
+    int constrained = 0;
+    for (std::size_t i = 0; i < 20; ++i) {
+        const bool anchor = lr.at("status_chi")[i] == "constrained_equal" &&
+                            lr.at("status_chi")[i + 20] == "constrained_equal";
+        EXPECT_EQ(joint.at("wald_status")[i], anchor ? "constrained_equal" : "computed") << i;
+        EXPECT_EQ(joint.at("area_status")[i], anchor ? "constrained_equal" : "computed") << i;
+        if (anchor) {
+            EXPECT_EQ(joint.at("wald_flag")[i], "0") << i;
+            EXPECT_EQ(joint.at("wald_p_adjusted")[i], "") << i;
+            ++constrained;
+        }
+    }
+    EXPECT_GT(constrained, 10);
 }
 
 }  // namespace

@@ -4,18 +4,25 @@
 
 namespace torvex {
 
+std::array<std::array<double, 2>, MAX_PARAMETERS> polytomous_linking_rows(
+    double A, double K, const PolytomousItem& focal) {
+    std::array<std::array<double, 2>, MAX_PARAMETERS> L{};
+    L[0] = {-(A * focal.a) / (A * A), 0.0};
+    for (int k = 0; k < focal.steps; ++k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        L[i + 1] = {(focal.b[i] - K) / A, 1.0};
+    }
+    return L;
+}
+
 void polytomous_linking_term(const PolytomousLinking& c, const PolytomousItem& focal,
                              std::span<double> term) {
     const int n = focal.parameters();
     const double A = c.A;
-    std::array<std::array<double, 2>, MAX_PARAMETERS> L{}, X{};
+    const std::array<std::array<double, 2>, MAX_PARAMETERS> L = polytomous_linking_rows(A, c.K, focal);
+    std::array<std::array<double, 2>, MAX_PARAMETERS> X{};
     for (int j = 0; j < n; ++j) {
         const std::size_t i = static_cast<std::size_t>(j);
-        if (j == 0) {
-            L[i] = {-(A * focal.a) / (A * A), 0.0};
-        } else {
-            L[i] = {(focal.b[i - 1] - c.K) / A, 1.0};
-        }
         const double scale = j == 0 ? 1.0 / A : A;
         for (std::size_t u = 0; u < 2; ++u) X[i][u] = c.reference[i][u] - scale * c.focal[i][u];
     }

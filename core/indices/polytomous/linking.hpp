@@ -28,6 +28,12 @@ struct PolytomousLinking {
     std::array<std::array<double, 2>, MAX_PARAMETERS> focal{};
 };
 
+// L = d(a*, b_1*..b_m*)/d(A, K) of the equated item `focal` (on the
+// reference scale; a = A a*, b_k = (b_k* - K) / A on the focal scale): row
+// a* (-a / A^2, 0), row b_k* (b_k, 1).
+std::array<std::array<double, 2>, MAX_PARAMETERS> polytomous_linking_rows(
+    double A, double K, const PolytomousItem& focal);
+
 // The addition to the covariance of d for the pair's item, n x n by rows
 // (n = m + 1) into `term`; the focal estimates are taken back from the
 // equated item as a = A a*, b_k = (b_k* - K) / A.

@@ -25,3 +25,38 @@ est2pl <- function(name) {
   file.path(source, "examples", "est2pl", name)
 }
 est2pl_vcov <- function(name) as.matrix(read.csv(est2pl(name), row.names = 1, check.names = FALSE))
+
+# Every column of the command line's table in ours, cell by cell: text as
+# text (an empty cell read from the CSV is NA, as R gives a missing label),
+# logicals as logicals, numbers as the single-precision value both stand for.
+expect_same_cells <- function(ours, cli, what) {
+  expect_identical(names(ours), names(cli), label = paste(what, "columns"))
+  for (name in names(cli)) {
+    mine <- ours[[name]]
+    theirs <- cli[[name]]
+    if (is.factor(mine) || is.character(mine) || is.character(theirs) || name == "label") {
+      mine <- as.character(mine)
+      theirs <- as.character(theirs)
+      theirs[theirs == ""] <- NA
+      mine[!is.na(mine) & mine == ""] <- NA
+    } else if (is.logical(mine)) {
+      theirs <- as.logical(theirs)
+    } else {
+      mine <- single(mine)
+      theirs <- single(theirs)
+    }
+    expect_identical(mine, theirs, label = paste(what, name))
+  }
+}
+
+# Runs the command line's `torvex run` on a copy of an example folder (the
+# examples are never written) with the extra arguments; the test fails with
+# the program's output when it does not succeed. Returns the copy's folder.
+run_cli_on_copy <- function(cli, folder, job, ..., copy = tempfile("cli")) {
+  dir.create(copy)
+  file.copy(list.files(folder, full.names = TRUE), copy)
+  status <- system2(cli, c("run", shQuote(file.path(copy, job)), "--quiet", ...),
+                    stdout = TRUE, stderr = TRUE)
+  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  copy
+}

@@ -24,13 +24,8 @@ test_that("LSAT6 under the 2PL gives the published figures and the command line'
 
   cli <- Sys.getenv("TORVEX_CLI")
   skip_if(cli == "", "TORVEX_CLI (the built torvex program) is not set")
-  copy <- tempfile("cli")
-  dir.create(copy)
-  file.copy(list.files(file.path(Sys.getenv("TORVEX_SOURCE"), "examples", "lsat6"),
-                       full.names = TRUE), copy)
-  status <- system2(cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  copy <- run_cli_on_copy(cli, file.path(Sys.getenv("TORVEX_SOURCE"), "examples", "lsat6"),
+                          "job.toml")
   written <- read.csv(file.path(copy, "lsat6_reference_parameters.csv"))
   expect_identical(single(cal$parameters$a), single(written$a))
   expect_identical(single(cal$parameters$b), single(written$b))

@@ -103,34 +103,9 @@ for (method in c("mean_mean", "mean_sigma", "haebara", "stocking_lord")) {
 # that the job's own outputs go there.
 cli_csv <- function(cli, folder, job, set = character()) {
   copy <- tempfile("cli")
-  dir.create(copy)
-  file.copy(list.files(folder, full.names = TRUE), copy)
-  status <- system2(cli, c("run", shQuote(file.path(copy, job)), "--quiet", "--csv",
-                           file.path(copy, "items_from_cli.csv"),
-                           as.vector(rbind(rep("--set", length(set)), shQuote(set)))),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  run_cli_on_copy(cli, folder, job, "--csv", file.path(copy, "items_from_cli.csv"),
+                  as.vector(rbind(rep("--set", length(set)), shQuote(set))), copy = copy)
   read.csv(file.path(copy, "items_from_cli.csv"), check.names = FALSE, stringsAsFactors = FALSE)
-}
-
-# Every column of the command line's table in ours, cell by cell.
-expect_same_table <- function(ours, cli, what) {
-  expect_identical(names(ours), names(cli), label = what)
-  for (name in names(cli)) {
-    mine <- ours[[name]]
-    theirs <- cli[[name]]
-    if (is.factor(mine) || name == "label") {
-      mine <- as.character(mine)
-      theirs <- as.character(theirs)
-      theirs[theirs == ""] <- NA
-    } else if (is.logical(mine)) {
-      theirs <- as.logical(theirs)
-    } else {
-      mine <- single(mine)
-      theirs <- single(theirs)
-    }
-    expect_identical(mine, theirs, label = paste(what, name))
-  }
 }
 
 test_that("torvex_dif on every example's tables gives the command line's figures", {
@@ -155,9 +130,9 @@ test_that("torvex_dif on every example's tables gives the command line's figures
     # (the calibrations hold them, and their item fit); every other column is the command line's.
     dif_table <- if (isTRUE(e$calibrated))
       cli_table[!grepl("_se_[abc]$|_calibration_status$|_sx2", names(cli_table))] else cli_table
-    expect_same_table(ours, dif_table, what)
+    expect_same_cells(ours, dif_table, what)
     # The job file itself, record formats read by the dialogue's reader.
-    expect_same_table(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
+    expect_same_cells(suppressWarnings(torvex_run(file.path(folder, e$job))), cli_table,
                       paste(what, "(torvex_run)"))
   }
 })
@@ -176,7 +151,7 @@ test_that("the job's other sections given by set: replication and DFIT as on the
   frames <- tryCatch(e$read(), finally = setwd(old))
   ours <- suppressWarnings(do.call(torvex_dif, c(list(frames[[1]], frames[[2]]), e$args,
                                                  list(set = set))))
-  expect_same_table(ours, cli_table, "twopl_varcov_100 with replication")
+  expect_same_cells(ours, cli_table, "twopl_varcov_100 with replication")
 })
 
 test_that("a bank of many row blocks, with labels that need quoting, gives the command line's figures", {
@@ -207,7 +182,7 @@ test_that("a bank of many row blocks, with labels that need quoting, gives the c
   ours <- torvex_dif(reference, focal, model = 2, metric = "logistic", matrices = TRUE,
                      A = 1.1, K = -0.2)
   expect_equal(nrow(ours), n)
-  expect_same_table(ours, cli_table, "generated bank")
+  expect_same_cells(ours, cli_table, "generated bank")
   # The same bits on one thread and on three, each said in the attribute.
   for (threads in c(1L, 3L)) {
     again <- torvex_dif(reference, focal, model = 2, metric = "logistic", matrices = TRUE,

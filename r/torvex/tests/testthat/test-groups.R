@@ -13,33 +13,9 @@ groups_example <- function() {
        focal = list(spanish = read("spanish"), german = read("german"), french = read("french")))
 }
 
-same_cells <- function(ours, theirs, what) {
-  for (name in names(theirs)) {
-    mine <- ours[[name]]
-    cli <- theirs[[name]]
-    if (is.factor(mine) || is.character(mine) || is.character(cli)) {
-      mine <- as.character(mine)
-      cli <- as.character(cli)
-      cli[cli == ""] <- NA
-      mine[!is.na(mine) & mine == ""] <- NA
-    } else if (is.logical(mine)) {
-      cli <- as.logical(cli)
-    } else {
-      mine <- single(mine)
-      cli <- single(cli)
-    }
-    expect_identical(mine, cli, label = paste(what, name))
-  }
-}
-
 test_that("a list of focal frames gives the command line's long and joint tables", {
   e <- groups_example()
-  copy <- tempfile("groups")
-  dir.create(copy)
-  file.copy(list.files(e$folder, full.names = TRUE), copy)
-  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  copy <- run_cli_on_copy(e$cli, e$folder, "job.toml")
   cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE, stringsAsFactors = FALSE)
   cli_joint <- read.csv(file.path(copy, "items_joint.csv"), check.names = FALSE,
                         stringsAsFactors = FALSE)
@@ -50,9 +26,9 @@ test_that("a list of focal frames gives the command line's long and joint tables
   expect_s3_class(ours, "torvex_groups")
   expect_identical(levels(ours$items$group), c("spanish", "german", "french"))
   expect_identical(names(ours$items), names(cli_items))
-  same_cells(ours$items, cli_items, "items")
+  expect_same_cells(ours$items, cli_items, "items")
   expect_identical(names(ours$joint), names(cli_joint))
-  same_cells(ours$joint, cli_joint, "joint")
+  expect_same_cells(ours$joint, cli_joint, "joint")
   expect_output(print(ours), "3 focal groups")
 })
 
@@ -115,8 +91,8 @@ test_that("a long table with a group column gives the command line's long-table 
   expect_s3_class(ours, "torvex_groups")
   expect_identical(levels(ours$items$group), c("spanish", "german", "french"))
   expect_identical(names(ours$items), names(cli_items))
-  same_cells(ours$items, cli_items, "items")
-  same_cells(ours$joint, cli_joint, "joint")
+  expect_same_cells(ours$items, cli_items, "items")
+  expect_same_cells(ours$joint, cli_joint, "joint")
   # The same figures as the list of each group's frame.
   listed <- suppressWarnings(do.call(torvex_dif, c(list(e$reference, e$focal), args)))
   expect_identical(ours$joint, listed$joint)

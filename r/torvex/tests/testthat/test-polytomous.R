@@ -12,12 +12,7 @@ mixed_example <- function() {
 
 test_that("a mixed-format test gives the command line's item table", {
   e <- mixed_example()
-  copy <- tempfile("mixed")
-  dir.create(copy)
-  file.copy(list.files(e$folder, full.names = TRUE), copy)
-  status <- system2(e$cli, c("run", shQuote(file.path(copy, "job.toml")), "--quiet"),
-                    stdout = TRUE, stderr = TRUE)
-  expect_null(attr(status, "status"), info = paste(status, collapse = "\n"))
+  copy <- run_cli_on_copy(e$cli, e$folder, "job.toml")
   cli_items <- read.csv(file.path(copy, "items.csv"), check.names = FALSE,
                         stringsAsFactors = FALSE)
   read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
@@ -25,23 +20,7 @@ test_that("a mixed-format test gives the command line's item table", {
   ours <- torvex_dif(read("reference"), read("focal"), model = 3, fixed_c = TRUE,
                      metric = "logistic", matrices = TRUE, method = "stocking-lord",
                      adjust = "holm")
-  expect_identical(names(ours), names(cli_items))
-  for (name in names(cli_items)) {
-    mine <- ours[[name]]
-    cli <- cli_items[[name]]
-    if (is.character(mine) || is.factor(mine) || is.character(cli)) {
-      mine <- as.character(mine)
-      cli <- as.character(cli)
-      cli[cli == ""] <- NA
-      mine[!is.na(mine) & mine == ""] <- NA
-    } else if (is.logical(mine)) {
-      cli <- as.logical(cli)
-    } else {
-      mine <- single(mine)
-      cli <- single(cli)
-    }
-    expect_identical(mine, cli, label = name)
-  }
+  expect_same_cells(ours, cli_items, "mixed")
   expect_identical(as.character(ours$model[21:30]), rep(c("GRM", "GPCM"), each = 5))
   expect_identical(as.character(ours$status_h[21]), "not_for_model")
 })
@@ -64,4 +43,37 @@ test_that("a graded item of two categories is the two-parameter item", {
   expect_error(torvex_dif(graded(c(1.2, -0.8, 1.5), r$b), graded(f$a, f$b), model = 2,
                           metric = "logistic", matrices = TRUE, A = 1, K = 0),
                "reference item 2 \\(\"Q2\"\\): a is -0.8; a slope must be above 0")
+})
+
+test_that("a mixed-format test in two focal groups gives the command line's long and joint tables", {
+  e <- mixed_example()
+  copy <- run_cli_on_copy(e$cli, e$folder, "groups.toml")
+  cli_items <- read.csv(file.path(copy, "groups.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  cli_joint <- read.csv(file.path(copy, "groups_joint.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  ours <- torvex_dif(read("reference"), list(first = read("focal"), second = read("focal2")),
+                     model = 3, fixed_c = TRUE, metric = "logistic", matrices = TRUE,
+                     method = "stocking-lord", adjust = "holm")
+  expect_s3_class(ours, "torvex_groups")
+  expect_same_cells(ours$items, cli_items, "mixed groups")
+  expect_same_cells(ours$joint, cli_joint, "mixed joint")
+  g02 <- ours$joint[ours$joint$label == "G02", ]
+  expect_identical(g02$wald_df, 8L)
+  expect_identical(g02$area_df, 2L)
+  # A graded item's category count differing in one focal group is refused
+  # with the item and the group.
+  second <- read("focal2")
+  second$b3[second$item == "G03"] <- NA
+  second$var_b3[second$item == "G03"] <- NA
+  second$cov_ab3[second$item == "G03"] <- NA
+  second$cov_b1b3[second$item == "G03"] <- NA
+  second$cov_b2b3[second$item == "G03"] <- NA
+  expect_error(torvex_dif(read("reference"), list(first = read("focal"), second = second),
+                          model = 3, fixed_c = TRUE, metric = "logistic", matrices = TRUE,
+                          method = "stocking-lord"),
+               "G03.*4 categories in the reference group and 3 in the focal group \"second\"",
+               class = "torvex_input_error")
 })
