@@ -107,6 +107,14 @@ TEST(PolytomousResponses, BadScoresAndDeclarationsAreRefusedWithTheirPlace) {
     EXPECT_NE(missing.err.find("give their number of categories, m + 1, as calibration.categories"),
               std::string::npos)
         << missing.err;
+    // The concurrent model is the right/wrong items'.
+    std::string concurrent = JOB;
+    concurrent.replace(concurrent.find("\"stocking-lord\""), 15, "\"concurrent\"");
+    write_bytes(dir.path() / "job.toml", concurrent);
+    const testing::RunResult one_model = run_torvex_with(dir.path(), {"run", "job.toml"});
+    EXPECT_NE(one_model.status, 0);
+    EXPECT_NE(one_model.err.find("\"concurrent\" calibrates right/wrong items only"), std::string::npos)
+        << one_model.err;
 }
 
 // A mixed-format test: 3PL items beside graded and partial credit ones
