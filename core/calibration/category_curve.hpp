@@ -54,7 +54,7 @@ inline void category_log_probabilities(const CurveShape& s, const double* par, d
         // P_0 = L(-z_1), P_m = L(z_m), and between them
         // L(z_k) - L(z_{k+1}) = L(z_k) L(-z_{k+1}) (1 - exp(z_{k+1} - z_k)),
         // each factor without cancellation.
-        double up_l = 0.0, up_1ml = 0.0;  // log L and log(1 - L) of z_k
+        double up_l = 0.0;  // log L(z_k)
         for (int k = 0; k <= m; ++k) {
             double lo_l = -std::numeric_limits<double>::infinity(), lo_1ml = 0.0, z_lo = 0.0;
             if (k < m) {
@@ -72,9 +72,7 @@ inline void category_log_probabilities(const CurveShape& s, const double* par, d
                                      : -std::numeric_limits<double>::infinity();
             }
             up_l = lo_l;
-            up_1ml = lo_1ml;
         }
-        (void)up_1ml;
         return;
     }
     // Partial credit: z_k - log sum_j exp z_j.
