@@ -228,10 +228,9 @@ void polytomous_indices(const RunSettings& run, const Groups& groups, std::size_
     r.signed_area_z[i] = to_single(esa.z);
     r.signed_area_p[i] = esa.p;
     set(Statistic::ESA, esa.status);
-    const PolytomousAreas line = polytomous_line_areas(settings, pair);
+    const auto [line, interval] = polytomous_line_and_interval_areas(settings, pair);
     r.unsigned_area[i] = to_single(line.unsigned_area);
     set(Statistic::EUA, line.status);
-    const PolytomousAreas interval = polytomous_interval_areas(settings, pair);
     r.closed_signed_area[i] = to_single(interval.signed_area);
     r.closed_unsigned_area[i] = to_single(interval.unsigned_area);
     set(Statistic::CSA, interval.status);

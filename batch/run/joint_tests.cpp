@@ -47,8 +47,9 @@ void fill_joint_families(const job::Job& job, outcome::GroupsOutcome& g) {
 // The covariance of every group's constants when some group is linked
 // over polytomous anchors: each group's Jacobian over its mixed layout (a
 // group linked over dichotomous anchors alone takes its own, whose layout
-// is theirs), over every group's own blocks (a test with polytomous items
-// reads no covariance file).
+// is theirs), over every group's full matrix when every group has its
+// covariance file (as each pair's error takes them), else over every
+// group's own blocks.
 std::vector<double> mixed_constants(const std::vector<PairReading>& pairs,
                                     const ReferenceReading& reference,
                                     const outcome::GroupsOutcome& g,
@@ -58,11 +59,15 @@ std::vector<double> mixed_constants(const std::vector<PairReading>& pairs,
     const std::size_t G = pairs.size();
     std::vector<linking::MixedGroupCovariance> covariances(G);
     std::vector<linking::MixedFocalLinking> focal(G);
+    bool full = ref.reference_covariance.has_value();
+    for (const PairReading& p : pairs)
+        full = full && p.reading.groups.reference_covariance && p.reading.groups.focal_covariance;
     for (std::size_t k = 0; k < G; ++k) {
         const Groups& groups = pairs[k].reading.groups;
         const MixedAnchorItems anchors =
             mixed_anchors(g.pairs[k].run, groups, g.pairs[k].linking->rounds.back().anchors);
-        covariances[k] = mixed_blocks(groups.focal, groups.focal_blocks, groups);
+        covariances[k] = full ? mixed_full(*groups.focal_covariance, groups)
+                              : mixed_blocks(groups.focal, groups.focal_blocks, groups);
         focal[k].jacobian =
             errors[k].mixed ? errors[k].mixed->error.jacobian : errors[k].items.error.jacobian;
         focal[k].layout = linking::parameter_layout(anchors.anchors);
@@ -71,7 +76,8 @@ std::vector<double> mixed_constants(const std::vector<PairReading>& pairs,
             focal[k].reference_items.push_back(reference_number[k][static_cast<std::size_t>(a - 1)]);
         focal[k].covariance = &covariances[k];
     }
-    return linking::joint_linking(focal, mixed_blocks(ref.reference, ref.reference_blocks, ref))
+    return linking::joint_linking(focal, full ? mixed_full(*ref.reference_covariance, ref)
+                                              : mixed_blocks(ref.reference, ref.reference_blocks, ref))
         .constants;
 }
 

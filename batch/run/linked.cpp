@@ -23,9 +23,15 @@ linking::GroupCovariance group_covariance(const std::optional<tables::Covariance
         c.full = file->values;
         c.size = file->size();
         c.rows.resize(items);
+        // A polytomous item's rows (those of its b_1..b_m have a step, and
+        // its a is beside them) are not a dichotomous item's a, b, c.
+        std::vector<bool> polytomous(items, false);
+        for (const tables::CovarianceEntry& e : file->entries)
+            if (e.step > 0 && e.item < items) polytomous[e.item] = true;
         for (std::size_t r = 0; r < file->entries.size(); ++r) {
             const tables::CovarianceEntry& e = file->entries[r];
-            if (e.item < items) c.rows[e.item][static_cast<std::size_t>(e.parameter)] = r;
+            if (e.item < items && !polytomous[e.item])
+                c.rows[e.item][static_cast<std::size_t>(e.parameter)] = r;
         }
         return c;
     }
@@ -100,13 +106,37 @@ linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
     return c;
 }
 
+linking::MixedGroupCovariance mixed_full(const tables::CovarianceMatrix& m, const Groups& groups) {
+    linking::MixedGroupCovariance c;
+    c.full = m.values;
+    c.size = m.size();
+    c.rows.resize(groups.items());
+    for (std::size_t i = 0; i < groups.items(); ++i)
+        c.rows[i].assign(groups.polytomous(i)
+                             ? static_cast<std::size_t>(groups.reference_items[i].parameters())
+                             : 3,
+                         std::nullopt);
+    for (std::size_t r = 0; r < m.entries.size(); ++r) {
+        const tables::CovarianceEntry& e = m.entries[r];
+        if (e.item >= groups.items()) continue;
+        const std::size_t entry = groups.polytomous(e.item)
+                                      ? static_cast<std::size_t>(e.step)
+                                      : static_cast<std::size_t>(e.parameter);
+        if (entry < c.rows[e.item].size()) c.rows[e.item][entry] = r;
+    }
+    return c;
+}
+
 namespace {
 
-// The error of constants linked over mixed anchors, from each item's own
-// block (a test with polytomous items reads no covariance file).
+// The error of constants linked over mixed anchors (or over dichotomous
+// anchors in a test with polytomous items and full matrices), from both
+// groups' full matrices when both have one, else from each item's own
+// block.
 LinkedError mixed_error(const linking::Settings& settings, const RunSettings& run,
                         const Groups& groups, const linking::Round& round) {
     LinkedError out;
+    const bool full = groups.reference_covariance && groups.focal_covariance;
     const MixedAnchorItems mixed = mixed_anchors(run, groups, round.anchors);
     const bool curve = settings.method == linking::Method::Haebara ||
                        settings.method == linking::Method::StockingLord;
@@ -117,14 +147,22 @@ LinkedError mixed_error(const linking::Settings& settings, const RunSettings& ru
             settings.criterion.symmetric);
         out.mixed = linking::items_linking(
             jacobian, linking::parameter_layout(mixed.anchors), mixed.items, mixed.items,
-            mixed_blocks(groups.reference, groups.reference_blocks, groups),
-            mixed_blocks(groups.focal, groups.focal_blocks, groups));
+            full ? mixed_full(*groups.reference_covariance, groups)
+                 : mixed_blocks(groups.reference, groups.reference_blocks, groups),
+            full ? mixed_full(*groups.focal_covariance, groups)
+                 : mixed_blocks(groups.focal, groups.focal_blocks, groups));
     } catch (const linking::Error&) {
         return out;
     }
     const linking::LinkingError& e = out.mixed->error;
-    out.error = linking::ConstantsError{std::sqrt(e.var_A), std::sqrt(e.var_K), e.cov_AK, false};
+    out.error = linking::ConstantsError{std::sqrt(e.var_A), std::sqrt(e.var_K), e.cov_AK, full};
     return out;
+}
+
+bool any_polytomous(const Groups& groups) {
+    for (std::size_t i = 0; i < groups.models.size(); ++i)
+        if (groups.polytomous(i)) return true;
+    return false;
 }
 
 }  // namespace
@@ -133,8 +171,11 @@ LinkedError linked_error(const linking::Settings& settings, const RunSettings& r
                          const Groups& groups, const linking::Round& round) {
     LinkedError out;
     if (!run.has_matrices) return out;
-    if (has_polytomous_anchor(groups, round.anchors)) return mixed_error(settings, run, groups, round);
     const bool full = groups.reference_covariance && groups.focal_covariance;
+    // With full matrices a polytomous item that is no anchor still covaries
+    // with A and K through its cross-item covariances.
+    if (has_polytomous_anchor(groups, round.anchors) || (full && any_polytomous(groups)))
+        return mixed_error(settings, run, groups, round);
     const linking::AnchorParameters anchors = linking::anchor_parameters(
         run.model, parameters(groups.reference), parameters(groups.focal), round.anchors);
     const bool curve = settings.method == linking::Method::Haebara ||

@@ -58,6 +58,11 @@ linking::MixedGroupCovariance mixed_blocks(const GroupParameters& group,
                                            const std::vector<std::vector<double>>& polytomous,
                                            const Groups& groups);
 
+// A group's full matrix (its covariance file) over every item's parameter
+// vector, as the mixed linking error takes it: the rows of a dichotomous
+// item's a, b, c and of a polytomous item's a, b_1..b_m.
+linking::MixedGroupCovariance mixed_full(const tables::CovarianceMatrix& m, const Groups& groups);
+
 // A group's covariance as the linking error and the replication's draws
 // take it: with `full`, its file's matrix with the row of every item's a, b
 // and c; else each item's own block from the group's columns.

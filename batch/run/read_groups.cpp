@@ -157,12 +157,17 @@ tables::Table read_table_group(const job::Job& job, const GroupSource& source,
         if (!polytomous.faults.empty()) return std::move(reading.table);
         dichotomous_rows = false;
         for (ItemModel m : polytomous.rows.models) dichotomous_rows = dichotomous_rows || !is_polytomous(m);
-        if (polytomous.any && from_file)
-            faults.push_back({FaultKind::Settings, job.place_of(std::string(source.which) + ".covariance"),
-                              std::string(source.which) +
-                                  ".covariance: a covariance file is read for dichotomous items "
-                                  "only; give the polytomous items' variances and covariances in "
-                                  "the table's columns (var_b1, cov_ab1, ...)"});
+        // With a covariance file a polytomous item's block comes from it
+        // (read_covariances), as a dichotomous item's does.
+        if (const std::string column = tables::polytomous_matrix_column(reading.table);
+            polytomous.any && from_file && !column.empty()) {
+            const std::string key = std::string(source.which) + ".covariance";
+            faults.push_back({FaultKind::Settings, job.place_of(key),
+                              key + ": the table \"" + source.file.written +
+                                  "\" has the column \"" + column +
+                                  "\" of variances or covariances, and the covariance file "
+                                  "gives them too: give one or the other"});
+        }
     }
     if (reading.faults.empty() && dichotomous_rows) {
         add_table_faults(tables::check_columns(reading.table, source.file.path, job.run.model,
@@ -349,7 +354,8 @@ tables::CovarianceReading read_or_reuse(const std::string& path, const std::vect
                                         ModelKind model, const std::string& key,
                                         const tables::Estimates& estimates,
                                         CovarianceReadings* reuse) {
-    if (reuse == nullptr)
+    // (A reading over polytomous items is not kept: Kept holds no shapes.)
+    if (reuse == nullptr || !estimates.polytomous.empty())
         return tables::read_covariance(path, items, table_labels, model, key, estimates);
     for (const CovarianceReadings::Kept& k : reuse->kept)
         if (k.path == path && k.items == items && k.table_labels == table_labels &&
@@ -365,10 +371,12 @@ tables::CovarianceReading read_or_reuse(const std::string& path, const std::vect
 
 // Each group's covariance file, when the job gives one, over the analysed
 // items in the run's order: the full matrix is kept, and each item's own
-// block fills the group's variance and covariance columns.
+// block fills the group's variance and covariance columns (a polytomous
+// item's, its table row's matrix, which polytomous_items takes).
 void read_covariances(const job::Job& job, const tables::Table (&read)[2],
                       const tables::Matching& matching, Groups& groups,
                       const tables::CovarianceInput* const (&matrices)[2],
+                      tables::PolytomousReading (&polytomous)[2],
                       std::vector<Diagnostic>& faults, CovarianceReadings* reuse) {
     const std::pair<const job::GroupFile*, const char*> files[] = {{&job.reference, "reference"},
                                                                    {&job.focal, "focal"}};
@@ -393,6 +401,16 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
             if (r < a.size()) estimates.a.push_back(a[r]);
             if (r < b.size()) estimates.b.push_back(b[r]);
         }
+        // A polytomous item's rows are its a, b_1..b_m.
+        const tables::PolytomousRows& shapes = polytomous[g].rows;
+        if (polytomous[g].any) {
+            estimates.polytomous.assign(rows.size(), std::nullopt);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const auto r = static_cast<std::size_t>(rows[k]);
+                if (is_polytomous(shapes.models[r]))
+                    estimates.polytomous[k] = tables::PolytomousShape{shapes.models[r], shapes.items[r]};
+            }
+        }
         tables::CovarianceReading reading =
             matrices[g] ? tables::read_covariance(*matrices[g], labels, read[g].labels,
                                                   job.run.model, estimates)
@@ -403,6 +421,10 @@ void read_covariances(const job::Job& job, const tables::Table (&read)[2],
         if (!reading.faults.empty()) continue;
         for (Parameter p : ALL_PARAMETERS)
             if (!reading.blocks[p].empty()) columns[p] = std::move(reading.blocks[p]);
+        for (std::size_t k = 0; k < reading.polytomous_blocks.size(); ++k)
+            if (!reading.polytomous_blocks[k].empty())
+                polytomous[g].rows.covariance[static_cast<std::size_t>(rows[k])] =
+                    std::move(reading.polytomous_blocks[k]);
         (g == 0 ? groups.reference_covariance : groups.focal_covariance) =
             std::move(reading.matrix);
     }
@@ -510,7 +532,7 @@ GroupsReading read_both(const job::Job& job, const RecordFiles* records,
         else if (row1 < read[1].labels.size())
             groups.labels[i] = read[1].labels[row1];
     }
-    read_covariances(job, read, matching, groups, matrices, reading.faults, reuse);
+    read_covariances(job, read, matching, groups, matrices, polytomous, reading.faults, reuse);
     if (!reading.faults.empty()) return reading;
     if (polytomous[0].any || polytomous[1].any)
         polytomous_items(job, read, polytomous, matching, groups, reading.faults);

@@ -1,12 +1,14 @@
 #include "run/replicate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
 #include "adjust/adjust.hpp"
 #include "run/compute_dfit.hpp"
 #include "run/linked.hpp"
+#include "replication/joint.hpp"
 #include "replication/polytomous.hpp"
 #include "replication/relink.hpp"
 #include "replication/replicate.hpp"
@@ -35,8 +37,8 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     linking::GroupCovariance matrices[2];
     for (std::size_t g = 0; g < 2; ++g)
         if (files[g]->has_value()) matrices[g] = group_covariance(*files[g], *own[g], true);
-    const replication::FullCovariances full{files[0]->has_value() ? &matrices[0] : nullptr,
-                                            files[1]->has_value() ? &matrices[1] : nullptr};
+    replication::FullCovariances full{files[0]->has_value() ? &matrices[0] : nullptr,
+                                      files[1]->has_value() ? &matrices[1] : nullptr};
     // A test with polytomous items: the dichotomous engine takes the
     // dichotomous items (the polytomous ones marked missing, so that it
     // draws nothing for them), and the polytomous engine the others, with
@@ -53,6 +55,30 @@ void compute_replication(const RunSettings& run, const Groups& groups,
                               groups.reference_blocks[i], groups.focal_blocks[i]});
         rows.push_back(static_cast<std::uint32_t>(i));
     }
+    // A mixed-format test's group with a full matrix is drawn jointly over
+    // all its items, dichotomous and polytomous, every draw one vector, and
+    // both engines and the relinking take those draws.
+    std::array<replication::JointDraws, 2> joints;
+    replication::GroupJoints joint{};
+    for (std::size_t g = 0; g < 2 && !polytomous.empty(); ++g) {
+        if (!files[g]->has_value()) continue;
+        const tables::CovarianceMatrix& m = **files[g];
+        std::vector<replication::PolytomousRows> items;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            replication::PolytomousRows p{rows[k], &polytomous[k], {}};
+            p.rows.resize(static_cast<std::size_t>(polytomous[k].reference.parameters()));
+            for (std::size_t r = 0; r < m.entries.size(); ++r)
+                if (m.entries[r].item == rows[k])
+                    p.rows[static_cast<std::size_t>(m.entries[r].step)] = r;
+            items.push_back(std::move(p));
+        }
+        joints[g] = replication::mixed_joint_draws(run, settings, static_cast<std::uint32_t>(g),
+                                                   matrices[g], groups.reference, groups.focal,
+                                                   items, groups.missing);
+        joint[g] = &joints[g];
+        full.drawn[g] = joint[g];
+    }
+    const bool jointly = joint[0] != nullptr || joint[1] != nullptr;
     // Relinked over polytomous anchors, each draw's constants come from
     // both kinds of anchor, drawn as their own replication draws them, and
     // both engines take them.
@@ -74,7 +100,11 @@ void compute_replication(const RunSettings& run, const Groups& groups,
             anchors.push_back({row, &polytomous[k]});
         }
         constants = replication::draw_constants(run, settings, dichotomous, groups.reference,
-                                                groups.focal, {}, anchors);
+                                                groups.focal, joint, anchors);
+        relink->drawn = &constants;
+    } else if (relink && jointly) {
+        constants = replication::draw_constants(run, settings, *relink, groups.reference,
+                                                groups.focal, joint);
         relink->drawn = &constants;
     }
     r.items = replication::replicate(run, settings, groups.reference, groups.focal, missing,
@@ -84,7 +114,8 @@ void compute_replication(const RunSettings& run, const Groups& groups,
             constants = replication::draw_constants(run, settings, *relink, groups.reference,
                                                     groups.focal);
         const std::vector<replication::PolytomousReplication> items =
-            replication::replicate_polytomous(run, settings, polytomous, rows, &points, constants);
+            replication::replicate_polytomous(run, settings, polytomous, rows, &points, constants,
+                                              joint);
         for (std::size_t k = 0; k < rows.size(); ++k) r.items[rows[k]] = items[k].item;
     }
     const std::size_t n = r.items.size();

@@ -14,6 +14,8 @@
 
 #include "common/quoted.hpp"
 #include "files/read_input.hpp"
+#include "models/family.hpp"
+#include "models/slope_intercept.hpp"
 #include "numeric/cholesky.hpp"
 #include "numeric/shortest.hpp"
 #include "numeric/single.hpp"
@@ -45,6 +47,20 @@ constexpr Prefix PREFIXES[] = {
     {"gussng", Parameter::C, Form::Both}, {"c", Parameter::C, Form::Both},
     {"g", Parameter::C, Form::Both},      {"guessing", Parameter::C, Form::Both},
 };
+
+// The step k of a polytomous item's name "bK" or "dK" (1..MAX_STEPS); 0
+// for any other prefix.
+int step_number(std::string_view prefix) {
+    if (prefix.size() < 2 || prefix.size() > 3 || (prefix[0] != 'b' && prefix[0] != 'd') ||
+        prefix[1] == '0')
+        return 0;
+    int k = 0;
+    for (char ch : prefix.substr(1)) {
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return 0;
+        k = 10 * k + (ch - '0');
+    }
+    return k <= MAX_STEPS ? k : 0;
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -158,8 +174,20 @@ public:
           estimates_(estimates) {
         for (std::size_t i = 0; i < items.size(); ++i) analysed_.emplace(items[i], i);
         for (const std::string& label : table_labels) in_table_.emplace(label, 0);
-        for (std::size_t i = 0; i < items.size(); ++i)
+        // Each item's rows: a dichotomous item's parameters as the model
+        // reads them, a polytomous item's a, b_1..b_m.
+        if (!estimates.polytomous.empty()) r_.polytomous_blocks.assign(items.size(), {});
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            start_.push_back(r_.matrix.entries.size());
+            if (const PolytomousShape* s = shape(i)) {
+                const int m = s->item.steps;
+                r_.matrix.entries.push_back({i, Parameter::A, 0});
+                for (int k = 1; k <= m; ++k) r_.matrix.entries.push_back({i, Parameter::B, k});
+                r_.polytomous_blocks[i].assign(static_cast<std::size_t>((m + 1) * (m + 1)), NAN);
+                continue;
+            }
             for (Parameter p : parameters_) r_.matrix.entries.push_back({i, p});
+        }
         names_.resize(r_.matrix.entries.size());
         for (Parameter p : parameters_) {
             r_.blocks[variance_of(p)].assign(items.size(), NAN);
@@ -173,6 +201,7 @@ public:
         // mapped would end the run by SIGBUS.
         std::string text;
         if (!load(text)) return std::move(r_);
+        if (!shapes_read()) return finish();
         const std::string_view body = without_byte_order_mark(text);
         // A record is a line unless a quoted field holds a line end; each
         // line is split on its own, on every core, and a file where any
@@ -284,6 +313,7 @@ public:
     // file's), its cells by columns; each fault placed at the matrix's name,
     // the row (from 1) as the line and the column (from 1) as the column.
     CovarianceReading read(const CovarianceInput& input) {
+        if (!shapes_read()) return finish();
         const std::size_t rows = input.row_names.size(), columns = input.column_names.size();
         if (input.values.size() != rows * columns) {
             fault(0, 0, "the matrix has " + std::to_string(input.values.size()) +
@@ -396,6 +426,51 @@ private:
 
     std::size_t size() const { return r_.matrix.entries.size(); }
 
+    // Item i's polytomous shape; nullptr for a dichotomous item.
+    const PolytomousShape* shape(std::size_t i) const {
+        if (i >= estimates_.polytomous.size() || !estimates_.polytomous[i]) return nullptr;
+        return &*estimates_.polytomous[i];
+    }
+    static const char* family_words(const PolytomousShape& s) {
+        return family_info(polytomous_family(item_model_info(s.model).family)).words;
+    }
+
+    // A partial credit item's a is fixed at 1: it has no row of a matrix of
+    // the estimated parameters, and its draws no variance of a.
+    bool shapes_read() {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (const PolytomousShape* s = shape(i); s && item_model_info(s->model).unit_slope)
+                fault(0, 0, "item " + in_quotes(items_[i]) +
+                                ": a partial credit (PCM) item, whose a is fixed at 1, is not read "
+                                "from a covariance file; call it GPCM to estimate its slope, or "
+                                "give the group's variances and covariances in the table's "
+                                "columns (var_b1, cov_b1b2, ...) instead of a covariance file");
+        return faults_ == 0;
+    }
+
+    // The name of an entry's parameter as messages write it: a, b, c, or a
+    // polytomous item's b1..bm.
+    static std::string entry_name(const CovarianceEntry& e) {
+        return e.step > 0 ? "b" + std::to_string(e.step) : std::string(parameter_name(e.parameter));
+    }
+
+    // (a1, d_1..d_m) of a polytomous item's estimates: a1 = D a, and
+    // d_k = -a1 b_k (graded) or d_k = d_{k-1} - a1 b_k (partial credit),
+    // models/slope_intercept.hpp's layout.
+    std::vector<double> slope_intercept_values(const PolytomousShape& s) const {
+        const FamilyInfo& family = family_info(polytomous_family(item_model_info(s.model).family));
+        const int m = s.item.steps;
+        std::vector<double> v(static_cast<std::size_t>(m + 1));
+        v[0] = estimates_.D * s.item.a;
+        double d = 0.0;
+        for (int k = 1; k <= m; ++k) {
+            const double b = s.item.b[static_cast<std::size_t>(k - 1)];
+            d = family.cumulative_intercepts ? d - v[0] * b : -v[0] * b;
+            v[static_cast<std::size_t>(k)] = d;
+        }
+        return v;
+    }
+
     // A matrix in one form: slope-intercept names with the estimates that
     // turn them into a's and b's, or a and b names.
     void check_form() {
@@ -410,6 +485,7 @@ private:
                             ") needs the items' estimates, which this reading was not given");
         else
             for (std::size_t i = 0; i < items_.size(); ++i) {
+                if (shape(i) != nullptr) continue;  // a > 0, checked with its table
                 const SlopeInterceptGradient g = gradient(i);
                 if (std::isfinite(g.a_a1) && std::isfinite(g.b_a1) && std::isfinite(g.b_d))
                     continue;
@@ -434,7 +510,7 @@ private:
     // estimates; each pair of cells then their mean, and every item's own
     // block its variance and covariance columns (rounded once).
     void to_a_and_b(std::vector<double>& values) {
-        const std::size_t n = size(), per_item = parameters_.size();
+        const std::size_t n = size();
         const auto slot = [&](Parameter p) -> std::optional<std::size_t> {
             const auto at = std::find(parameters_.begin(), parameters_.end(), p);
             if (at == parameters_.end()) return std::nullopt;
@@ -442,11 +518,15 @@ private:
         };
         const std::optional<std::size_t> slot_a = slot(Parameter::A), slot_b = slot(Parameter::B);
         for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (const PolytomousShape* s = shape(i)) {
+                polytomous_to_a_and_b(*s, start_[i], values);
+                continue;
+            }
             const SlopeInterceptGradient g = gradient(i);
-            const std::size_t rb = i * per_item + *slot_b;
+            const std::size_t rb = start_[i] + *slot_b;
             // Under the 1PL the slope has no row (a1 is fixed).
             const bool has_a = slot_a.has_value();
-            const std::size_t ra = has_a ? i * per_item + *slot_a : 0;
+            const std::size_t ra = has_a ? start_[i] + *slot_a : 0;
             for (std::size_t k = 0; k < n; ++k) {  // rows: J V
                 const double va = has_a ? values[ra * n + k] : 0.0, vb = values[rb * n + k];
                 values[rb * n + k] = g.b_a1 * va + g.b_d * vb;
@@ -464,6 +544,31 @@ private:
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = r; c < n; ++c)
                 block_value(r, c, to_single(values[r * n + c]));
+    }
+
+    // A polytomous item's rows `first`.. of (a1, d_1..d_m) turned into
+    // (a, b_1..b_m): its rows, then its columns, combined by the gradient G
+    // at its estimates (G V G' over its rows and columns).
+    void polytomous_to_a_and_b(const PolytomousShape& s, std::size_t first,
+                               std::vector<double>& values) const {
+        const std::size_t n = size(), w = static_cast<std::size_t>(s.item.steps + 1);
+        const std::vector<double> point = slope_intercept_values(s);
+        std::vector<double> G(w * w), old(w);
+        slope_intercept_gradient(
+            family_info(polytomous_family(item_model_info(s.model).family)), estimates_.D, point, G);
+        for (int pass = 0; pass < 2; ++pass) {  // rows: G V; columns: (G V) G'
+            const auto cell = [&](std::size_t e, std::size_t k) -> double& {
+                return pass == 0 ? values[(first + e) * n + k] : values[k * n + first + e];
+            };
+            for (std::size_t k = 0; k < n; ++k) {
+                for (std::size_t q = 0; q < w; ++q) old[q] = cell(q, k);
+                for (std::size_t p = 0; p < w; ++p) {
+                    double sum = 0.0;
+                    for (std::size_t q = 0; q < w; ++q) sum += G[p * w + q] * old[q];
+                    cell(p, k) = sum;
+                }
+            }
+        }
     }
 
     void fault(int line, int column, const std::string& message) {
@@ -511,11 +616,17 @@ private:
         const Prefix* found = nullptr;
         for (const Prefix& p : PREFIXES)
             if (p.name == prefix) found = &p;
+        // A polytomous item's b1..bm (slope-intercept d1..dm).
+        const int step = step_number(prefix);
+        const Prefix stepped{"", Parameter::B,
+                             step > 0 && prefix[0] == 'd' ? Form::SlopeIntercept : Form::AB};
+        if (found == nullptr && step > 0) found = &stepped;
         if (found == nullptr) {
             fault(line, field,
                   where + "no such parameter prefix " + in_quotes(written.substr(0, dot)) +
                       " (Dffclt, b, difficulty; Dscrmn, a, discrimination; Gussng, c, g, "
-                      "guessing; or slope-intercept a1, d)");
+                      "guessing; or slope-intercept a1, d; a polytomous item's b1..bm, or "
+                      "d1..dm)");
             return std::nullopt;
         }
         if (!in_table_.count(label)) {
@@ -524,13 +635,39 @@ private:
             return std::nullopt;
         }
         const auto item = analysed_.find(label);
-        const auto slot = std::find(parameters_.begin(), parameters_.end(), found->parameter);
-        if (item == analysed_.end() || slot == parameters_.end()) return std::nullopt;
-        const std::size_t index =
-            item->second * parameters_.size() + static_cast<std::size_t>(slot - parameters_.begin());
+        if (item == analysed_.end()) return std::nullopt;
+        const std::size_t i = item->second;
+        std::size_t index = 0;
+        const std::string given(written.substr(0, dot));
+        if (const PolytomousShape* s = shape(i)) {
+            const int m = s->item.steps;
+            if (found->parameter == Parameter::A && step == 0) {
+                index = start_[i];
+            } else if (step >= 1 && step <= m) {
+                index = start_[i] + static_cast<std::size_t>(step);
+            } else {
+                fault(line, field,
+                      where + "item " + in_quotes(label) + " is a " + family_words(*s) +
+                          " item scored 0.." + std::to_string(m) + ", whose parameters are a, b1" +
+                          (m > 1 ? "..b" + std::to_string(m) : std::string()) + ": it has no " +
+                          in_quotes(given));
+                return std::nullopt;
+            }
+        } else {
+            if (step > 0) {
+                fault(line, field,
+                      where + "item " + in_quotes(label) +
+                          " is a dichotomous item, whose parameters are a, b and c: it has no " +
+                          in_quotes(given));
+                return std::nullopt;
+            }
+            const auto slot = std::find(parameters_.begin(), parameters_.end(), found->parameter);
+            if (slot == parameters_.end()) return std::nullopt;
+            index = start_[i] + static_cast<std::size_t>(slot - parameters_.begin());
+        }
         if (seen[index]) {
-            fault(line, field, where + "names " + parameter_name(found->parameter) + " of item " +
-                                   in_quotes(label) + " a second time");
+            fault(line, field, where + "names " + entry_name(r_.matrix.entries[index]) +
+                                   " of item " + in_quotes(label) + " a second time");
             return std::nullopt;
         }
         seen[index] = true;
@@ -546,14 +683,16 @@ private:
             if (seen[k]) continue;
             const CovarianceEntry& e = r_.matrix.entries[k];
             const std::string& label = items_[e.item];
+            const bool polytomous = shape(e.item) != nullptr;
+            const std::string example =
+                polytomous ? entry_name(e) + "."
+                           : std::string(e.parameter == Parameter::A   ? "Dscrmn."
+                                         : e.parameter == Parameter::B ? "Dffclt."
+                                                                       : "Gussng.");
             fault(0, 0,
-                  std::string("missing entry: no ") + what + " for " +
-                      parameter_name(e.parameter) + " of item " + in_quotes(label) +
-                      " (such as " + in_quotes(std::string(e.parameter == Parameter::A   ? "Dscrmn."
-                                                           : e.parameter == Parameter::B ? "Dffclt."
-                                                                                         : "Gussng.") +
-                                               label) +
-                      "), which the model reads");
+                  std::string("missing entry: no ") + what + " for " + entry_name(e) +
+                      " of item " + in_quotes(label) + " (such as " + in_quotes(example + label) +
+                      (polytomous ? "), which the item has" : "), which the model reads"));
         }
     }
 
@@ -591,7 +730,17 @@ private:
     void block_value(std::size_t r, std::size_t c, float value) {
         const CovarianceEntry& row = r_.matrix.entries[r];
         const CovarianceEntry& column = r_.matrix.entries[c];
-        if (row.item != column.item || row.parameter > column.parameter) return;
+        if (row.item != column.item) return;
+        if (shape(row.item) != nullptr) {
+            // A polytomous item's cell (j, k), j <= k, and its mirror.
+            const std::size_t j = r - start_[row.item], k = c - start_[row.item];
+            if (j > k) return;
+            std::vector<double>& block = r_.polytomous_blocks[row.item];
+            const std::size_t w = static_cast<std::size_t>(shape(row.item)->item.steps + 1);
+            block[j * w + k] = block[k * w + j] = value;
+            return;
+        }
+        if (row.parameter > column.parameter) return;
         const Parameter p = row.parameter == column.parameter
                                 ? variance_of(row.parameter)
                                 : covariance_of(row.parameter, column.parameter);
@@ -671,6 +820,7 @@ private:
     std::map<std::string, std::size_t> analysed_;
     std::map<std::string, int> in_table_;
     std::vector<std::string> names_;
+    std::vector<std::size_t> start_;  // each item's first row
     std::vector<std::string> header_;
     std::size_t faults_ = 0;
     CovarianceReading r_;

@@ -22,6 +22,17 @@
 // positive semi-definite check; a matrix that mixes a1 or d names with a or
 // b names is refused.
 //
+// A graded response or generalized partial credit item of a mixed-format
+// test (Estimates::polytomous) has the rows of its parameter vector
+// (a, b_1..b_m): a (Dscrmn, a, discrimination) and b1..bm, such as "a.G01",
+// "b1.G01", "b2.G01"; or in slope-intercept form a1 and d1..dm, turned into
+// (a, b_1..b_m) by the delta method at the item's estimates (the gradient
+// of models/slope_intercept.hpp, as a table's columns are).  A name of a
+// parameter the item does not have (b or c of a polytomous item, b4 of an
+// item scored 0..3, b1 of a dichotomous item) is refused with the item; so
+// is a partial credit (PCM) item, whose a is fixed (call it GPCM, or give
+// its variances in the table's columns).
+//
 // The file is read whole within its bounds (files/read_input.hpp); UTF-16
 // text is refused as such.  Rows and columns may come in any order, each in
 // its own.  Names of items
@@ -50,6 +61,7 @@
 #include "common/diagnostic.hpp"
 #include "common/model.hpp"
 #include "common/parameters.hpp"
+#include "models/item.hpp"
 
 namespace torvex::tables {
 
@@ -58,17 +70,20 @@ inline constexpr double PSD_TOLERANCE = 1e-8;
 
 // One row (and the same column) of a kept matrix: item `item` (from 0, in
 // the order of the items the reader was given) and one of its parameters
-// (A, B or C).
+// (A, B or C); a polytomous item's b_k has parameter B and step k (1..m),
+// its a step 0, as a dichotomous item's a, b and c.
 struct CovarianceEntry {
     std::size_t item = 0;
     Parameter parameter = Parameter::B;
+    int step = 0;
     bool operator==(const CovarianceEntry&) const = default;
 };
 
 // The sampling covariance matrix of the parameters the model estimates,
 // over the analysed items: rows item by item in the items' order, within an
 // item a, b, c as far as the model reads their variances (b alone under the
-// one-parameter model; a and b under two parameters and a fixed c).
+// one-parameter model; a and b under two parameters and a fixed c), within
+// a polytomous item a, b_1..b_m.
 // `values` holds size() * size() doubles by rows, symmetric: each pair of
 // cells (i, j), (j, i) the mean of the two read.  Free of any linear-algebra
 // library; Eigen::Map<const Eigen::MatrixXd>(values.data(), n, n) views it.
@@ -80,10 +95,12 @@ struct CovarianceMatrix {
     double operator()(std::size_t row, std::size_t column) const {
         return values[row * entries.size() + column];
     }
-    // The row of an item's parameter; none when the matrix does not hold it.
-    std::optional<std::size_t> row(std::size_t item, Parameter p) const {
+    // The row of an item's parameter (a polytomous item's b_k: B and step
+    // k); none when the matrix does not hold it.
+    std::optional<std::size_t> row(std::size_t item, Parameter p, int step = 0) const {
         for (std::size_t r = 0; r < entries.size(); ++r)
-            if (entries[r].item == item && entries[r].parameter == p) return r;
+            if (entries[r].item == item && entries[r].parameter == p && entries[r].step == step)
+                return r;
         return std::nullopt;
     }
 };
@@ -99,7 +116,19 @@ struct CovarianceReading {
     // each rounded once from its cell's text (a covariance from the cell in
     // the row of the first parameter of a, b, c and the column of the second).
     GroupParameters blocks;
+    // Each polytomous item's own block over (a, b_1..b_m), (m + 1)^2 by
+    // rows, each cell rounded once as `blocks`; empty for a dichotomous
+    // item (and for every item in a test without polytomous items).
+    std::vector<std::vector<double>> polytomous_blocks;
     std::vector<Diagnostic> faults;
+};
+
+// A graded response or (generalized) partial credit item among the
+// analysed items: its model and its estimates (a, b_1..b_m), the point at
+// which a matrix in slope-intercept form is turned into (a, b_1..b_m).
+struct PolytomousShape {
+    ItemModel model = ItemModel::Graded;
+    PolytomousItem item;
 };
 
 // The analysed items' estimates (in the items' order) and D: the point at
@@ -108,6 +137,9 @@ struct CovarianceReading {
 struct Estimates {
     std::vector<double> a, b;
     double D = 1.0;
+    // Per analysed item, its polytomous shape (none: a dichotomous item);
+    // empty when every item is dichotomous.
+    std::vector<std::optional<PolytomousShape>> polytomous = {};
 };
 
 // Reads the covariance file at `path` for the analysed items, whose labels

@@ -136,6 +136,15 @@ bool may_be_polytomous(const Table& table, const std::optional<ItemModel>& job_m
     return false;
 }
 
+std::string polytomous_matrix_column(const Table& table) {
+    for (const Table::RawColumn& c : table.raw)
+        if (const auto n = named(c.name); n && (n->role == Role::Variance ||
+                                                n->role == Role::StandardError ||
+                                                n->role == Role::Covariance))
+            return c.name;
+    return {};
+}
+
 PolytomousReading read_polytomous(const Table& table, const std::string& path,
                                   const PolytomousOptions& options) {
     PolytomousReading reading;

@@ -67,6 +67,10 @@ bool may_be_polytomous(const Table& table, const std::optional<ItemModel>& job_m
 PolytomousReading read_polytomous(const Table& table, const std::string& path,
                                   const PolytomousOptions& options);
 
+// The header of the table's first column of a step's variance, standard
+// error or covariance (var_b1, se_d2, cov_ab1, ...); empty when it has none.
+std::string polytomous_matrix_column(const Table& table);
+
 // The name of entry j of (a, b_1..b_m) as messages and outputs write it.
 std::string polytomous_parameter_name(int j);
 

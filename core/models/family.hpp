@@ -35,14 +35,19 @@ struct FamilyInfo {
     bool cumulative_intercepts;
     void (*probabilities)(double D, const PolytomousItem&, double theta, std::span<double> p);
     ExpectedScore (*expected)(double D, const PolytomousItem&, double theta);
+    // `expected` at many points at once (the quadrature's and the crossing
+    // search's hot path).
+    void (*expected_points)(double D, const PolytomousItem&, std::span<const double> theta,
+                            std::span<ExpectedScore> scores);
     void (*gradient)(double D, const PolytomousItem&, double theta, std::span<double> gradient);
 };
 
 inline constexpr std::array<FamilyInfo, 2> MODEL_FAMILIES{{
     {PolytomousFamily::Graded, "GRM", "graded response", true, false, graded_probabilities,
-     graded_expected, graded_gradient},
+     graded_expected, graded_expected_points, graded_gradient},
     {PolytomousFamily::GeneralizedPartialCredit, "GPCM", "generalized partial credit", false,
-     true, partial_credit_probabilities, partial_credit_expected, partial_credit_gradient},
+     true, partial_credit_probabilities, partial_credit_expected,
+     partial_credit_expected_points, partial_credit_gradient},
 }};
 
 inline const FamilyInfo& family_info(PolytomousFamily f) { return MODEL_FAMILIES[static_cast<int>(f)]; }

@@ -1,5 +1,7 @@
 #include "models/graded.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace torvex {
@@ -49,6 +51,39 @@ ExpectedScore graded_expected(double D, const PolytomousItem& item, double theta
         e.below_highest += l.q;
     }
     return e;
+}
+
+void graded_expected_points(double D, const PolytomousItem& item, std::span<const double> theta,
+                            std::span<ExpectedScore> scores) {
+    const double slope = D * item.a;
+    const std::span<const double> b = item.thresholds();
+    for (std::size_t start = 0; start < theta.size(); start += EXPONENT_RUN) {
+        const std::size_t n = std::min(EXPONENT_RUN, theta.size() - start);
+        const std::span<const double> t = theta.subspan(start, n);
+        const auto [low, high] = std::minmax_element(t.begin(), t.end());
+        const double centre = 0.5 * (*low + *high);
+        bool safe = slope * (0.5 * (*high - *low)) <= SAFE_EXPONENT;
+        std::array<double, MAX_STEPS> w;
+        for (std::size_t k = 0; k < b.size(); ++k) {
+            const double x = slope * (b[k] - centre);
+            safe = safe && std::fabs(x) <= SAFE_EXPONENT;
+            w[k] = std::exp(x);
+        }
+        if (!safe) {
+            for (std::size_t i = 0; i < n; ++i) scores[start + i] = graded_expected(D, item, t[i]);
+            continue;
+        }
+        // e^-x_k = u w_k; P*_k = 1 / (1 + e^-x_k) and 1 - P*_k = e^-x_k P*_k.
+        std::array<double, EXPONENT_RUN> u, above{}, below{};
+        for (std::size_t i = 0; i < n; ++i) u[i] = std::exp(-slope * (t[i] - centre));
+        for (std::size_t k = 0; k < b.size(); ++k)
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = u[i] * w[k], p = 1.0 / (1.0 + e);
+                above[i] += p;
+                below[i] += e * p;
+            }
+        for (std::size_t i = 0; i < n; ++i) scores[start + i] = {above[i], below[i]};
+    }
 }
 
 void graded_gradient(double D, const PolytomousItem& item, double theta, std::span<double> gradient) {

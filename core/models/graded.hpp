@@ -20,6 +20,14 @@ void graded_probabilities(double D, const PolytomousItem& item, double theta, st
 // E(theta) - lowest score and m - that, each summed from its own small terms.
 ExpectedScore graded_expected(double D, const PolytomousItem& item, double theta);
 
+// graded_expected at each of the points `theta` into `scores` (as many).
+// About the centre c of each run of points, e^-x_k = e^(-D a (theta - c))
+// e^(D a (b_k - c)): one exponential a point and one a threshold, and the
+// loops over the points vectorise.  A run whose exponents could leave the
+// range of doubles is taken point by point.
+void graded_expected_points(double D, const PolytomousItem& item, std::span<const double> theta,
+                            std::span<ExpectedScore> scores);
+
 // dE/da and dE/db_k at theta into `gradient` (m + 1 entries, in the order
 // of the parameter vector): with s_k = P*_k (1 - P*_k),
 //   dE/da = D sum_k (theta - b_k) s_k,   dE/db_k = -D a s_k.

@@ -66,6 +66,49 @@ ExpectedScore partial_credit_expected(double D, const PolytomousItem& item, doub
     return {above / sum, below / sum};
 }
 
+void partial_credit_expected_points(double D, const PolytomousItem& item,
+                                    std::span<const double> theta, std::span<ExpectedScore> scores) {
+    const int m = item.steps;
+    const double slope = D * item.a;
+    for (std::size_t start = 0; start < theta.size(); start += EXPONENT_RUN) {
+        const std::size_t n = std::min(EXPONENT_RUN, theta.size() - start);
+        const std::span<const double> t = theta.subspan(start, n);
+        const auto [low, high] = std::minmax_element(t.begin(), t.end());
+        const double centre = 0.5 * (*low + *high);
+        if (!(m * slope * (0.5 * (*high - *low)) <= SAFE_EXPONENT) || !std::isfinite(centre)) {
+            for (std::size_t i = 0; i < n; ++i) scores[start + i] = partial_credit_expected(D, item, t[i]);
+            continue;
+        }
+        // z_k(theta) = k D a (theta - c) + z_k(c); w_k = e^(z_k(c) - top(c)) <= 1.
+        std::array<double, MAX_CATEGORIES> w;
+        w[0] = 0.0;
+        double top = 0.0;
+        for (int k = 1; k <= m; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            w[i] = w[i - 1] + slope * (centre - item.b[i - 1]);
+            top = std::max(top, w[i]);
+        }
+        for (int k = 0; k <= m; ++k) w[static_cast<std::size_t>(k)] = std::exp(w[static_cast<std::size_t>(k)] - top);
+        std::array<double, EXPONENT_RUN> u, power, sum{}, above{}, below{};
+        for (std::size_t i = 0; i < n; ++i) {
+            u[i] = std::exp(slope * (t[i] - centre));
+            power[i] = 1.0;
+        }
+        for (int k = 0; k <= m; ++k) {
+            const double wk = w[static_cast<std::size_t>(k)];
+            const double up = k, down = m - k;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = wk * power[i];
+                sum[i] += e;
+                above[i] += up * e;
+                below[i] += down * e;
+                power[i] *= u[i];
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) scores[start + i] = {above[i] / sum[i], below[i] / sum[i]};
+    }
+}
+
 void partial_credit_gradient(double D, const PolytomousItem& item, double theta,
                              std::span<double> gradient) {
     const Categories c = categories(D, item, theta);

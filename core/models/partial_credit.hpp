@@ -26,6 +26,15 @@ void partial_credit_probabilities(double D, const PolytomousItem& item, double t
 // E(theta) - lowest score and m - that, each summed from its own small terms.
 ExpectedScore partial_credit_expected(double D, const PolytomousItem& item, double theta);
 
+// partial_credit_expected at each of the points `theta` into `scores`.
+// About the centre c of each run of points, e^(z_k - top) = u^k w_k with
+// u = e^(D a (theta - c)) and w_k = e^(z_k(c) - top(c)): one exponential a
+// point and one a category, and the loops over the points vectorise.  A
+// run whose exponents could leave the range of doubles is taken point by
+// point.
+void partial_credit_expected_points(double D, const PolytomousItem& item,
+                                    std::span<const double> theta, std::span<ExpectedScore> scores);
+
 // dE/da and dE/db_v at theta into `gradient` (m + 1 entries): with
 // c_k = sum_{v<=k} (theta - b_v),
 //   dE/da = D sum_k (k - E) P_k c_k,   dE/db_v = -D a sum_{k>=v} (k - E) P_k.

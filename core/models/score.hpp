@@ -6,7 +6,16 @@
 // is smaller.
 #pragma once
 
+#include <cstddef>
+
 namespace torvex {
+
+// The families' expected scores at many points (graded_expected_points,
+// partial_credit_expected_points) take them in runs of at most this many,
+// each about its centre, with exponents at most SAFE_EXPONENT from 0 (so
+// that a product of two exponentials stays a normal double).
+inline constexpr std::size_t EXPONENT_RUN = 32;
+inline constexpr double SAFE_EXPONENT = 300.0;
 
 struct ExpectedScore {
     double above_lowest = 0.0;

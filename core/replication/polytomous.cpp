@@ -135,9 +135,8 @@ PolytomousValues polytomous_values(const RunSettings& run, const Evaluation& sha
     exact.focal = equated_item(e.focal, run.equating.A, run.equating.K);
     const PolytomousSignedArea signed_area = polytomous_signed_area(s, exact);
     set(Index::ESA, signed_area.area, signed_area.status);
-    const PolytomousAreas line = polytomous_line_areas(s, pair);
+    const auto [line, interval] = polytomous_line_and_interval_areas(s, pair);
     set(Index::EUA, line.unsigned_area, line.status);
-    const PolytomousAreas interval = polytomous_interval_areas(s, pair);
     set(Index::CSA, interval.signed_area, interval.status);
     set(Index::CUA, interval.unsigned_area, interval.status);
     const DfitItem d = polytomous_dfit_item(s, shared.abilities, pair, scratch);

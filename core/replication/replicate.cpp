@@ -140,6 +140,10 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
     GroupJoints joint{};
     const linking::GroupCovariance* matrices[2] = {full.reference, full.focal};
     for (std::uint32_t g = 0; g < 2; ++g) {
+        if (full.drawn[g] != nullptr) {
+            joint[g] = full.drawn[g];
+            continue;
+        }
         if (matrices[g] == nullptr || matrices[g]->full.empty()) continue;
         joints[g] = joint_draws(run, settings, g, *matrices[g], g1, g2, missing);
         joint[g] = &joints[g];
@@ -163,7 +167,7 @@ std::vector<ItemReplication> replicate(const RunSettings& run, const Settings& s
             d = {};
             if (joint[g] != nullptr) {
                 d.covariance = DrawCovariance::Full;
-                d.redraws = joints[g].redraws;
+                d.redraws = joint[g]->redraws;
             } else {
                 for (const ItemReplication& item : out) d.redraws += item.redraws[g];
             }

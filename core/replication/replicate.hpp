@@ -89,6 +89,10 @@ using Drawing = std::array<GroupDrawing, 2>;  // reference, focal
 struct FullCovariances {
     const linking::GroupCovariance* reference = nullptr;
     const linking::GroupCovariance* focal = nullptr;
+    // A group's joint draws when the caller has drawn them already (a
+    // mixed-format test's, mixed_joint_draws over all its items): taken in
+    // place of drawing that group here.
+    GroupJoints drawn{};
 };
 
 // Every item, on every core (OpenMP over the items); `missing` is empty or

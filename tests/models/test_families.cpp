@@ -4,6 +4,7 @@
 // credit special cases, and the parameter checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,34 @@ TEST(PolytomousFamilies, ProbabilitiesSumToOneAndGiveTheExpectedScore) {
                 EXPECT_DOUBLE_EQ(expected_score(f, D, c.item, t, 1.0), 1.0 + e.above_lowest);
             }
         }
+}
+
+// The expected score at many points at once is the score at each point,
+// both parts to their own digits: over runs of nodes as the quadrature
+// takes them, over a long run (several runs of EXPONENT_RUN points), and
+// over runs so wide that the exponents are taken point by point.
+TEST(PolytomousFamilies, ScoresAtManyPointsAreTheScoresAtEach) {
+    std::vector<std::vector<double>> runs = {{-0.9, -0.85, -0.6, -0.2, 0.0, 0.3, 0.31}, {-300.0, 0.0, 300.0}};
+    std::vector<double> long_run;
+    for (int i = 0; i < 100; ++i) long_run.push_back(-25.0 + 0.5 * i);
+    runs.push_back(long_run);
+    for (const double D : {1.0, 1.702})
+        for (const Case& c : cases())
+            for (const std::vector<double>& theta : runs) {
+                const FamilyInfo& f = family_info(c.family);
+                std::vector<ExpectedScore> many(theta.size());
+                f.expected_points(D, c.item, theta, many);
+                for (std::size_t i = 0; i < theta.size(); ++i) {
+                    const ExpectedScore one = f.expected(D, c.item, theta[i]);
+                    const auto close = [](double x, double y) {
+                        return std::fabs(x - y) <= 1e-13 * std::max(std::fabs(y), 1e-300);
+                    };
+                    EXPECT_TRUE(close(many[i].above_lowest, one.above_lowest))
+                        << f.name << " at " << theta[i] << ": " << many[i].above_lowest << " against " << one.above_lowest;
+                    EXPECT_TRUE(close(many[i].below_highest, one.below_highest))
+                        << f.name << " at " << theta[i] << ": " << many[i].below_highest << " against " << one.below_highest;
+                }
+            }
 }
 
 // The graded categories sum from the top to the cumulative curve P*_j, formed

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,209 @@ TEST(CovarianceFile, MatrixParametersFollowTheModel) {
     EXPECT_EQ(matrix_parameters(ModelKind::ThreeParameterFixedC), (std::vector<P>{P::A, P::B}));
     EXPECT_EQ(matrix_parameters(ModelKind::ThreeParameterFreeC),
               (std::vector<P>{P::A, P::B, P::C}));
+}
+
+// A mixed-format test's matrix: a 2PL item M1, a graded item G1 scored
+// 0..3 and a partial credit item P1 scored 0..2.
+struct MixedFixture {
+    std::vector<std::string> names = {"a.M1",  "b.M1",  "a.G1", "b1.G1", "b2.G1",
+                                      "b3.G1", "a.P1",  "b1.P1", "b2.P1"};
+    std::vector<std::string> items = {"M1", "G1", "P1"};
+    // Positive definite: a diagonal of 0.0625 with cross terms of
+    // +-1/256 (exact in binary).
+    std::vector<double> values = std::vector<double>(81, 0.0);
+    Estimates estimates;
+    MixedFixture() {
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < 9; ++c)
+                values[r * 9 + c] = r == c ? 0.0625 : ((r + c) % 3 - 1) / 256.0;
+        estimates.a = {1.2, 0.9, 1.1};
+        estimates.b = {0.3, NAN, NAN};
+        estimates.D = 1.7;
+        PolytomousItem graded;
+        graded.a = 0.9;
+        graded.steps = 3;
+        graded.b = {-1.0, 0.25, 1.5};
+        PolytomousItem partial;
+        partial.a = 1.1;
+        partial.steps = 2;
+        partial.b = {0.5, -0.75};
+        estimates.polytomous = {std::nullopt, PolytomousShape{ItemModel::Graded, graded},
+                                PolytomousShape{ItemModel::GeneralizedPartialCredit, partial}};
+    }
+    // The file of `rows` (indices into names) by rows and columns, with
+    // `names` as given.
+    std::string file(const std::vector<std::string>& shown) const {
+        std::string text = "\"\"";
+        for (const std::string& name : shown) text.append(",\"").append(name).append("\"");
+        text += "\n";
+        for (std::size_t r = 0; r < shown.size(); ++r) {
+            text.append("\"").append(shown[r]).append("\"");
+            for (std::size_t c = 0; c < shown.size(); ++c) {
+                const double v = r < 9 && c < 9 ? values[r * 9 + c] : 0.0;
+                text.append(",").append(std::to_string(v));
+            }
+            text += "\n";
+        }
+        return text;
+    }
+};
+
+// The rows of a polytomous item are its a, b1..bm, each b_k with its step;
+// rows and columns in any order; each polytomous item's own block rounded
+// once.
+TEST(CovarianceFile, PolytomousItemsRowsBesideDichotomousOnes) {
+    const MixedFixture f;
+    // The file's rows and columns reversed, the run's items as the table's.
+    std::vector<std::string> names(f.names.rbegin(), f.names.rend());
+    std::vector<double> by_columns(81);
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) by_columns[c * 9 + r] = f.values[(8 - r) * 9 + (8 - c)];
+    const CovarianceReading r = read_covariance(CovarianceInput{"vcov", names, names, by_columns},
+                                                f.items, f.items, ModelKind::TwoParameter,
+                                                f.estimates);
+    ASSERT_TRUE(r.faults.empty()) << r.faults.front().text();
+    using P = Parameter;
+    const std::vector<CovarianceEntry> entries = {
+        {0, P::A, 0}, {0, P::B, 0}, {1, P::A, 0}, {1, P::B, 1}, {1, P::B, 2},
+        {1, P::B, 3}, {2, P::A, 0}, {2, P::B, 1}, {2, P::B, 2}};
+    EXPECT_EQ(r.matrix.entries, entries);
+    EXPECT_EQ(r.matrix.values, f.values);
+    EXPECT_EQ(r.matrix.row(1, P::B, 2), 4u);
+    EXPECT_FALSE(r.matrix.row(1, P::B));
+    ASSERT_EQ(r.polytomous_blocks.size(), 3u);
+    EXPECT_TRUE(r.polytomous_blocks[0].empty());
+    ASSERT_EQ(r.polytomous_blocks[1].size(), 16u);
+    ASSERT_EQ(r.polytomous_blocks[2].size(), 9u);
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(r.polytomous_blocks[1][j * 4 + k],
+                      static_cast<float>(f.values[(2 + j) * 9 + 2 + k]));
+    EXPECT_EQ(r.polytomous_blocks[2][1 * 3 + 2], static_cast<float>(f.values[7 * 9 + 8]));
+    // The dichotomous item's block in its columns; a polytomous item has none there.
+    EXPECT_EQ(r.blocks[P::VA][0], 0.0625f);
+    EXPECT_TRUE(std::isnan(r.blocks[P::VA][1]));
+}
+
+// In slope-intercept form (a1, d1..dm) a polytomous item's rows are turned
+// into (a, b1..bm) by the delta method, the whole matrix with its cross
+// terms: against J V J' with J by central differences of a = a1 / D and
+// b_k = -d_k / a1 (graded), b_k = -(d_k - d_{k-1}) / a1 (partial credit),
+// and of the 2PL item's a = a1 / D, b = -d / a1.
+TEST(CovarianceFile, PolytomousSlopeInterceptNamesTurnedByTheDeltaMethod) {
+    const MixedFixture f;
+    const std::vector<std::string> names = {"a1.M1", "d.M1",  "a1.G1", "d1.G1", "d2.G1",
+                                            "d3.G1", "a1.P1", "d1.P1", "d2.P1"};
+    const double D = f.estimates.D;
+    // Each item's (a1, d...) at its estimates, and the map to (a, b...).
+    const auto point = [&](std::size_t item) {
+        const double a1 = D * f.estimates.a[item];
+        std::vector<double> p = {a1};
+        if (item == 0) p.push_back(-a1 * f.estimates.b[0]);
+        else {
+            const PolytomousItem& x = f.estimates.polytomous[item]->item;
+            double d = 0.0;
+            for (int k = 0; k < x.steps; ++k) {
+                d = item == 1 ? -a1 * x.b[k] : d - a1 * x.b[k];
+                p.push_back(d);
+            }
+        }
+        return p;
+    };
+    const auto map = [&](std::size_t item, const std::vector<double>& p) {
+        std::vector<double> out = {p[0] / D};
+        for (std::size_t k = 1; k < p.size(); ++k) {
+            const double before = item == 2 && k > 1 ? p[k - 1] : 0.0;  // d_0 = 0
+            out.push_back(-(p[k] - before) / p[0]);
+        }
+        return out;
+    };
+    const std::size_t first[3] = {0, 2, 6}, width[3] = {2, 4, 3};
+    std::vector<double> J(81, 0.0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::vector<double> at = point(i);
+        for (std::size_t l = 0; l < width[i]; ++l) {
+            std::vector<double> up = at, down = at;
+            up[l] += 1e-6;
+            down[l] -= 1e-6;
+            const std::vector<double> hi = map(i, up), lo = map(i, down);
+            for (std::size_t k = 0; k < width[i]; ++k)
+                J[(first[i] + k) * 9 + first[i] + l] = (hi[k] - lo[k]) / 2e-6;
+        }
+    }
+    const CovarianceReading r = read_covariance(CovarianceInput{"vcov", names, names, f.values},
+                                                f.items, f.items, ModelKind::TwoParameter,
+                                                f.estimates);
+    ASSERT_TRUE(r.faults.empty()) << r.faults.front().text();
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j) {
+            double want = 0.0;
+            for (int k = 0; k < 9; ++k)
+                for (int l = 0; l < 9; ++l) want += J[i * 9 + k] * f.values[k * 9 + l] * J[j * 9 + l];
+            EXPECT_NEAR(r.matrix(i, j), want, 1e-7 * std::abs(want) + 1e-12) << i << "," << j;
+        }
+    EXPECT_EQ(r.polytomous_blocks[1][2 * 4 + 3], static_cast<float>(r.matrix(4, 5)));
+}
+
+// Refused with the name and its place: a parameter the item does not have,
+// a name twice, a row left out, a missing cell, an asymmetric cross-item
+// pair, a block that is not positive semi-definite, a partial credit item.
+TEST(CovarianceFile, PolytomousFaultsNameTheItemAndThePlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::string>> renamed;  // row and column names
+        std::vector<std::pair<std::pair<int, int>, double>> cells;  // (row, column) set
+        bool drop_last = false;                                    // b2.P1 left out
+        bool partial_credit = false;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a step beyond m", {{5, "b4.G1"}}, {}, false, false,
+         {"v.csv:1:7", "item \"G1\" is a graded response item scored 0..3", "no \"b4\""}},
+        {"c of a polytomous item", {{5, "c.G1"}}, {}, false, false,
+         {"v.csv:1:7", "it has no \"c\""}},
+        {"b of a polytomous item", {{5, "Dffclt.G1"}}, {}, false, false, {"no \"Dffclt\""}},
+        {"a step of a dichotomous item", {{1, "b1.M1"}}, {}, false, false,
+         {"v.csv:1:3", "item \"M1\" is a dichotomous item", "no \"b1\""}},
+        {"a name twice", {{5, "b2.G1"}}, {}, false, false,
+         {"v.csv:1:7", "names b2 of item \"G1\" a second time"}},
+        {"a row left out", {}, {}, true, false,
+         {"missing entry: no row for b2 of item \"P1\" (such as \"b2.P1\")"}},
+        {"a missing diagonal cell", {}, {{{4, 4}, NAN}}, false, false,
+         {"v.csv:6:6", "row \"b2.G1\", column \"b2.G1\": missing entry"}},
+        {"an asymmetric cross-item pair", {}, {{{3, 7}, 0.03}}, false, false,
+         {"v.csv:5:9", "not symmetric: row \"b1.G1\", column \"b1.P1\""}},
+        {"a block not semi-definite", {}, {{{3, 4}, 0.07}, {{4, 3}, 0.07}}, false, false,
+         {"not positive semi-definite: the block of item \"G1\""}},
+        {"a partial credit item", {}, {}, false, true,
+         {"item \"P1\": a partial credit (PCM) item", "call it GPCM"}},
+    };
+    ScratchDir scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MixedFixture f;
+        std::vector<std::string> names = f.names;
+        for (const auto& [k, name] : c.renamed) names[k] = name;
+        if (c.partial_credit) f.estimates.polytomous[2]->model = ItemModel::PartialCredit;
+        for (const auto& [at, v] : c.cells) f.values[at.first * 9 + at.second] = v;
+        std::string text = f.file(names);
+        if (c.drop_last) {
+            // The last row and column of the file left out.
+            std::vector<std::string> shown(names.begin(), names.end() - 1);
+            text = f.file(shown);
+        }
+        // std::to_string writes NaN as "nan": a missing cell is NA.
+        for (std::size_t at = text.find("nan"); at != std::string::npos; at = text.find("nan"))
+            text.replace(at, 3, "NA");
+        const std::string path = scratch.put("v.csv", text);
+        const CovarianceReading r = read_covariance(path, f.items, f.items,
+                                                    ModelKind::TwoParameter,
+                                                    "reference.covariance", f.estimates);
+        ASSERT_FALSE(r.faults.empty());
+        std::string all;
+        for (const Diagnostic& d : r.faults) all += d.text() + "\n";
+        for (const std::string& part : c.said) EXPECT_NE(all.find(part), std::string::npos) << all;
+    }
 }
 
 }  // namespace

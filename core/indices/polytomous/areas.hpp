@@ -15,7 +15,8 @@
 // interval are integrated: the points where the curves cross are bracketed
 // on a grid cut at each threshold and at multiples of 1/(D a) about it and
 // found by Brent's method; the pieces between them by adaptive Gauss-Kronrod
-// quadrature (numeric/kronrod.hpp) to 1e-10 of the unsigned area.  The
+// quadrature (numeric/kronrod.hpp, the 31-point rule, the curves at a
+// panel's nodes at once) to 1e-10 of the unsigned area.  The
 // quadrature takes the integral of |E_R - E_F| itself, so that a crossing
 // the grid missed (two within one cell) only costs panels, never digits.
 // Over the whole line the integral runs between the points beyond which
@@ -61,5 +62,15 @@ PolytomousAreas polytomous_line_areas(const PolytomousSettings& settings, const 
 // ends, as the dichotomous closed-interval areas are.
 PolytomousAreas polytomous_interval_areas(const PolytomousSettings& settings,
                                           const PolytomousPair& pair);
+
+// Both of the above at once, as they would give them: one search for the
+// crossings over the whole line with the interval's ends among its cuts,
+// and each piece inside the interval integrated once for both.  (An
+// interval reaching beyond the line's range is taken on its own.)
+struct PolytomousLineAndInterval {
+    PolytomousAreas line, interval;
+};
+PolytomousLineAndInterval polytomous_line_and_interval_areas(const PolytomousSettings& settings,
+                                                             const PolytomousPair& pair);
 
 }  // namespace torvex

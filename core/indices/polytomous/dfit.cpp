@@ -10,12 +10,17 @@
 #include "polytomous/crossings.hpp"
 
 namespace torvex {
+namespace {
+
+// The rule of the expectations' quadrature over the normal density.
+constexpr const auto& DFIT_RULE = KRONROD_31;
+
+}  // namespace
 
 void polytomous_differences(const PolytomousSettings& s, const AbilityPoints& points,
                             const PolytomousPair& pair, std::span<double> differences) {
-    const FamilyInfo& family = s.info();
-    for (std::size_t q = 0; q < points.size(); ++q)
-        differences[q] = -score_gap(family, s.D, pair, points.theta[q]);
+    score_gaps(s.info(), s.D, pair, points.theta, differences.first(points.size()));
+    for (std::size_t q = 0; q < points.size(); ++q) differences[q] = -differences[q];
 }
 
 DfitItem polytomous_dfit_item(const PolytomousSettings& s, const AbilityPoints& points,
@@ -49,10 +54,15 @@ DfitItem polytomous_normal_dfit(const PolytomousSettings& s, double mean, double
         const double z = (t - mean) / sd;
         return norm * std::exp(-0.5 * z * z);
     };
-    // d(theta) phi(theta) and d(theta)^2 phi(theta) from one evaluation.
-    const auto integrands = [&](double t) {
-        const double d = -score_gap(family, s.D, pair, t), w = density(t);
-        return std::array<double, 2>{d * w, d * d * w};
+    // d(theta) phi(theta) and d(theta)^2 phi(theta) from one evaluation,
+    // the curves at a panel's nodes at once.
+    const auto integrands = [&](std::span<const double> t, std::span<std::array<double, 2>> values) {
+        std::array<double, DFIT_RULE.points> gaps;
+        score_gaps(family, s.D, pair, t, gaps);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            const double d = -gaps[i], w = density(t[i]);
+            values[i] = {d * w, d * d * w};
+        }
     };
     std::array<double, MOST_PIECES + 1> ends;
     double rough = 0.0;
@@ -62,7 +72,7 @@ DfitItem polytomous_normal_dfit(const PolytomousSettings& s, double mean, double
         const double u = ends[static_cast<std::size_t>(k)], v = ends[static_cast<std::size_t>(k + 1)];
         if (!(u < v)) continue;
         const KronrodIntegrals<2> piece =
-            integrate_kronrod_all<2>(integrands, u, v, POLYTOMOUS_AREA_TOLERANCE, 0.0);
+            integrate_kronrod_points_all<2>(DFIT_RULE, integrands, u, v, POLYTOMOUS_AREA_TOLERANCE, 0.0);
         signed_sum += piece.value[0];
         unsigned_sum += piece.magnitude[0];
         square_sum += piece.value[1];

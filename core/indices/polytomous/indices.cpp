@@ -8,8 +8,9 @@ PolytomousIndices polytomous_indices(const PolytomousSettings& settings, const P
                                      double mean, double sd) {
     PolytomousIndices out;
     out.signed_area = polytomous_signed_area(settings, pair);
-    out.line = polytomous_line_areas(settings, pair);
-    out.interval = polytomous_interval_areas(settings, pair);
+    const PolytomousLineAndInterval areas = polytomous_line_and_interval_areas(settings, pair);
+    out.line = areas.line;
+    out.interval = areas.interval;
     out.lord = polytomous_lord_chi_square(settings, pair);
     out.dfit = polytomous_normal_dfit(settings, mean, sd, pair);
     return out;

@@ -5,6 +5,8 @@
 // sampling covariance matrix of its (a, b_1..b_m).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 #include "common/status.hpp"
@@ -44,6 +46,20 @@ inline double score_gap(const FamilyInfo& family, double D, const PolytomousPair
                         double theta) {
     return score_difference(family.expected(D, pair.reference, theta),
                             family.expected(D, pair.focal, theta));
+}
+
+// score_gap at each of the points `theta` into `gaps` (as many), through
+// the families' curves at many points.
+inline void score_gaps(const FamilyInfo& family, double D, const PolytomousPair& pair,
+                       std::span<const double> theta, std::span<double> gaps) {
+    std::array<ExpectedScore, EXPONENT_RUN> r, f;
+    for (std::size_t start = 0; start < theta.size(); start += EXPONENT_RUN) {
+        const std::size_t n = std::min(EXPONENT_RUN, theta.size() - start);
+        const std::span<const double> t = theta.subspan(start, n);
+        family.expected_points(D, pair.reference, t, std::span(r).first(n));
+        family.expected_points(D, pair.focal, t, std::span(f).first(n));
+        for (std::size_t i = 0; i < n; ++i) gaps[start + i] = score_difference(r[i], f[i]);
+    }
 }
 
 }  // namespace torvex

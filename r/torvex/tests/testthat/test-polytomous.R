@@ -77,3 +77,30 @@ test_that("a mixed-format test in two focal groups gives the command line's long
                "G03.*4 categories in the reference group and 3 in the focal group \"second\"",
                class = "torvex_input_error")
 })
+
+# The full-matrix variant (job_full.toml): vcov matrices named a.M01,
+# b.M01, a.G01, b1.G01, ... over both kinds of item give the command line's
+# item table, the standard errors of A and K from the whole matrices.
+test_that("vcov matrices over a mixed-format test give the command line's item table", {
+  e <- mixed_example()
+  read <- function(name) read.csv(file.path(e$folder, paste0(name, ".csv")),
+                                  stringsAsFactors = FALSE)
+  vcov <- function(name) as.matrix(read.csv(file.path(e$folder, paste0(name, "_vcov.csv")),
+                                            row.names = 1, check.names = FALSE))
+  ours <- torvex_dif(read("reference_estimates"), read("focal_estimates"), model = 3,
+                     fixed_c = TRUE, metric = "logistic", method = "stocking-lord",
+                     adjust = "holm", reference_vcov = vcov("reference"),
+                     focal_vcov = vcov("focal"))
+  cli_items <- read.csv(file.path(e$folder, "expected", "items_full.csv"), check.names = FALSE,
+                        stringsAsFactors = FALSE)
+  expect_same_cells(ours, cli_items, "mixed, full matrices")
+  expect_identical(attr(ours, "linking")$standard_errors$from, "full matrices")
+  # A step the item does not have is refused with its name.
+  v <- vcov("reference")
+  names <- sub("^b3\\.G01$", "b4.G01", rownames(v))
+  dimnames(v) <- list(names, names)
+  expect_error(torvex_dif(read("reference_estimates"), read("focal_estimates"), model = 3,
+                          fixed_c = TRUE, metric = "logistic", method = "stocking-lord",
+                          reference_vcov = v, focal_vcov = vcov("focal")),
+               "no \"b4\"")
+})
