@@ -29,8 +29,16 @@ need_file /usr/include/toml++/toml.h libtomlplusplus-dev
 need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 # The tests against the GNU Fortran runtime compile small programs.
 need_command gfortran gfortran
-# Headless Chromium renders the HTML pages in the browser test.
+# Headless Chromium renders the HTML pages in the browser tests and prints
+# outputs.pdf; node and npm run the page's test (tests/browser), which
+# drives Debian's chromium through puppeteer-core (installed below); pdftoppm
+# renders the PDF's first page for the docs' screenshot.
 need_command chromium chromium
+need_command node nodejs
+need_command npm npm
+need_command pdftoppm poppler-utils
+# The HTML page's markup check (tidy reports no errors).
+need_command tidy tidy
 # clang++ with libFuzzer and its OpenMP runtime for the fuzz targets.
 need_command clang++ clang
 need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
@@ -55,7 +63,29 @@ need_command parallel parallel
 # second compile a cache hit.
 need_command ccache ccache
 
-[ "${#missing[@]}" -eq 0 ] && exit 0
+# puppeteer-core from npm into tests/browser/node_modules (git-ignored), at
+# the version of tests/browser/package-lock.json: only the library that
+# speaks the DevTools protocol, never a browser of its own (the tests give
+# it Debian's chromium as executablePath; as root chromium needs
+# --no-sandbox, which the tests pass then).  Skipped when that version is
+# there already.
+browser_tests() {
+    local folder
+    folder="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+    local wanted installed
+    wanted=$(sed -n 's/.*"puppeteer-core": *"\([^"]*\)".*/\1/p' "$folder/package.json")
+    installed=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+                    "$folder/node_modules/puppeteer-core/package.json" 2>/dev/null | head -n 1 || true)
+    [ -n "$wanted" ] && [ "$wanted" = "$installed" ] && return 0
+    echo "torvex set-up: installing puppeteer-core $wanted into tests/browser/node_modules"
+    (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error \
+                         </dev/null)
+}
+
+if [ "${#missing[@]}" -eq 0 ]; then
+    browser_tests
+    exit 0
+fi
 
 echo "torvex set-up: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
@@ -70,3 +100,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${run[@]}" apt-get update
 "${run[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+browser_tests

@@ -25,7 +25,11 @@ linking::FlagStatistic chosen(const Outcome& o) {
     if (o.linking && o.linking->settings.purify.statistic &&
         !linking::by_replication(*o.linking->settings.purify.statistic))
         return *o.linking->settings.purify.statistic;
-    return o.run.has_matrices ? FlagStatistic::LordChiSquare : FlagStatistic::Cua;
+    if (!o.run.has_matrices) return FlagStatistic::Cua;
+    for (std::size_t i = 0; i < o.status.size(); ++i)
+        if (outcome::p_shown(outcome::status_of(o, i, Statistic::CHI_LINKED)))
+            return FlagStatistic::LordChiSquareLinked;
+    return FlagStatistic::LordChiSquare;
 }
 
 // Each flagging statistic's name, result column and p-value family.
@@ -217,7 +221,8 @@ void line(SvgWriter& svg, const std::string& cls, double x1, double y1, double x
 }  // namespace
 
 void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& labels,
-                     const std::vector<std::size_t>& named, std::ostream& out) {
+                     const std::vector<std::size_t>& named, const std::string& id,
+                     std::ostream& out) {
     // The items with a value, in increasing order of it (ties in item order).
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < c.values.size(); ++i) {
@@ -268,11 +273,31 @@ void write_chart_svg(const StatisticChart& c, const std::vector<std::string>& la
     svg.open("svg", {{"class", "chart"},
                      {"viewBox", "0 0 " + plain(W) + ' ' + plain(H)},
                      {"role", "img"},
-                     {"aria-labelledby", "chart-title"}})
+                     {"aria-labelledby", id + "-title"},
+                     {"aria-describedby", id + "-desc"}})
         .newline()
-        .element("title", {{"id", "chart-title"}},
+        .element("title", {{"id", id + "-title"}},
                  c.name + " of every item in increasing order, against its flagging line")
         .newline();
+    {
+        std::size_t flagged = 0, valued = 0;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            valued += c.values[i].has_value();
+            flagged += i < c.flagged.size() && c.flagged[i];
+        }
+        std::string desc = std::to_string(valued) + " items with a value";
+        if (!c.lines.empty()) desc += ", flagging line at " + rounded(c.lines.front());
+        desc += "; " + std::to_string(flagged) + " flagged";
+        if (!named.empty()) {
+            desc += ", farthest from 0: ";
+            for (std::size_t k = 0; k < named.size() && k < NAMED_MOST; ++k) {
+                const std::size_t i = named[k];
+                desc += (k ? ", " : "") + item_name(labels, i) +
+                        (i < c.values.size() && c.values[i] ? " " + rounded(*c.values[i]) : "");
+            }
+        }
+        svg.element("desc", {{"id", id + "-desc"}}, desc + ".").newline();
+    }
     svg.element("text", {{"class", "plot-title"}, {"x", plain((f.left + f.right) / 2)}, {"y", "18"}},
                 c.name + " of every item, smallest to largest")
         .newline();

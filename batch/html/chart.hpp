@@ -21,8 +21,9 @@ struct StatisticChart {
     std::string note;           // how the lines follow from alpha, the adjustment or a threshold
 };
 
-// The statistic purification flags by, else Lord's chi-square with
-// matrices and CUA without; NCDIF, without a line, when the job's
+// The statistic purification flags by, else Lord's chi-square with the
+// linking error when the run computed it, Lord's chi-square with matrices
+// and CUA without; NCDIF, without a line, when the job's
 // outputs.chart asks for it.  A p-value statistic has its line where its
 // p-value equals alpha (alpha / m under Bonferroni, over the m items with a
 // p-value); under Holm and Benjamini-Hochberg, whose cut lies between those
@@ -44,11 +45,14 @@ const char* flag_statistic_name(linking::FlagStatistic s);
 // beyond that columns spanning the values of the ranks they hold; flagged items in
 // black, the flagging lines drawn over the marks.  Beside it the first
 // NAMED_MOST items of `named` (the flagged items, farthest from 0 first)
-// by label and value, ringed in the chart and linked to their plots.
+// by label and value, ringed in the chart and linked to their plots.  `id`
+// names the drawing's title and description (id-title, id-desc), unique on
+// the page.
 inline constexpr std::size_t POINTS_MOST = 2000;
 inline constexpr std::size_t LABELLED_MOST = 40;
 inline constexpr std::size_t NAMED_MOST = 12;
 void write_chart_svg(const StatisticChart& chart, const std::vector<std::string>& labels,
-                     const std::vector<std::size_t>& named, std::ostream& out);
+                     const std::vector<std::size_t>& named, const std::string& id,
+                     std::ostream& out);
 
 }  // namespace torvex::html

@@ -1,5 +1,8 @@
 #include "html/item_facts.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "outcome/fields.hpp"
 
 namespace torvex::html {
@@ -59,6 +62,73 @@ std::vector<Statistic> flags_of(const Outcome& o, std::size_t i) {
 
 std::string label_of(const Outcome& o, std::size_t i) {
     return i < o.labels.size() ? o.labels[i] : std::string();
+}
+
+}  // namespace torvex::html
+
+namespace torvex::html {
+
+std::vector<FlagTest> flag_tests(const Outcome& o) {
+    std::vector<FlagTest> tests;
+    const std::size_t n = o.status.size();
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        if (s.family == nullptr) continue;
+        FlagTest t{outcome::plain_statistic(s.statistic) == s.statistic ? FlagTest::Kind::Plain
+                                                                        : FlagTest::Kind::Linked,
+                   s.p_csv, test_name(s.statistic), s.statistic};
+        for (std::size_t i = 0; i < n; ++i) {
+            if (tested(o, i, s.statistic)) {
+                tests.push_back(t);
+                break;
+            }
+        }
+    }
+    std::stable_sort(tests.begin(), tests.end(), [](const FlagTest& a, const FlagTest& b) {
+        return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+    });
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        // "CUA", "NCDIF"; "signed difference" in words.
+        std::string upper = info.name;
+        const bool words = upper.find('_') != std::string::npos;
+        for (char& c : upper)
+            c = c == '_' ? ' ' : words ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        FlagTest t{FlagTest::Kind::Replication, std::string("rep_") + info.name,
+                   "replication " + upper, Statistic::CHI, info.index};
+        for (std::size_t i = 0; i < n; ++i) {
+            if (tests_item(o, t, i)) {
+                tests.push_back(t);
+                break;
+            }
+        }
+    }
+    return tests;
+}
+
+bool tests_item(const Outcome& o, const FlagTest& t, std::size_t i) {
+    if (t.kind != FlagTest::Kind::Replication) return tested(o, i, t.statistic);
+    return o.replication && i < o.replication->items.size() &&
+           o.replication->items[i][t.index].status == Status::Computed;
+}
+
+bool flags_item(const Outcome& o, const FlagTest& t, std::size_t i) {
+    if (!tests_item(o, t, i)) return false;
+    const outcome::PFamily* family = nullptr;
+    if (t.kind == FlagTest::Kind::Replication) {
+        family = &o.replication->families[static_cast<int>(t.index)];
+    } else {
+        for (const StatisticFields& s : outcome::statistic_fields())
+            if (s.statistic == t.statistic) family = &(o.*s.family);
+    }
+    return family != nullptr && i < family->flagged.size() && family->flagged[i];
+}
+
+const char* kind_name(FlagTest::Kind k) {
+    switch (k) {
+        case FlagTest::Kind::Plain: return "plain";
+        case FlagTest::Kind::Linked: return "linking-aware";
+        case FlagTest::Kind::Replication: return "replication";
+    }
+    return "?";
 }
 
 }  // namespace torvex::html

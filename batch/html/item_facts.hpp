@@ -27,3 +27,30 @@ std::vector<outcome::Statistic> flags_of(const outcome::Outcome& o, std::size_t 
 std::string label_of(const outcome::Outcome& o, std::size_t i);
 
 }  // namespace torvex::html
+
+namespace torvex::html {
+
+// One test that flags items on the page: a p-value statistic (plain or
+// with the linking error) or an index tested by replication.  `key` is its
+// CSV p-value column's stem ("chi", "esa_linked", "rep_cua"): the table's
+// filter, the rows' data-flags and the summary's links use it.
+struct FlagTest {
+    enum class Kind { Plain, Linked, Replication };
+    Kind kind;
+    std::string key;
+    std::string name;                                   // "\u03c7\u00b2", "Z(H) linked", "replication CUA"
+    outcome::Statistic statistic = outcome::Statistic::CHI;  // Plain and Linked
+    replication::Index index = replication::Index::CUA;      // Replication
+};
+
+// The tests of the run that test at least one item, plain ones first.
+std::vector<FlagTest> flag_tests(const outcome::Outcome& o);
+
+// Whether test t gave item i a p-value, and whether it flagged the item.
+bool tests_item(const outcome::Outcome& o, const FlagTest& t, std::size_t i);
+bool flags_item(const outcome::Outcome& o, const FlagTest& t, std::size_t i);
+
+// "plain", "linking-aware", "replication".
+const char* kind_name(FlagTest::Kind k);
+
+}  // namespace torvex::html

@@ -44,13 +44,26 @@ void write_item_svg(const ItemPlot& plot, const PlotRange& range, int number_,
                     const std::string& title, std::ostream& out) {
     const Frame f = item_frame(range.lo, range.hi);
     const std::string id = "item-" + std::to_string(number_) + "-title";
+    const std::string desc = "item-" + std::to_string(number_) + "-desc";
     out << "<svg class=\"item-plot\" viewBox=\"0 0 " << ITEM_PLOT_WIDTH << ' ' << ITEM_PLOT_HEIGHT
-        << "\" role=\"img\" aria-labelledby=\"" << id << "\">\n";
+        << "\" role=\"img\" aria-labelledby=\"" << id << "\" aria-describedby=\"" << desc << "\">\n";
     out << "<title id=\"" << id << "\">" << escaped(title)
         << (plot.steps > 0
                 ? ": reference and focal expected-score curves, expected score against ability"
                 : ": reference and focal curves, probability of a correct answer against ability")
         << "</title>\n";
+    // In words for a screen reader: what is drawn and where the curves cross.
+    out << "<desc id=\"" << desc << "\">The reference curve solid blue, the focal curve dashed "
+           "vermillion; between them hatched where the reference curve is above, dotted where the "
+           "focal curve is; ";
+    if (plot.crossings.empty()) {
+        out << "the curves do not cross in the interval";
+    } else {
+        out << "the curves cross at \u03b8 = ";
+        for (std::size_t k = 0; k < plot.crossings.size(); ++k)
+            out << (k ? ", " : "") << rounded(plot.crossings[k].theta);
+    }
+    out << ".</desc>\n";
     out << "<text class=\"plot-title\" x=\"" << ITEM_PLOT_WIDTH / 2 << "\" y=\"17\">"
         << escaped(shortened(title, 42)) << "</text>\n";
 

@@ -14,17 +14,6 @@ namespace {
 
 using outcome::Outcome;
 
-const char* method_name(linking::Method m) {
-    switch (m) {
-        case linking::Method::Given: return "given constants";
-        case linking::Method::MeanMean: return "mean-mean";
-        case linking::Method::MeanSigma: return "mean-sigma";
-        case linking::Method::Haebara: return "Haebara's criterion";
-        case linking::Method::StockingLord: return "the Stocking-Lord criterion";
-    }
-    return "?";
-}
-
 std::string item_list(const std::vector<int>& items) {
     if (items.empty()) return "none";
     std::string text;
@@ -112,6 +101,18 @@ void scatter(const std::string& id, const std::string& what, const std::vector<P
 
 }  // namespace
 
+const char* method_name(linking::Method m) {
+    switch (m) {
+        case linking::Method::Given: return "given constants";
+        case linking::Method::MeanMean: return "mean-mean";
+        case linking::Method::MeanSigma: return "mean-sigma";
+        case linking::Method::Haebara: return "Haebara's criterion";
+        case linking::Method::StockingLord: return "the Stocking-Lord criterion";
+    }
+    return "?";
+}
+
+
 void write_linking_section(const Outcome& o, std::ostream& out) {
     if (!o.linking) return;
     const outcome::LinkingRecord& l = *o.linking;
@@ -166,7 +167,7 @@ void write_linking_section(const Outcome& o, std::ostream& out) {
         out << "<div class=\"scatters\">\n";
         scatter("linking-b-title", "difficulty b", b_points, out);
         if (!a_points.empty()) scatter("linking-a-title", "discrimination a", a_points, out);
-        out << "</div>\n<p class=\"legend-text\"><span class=\"key-anchor\"></span> anchor in the "
+        out << "</div>\n<p class=\"legend-text\"><span class=\"key-anchor\">\u25cf</span> anchor in the "
                "last round &#160; <span class=\"key-purified\">\u00d7</span> taken out by "
                "purification &#160; dashed: identity line.</p>\n";
     }

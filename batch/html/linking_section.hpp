@@ -9,6 +9,9 @@
 
 namespace torvex::html {
 
+// "mean-mean", "Haebara's criterion", ...
+const char* method_name(linking::Method m);
+
 // Writes nothing when the run was given its constants (no linking record).
 void write_linking_section(const outcome::Outcome& o, std::ostream& out);
 

@@ -12,6 +12,7 @@
 #include "html/selection.hpp"
 #include "html/style.hpp"
 #include "html/tables.hpp"
+#include "html/items_table.hpp"
 #include "html/text.hpp"
 #include "outcome/fields.hpp"
 
@@ -45,138 +46,219 @@ std::string item_title(const Outcome& o, std::size_t i) {
     return "Item " + std::to_string(i + 1) + (label.empty() ? "" : ": " + label);
 }
 
-void write_summary(const Outcome& o, const StatisticChart& chart, std::ostream& out) {
+// One line of the summary's facts.
+void fact(const char* name, const std::string& value, std::ostream& out) {
+    out << "<dt>" << name << "</dt><dd>" << value << "</dd>\n";
+}
+
+// The summary at the top: what was compared and how, and how many items
+// each test flagged, each count linked to the table filtered by it.
+void write_summary(const Outcome& o, const StatisticChart& chart, const std::vector<FlagTest>& tests,
+                   std::ostream& out) {
     const std::size_t n = o.status.size();
-    out << "<dl class=\"summary\">\n";
-    out << "<dt>Model</dt><dd>" << model_name(o.run.model) << ", "
-        << (o.run.has_matrices ? "with" : "without") << " variance-covariance matrices</dd>\n";
-    out << "<dt>Items</dt><dd>" << n << "</dd>\n";
-    out << "<dt>Scaling constant D</dt><dd>" << number(o.run.D) << "</dd>\n";
-    out << "<dt>Interval</dt><dd>\u03b8 from " << number(o.run.theta_low) << " to " << number(o.run.theta_high)
-        << "</dd>\n";
-    out << "<dt>Equating</dt><dd>A = " << rounded(o.run.equating.A)
-        << ", K = " << rounded(o.run.equating.K) << ": ";
+    out << "<section id=\"summary\" aria-label=\"Summary\">\n<dl class=\"summary\">\n";
+    std::string model = model_name(o.run.model);
+    if (o.polytomous) {
+        std::size_t polytomous = 0;
+        for (std::size_t i = 0; i < n; ++i) polytomous += o.is_polytomous_item(i);
+        model += " for the dichotomous items; " + std::to_string(polytomous) + " polytomous " +
+                 (polytomous == 1 ? "item" : "items");
+    }
+    model += std::string(", ") + (o.run.has_matrices ? "with" : "without") +
+             " variance-covariance matrices";
+    fact("Model", model, out);
+    fact("Items", std::to_string(n), out);
+    fact("Groups", "reference and focal; the focal group's parameters put on the reference scale", out);
+    std::string equating = "A = " + rounded(o.run.equating.A);
+    std::string k = "K = " + rounded(o.run.equating.K);
     if (o.linking) {
-        const std::size_t rounds = o.linking->rounds.size();
-        out << "computed by linking from the anchor items, " << rounds
-            << (rounds == 1 ? " round" : " rounds") << " (<a href=\"#linking\">linking</a>)";
-        if (const auto& e = o.linking->error)
-            out << "; standard errors A " << rounded(e->se_A) << ", K " << rounded(e->se_K)
-                << ", carried into the linked tests";
-    } else {
-        out << "given";
-    }
-    out << "</dd>\n<dt>Flagged items</dt><dd>";
-    bool any = false;
-    for (const StatisticFields& s : outcome::statistic_fields()) {
-        if (s.family == nullptr) continue;
-        std::size_t items_tested = 0, flagged = 0;
-        const outcome::PFamily& family = o.*s.family;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!tested(o, i, s.statistic)) continue;
-            ++items_tested;
-            if (i < family.flagged.size() && family.flagged[i]) ++flagged;
+        if (const auto& e = o.linking->error) {
+            equating += " (SE " + rounded(e->se_A) + ")";
+            k += " (SE " + rounded(e->se_K) + ")";
         }
-        if (items_tested == 0) continue;
-        out << (any ? "; " : "") << test_name(s.statistic) << ": " << flagged << " of "
-            << items_tested;
-        any = true;
+        const std::size_t rounds = o.linking->rounds.size();
+        equating += ", " + k + ": " + method_name(o.linking->settings.method) + " from the anchor items, " +
+                    std::to_string(rounds) + (rounds == 1 ? " round" : " rounds") +
+                    " (<a href=\"#linking\">linking</a>)";
+        if (o.linking->error) equating += "; the standard errors are carried into the linking-aware tests";
+    } else {
+        equating += ", " + k + ": given (no standard errors)";
     }
-    if (any) {
-        out << " (\u03b1 = " << number(o.alpha) << ", " << adjustment_name(o.adjust) << ")";
+    fact("Equating", equating, out);
+    if (o.dfit.dtf != Status::NotForModel) {
+        fact("DTF", outcome::values_shown(o.dfit.dtf)
+                        ? rounded(o.dfit.DTF) + " over " + std::to_string(o.dfit.items) +
+                              " items (the sum of their CDIF over the focal group's abilities)"
+                        : std::string(reason(o.dfit.dtf)),
+             out);
+    }
+    std::string level = "\u03b1 = " + number(o.alpha) + ", " + adjustment_name(o.adjust);
+    fact("Level", level, out);
+    if (o.replication) {
+        const replication::Settings& r = o.replication->settings;
+        fact("Replication",
+             std::to_string(r.draws) + " draws per item, seed " + std::to_string(r.seed) + ", null " +
+                 replication::null_word(r.null) + ", covariance: reference " +
+                 replication::covariance_word(o.replication->drawing[0].covariance) + ", focal " +
+                 replication::covariance_word(o.replication->drawing[1].covariance) +
+                 " (<a href=\"#replication\">replication</a>)",
+             out);
+    }
+    out << "</dl>\n";
+
+    // Counts flagged per test, after the adjustment.
+    std::size_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool flagged = false;
+        for (const FlagTest& t : tests) flagged = flagged || flags_item(o, t, i);
+        any += flagged;
+    }
+    if (!tests.empty()) {
+        out << "<p class=\"counts-note\">Items flagged per test (" << level
+            << "); a count shows those items in the table</p>\n<table id=\"summary-counts\" "
+               "class=\"counts\">\n<thead><tr><th class=\"text\" "
+               "scope=\"col\">test</th><th class=\"text\" scope=\"col\">kind</th><th scope=\"col\">tested</th>"
+               "<th scope=\"col\">flagged</th></tr></thead>\n<tbody>\n";
+        for (const FlagTest& t : tests) {
+            std::size_t tested_items = 0, flagged = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                tested_items += tests_item(o, t, i);
+                flagged += flags_item(o, t, i);
+            }
+            out << "<tr data-test=\"" << t.key << "\"><td class=\"text\">" << t.name
+                << "</td><td class=\"text\">" << kind_name(t.kind) << "</td><td>" << tested_items
+                << "</td><td><a class=\"count\" data-filter=\"" << t.key << "\" href=\"#flag-" << t.key
+                << "\">" << flagged << "</a></td></tr>\n";
+        }
+        out << "<tr data-test=\"any\" class=\"total\"><td class=\"text\">any test</td><td class=\"text\">"
+               "</td><td>"
+            << n << "</td><td><a class=\"count\" data-filter=\"any\" href=\"#flag-any\">" << any
+            << "</a></td></tr>\n</tbody>\n</table>\n";
     } else if (!chart.lines.empty()) {
         std::size_t flagged = 0;
         for (bool f : chart.flagged) flagged += f;
-        out << escaped(chart.name) << " above " << number(chart.lines.front()) << ": " << flagged;
+        out << "<p id=\"summary-counts\">No test was made (no variance-covariance matrices); "
+            << escaped(chart.name) << " above " << number(chart.lines.front()) << ": <a class=\"count\" "
+            << "data-filter=\"any\" href=\"#flag-any\">" << flagged << "</a> items.</p>\n";
     } else {
-        out << "no test was made (no variance-covariance matrices)";
+        out << "<p id=\"summary-counts\">No test was made (no variance-covariance matrices).</p>\n";
     }
-    if (o.replication) {
-        const replication::Settings& r = o.replication->settings;
-        out << "</dd>\n<dt>Replication</dt><dd>" << r.draws << " draws per item, seed " << r.seed
-            << ", null " << replication::null_word(r.null) << ", covariance: reference "
-            << replication::covariance_word(o.replication->drawing[0].covariance) << ", focal "
-            << replication::covariance_word(o.replication->drawing[1].covariance)
-            << "; flagged:";
-        const char* separator = " ";
-        for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
-            std::size_t replicated = 0, flagged = 0;
-            const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
-            for (std::size_t i = 0; i < n; ++i) {
-                replicated += o.replication->items[i][info.index].status == Status::Computed;
-                flagged += family.flagged[i];
-            }
-            out << separator << info.name << " " << flagged << " of " << replicated;
-            separator = ", ";
+    // The ETS delta classes of the one-parameter model.
+    std::size_t classes[3] = {0, 0, 0};
+    bool ets = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (outcome::status_of(o, i, Statistic::ETS) != Status::Computed) continue;
+        ets = true;
+        ++classes[static_cast<int>(o.results.ETS[i])];
+    }
+    if (ets) {
+        out << "<p id=\"summary-ets\">ETS delta classes:";
+        for (int c = 0; c < 3; ++c) {
+            const char* name = ets_class_name(static_cast<EtsClass>(c));
+            out << (c ? "," : "") << " " << name << " <a class=\"count\" data-filter=\"ets-" << name
+                << "\" href=\"#flag-ets-" << name << "\">" << classes[c] << "</a>";
         }
+        out << " (A negligible, B moderate, C large).</p>\n";
     }
-    out << "</dd>\n<dt>Program</dt><dd>TORVEX " << escaped(o.version) << "</dd>\n</dl>\n";
+    out << "</section>\n";
+}
+
+// A statistic's name on a card, where an area test shows its Z.
+std::string card_name(Statistic s, bool z) {
+    switch (s) {
+        case Statistic::CHI: return "\u03c7\u00b2";
+        case Statistic::ESA: return z ? "Z(ESA)" : "ESA";
+        case Statistic::EUA: return "EUA";
+        case Statistic::H: return z ? "Z(H)" : "H";
+        case Statistic::CSA: return "CSA";
+        case Statistic::CUA: return "CUA";
+        case Statistic::CHI_LINKED: return "\u03c7\u00b2 linked";
+        case Statistic::ESA_LINKED: return "Z(ESA) linked";
+        case Statistic::H_LINKED: return "Z(H) linked";
+        case Statistic::NCDIF: return "NCDIF";
+        case Statistic::CDIF: return "CDIF";
+        case Statistic::SIGNED_DIFFERENCE: return "signed difference";
+        case Statistic::UNSIGNED_DIFFERENCE: return "unsigned difference";
+        case Statistic::ETS: return "ETS \u0394";
+    }
+    return "?";
+}
+
+// A card's figures: each statistic of the item with its p-values and
+// whether it flagged the item, and each replicated index against its
+// cutoff.
+void write_card_table(const Outcome& o, std::size_t i, const std::vector<FlagTest>& tests,
+                      std::ostream& out) {
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    out << "<table class=\"card-stats\"><thead><tr><th class=\"text\" scope=\"col\">statistic</th>"
+           "<th scope=\"col\">value</th><th scope=\"col\">p</th>"
+        << (adjusted ? "<th scope=\"col\">adj. p</th>" : "") << "<th scope=\"col\">flag</th></tr></thead><tbody>";
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        const Status status = outcome::status_of(o, i, s.statistic);
+        if (status == Status::NotForModel || status == Status::NoLinking) continue;
+        // The value the card shows: the Z of an area test, else the last value there is.
+        const outcome::ValueField* shown = nullptr;
+        for (const outcome::ValueField& v : s.values)
+            if (v.on_page && (o.run.has_matrices || !v.needs_matrices)) shown = &v;
+        if (shown == nullptr) continue;
+        const outcome::ValueField& v = *shown;
+        const bool is_test = s.family != nullptr && o.run.has_matrices;
+        const std::string name = card_name(s.statistic, o.run.has_matrices);
+        out << "<tr" << (is_test && tested(o, i, s.statistic) && (o.*s.family).flagged[i] ? " class=\"flagged\"" : "")
+            << "><td class=\"text\">" << name << "</td>";
+        const int rest = (adjusted ? 3 : 2);
+        if (!outcome::values_shown(status)) {
+            out << "<td class=\"na\" colspan=\"" << rest + 1 << "\">" << reason(status) << "</td></tr>";
+            continue;
+        }
+        out << "<td>" << rounded((o.results.*v.column)[i]);
+        if (s.category && status == Status::Computed) out << " (" << ets_class_name((o.results.*s.category)[i]) << ")";
+        out << "</td>";
+        if (!is_test) {
+            out << "<td colspan=\"" << rest << "\"></td></tr>";
+            continue;
+        }
+        if (!outcome::p_shown(status)) {
+            out << "<td class=\"na\" colspan=\"" << rest << "\">" << reason(status) << "</td></tr>";
+            continue;
+        }
+        out << "<td>" << rounded((o.results.*s.p)[i]) << "</td>";
+        if (adjusted) out << "<td>" << rounded((o.*s.family).adjusted[i]) << "</td>";
+        out << "<td>" << ((o.*s.family).flagged[i] ? "flagged" : "") << "</td></tr>";
+    }
+    out << "</tbody></table>\n";
+    bool any = false;
+    for (const FlagTest& t : tests) any = any || t.kind == FlagTest::Kind::Replication;
+    if (!any) return;
+    out << "<table class=\"card-stats\"><thead><tr><th class=\"text\" scope=\"col\">replication</th>"
+           "<th scope=\"col\">observed</th><th scope=\"col\">cutoff</th><th scope=\"col\">p</th>"
+        << (adjusted ? "<th scope=\"col\">adj. p</th>" : "") << "<th scope=\"col\">flag</th></tr></thead><tbody>";
+    for (const FlagTest& t : tests) {
+        if (t.kind != FlagTest::Kind::Replication) continue;
+        const replication::IndexReplication& r = o.replication->items[i][t.index];
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(t.index)];
+        out << "<tr" << (flags_item(o, t, i) ? " class=\"flagged\"" : "") << "><td class=\"text\">"
+            << t.name.substr(std::string("replication ").size()) << "</td>";
+        if (r.status != Status::Computed) {
+            out << "<td class=\"na\" colspan=\"" << (adjusted ? 5 : 4) << "\">" << reason(r.status) << "</td></tr>";
+            continue;
+        }
+        out << "<td>" << rounded(r.observed) << "</td><td>" << rounded(r.cutoff) << "</td><td>" << rounded(r.p)
+            << "</td>" << (adjusted ? "<td>" + rounded(family.adjusted[i]) + "</td>" : std::string())
+            << "<td>" << (family.flagged[i] ? "flagged" : "") << "</td></tr>";
+    }
+    out << "</tbody></table>\n";
 }
 
 // The key figures of an item under its plot.
 void write_caption(const Outcome& o, std::size_t i, const ItemPlot& plot, const PlotRange& range,
-                   std::ostream& out) {
-    const std::vector<Statistic> flags = flags_of(o, i);
+                   const std::vector<FlagTest>& tests, std::ostream& out) {
     out << "<figcaption>";
-    if (!flags.empty()) {
-        out << "<span class=\"badge\">flagged</span>";
-        for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
-        out << "<br>";
-    }
-    // The areas on one line, the tests on the next.
-    std::vector<std::string> areas, tests;
-    auto area = [&](Statistic s, const char* name, const std::vector<float>& values) {
-        if (outcome::values_shown(outcome::status_of(o, i, s))) {
-            areas.push_back(std::string(name) + " " + rounded(values[i]));
-        }
-    };
-    area(Statistic::CSA, "CSA", o.results.closed_signed_area);
-    area(Statistic::CUA, "CUA", o.results.closed_unsigned_area);
-    area(Statistic::EUA, "EUA", o.results.unsigned_area);
-    area(Statistic::ESA, "ESA", o.results.signed_area);
-    // Every tested statistic with its p-value, and the adjusted p-value the
-    // flag follows, so that the card shows each p-value that flagged it.
-    const bool adjusted = o.adjust != linking::Adjustment::None;
-    for (const StatisticFields& s : outcome::statistic_fields()) {
-        if (s.family == nullptr) continue;
-        const Status status = outcome::status_of(o, i, s.statistic);
-        if (status == Status::NotForModel || status == Status::NoLinking || !o.run.has_matrices)
-            continue;
-        const char* name = test_name(s.statistic);
-        if (!outcome::values_shown(status)) {
-            tests.push_back(std::string(name) + ": " + reason(status));
-            continue;
-        }
-        const std::vector<float>& values = o.results.*(s.values.back().column);
-        std::string text = std::string(name) + " " + rounded(values[i]);
-        if (tested(o, i, s.statistic)) {
-            text += ", p " + rounded((o.results.*s.p)[i]);
-            if (adjusted) text += " (adjusted " + rounded((o.*s.family).adjusted[i]) + ")";
-        }
-        tests.push_back(text);
-    }
-    // Each replicated index's replication p-value and its cutoff (the
-    // index's own (1 - alpha) point of the draws), flagged ones marked.
-    std::vector<std::string> replicated;
-    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
-        const replication::IndexReplication& r = o.replication->items[i][info.index];
-        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
-        std::string text = std::string("replication ") + info.name;
-        if (r.status != Status::Computed) {
-            replicated.push_back(text + ": " + reason(r.status));
-            continue;
-        }
-        text += " p " + rounded(r.p);
-        if (adjusted) text += " (adjusted " + rounded(family.adjusted[i]) + ")";
-        text += ", cutoff " + rounded(r.cutoff);
-        if (family.flagged[i]) text += ", flagged";
-        replicated.push_back(text);
-    }
-    for (const std::vector<std::string>* line : {&areas, &tests, &replicated}) {
-        if (line->empty()) continue;
-        for (std::size_t k = 0; k < line->size(); ++k) out << (k ? " \u00b7 " : "") << (*line)[k];
-        out << "<br>";
-    }
+    std::string flags;
+    for (const FlagTest& t : tests)
+        if (flags_item(o, t, i)) flags += (flags.empty() ? "" : ", ") + t.name;
+    if (!flags.empty()) out << "<span class=\"badge\">flagged</span>" << flags << "<br>";
+    write_card_table(o, i, tests, out);
     if (plot.closed_form.kind == Crossing::Kind::At) {
         const bool inside = range.lo < plot.closed_form.tested && plot.closed_form.tested < range.hi;
         out << "curves cross at \u03b8 = " << rounded(plot.closed_form.theta)
@@ -220,7 +302,7 @@ void write_legend(std::ostream& out) {
 }
 
 void write_items(const Outcome& o, const StatisticChart& chart, const Selection& shown,
-                 std::ostream& out) {
+                 const std::vector<FlagTest>& tests, std::ostream& out) {
     const PlotRange range = plot_range(o.run.theta_low, o.run.theta_high);
     out << "<section id=\"items\">\n<h2>Item characteristic curves</h2>\n";
     if (!shown.every_item) {
@@ -241,12 +323,12 @@ void write_items(const Outcome& o, const StatisticChart& chart, const Selection&
     for (std::size_t i : shown.plotted) {
         const ItemPlot plot = item_plot(o, i, range, PLOT_SAMPLES);
         out << "<figure class=\"item" << (flagged_on_page(o, chart, i) ? " flagged" : "")
-            << "\" id=\"item-" << i + 1 << "\">\n";
+            << "\" id=\"item-" << i + 1 << "\" data-item=\"" << i + 1 << "\">\n";
         write_item_svg(plot, range, static_cast<int>(i + 1), item_title(o, i), out);
         if (o.is_polytomous_item(i))
             write_category_svg(category_curves(o, i, range, PLOT_SAMPLES), range,
                                static_cast<int>(i + 1), item_title(o, i), out);
-        write_caption(o, i, plot, range, out);
+        write_caption(o, i, plot, range, tests, out);
         out << "</figure>\n";
     }
     out << "</div>\n</section>\n";
@@ -258,40 +340,58 @@ void write_page(const Outcome& o, std::ostream& out) {
     const std::string title = o.title.empty() ? std::string("TORVEX run") : o.title;
     const StatisticChart chart = statistic_chart(o);
     const Selection shown = select_items(o, chart);
+    const std::vector<FlagTest> tests = flag_tests(o);
+    const ItemsTable table = items_table(o, tests);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"TORVEX "
         << escaped(o.version) << "\">\n<title>" << escaped(title)
-        << " \u2013 differential item functioning</title>\n<style>" << STYLE
-        << "</style>\n</head>\n<body>\n" << PATTERNS;
+        << " \u2013 differential item functioning</title>\n<style>" << STYLE;
+    write_group_rules(table.columns, table.groups, out);
+    out << "</style>\n</head>\n<body>\n" << PATTERNS;
     out << "<header>\n<h1>" << escaped(title) << "</h1>\n";
-    write_summary(o, chart, out);
-    out << "</header>\n<nav><a href=\"#chart\">Chart</a>"
+    write_summary(o, chart, tests, out);
+    out << "</header>\n<nav><a href=\"#table\">Table</a><a href=\"#chart\">Chart</a>"
         << (o.replication && !outcome::replicated_indices(o).empty()
                 ? "<a href=\"#replication\">Replication</a>"
                 : "")
         << (o.calibrations[0] || o.calibrations[1] ? "<a href=\"#calibration\">Calibration</a>" : "")
         << (o.linking ? "<a href=\"#linking\">Linking</a>" : "")
-        << "<a href=\"#items\">Item curves</a><a href=\"#table\">Table</a></nav>\n<main>\n";
-    out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
-    write_chart_svg(chart, o.labels, shown.ranked, out);
-    out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
-    write_replication_section(o, out);
-    write_calibration_section(o, out);
-    write_linking_section(o, out);
-    write_items(o, chart, shown, out);
-    out << "<section id=\"table\">\n<h2>Results</h2>\n";
+        << "<a href=\"#items\">Item curves</a></nav>\n<main>\n";
+
+    // The items table first: what a reader sorts, filters and prints.
+    out << "<section id=\"table\">\n<h2>Items</h2>\n";
     if (!shown.every_item) {
-        write_cut_note(chart, shown, shown.tabled, "the tables hold flagged items only", "item",
+        write_cut_note(chart, shown, shown.tabled, "the table holds flagged items only", "item",
                        "The CSV output holds every item.", out);
     }
     out << "<p>The figures of the CSV output rounded to four significant digits (the CSV and "
            "JSON outputs keep full precision); a statistic not computed for an item says why. "
            "Rows of flagged items are marked; a* and b* are the focal parameters on the "
-           "reference scale. The variances and covariances of the parameters are in the CSV and "
-           "JSON outputs.</p>\n";
-    write_tables(o, shown.tabled, out);
-    out << "</section>\n</main>\n<footer>Written by TORVEX " << escaped(o.version)
+           "reference scale; an item's number leads to its card. The variances and covariances of "
+           "the parameters are in the CSV and JSON outputs.</p>\n";
+    std::vector<bool> has_card(o.status.size(), false), line_flagged(o.status.size(), false);
+    for (std::size_t i : shown.plotted) has_card[i] = true;
+    if (tests.empty())
+        for (std::size_t i = 0; i < o.status.size(); ++i) line_flagged[i] = chart.flagged[i];
+    write_table_start(table.columns, table.groups, table.filters, shown.tabled.size(), out);
+    write_items_rows(o, tests, shown.tabled, has_card, line_flagged, out);
+    write_table_end(out);
+    out << "</section>\n";
+
+    out << "<section id=\"chart\">\n<h2>" << escaped(chart.name) << " of every item</h2>\n";
+    out << "<p>The chart shows " << escaped(chart.name)
+        << (chart.name.find("linking error") != std::string::npos
+                ? ", the linking-aware test (the error of A and K carried into it)"
+                : "")
+        << ".</p>\n";
+    write_chart_svg(chart, o.labels, shown.ranked, "chart", out);
+    out << "<p>" << escaped(chart.note) << "</p>\n</section>\n";
+    write_replication_section(o, tests, out);
+    write_calibration_section(o, out);
+    write_linking_section(o, out);
+    write_items(o, chart, shown, tests, out);
+    out << "</main>\n<footer>Written by TORVEX " << escaped(o.version)
         << ".</footer>\n</body>\n</html>\n";
 }
 

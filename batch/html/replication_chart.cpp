@@ -59,7 +59,8 @@ std::optional<StatisticChart> replication_chart(const Outcome& o) {
     return c;
 }
 
-void write_replication_section(const Outcome& o, std::ostream& out) {
+void write_replication_section(const Outcome& o, const std::vector<FlagTest>& tests,
+                               std::ostream& out) {
     const std::optional<StatisticChart> chart = replication_chart(o);
     if (!chart) return;
     std::vector<std::size_t> named;
@@ -68,8 +69,56 @@ void write_replication_section(const Outcome& o, std::ostream& out) {
     std::stable_sort(named.begin(), named.end(), [&](std::size_t x, std::size_t y) {
         return *chart->values[x] > *chart->values[y];
     });
-    out << "<section id=\"replication\">\n<h2>" << escaped(chart->name) << "</h2>\n";
-    write_chart_svg(*chart, o.labels, named, out);
+    const replication::Settings& r = o.replication->settings;
+    out << "<section id=\"replication\">\n<h2>Item parameter replication</h2>\n"
+           "<table class=\"facts\" id=\"replication-settings\"><caption>Settings</caption><tbody>"
+        << "<tr><th scope=\"row\">draws per item</th><td>" << r.draws << "</td></tr>"
+        << "<tr><th scope=\"row\">seed</th><td>" << r.seed << "</td></tr>"
+        << "<tr><th scope=\"row\">null hypothesis</th><td>" << replication::null_word(r.null) << "</td></tr>"
+        << "<tr><th scope=\"row\">covariance of the draws</th><td>reference "
+        << replication::covariance_word(o.replication->drawing[0].covariance) << ", focal "
+        << replication::covariance_word(o.replication->drawing[1].covariance) << "</td></tr>"
+        << "<tr><th scope=\"row\">A and K in the draws</th><td>"
+        << (r.relink ? "linked again in every draw" : "fixed") << "</td></tr>"
+        << "<tr><th scope=\"row\">cutoff</th><td>the " << number(1.0 - o.alpha)
+        << " point of each item's draws</td></tr></tbody></table>\n";
+    // Per index: the items it was replicated for, their observed values
+    // against their cutoffs, and the flags after the adjustment.
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    out << "<table class=\"results\" id=\"replication-indices\"><caption>Each index's observed "
+           "value against its cutoff (a signed index by its magnitude)</caption>\n<thead><tr>"
+           "<th class=\"text\" scope=\"col\">index</th><th scope=\"col\">items</th>"
+           "<th scope=\"col\">usable draws, fewest</th><th scope=\"col\">cutoff, smallest</th>"
+           "<th scope=\"col\">cutoff, largest</th><th scope=\"col\">above its cutoff</th>"
+           "<th scope=\"col\">p below \u03b1</th><th scope=\"col\">flagged"
+        << (adjusted ? " (adjusted p)" : "") << "</th></tr></thead>\n<tbody>\n";
+    for (const FlagTest& t : tests) {
+        if (t.kind != FlagTest::Kind::Replication) continue;
+        const replication::IndexInfo& info = replication::index_info(t.index);
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(t.index)];
+        std::size_t items = 0, above = 0, below = 0, flagged = 0;
+        std::int32_t fewest = 0;
+        float lo = 0.0f, hi = 0.0f;
+        for (std::size_t i = 0; i < o.replication->items.size(); ++i) {
+            const replication::IndexReplication& x = o.replication->items[i][t.index];
+            if (x.status != outcome::Status::Computed) continue;
+            fewest = items == 0 ? x.draws : std::min(fewest, x.draws);
+            lo = items == 0 ? x.cutoff : std::min(lo, x.cutoff);
+            hi = items == 0 ? x.cutoff : std::max(hi, x.cutoff);
+            ++items;
+            above += (info.is_signed ? std::fabs(x.observed) : x.observed) > x.cutoff;
+            below += x.p < o.alpha;
+            flagged += family.flagged[i];
+        }
+        out << "<tr><td class=\"text\">" << t.name.substr(std::string("replication ").size())
+            << "</td><td>" << items << "</td><td>" << fewest << "</td><td>" << rounded(lo)
+            << "</td><td>" << rounded(hi) << "</td><td>" << above << "</td><td>" << below
+            << "</td><td><a href=\"#flag-" << t.key << "\">" << flagged << "</a></td></tr>\n";
+    }
+    out << "</tbody></table>\n<p>Each item's observed value, cutoff and p-values are in the "
+           "table's replication columns and on its card.</p>\n<h3>"
+        << escaped(chart->name) << "</h3>\n";
+    write_chart_svg(*chart, o.labels, named, "replication-chart", out);
     out << "<p>" << escaped(chart->note) << "</p>\n</section>\n";
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "html/chart.hpp"
+#include "html/item_facts.hpp"
 #include "outcome/outcome.hpp"
 
 namespace torvex::html {
@@ -15,8 +16,10 @@ namespace torvex::html {
 // 1 and the items replication flagged.  None without replication.
 std::optional<StatisticChart> replication_chart(const outcome::Outcome& o);
 
-// The chart's section, with the flagged items farthest above their cutoff
-// named beside it; nothing without replication.
-void write_replication_section(const outcome::Outcome& o, std::ostream& out);
+// The replication's section: its settings, a table of each index's items,
+// cutoffs and flags, and the chart with the flagged items farthest above
+// their cutoff named beside it; nothing without replication.
+void write_replication_section(const outcome::Outcome& o, const std::vector<FlagTest>& tests,
+                               std::ostream& out);
 
 }  // namespace torvex::html

@@ -4,11 +4,21 @@
 #include <cmath>
 
 #include "html/item_facts.hpp"
+#include "outcome/fields.hpp"
 
 namespace torvex::html {
 
 bool flagged_on_page(const outcome::Outcome& o, const StatisticChart& chart, std::size_t i) {
-    return (i < chart.flagged.size() && chart.flagged[i]) || !flags_of(o, i).empty();
+    if ((i < chart.flagged.size() && chart.flagged[i]) || !flags_of(o, i).empty()) return true;
+    // Or by the replication of one of its indices.
+    if (!o.replication || i >= o.replication->items.size()) return false;
+    for (const replication::IndexInfo& info : outcome::replicated_indices(o)) {
+        const outcome::PFamily& family = o.replication->families[static_cast<int>(info.index)];
+        if (o.replication->items[i][info.index].status == outcome::Status::Computed &&
+            i < family.flagged.size() && family.flagged[i])
+            return true;
+    }
+    return false;
 }
 
 Selection select_items(const outcome::Outcome& o, const StatisticChart& chart) {

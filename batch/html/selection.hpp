@@ -25,8 +25,8 @@ struct Selection {
     std::vector<std::size_t> tabled;   // items with table rows, in item order
 };
 
-// Whether item i is flagged on the page: by one of its tests, or by the
-// chart's line of an area.
+// Whether item i is flagged on the page: by one of its tests (replication's
+// too), or by the chart's line of an area.
 bool flagged_on_page(const outcome::Outcome& o, const StatisticChart& chart, std::size_t i);
 
 // The flagged items' count is ranked.size().

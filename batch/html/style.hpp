@@ -58,7 +58,7 @@ figcaption{font-size:12px;line-height:1.35;padding:0 4px}
 .identity{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}
 circle.anchor{fill:#0072B2;stroke:#000;stroke-width:.8}
 path.purified{stroke:#D55E00;stroke-width:2.4;fill:none}
-.key-anchor{display:inline-block;width:9px;height:9px;border-radius:50%;background:#0072B2;border:1px solid #000}
+.key-anchor{color:#0072B2;font-size:15px;line-height:1}
 .key-purified{color:#D55E00;font-weight:bold}
 table{border-collapse:collapse;font-size:12px}
 caption{text-align:left;font-weight:bold;padding:4px 0}
@@ -72,12 +72,47 @@ td.na{color:#444;font-style:italic;text-align:center}
 tr.flagged td{background:#ffe9a8;font-weight:bold}
 tr.flagged td.mark{border-left:4px solid #111}
 .table-wrap{overflow-x:auto}
+#items-table-wrap{max-height:80vh;overflow:auto;border:1px solid #ccc}
+#items-table{width:100%}
+#items-table caption{position:sticky;left:0}
+#items-table thead th{position:sticky;top:0;z-index:1;vertical-align:bottom}
+#items-table td.text{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:9em}
+#items-table td.na{font-size:11px}
+#items-table th,#items-table td{padding:2px 4px}
+figure.item{content-visibility:auto;contain-intrinsic-size:auto 460px}
+#items-table tr.spacer td{padding:0;border:0}
+#items-table tbody tr:focus,#items-table a:focus-visible{outline:2px solid #0072B2;outline-offset:-2px}
+button.sort{font:inherit;font-weight:bold;background:none;border:0;padding:0;margin:0;cursor:pointer;color:inherit;text-align:inherit}
+button.sort:focus-visible{outline:2px solid #0072B2;outline-offset:1px}
+th[aria-sort=ascending] button.sort::after{content:" \25b2";font-size:9px}
+th[aria-sort=descending] button.sort::after{content:" \25bc";font-size:9px}
+.sub{display:block;font-weight:normal;font-size:10px;color:#333}
+.controls{display:flex;flex-wrap:wrap;gap:6px 16px;align-items:center;margin:6px 0;font-size:13px}
+.controls fieldset{border:1px solid #bbb;padding:2px 8px;margin:0;display:flex;gap:12px;flex-wrap:wrap}
+.controls legend{font-size:12px;padding:0 3px}
+.controls output{font-weight:bold}
+.scripted{display:none}
+html.scripted-page .scripted{display:inline}
+table.counts{margin:6px 0}
+table.counts tr.total td{border-top:1px solid #999;font-weight:bold}
+p.counts-note{margin:8px 0 0;font-weight:bold}
+table.facts th{text-align:left;background:none;border-bottom:1px solid #ddd}
+table.facts td{text-align:left}
+table.card-stats{font-size:11px;margin:3px 0;width:100%}
+table.card-stats th,table.card-stats td{padding:0 3px}
+table.card-stats tr.flagged td{background:#ffe9a8;font-weight:bold}
 footer{margin-top:24px;font-size:12px;color:#333}
 @media print{
  @page{size:A4 landscape;margin:11mm}
  body{margin:0;max-width:none;padding:0;font-size:10pt}
  *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
- nav{display:none}
+ nav,.controls,.flag-anchors{display:none}
+ #items-table-wrap{max-height:none;overflow:visible;border:0}
+ #items-table thead th{position:static}
+ #items-table caption{display:none}
+ button.sort{font-weight:bold}
+ #items{break-before:page;page-break-before:always}
+ figure.item{break-inside:avoid;page-break-inside:avoid;content-visibility:visible}
  h2{break-after:avoid;page-break-after:avoid}
  .items{grid-template-columns:repeat(3,1fr);gap:6px}
  .table-wrap{overflow:visible}
@@ -91,7 +126,7 @@ footer{margin-top:24px;font-size:12px;color:#333}
 )css";
 
 inline constexpr const char* PATTERNS =
-    R"svg(<svg class="defs" width="0" height="0" aria-hidden="true" focusable="false"><defs>
+    R"svg(<svg class="defs" width="0" height="0" aria-hidden="true"><defs>
 <pattern id="hatch-reference" width="7" height="7" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect width="7" height="7" fill="#0072B2" fill-opacity="0.2"/><line x1="1" y1="0" x2="1" y2="7" stroke="#0072B2" stroke-width="2.2" stroke-opacity="0.75"/></pattern>
 <pattern id="hatch-focal" width="5" height="5" patternUnits="userSpaceOnUse" patternTransform="rotate(-45)"><rect width="5" height="5" fill="#D55E00" fill-opacity="0.16"/><circle cx="2.5" cy="2.5" r="1.25" fill="#D55E00" fill-opacity="0.85"/></pattern>
 </defs></svg>

@@ -1,10 +1,10 @@
 #include "html/tables.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "html/item_facts.hpp"
 #include "html/text.hpp"
 #include "outcome/fields.hpp"
 
@@ -15,6 +15,255 @@ using outcome::Outcome;
 using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
+
+// Column headings of the values, by their CSV names.
+std::string heading(const std::string& csv) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
+        {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"mean_eua", "mean(EUA)"},
+        {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
+        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"},
+        {"chi_linked", "\u03c7\u00b2"}, {"var_esa_linked", "Var(ESA)"},
+        {"z_esa_linked", "Z(ESA)"}, {"var_h_linked", "Var(H)"}, {"z_h_linked", "Z(H)"},
+        {"ncdif", "NCDIF"},        {"cdif", "CDIF"},    {"signed_difference", "signed"},
+        {"unsigned_difference", "unsigned"}, {"ets_delta", "\u0394"}, {"ets_class", "class"}};
+    for (const auto& [key, name] : names) {
+        if (csv == key) return name;
+    }
+    return csv;
+}
+
+bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.has_matrices, p); }
+
+// The statistics the table and the cards show: those computed, or refused
+// with a reason, for at least one item (the linking-aware tests not when A
+// and K were given).
+std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
+    std::vector<const StatisticFields*> shown;
+    for (const StatisticFields& s : outcome::statistic_fields()) {
+        for (std::size_t i = 0; i < o.status.size(); ++i) {
+            const Status status = outcome::status_of(o, i, s.statistic);
+            if (status != Status::NotForModel && status != Status::NoLinking) {
+                shown.push_back(&s);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
+    std::vector<outcome::ValueField> values;
+    for (const outcome::ValueField& v : s.values) {
+        if (v.on_page && (o.run.has_matrices || !v.needs_matrices)) values.push_back(v);
+    }
+    return values;
+}
+
+// The column group of a statistic's value: variances and the EUA's mean in
+// their own group, off by default.
+std::string group_of(Statistic s, const std::string& csv) {
+    if (csv.rfind("var_", 0) == 0 || csv == "mean_eua") return "var";
+    switch (s) {
+        case Statistic::CHI: return "chi";
+        case Statistic::CHI_LINKED:
+        case Statistic::ESA_LINKED:
+        case Statistic::H_LINKED: return "linked";
+        case Statistic::NCDIF:
+        case Statistic::CDIF:
+        case Statistic::SIGNED_DIFFERENCE:
+        case Statistic::UNSIGNED_DIFFERENCE:
+        case Statistic::ETS: return "dfit";
+        default: return "areas";
+    }
+}
+
+std::string short_name(Statistic s) {
+    switch (s) {
+        case Statistic::CHI: return "\u03c7\u00b2";
+        case Statistic::ESA: return "ESA";
+        case Statistic::H: return "H";
+        case Statistic::CHI_LINKED: return "\u03c7\u00b2 linked";
+        case Statistic::ESA_LINKED: return "ESA linked";
+        case Statistic::H_LINKED: return "H linked";
+        default: return "";
+    }
+}
+
+// Each column's cell of item i, given the item's row.
+using Cell = std::function<void(std::size_t, std::ostream&)>;
+
+struct Layout {
+    ItemsTable table;
+    std::vector<Cell> cells;
+};
+
+std::string steps_text(const PolytomousItem& item) {
+    std::string text;
+    for (int k = 1; k <= item.steps; ++k)
+        text += (k > 1 ? ", " : "") + rounded(static_cast<float>(item.parameter(k)));
+    return text;
+}
+
+Layout layout(const Outcome& o, const std::vector<FlagTest>& tests) {
+    Layout l;
+    std::vector<TableColumn>& columns = l.table.columns;
+    auto add = [&](TableColumn c, Cell cell) {
+        columns.push_back(std::move(c));
+        l.cells.push_back(std::move(cell));
+    };
+    // The first three columns are written by the row itself.
+    columns.push_back({"item", "", "item", "", "the item's number; links to its card", false});
+    columns.push_back({"label", "", "label", "", "", true});
+    columns.push_back({"flags", "", "flagged by", "", "the tests that flagged the item", true});
+
+    // The parameters as read and the focal ones on the reference scale.
+    const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
+    for (int g = 0; g < 2; ++g) {
+        const GroupParameters& group = g == 0 ? o.reference : o.focal;
+        const char* who = g == 0 ? "ref" : "focal";
+        const std::string stem = g == 0 ? "1" : "2";
+        if (has_a)
+            add({"a" + stem, "param", "a", who, "", false}, [&group](std::size_t i, std::ostream& out) {
+                out << "<td>" << rounded(group[Parameter::A][i]) << "</td>";
+            });
+        add({"b" + stem, "param", "b", who, "", false}, [&o, &group, g](std::size_t i, std::ostream& out) {
+            if (o.is_polytomous_item(i))
+                out << "<td>" << steps_text(g == 0 ? o.polytomous->reference[i] : o.polytomous->focal[i])
+                    << "</td>";
+            else
+                out << "<td>" << rounded(group[Parameter::B][i]) << "</td>";
+        });
+        if (has_c)
+            add({"c" + stem, "param", "c", who, "", false}, [&o, &group](std::size_t i, std::ostream& out) {
+                out << "<td>" << (o.is_polytomous_item(i) ? std::string() : rounded(group[Parameter::C][i]))
+                    << "</td>";
+            });
+    }
+    if (has_a)
+        add({"a_equated", "param", "a*", "focal", "the focal a on the reference scale", false},
+            [&o](std::size_t i, std::ostream& out) {
+                out << "<td>"
+                    << rounded(o.is_polytomous_item(i) ? static_cast<float>(o.polytomous->focal_equated[i].a)
+                                                       : o.focal_a_equated[i])
+                    << "</td>";
+            });
+    add({"b_equated", "param", "b*", "focal", "the focal b on the reference scale", false},
+        [&o](std::size_t i, std::ostream& out) {
+            out << "<td>"
+                << (o.is_polytomous_item(i) ? steps_text(o.polytomous->focal_equated[i])
+                                            : rounded(o.focal_b_equated[i]))
+                << "</td>";
+        });
+
+    // Every statistic: its values, its class, its p-value and the adjusted
+    // one the flag follows.  A statistic not computed for an item says why
+    // in its first shown column, the rest of its cells empty.
+    const bool adjusted = o.adjust != linking::Adjustment::None;
+    for (const StatisticFields* s : shown_statistics(o)) {
+        const std::vector<outcome::ValueField> values = shown_values(o, *s);
+        const std::string name = short_name(s->statistic);
+        const bool linked = outcome::plain_statistic(s->statistic) != s->statistic;
+        bool reason_given = false;
+        auto reason_cell = [&o, s](bool first) {
+            return [&o, s, first](std::size_t i, std::ostream& out) {
+                out << "<td class=\"na\">" << (first ? reason(outcome::status_of(o, i, s->statistic)) : "")
+                    << "</td>";
+            };
+        };
+        for (const outcome::ValueField& v : values) {
+            const std::string group = group_of(s->statistic, v.csv);
+            const bool first = !reason_given && group != "var";
+            reason_given = reason_given || first;
+            Cell na = reason_cell(first);
+            const std::string head = heading(v.csv);
+            add({v.csv, group, head, linked ? "linked" : "", statistic_title(s->statistic), false},
+                [&o, s, column = v.column, na](std::size_t i, std::ostream& out) {
+                    if (!outcome::values_shown(outcome::status_of(o, i, s->statistic))) return na(i, out);
+                    out << "<td>" << rounded((o.results.*column)[i]) << "</td>";
+                });
+        }
+        if (s->category) {
+            Cell na = reason_cell(false);
+            add({s->class_csv, "dfit", "ETS", "class", "the ETS delta class", true},
+                [&o, s, na](std::size_t i, std::ostream& out) {
+                    const Status status = outcome::status_of(o, i, s->statistic);
+                    if (!outcome::values_shown(status)) return na(i, out);
+                    out << "<td class=\"text\">"
+                        << (status == Status::Computed ? ets_class_name((o.results.*s->category)[i]) : "")
+                        << "</td>";
+                });
+        }
+        if (!s->p || !o.run.has_matrices) continue;
+        const std::string group = group_of(s->statistic, s->p_csv);
+        const std::string p_key = std::string("p_") + s->p_csv;
+        auto p_cell = [&o, s](bool adjusted_p) {
+            return [&o, s, adjusted_p](std::size_t i, std::ostream& out) {
+                const Status status = outcome::status_of(o, i, s->statistic);
+                if (!outcome::values_shown(status)) {
+                    out << "<td class=\"na\"></td>";
+                } else if (!outcome::p_shown(status)) {
+                    out << "<td class=\"na\">" << (adjusted_p ? "" : reason(status)) << "</td>";
+                } else {
+                    out << "<td>"
+                        << rounded(adjusted_p ? (o.*s->family).adjusted[i] : (o.results.*s->p)[i])
+                        << "</td>";
+                }
+            };
+        };
+        add({p_key, group, "p", name, std::string("p-value of ") + statistic_title(s->statistic), false},
+            p_cell(false));
+        if (adjusted)
+            add({p_key + "_adjusted", group, "adj. p", name,
+                 std::string("adjusted p-value of ") + statistic_title(s->statistic) + " (the flag follows it)",
+                 false},
+                p_cell(true));
+    }
+
+    // The replication of each index: its observed value's cutoff and p-values.
+    for (const FlagTest& t : tests) {
+        if (t.kind != FlagTest::Kind::Replication) continue;
+        const replication::Index index = t.index;
+        const std::string name = t.name.substr(std::string("replication ").size());
+        const std::string stem = t.key.substr(4);
+        auto cell = [&o, index](int what) {
+            return [&o, index, what](std::size_t i, std::ostream& out) {
+                const replication::IndexReplication& r = o.replication->items[i][index];
+                if (r.status != Status::Computed) {
+                    out << "<td class=\"na\">" << (what < 0 ? reason(r.status) : "") << "</td>";
+                    return;
+                }
+                const outcome::PFamily& family = o.replication->families[static_cast<int>(index)];
+                out << "<td>"
+                    << rounded(what < 0 ? r.observed
+                                        : what == 0 ? r.cutoff : what == 1 ? r.p : family.adjusted[i])
+                    << "</td>";
+            };
+        };
+        add({"observed_" + stem + "_rep", "rep", "observed", name + " rep",
+             "the item's " + name + " as estimated", false},
+            cell(-1));
+        add({"cutoff_" + stem + "_rep", "rep", "cutoff", name + " rep",
+             "the (1 - alpha) point of the item's draws of " + name, false},
+            cell(0));
+        add({"p_" + stem + "_rep", "rep", "p", name + " rep", "replication p-value of " + name, false},
+            cell(1));
+        if (adjusted)
+            add({"p_" + stem + "_rep_adjusted", "rep", "adj. p", name + " rep",
+                 "adjusted replication p-value of " + name, false},
+                cell(2));
+    }
+
+    l.table.groups = {{"chi", "chi-square"}, {"linked", "linking-aware"}, {"areas", "areas"},
+                      {"dfit", "DFIT"},      {"rep", "replication"},       {"param", "parameters"},
+                      {"var", "variances"}};
+    choose_shown_groups(l.table.groups, columns, DEFAULT_FIGURE_COLUMNS);
+    l.table.filters.push_back({"any", "flagged by any test"});
+    for (const FlagTest& t : tests) l.table.filters.push_back({t.key, "flagged by " + t.name});
+    return l;
+}
+
+}  // namespace
 
 const char* statistic_title(Statistic s) {
     switch (s) {
@@ -36,193 +285,45 @@ const char* statistic_title(Statistic s) {
     return "?";
 }
 
-// Column headings of the values, by their CSV names.
-std::string heading(const std::string& csv) {
-    static const std::pair<const char*, const char*> names[] = {
-        {"chi", "\u03c7\u00b2"},   {"esa", "ESA"},      {"var_esa", "Var(ESA)"},
-        {"z_esa", "Z(ESA)"},       {"eua", "EUA"},      {"mean_eua", "mean(EUA)"},
-        {"var_eua", "Var(EUA)"},   {"h", "H"},          {"var_h", "Var(H)"},
-        {"z_h", "Z(H)"},           {"csa", "CSA"},      {"cua", "CUA"},
-        {"chi_linked", "\u03c7\u00b2"}, {"var_esa_linked", "Var(ESA)"},
-        {"z_esa_linked", "Z(ESA)"}, {"var_h_linked", "Var(H)"}, {"z_h_linked", "Z(H)"},
-        {"ncdif", "NCDIF"},        {"cdif", "CDIF"},    {"signed_difference", "signed"},
-        {"unsigned_difference", "unsigned"}, {"ets_delta", "\u0394"}, {"ets_class", "class"}};
-    for (const auto& [key, name] : names) {
-        if (csv == key) return name;
-    }
-    return csv;
+ItemsTable items_table(const Outcome& o, const std::vector<FlagTest>& tests) {
+    ItemsTable t = layout(o, tests).table;
+    bool any_ets = false;
+    for (std::size_t i = 0; i < o.status.size() && !any_ets; ++i)
+        any_ets = outcome::status_of(o, i, Statistic::ETS) == Status::Computed;
+    if (any_ets)
+        for (const char* c : {"A", "B", "C"})
+            t.filters.push_back({std::string("ets-") + c, std::string("ETS class ") + c});
+    return t;
 }
 
-bool gives(const Outcome& o, Parameter p) { return model_has(o.run.model, o.run.has_matrices, p); }
-
-// The statistics the table and the captions show: those computed, or
-// refused with a reason, for at least one item (the linking-aware tests
-// not when A and K were given), each linking-aware test beside the test it
-// repeats.
-std::vector<const StatisticFields*> shown_statistics(const Outcome& o) {
-    std::vector<const StatisticFields*> shown;
-    for (const StatisticFields& s : outcome::statistic_fields()) {
-        for (std::size_t i = 0; i < o.status.size(); ++i) {
-            const Status status = outcome::status_of(o, i, s.statistic);
-            if (status != Status::NotForModel && status != Status::NoLinking) {
-                shown.push_back(&s);
-                break;
-            }
-        }
-    }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const StatisticFields* a, const StatisticFields* b) {
-                         return outcome::plain_statistic(a->statistic) <
-                                outcome::plain_statistic(b->statistic);
-                     });
-    return shown;
-}
-
-std::vector<outcome::ValueField> shown_values(const Outcome& o, const StatisticFields& s) {
-    std::vector<outcome::ValueField> values;
-    for (const outcome::ValueField& v : s.values) {
-        if (v.on_page && (o.run.has_matrices || !v.needs_matrices)) values.push_back(v);
-    }
-    return values;
-}
-
-// The start of a row of item i in the table `table`: its number, marked
-// when the item is flagged, and its label.
-void row_start(const Outcome& o, std::size_t i, const char* table, std::ostream& out) {
-    const bool flagged = !flags_of(o, i).empty();
-    out << "<tr id=\"" << table << "-" << i + 1 << "\"" << (flagged ? " class=\"flagged\"" : "")
-        << "><td class=\"mark\">" << i + 1 << "</td><td class=\"text\">"
-        << escaped(label_of(o, i)) << "</td>";
-}
-
-void flags_cell(const Outcome& o, std::size_t i, std::ostream& out) {
-    const std::vector<Statistic> flags = flags_of(o, i);
-    out << "<td class=\"text\">";
-    for (std::size_t f = 0; f < flags.size(); ++f) out << (f ? ", " : "") << test_name(flags[f]);
-    out << "</td>";
-}
-
-// Both groups' parameters as read and the focal ones on the reference scale.
-void write_parameter_table(const Outcome& o, const std::vector<std::size_t>& items,
-                           std::ostream& out) {
-    const bool has_a = gives(o, Parameter::A), has_c = gives(o, Parameter::C);
-    const int group_columns = 1 + (has_a ? 1 : 0) + (has_c ? 1 : 0);
-    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"parameters\">\n"
-           "<caption>Item parameters</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>"
-           "<th colspan=\""
-        << group_columns << "\">Reference</th><th colspan=\"" << group_columns
-        << "\">Focal, as read</th><th colspan=\"" << group_columns - (has_c ? 1 : 0)
-        << "\">Focal, equated</th><th></th></tr>\n<tr><th>item</th><th class=\"text\">label</th>";
-    for (int g = 0; g < 2; ++g) {
-        out << (has_a ? "<th>a</th>" : "") << "<th>b</th>" << (has_c ? "<th>c</th>" : "");
-    }
-    out << (has_a ? "<th>a*</th>" : "") << "<th>b*</th><th class=\"text\">flagged by</th></tr>"
-        << "</thead>\n<tbody>\n";
+void write_items_rows(const Outcome& o, const std::vector<FlagTest>& tests,
+                      const std::vector<std::size_t>& items, const std::vector<bool>& has_card,
+                      const std::vector<bool>& line_flagged, std::ostream& out) {
+    const Layout l = layout(o, tests);
     for (std::size_t i : items) {
-        row_start(o, i, "parameters", out);
-        // A polytomous item's b cell lists its steps b1..bm.
-        const bool polytomous = o.is_polytomous_item(i);
-        auto steps = [&](const PolytomousItem& item) {
-            std::string text;
-            for (int k = 1; k <= item.steps; ++k)
-                text += (k > 1 ? ", " : "") + rounded(static_cast<float>(item.parameter(k)));
-            return text;
-        };
-        for (const GroupParameters* g : {&o.reference, &o.focal}) {
-            if (has_a) out << "<td>" << rounded((*g)[Parameter::A][i]) << "</td>";
-            if (polytomous)
-                out << "<td>" << steps(g == &o.reference ? o.polytomous->reference[i] : o.polytomous->focal[i]) << "</td>";
-            else
-                out << "<td>" << rounded((*g)[Parameter::B][i]) << "</td>";
-            if (has_c) out << "<td>" << (polytomous ? std::string() : rounded((*g)[Parameter::C][i])) << "</td>";
+        std::vector<std::string> keys;
+        std::string names;
+        for (const FlagTest& test : tests) {
+            if (!flags_item(o, test, i)) continue;
+            keys.push_back(test.key);
+            names += (names.empty() ? "" : ", ") + test.name;
         }
-        if (has_a)
-            out << "<td>"
-                << rounded(polytomous ? static_cast<float>(o.polytomous->focal_equated[i].a)
-                                      : o.focal_a_equated[i])
-                << "</td>";
-        if (polytomous) out << "<td>" << steps(o.polytomous->focal_equated[i]) << "</td>";
-        else out << "<td>" << rounded(o.focal_b_equated[i]) << "</td>";
-        flags_cell(o, i, out);
+        if (keys.empty() && i < line_flagged.size() && line_flagged[i]) {
+            keys.push_back("line");
+            names = "the chart's line";
+        }
+        const std::string ets = outcome::status_of(o, i, Statistic::ETS) == Status::Computed
+                                    ? ets_class_name(o.results.ETS[i])
+                                    : "";
+        write_row_start(i + 1, keys, ets, out);
+        write_number_cell(i + 1, i < has_card.size() && has_card[i], out);
+        const std::string label = label_of(o, i);
+        out << "<td class=\"text\"" << (label.size() > 14 ? " title=\"" + escaped(label) + "\"" : "")
+            << ">" << escaped(label) << "</td><td class=\"text\""
+            << (names.size() > 16 ? " title=\"" + names + "\"" : "") << ">" << names << "</td>";
+        for (const Cell& cell : l.cells) cell(i, out);
         out << "</tr>\n";
     }
-    out << "</tbody>\n</table></div>\n";
-}
-
-// The statistics `stats` of every item, with their p-values where the run
-// tests them; a statistic not computed for an item says why across its
-// columns.
-void write_statistic_table(const Outcome& o, const std::vector<std::size_t>& items,
-                           const std::vector<const StatisticFields*>& stats, const char* id,
-                           const char* caption, std::ostream& out) {
-    if (stats.empty()) return;
-    const bool adjusted = o.adjust != linking::Adjustment::None;
-    const int p_columns = o.run.has_matrices ? (adjusted ? 2 : 1) : 0;
-    bool any_p = false;
-    out << "<div class=\"table-wrap\"><table class=\"results\" id=\"" << id << "\">\n<caption>"
-        << caption << "</caption>\n<thead><tr class=\"groups\"><th colspan=\"2\"></th>";
-    std::vector<int> widths;
-    for (const StatisticFields* s : stats) {
-        const int width = static_cast<int>(shown_values(o, *s).size()) + (s->p ? p_columns : 0) +
-                          (s->category ? 1 : 0);
-        any_p = any_p || (s->p && p_columns > 0);
-        widths.push_back(width);
-        out << "<th colspan=\"" << width << "\">" << statistic_title(s->statistic) << "</th>";
-    }
-    out << (any_p ? "<th></th>" : "") << "</tr>\n<tr><th>item</th><th class=\"text\">label</th>";
-    for (const StatisticFields* s : stats) {
-        for (const outcome::ValueField& v : shown_values(o, *s)) out << "<th>" << heading(v.csv) << "</th>";
-        if (s->category) out << "<th>" << heading(s->class_csv) << "</th>";
-        if (s->p && p_columns > 0) out << "<th>p</th>" << (adjusted ? "<th>adjusted p</th>" : "");
-    }
-    out << (any_p ? "<th class=\"text\">flagged by</th>" : "") << "</tr></thead>\n<tbody>\n";
-
-    for (std::size_t i : items) {
-        row_start(o, i, id, out);
-        for (std::size_t k = 0; k < stats.size(); ++k) {
-            const StatisticFields& s = *stats[k];
-            const Status status = outcome::status_of(o, i, s.statistic);
-            if (!outcome::values_shown(status)) {
-                out << "<td class=\"na\" colspan=\"" << widths[k] << "\">" << reason(status) << "</td>";
-                continue;
-            }
-            for (const outcome::ValueField& v : shown_values(o, s)) {
-                out << "<td>" << rounded((o.results.*v.column)[i]) << "</td>";
-            }
-            if (s.category) {
-                out << "<td class=\"text\">"
-                    << (status == Status::Computed ? ets_class_name((o.results.*s.category)[i]) : "")
-                    << "</td>";
-            }
-            if (!s.p || p_columns == 0) continue;
-            if (outcome::p_shown(status)) {
-                out << "<td>" << rounded((o.results.*s.p)[i]) << "</td>";
-                if (adjusted) out << "<td>" << rounded((o.*s.family).adjusted[i]) << "</td>";
-            } else {
-                out << "<td class=\"na\" colspan=\"" << p_columns << "\">" << reason(status) << "</td>";
-            }
-        }
-        if (any_p) flags_cell(o, i, out);
-        out << "</tr>\n";
-    }
-    out << "</tbody>\n</table></div>\n";
-}
-
-}  // namespace
-
-void write_tables(const Outcome& o, const std::vector<std::size_t>& items, std::ostream& out) {
-    std::vector<const StatisticFields*> tests, areas, dfit;
-    for (const StatisticFields* s : shown_statistics(o)) {
-        // The indices over the ability distribution follow the areas.
-        const bool over_abilities = static_cast<int>(s->statistic) >=
-                                    static_cast<int>(Statistic::NCDIF);
-        (over_abilities ? dfit : s->p && o.run.has_matrices ? tests : areas).push_back(s);
-    }
-    write_parameter_table(o, items, out);
-    write_statistic_table(o, items, tests, "tests", "Tests", out);
-    write_statistic_table(o, items, areas, "areas", "Areas", out);
-    write_statistic_table(o, items, dfit, "dfit",
-                          "Over the focal group's ability distribution (DFIT)", out);
 }
 
 }  // namespace torvex::html

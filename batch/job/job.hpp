@@ -103,6 +103,8 @@ enum class PurifyScope {
 
 struct Outputs {
     std::optional<std::string> report, csv, json, html;
+    // The HTML page printed to PDF by headless Chromium (batch/run/pdf.hpp).
+    std::optional<std::string> pdf;
     // The start of the calibration's files (outputs.calibration), resolved
     // as the other outputs: PREFIX_GROUP_parameters.csv and
     // PREFIX_GROUP_covariance.csv for each group given by responses.
@@ -119,7 +121,8 @@ struct OutputKey {
 inline constexpr OutputKey OUTPUT_KEYS[] = {{"outputs.report", &Outputs::report},
                                             {"outputs.csv", &Outputs::csv},
                                             {"outputs.json", &Outputs::json},
-                                            {"outputs.html", &Outputs::html}};
+                                            {"outputs.html", &Outputs::html},
+                                            {"outputs.pdf", &Outputs::pdf}};
 
 // [calibration]: how the groups given by responses are calibrated, as the
 // job gives it (the run hands it to the calibration with the model and D).

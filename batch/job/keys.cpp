@@ -225,6 +225,10 @@ constexpr KeySpec KEYS[] = {
     {"outputs.csv", Type::Text, NO_WORDS, ANY, "", "", "one CSV row per item"},
     {"outputs.json", Type::Text, NO_WORDS, ANY, "", "", "the whole run as JSON"},
     {"outputs.html", Type::Text, NO_WORDS, ANY, "", "", "the HTML page with the item plots"},
+    {"outputs.pdf", Type::Text, NO_WORDS, ANY, "", "",
+     "the HTML page printed to PDF by headless Chromium (chromium on PATH, or the program "
+     "that TORVEX_CHROMIUM names; the job is refused without it), within 120 s or the seconds "
+     "TORVEX_PDF_SECONDS gives"},
     {"outputs.calibration", Type::Text, NO_WORDS, ANY, "", "",
      "for groups given by responses, the start of the calibration's files: PREFIX_GROUP_"
      "parameters.csv (a parameter table) and PREFIX_GROUP_covariance.csv (its covariance "

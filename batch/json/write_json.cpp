@@ -55,7 +55,8 @@ ordered_json job(const Outcome& o) {
     j["outputs"] = {{"report", optional_text(o.job.report)},
                     {"csv", optional_text(o.job.csv)},
                     {"json", optional_text(o.job.json)},
-                    {"html", optional_text(o.job.html)}};
+                    {"html", optional_text(o.job.html)},
+                    {"pdf", optional_text(o.job.pdf)}};
     return j;
 }
 

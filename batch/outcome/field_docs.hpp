@@ -210,6 +210,7 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"job.outputs.csv", "the CSV table"},
     {"job.outputs.json", "this JSON document"},
     {"job.outputs.html", "the HTML page"},
+    {"job.outputs.pdf", "the HTML page printed to PDF"},
     {"model", "the model of the run"},
     {"model.name", "the model's name: 1PL, 2PL, 3PL (fixed c) or 3PL"},
     {"model.parameters", "the number of item parameters, 1, 2 or 3"},

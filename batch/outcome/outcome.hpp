@@ -101,7 +101,7 @@ struct JobEcho {
     std::string path;        // of the job file
     std::optional<std::int32_t> items;
     InputEcho reference, focal;
-    std::optional<std::string> report, csv, json, html;
+    std::optional<std::string> report, csv, json, html, pdf;
     std::string chart = "flagging";  // the HTML page's chart: "flagging" or "ncdif"
     std::string match;        // how items were paired: "label", "position" or "common"
     std::string covariances;  // "given", "zero" (model.covariances), or "file" (a group's

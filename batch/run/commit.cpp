@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "job/resolved_path.hpp"
@@ -36,6 +37,8 @@ struct Leftovers {
     std::mutex mutex;
     std::vector<std::string> paths;
     bool committed = false;  // a set was put in place
+    std::vector<std::string> folders;  // helpers' private folders, removed whole
+    std::vector<pid_t> groups;         // helpers' process groups, stopped
 };
 
 Leftovers& leftovers() {
@@ -400,6 +403,18 @@ void start_watcher() {
         Leftovers& l = leftovers();
         l.mutex.lock();  // held until the process ends
         for (const std::string& path : l.paths) ::unlink(path.c_str());
+        // A helper (the browser that prints the PDF) is stopped before its
+        // folder is removed, so that it cannot write into it again.
+        for (const pid_t group : l.groups) {
+            ::kill(-group, SIGKILL);
+            int status = 0;
+            while (::waitpid(group, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        for (const std::string& folder : l.folders) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
         const char* name = "a signal";
         for (const Stopping& s : STOPPING)
             if (s.signal == signal) name = s.name;
@@ -414,6 +429,23 @@ void start_watcher() {
 }
 
 }  // namespace
+
+void keep_for_signals(const std::string& folder, pid_t group) {
+    Leftovers& l = leftovers();
+    const std::lock_guard<std::mutex> hold(l.mutex);
+    if (!folder.empty()) l.folders.push_back(folder);
+    if (group > 0) l.groups.push_back(group);
+}
+
+void release_for_signals(const std::string& folder, pid_t group) {
+    Leftovers& l = leftovers();
+    const std::lock_guard<std::mutex> hold(l.mutex);
+    if (!folder.empty()) forget(l.folders, folder);
+    if (group > 0) {
+        const auto at = std::find(l.groups.begin(), l.groups.end(), group);
+        if (at != l.groups.end()) l.groups.erase(at);
+    }
+}
 
 void watch_signals() {
     // Once per process: a program that runs jobs one after another (a

@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <ostream>
+
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -88,5 +90,12 @@ private:
 // with 130 (SIGINT), 143 (SIGTERM) or 128 + the signal.  Called before any
 // other thread is started; later calls do nothing.
 void watch_signals();
+
+// A helper's private folder and process group (0: none) that the signal
+// watcher stops (SIGKILL to the group) and removes whole if a signal ends
+// the run before release_for_signals; the helper removes them itself
+// otherwise.
+void keep_for_signals(const std::string& folder, pid_t group);
+void release_for_signals(const std::string& folder, pid_t group);
 
 }  // namespace torvex::batch

@@ -10,6 +10,7 @@
 #include "run/calibration_line.hpp"
 #include "run/concurrent.hpp"
 #include "run/joint_tests.hpp"
+#include "run/pdf.hpp"
 #include "run/read_groups.hpp"
 #include "tables/read_table.hpp"
 #include "common/quoted.hpp"
@@ -319,6 +320,7 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
     const job::Job job = long_table_job(given, faults);
     if (job.focals.empty()) return refuse(faults, err);
     groups_faults(job, faults);
+    if (auto fault = pdf_fault(job)) faults.push_back(std::move(*fault));
     // Groups given by responses: read and checked on their stand-ins, as a
     // two-group run does, and calibrated by a run once everything passed.
     std::optional<PairCalibrations> calibrations;
@@ -377,6 +379,7 @@ int execute_groups(const job::Job& given, const std::vector<Diagnostic>& job_fau
                 << escaped(joint_csv_path(*job.outputs.csv)) << "\n";
         if (job.outputs.json) out << "outputs.json: " << escaped(*job.outputs.json) << "\n";
         if (job.outputs.html) out << "outputs.html: " << escaped(*job.outputs.html) << "\n";
+        if (job.outputs.pdf) out << "outputs.pdf: " << escaped(*job.outputs.pdf) << "\n";
         out << "nothing was computed or written\n";
         return EXIT_DONE;
     }

@@ -41,6 +41,7 @@ outcome::JobEcho job_echo(const job::Job& job) {
     echo.csv = job.outputs.csv;
     echo.json = job.outputs.json;
     echo.html = job.outputs.html;
+    echo.pdf = job.outputs.pdf;
     echo.chart = job.outputs.chart;
     return echo;
 }

@@ -27,6 +27,7 @@
 #include "run/link.hpp"
 #include "run/outcome_of.hpp"
 #include "run/paths.hpp"
+#include "run/pdf.hpp"
 #include "run/read_groups.hpp"
 #include "run/groups_run.hpp"
 #include "run/replicate.hpp"
@@ -55,7 +56,8 @@ struct Output {
 // focal groups writes the joint tests' CSV after its CSV.
 std::vector<Output> outputs_of(const job::Job& job) {
     constexpr OutputKind KINDS[] = {OutputKind::Report, OutputKind::Csv, OutputKind::Json,
-                                    OutputKind::Html};
+                                    OutputKind::Html, OutputKind::Pdf};
+    static_assert(std::size(KINDS) == std::size(job::OUTPUT_KEYS));
     std::vector<Output> list;
     for (std::size_t i = 0; i < std::size(job::OUTPUT_KEYS); ++i) {
         const auto& [key, path] = job::OUTPUT_KEYS[i];
@@ -396,7 +398,12 @@ int write_outputs(const std::vector<Output>& outputs,
     }
     auto write = [&](std::size_t i) {
         Attempt& a = attempts[i];
-        if (outputs[i].kind != OutputKind::Report)
+        if (outputs[i].kind == OutputKind::Pdf) {
+            Output page = outputs[i];
+            page.kind = OutputKind::Html;
+            a.written = write_pdf(a.path, a.shown,
+                                  [&](std::ostream& out) { writer(page, out); }, a.reason);
+        } else if (outputs[i].kind != OutputKind::Report)
             a.written = write_stream_output(
                 a.path, a.shown, [&](std::ostream& out) { writer(outputs[i], out); }, a.reason);
         else
@@ -547,6 +554,7 @@ int execute(const job::Job& job, const std::vector<Diagnostic>& job_faults, Mode
     // The focal examinees' ability estimates of the DFIT indices.
     const tables::AbilitiesReading estimates = job_abilities(job, faults);
     if (auto fault = report_fault(job, reading.groups.items())) faults.push_back(std::move(*fault));
+    if (auto fault = pdf_fault(job)) faults.push_back(std::move(*fault));
     constant_faults(job, reading, faults);
     std::vector<int> anchors = job_anchors(job, reading, faults);
     if (!faults.empty()) return refuse(faults, err);

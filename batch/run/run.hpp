@@ -76,7 +76,9 @@ int write_job_outputs(const job::Job& job, const outcome::Outcome& o, const Repo
 // The kinds of output a run writes; JointCsv is the joint tests' CSV of a
 // run of several focal groups, written beside its CSV; the calibration's
 // parameter and covariance tables of a group given by responses.
-enum class OutputKind { Report, Csv, Json, Html, JointCsv, CalibrationParameters, CalibrationCovariance };
+// Pdf is the HTML page printed by headless Chromium: its writer is asked
+// for the page (OutputKind::Html).
+enum class OutputKind { Report, Csv, Json, Html, Pdf, JointCsv, CalibrationParameters, CalibrationCovariance };
 
 // Writes one output (not the report) into a stream.
 using StreamWriter = std::function<void(OutputKind, std::ostream&)>;

@@ -35,7 +35,8 @@ std::vector<job::PathSetting> output_paths(const JobOptions& o) {
     } outputs[] = {{"outputs.report", "--report", o.report},
                    {"outputs.csv", "--csv", o.csv},
                    {"outputs.json", "--json", o.json},
-                   {"outputs.html", "--html", o.html}};
+                   {"outputs.html", "--html", o.html},
+                   {"outputs.pdf", "--pdf", o.pdf}};
     std::vector<job::PathSetting> list;
     for (const auto& output : outputs) {
         if (!output.path.empty()) list.push_back({output.key, output.option, output.path});

@@ -22,6 +22,9 @@ void add_job_options(CLI::App& command, JobOptions& o) {
         ->type_name("PATH");
     command.add_option("--html", o.html, "write the HTML page here (outputs.html)")
         ->type_name("PATH");
+    command.add_option("--pdf", o.pdf,
+                       "print the HTML page to PDF here by headless Chromium (outputs.pdf)")
+        ->type_name("PATH");
     o.threads_option = command.add_option("--threads", o.threads,
                        "threads that compute the items, 1 to " +
                            std::to_string(job::MAX_THREADS) +

@@ -16,7 +16,7 @@ namespace torvex::cli {
 struct JobOptions {
     std::string job;
     std::vector<std::string> sets;
-    std::string report, csv, json, html;
+    std::string report, csv, json, html, pdf;
     std::int64_t threads = 0;
     const CLI::Option* threads_option = nullptr;  // given when its count is not 0
     bool quiet = false;  // run: no summary on standard output

@@ -367,7 +367,7 @@ std::string outputs_page() {
         << generated_note("the CSV and JSON writers (batch/csv, batch/json) and the meanings in "
                           "batch/outcome/field_docs.hpp")
         << "A batch run writes the outputs its job names (`[outputs]`, or `--report`, `--csv`, "
-           "`--json`, `--html`).  Numbers are the shortest text that reads back to the stored "
+           "`--json`, `--html`, `--pdf`: the page printed to PDF by headless Chromium).  Numbers are the shortest text that reads back to the stored "
            "single-precision value; a value that was not computed is an empty CSV cell and a "
            "JSON null, with the statistic's status saying why.\n\n"
         << "## CSV columns\n\n"

@@ -8,14 +8,13 @@ check runs from a clean clone), then opens each in headless Chromium: once
 for a screenshot (1200 x 2000) with the browser's log on standard error,
 once for the DOM it built, once (a copy with a measuring script added) for
 the widths of its tables in a 1400-pixel window.  A page passes when
-  - it loads nothing from outside the file (no script, link, src= or
-    external url) and the browser logs no console message for it (the page
-    has no script, so any message is an error: a resource that failed, a
-    parse error reported by the engine);
+  - it loads nothing from outside the file (no script file, link, src= or
+    external url) and the browser logs no console message for it (its one
+    inline script logs nothing, so any message is an error: a resource that
+    failed, a parse error reported by the engine);
   - the DOM holds one item plot for each item the page plots;
-  - the screenshot, decoded here, shows both curve colours in quantity, in
-    the part of the page where the plots are, and the hatching of both
-    shadings;
+  - the screenshot of a copy showing the plots alone, decoded here, shows
+    both curve colours in quantity and the hatching of both shadings;
   - every table fits a 1400-pixel window, no wider than the page's column.
 The page of the several-group example (examples/groups, run in a copy) is
 checked for its own structure: a card per item with the reference curve
@@ -219,12 +218,22 @@ def timed_screenshot(chromium, page, png):
     return time.monotonic() - start
 
 
+# Added to a copy of a page for the screenshot whose colours are counted:
+# shows the item plots alone, which the page puts after its table and chart.
+PLOTS_ONLY = "<style>header,nav,main>section:not(#items){display:none}</style>"
+
+
 def check_page(chromium, page, plotted, problems, shading):
     name = os.path.basename(page)
-    outside_references(name, open(page, encoding="utf-8").read(), problems)
+    html = open(page, encoding="utf-8").read()
+    outside_references(name, html, problems)
 
     png = os.path.splitext(page)[0] + ".png"
-    log = screenshot(chromium, page, png)
+    plots_only = os.path.join(os.path.dirname(page), "plots-" + name)
+    with open(plots_only, "w", encoding="utf-8") as f:
+        f.write(html.replace("</head>", PLOTS_ONLY + "</head>", 1))
+    log = screenshot(chromium, plots_only, png)
+    os.remove(plots_only)
     for line in console_messages(log):
         problems.append("%s: console: %s" % (name, line))
     if not os.path.exists(png):
@@ -239,8 +248,8 @@ def check_page(chromium, page, plotted, problems, shading):
     width, height, channels, rows = read_png(png)
     if (width, height) != (1200, 2000):
         problems.append("%s: screenshot is %dx%d" % (name, width, height))
-    # The plots start below the summary and the chart; count there only.
-    counts = pixel_counts(rows, channels, top=700)
+    # The copy shows the plots alone, from the top.
+    counts = pixel_counts(rows, channels, top=0)
     print("%s: %s" % (name, ", ".join("%s %d" % kv for kv in counts.items())))
     for what in ("reference", "focal"):
         if counts[what] < 1500:
@@ -250,7 +259,7 @@ def check_page(chromium, page, plotted, problems, shading):
         for what in ("reference shading", "focal shading"):
             if counts[what] < 300:
                 problems.append("%s: only %d pixels of the %s" % (name, counts[what], what))
-    if counts["not white"] < 0.1 * width * (height - 700):
+    if counts["not white"] < 0.1 * width * height:
         problems.append("%s: the plots' part of the screenshot is almost empty" % name)
 
     widths = table_widths(chromium, page, os.path.dirname(page))
@@ -275,7 +284,7 @@ GROUPS_PARTIAL = ("I40", ["spanish", "german"])
 
 
 def outside_references(name, html, problems):
-    for pattern in (r"<script", r"<link", r"\ssrc=", r"url\((?!#)", r"href=\"(?!#)"):
+    for pattern in (r"<script[^>]*\ssrc", r"<link", r"\ssrc=", r"url\((?!#)", r"href=\"(?!#)"):
         if re.search(pattern, html):
             problems.append("%s: refers to something outside the page (%s)" % (name, pattern))
 
@@ -300,11 +309,15 @@ def check_groups_page(args, problems):
     name = os.path.basename(page)
     outside_references(name, open(page, encoding="utf-8").read(), problems)
     png = os.path.join(args.work, "groups.png")
-    for line in console_messages(screenshot(args.chromium, page, png)):
+    plots_only = os.path.join(args.work, "plots-groups.html")
+    with open(plots_only, "w", encoding="utf-8") as f:
+        f.write(open(page, encoding="utf-8").read().replace("</head>", PLOTS_ONLY + "</head>", 1))
+    for line in console_messages(screenshot(args.chromium, plots_only, png)):
         problems.append("%s: console: %s" % (name, line))
+    os.remove(plots_only)
     dom, _ = run_chromium(args.chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
 
-    cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)">(.*?)</figure>', dom, re.S)
+    cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)"[^>]*>(.*?)</figure>', dom, re.S)
     if len(cards) != GROUPS_ITEMS:
         problems.append("%s: the DOM holds %d item cards, not %d" % (name, len(cards), GROUPS_ITEMS))
     names = [g for g, _ in GROUP_COLOURS]
@@ -315,7 +328,7 @@ def check_groups_page(args, problems):
             flagged_labels.append(label)
         references = len(re.findall(r'<polyline class="reference"', card))
         drawn = re.findall(r"<g><title>(.*?)</title>\s*<polyline ", card)
-        held = int(re.search(r"; (\d+) groups?</figcaption>", card + "</figcaption>").group(1))
+        held = int(re.search(r"(\d+) focal groups? holds? the item", card).group(1))
         expected = GROUPS_PARTIAL[1] if label == GROUPS_PARTIAL[0] else names
         if references != 1 or drawn != expected or held != len(expected):
             problems.append("%s: item %s's card has %d reference curves and the curves of %s "
@@ -350,9 +363,9 @@ def check_groups_page(args, problems):
         problems.append("%s: no screenshot was written" % name)
         return
     width, height, channels, rows = read_png(png)
-    # The cards start below the summary and the chart.
+    # The copy shows the cards alone.
     colours = Counter()
-    for line in rows[900:]:
+    for line in rows:
         colours.update(zip(line[0::channels], line[1::channels], line[2::channels]))
     counts = {what: sum(n for pixel, n in colours.items() if near(pixel, colour, 40))
               for what, colour in [("reference", REFERENCE)] + GROUP_COLOURS}

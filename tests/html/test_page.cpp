@@ -32,15 +32,21 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// The rows of item N in the parameter, test, area and DFIT tables, one after
-// the other.
+// The row of item N in the items table.
 std::string row_of(const std::string& page, int item) {
-    std::string rows;
-    for (const char* table : {"parameters", "tests", "areas", "dfit"}) {
-        const std::size_t at = page.find("<tr id=\"" + std::string(table) + "-" + std::to_string(item) + "\"");
-        if (at != std::string::npos) rows += page.substr(at, page.find("</tr>", at) - at);
-    }
-    return rows;
+    const std::size_t at = page.find("<tr data-item=\"" + std::to_string(item) + "\"");
+    return at == std::string::npos ? std::string() : page.substr(at, page.find("</tr>", at) - at);
+}
+
+// "tested/flagged" of a test's line in the summary's counts.
+std::string summary_count(const std::string& page, const std::string& key) {
+    const std::size_t at = page.find("<tr data-test=\"" + key + "\"");
+    if (at == std::string::npos) return "";
+    const std::string row = page.substr(at, page.find("</tr>", at) - at);
+    const std::size_t tested = row.rfind("</td><td><a");
+    const std::size_t open = row.rfind("<td>", tested) + 4;
+    const std::size_t link = row.find("\">", row.find("<a class=\"count\"")) + 2;
+    return row.substr(open, tested - open) + "/" + row.substr(link, row.find("</a>", link) - link);
 }
 
 TEST(Page, TitleAndLabelsFromTheInputAreEscaped) {
@@ -48,7 +54,7 @@ TEST(Page, TitleAndLabelsFromTheInputAreEscaped) {
     o.title = "Grade <4> & \"5\" <script>alert('x')</script>";
     o.labels = {"<b>Q1</b>", "a&b"};
     const std::string page = page_of(o);
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
     EXPECT_EQ(page.find("<b>Q1"), std::string::npos);
     EXPECT_NE(page.find("<h1>Grade &lt;4&gt; &amp; &quot;5&quot; &lt;script&gt;alert(&#39;x&#39;)"
                         "&lt;/script&gt;</h1>"),
@@ -108,17 +114,18 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_NE(two.find("<td>NaN</td>"), std::string::npos);
     // The unsigned area's half-normal mean, not the dialogue's E(EUA).
     EXPECT_NE(one.find("<td>1.127</td><td>0.1825</td><td>0.0189</td>"), std::string::npos) << one;
-    EXPECT_NE(page.find("<th>mean(EUA)</th>"), std::string::npos);
+    EXPECT_NE(page.find("data-key=\"mean_eua\""), std::string::npos);
     EXPECT_EQ(page.find("E(EUA)"), std::string::npos);
 
-    // Statistics not computed say why, over all of their columns.
-    EXPECT_NE(two.find("<td class=\"na\" colspan=\"2\">bad determinant</td>"), std::string::npos);
-    EXPECT_NE(two.find("<td class=\"na\" colspan=\"4\">equal discriminations</td>"),
-              std::string::npos);
+    // Statistics not computed say why in their first column, their other
+    // cells empty, so that every row has a cell in every column.
+    EXPECT_NE(two.find("<td class=\"na\">bad determinant</td><td class=\"na\"></td>"), std::string::npos);
+    EXPECT_NE(two.find("<td class=\"na\">equal discriminations</td>"), std::string::npos);
+    EXPECT_EQ(count(two, "<td"), count(one, "<td"));
     EXPECT_EQ(one.find("class=\"na\""), std::string::npos);
 
-    // The DFIT indices in a table of their own; a 2PL run has no ETS class.
-    EXPECT_NE(page.find("Over the focal group's ability distribution (DFIT)"), std::string::npos);
+    // The DFIT indices in a column group of their own; a 2PL run has no ETS class.
+    EXPECT_NE(page.find("id=\"show-dfit\""), std::string::npos);
     EXPECT_NE(row_of(page, 1).find("<td>0.0125</td><td>0.0131</td><td>0.0625</td><td>0.09</td>"),
               std::string::npos);
     EXPECT_EQ(page.find("ETS delta"), std::string::npos);
@@ -127,15 +134,22 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_NE(one.find("class=\"flagged\""), std::string::npos);
     EXPECT_NE(one.find("Z(ESA), Z(H)</td>"), std::string::npos);
     EXPECT_NE(two.find("class=\"flagged\""), std::string::npos);
-    EXPECT_NE(page.find("\u03c7\u00b2: 0 of 1; Z(ESA): 2 of 2; Z(H): 1 of 1"), std::string::npos);
+    EXPECT_EQ(summary_count(page, "chi"), "1/0");
+    EXPECT_EQ(summary_count(page, "esa"), "2/2");
+    EXPECT_EQ(summary_count(page, "h"), "1/1");
+    EXPECT_EQ(summary_count(page, "any"), "2/2");
+    EXPECT_NE(one.find("data-flags=\"esa h\""), std::string::npos);
 
-    // Each card shows every p-value that flagged its item, adjusted ones too.
-    EXPECT_NE(testing::figure_of(page, 1).find("Z(ESA) 3.536, p 0.000407 \u00b7 Z(H) 4.94, p 7.88e-07"),
+    // Each card's table shows every p-value that flagged its item, adjusted ones too.
+    EXPECT_NE(testing::figure_of(page, 1).find("<tr class=\"flagged\"><td class=\"text\">Z(ESA)</td>"
+                                               "<td>3.536</td><td>0.000407</td><td>flagged</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(testing::figure_of(page, 1).find("<td class=\"text\">Z(H)</td><td>4.94</td><td>7.88e-07</td>"),
               std::string::npos);
     outcome::Outcome holm = testing::two_item_outcome();
     holm.adjust = linking::Adjustment::Holm;
     holm.esa.adjusted = {0.000814, 0.0};
-    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("Z(ESA) 3.536, p 0.000407 (adjusted 0.000814)"),
+    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("<td>3.536</td><td>0.000407</td><td>0.000814</td>"),
               std::string::npos);
 
     // The three-parameter model with a free c has no exact areas: their
@@ -153,9 +167,9 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
                                            {{1, 0, 0, 2, 0.5f, 0}});
     plain.esa.flagged[0] = true;
     const std::string plain_page = page_of(plain);
-    EXPECT_EQ(plain_page.find("<th>p</th>"), std::string::npos);
+    EXPECT_EQ(plain_page.find("data-key=\"p_"), std::string::npos);
     EXPECT_EQ(plain_page.find("class=\"flagged\""), std::string::npos);
-    EXPECT_NE(plain_page.find("no test was made"), std::string::npos);
+    EXPECT_NE(plain_page.find("No test was made"), std::string::npos);
     EXPECT_NE(row_of(plain_page, 1).find("<td>0</td>"), std::string::npos);  // ESA, in the areas
 }
 
@@ -170,7 +184,7 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         {500, 1, 500, 500, nullptr},
         {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order"},
         {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square"},
-        {2101, 2100, 100, 2000, "the tables hold flagged items only, the 2000 of the 2100 flagged"},
+        {2101, 2100, 100, 2000, "the table holds flagged items only, the 2000 of the 2100 flagged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
@@ -185,8 +199,7 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         }
         const std::string page = page_of(o);
         EXPECT_EQ(count(page, "<svg class=\"item-plot\""), c.plots);
-        EXPECT_EQ(count(page, "<tr id=\"parameters-"), c.rows);
-        EXPECT_EQ(count(page, "<tr id=\"areas-"), c.rows);
+        EXPECT_EQ(count(page, "<tr data-item=\""), c.rows);
         if (c.note) {
             EXPECT_NE(page.find(c.note), std::string::npos);
         } else {
@@ -197,6 +210,45 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         EXPECT_EQ(testing::figure_of(page, static_cast<int>(c.items - c.flagged + 1)) != "",
                   c.flagged <= 100 || c.items == 500);
     }
+}
+
+// The page of 100,000 items, every test computed with the linking error
+// and adjusted, a tenth of them flagged, stays within the 5 MB the browser
+// test allows it (html_in_browser measures a generated bank's in Chromium):
+// the table holds the 2,000 flagged items farthest from 0, each row with
+// its flags for the script's filter.
+TEST(Page, AHundredThousandItemsStayWithinTheSizeBound) {
+    constexpr std::size_t n = 100000;
+    outcome::Outcome o = small_outcome(ModelKind::TwoParameter, 1, 1, 0, -3, 3,
+                                       std::vector<testing::ItemParameters>(n, {1.1f, 0.2f, 0, 1.2f, 0.1f, 0}));
+    o.run.has_matrices = true;
+    o.adjust = linking::Adjustment::Holm;
+    for (std::vector<float>* column :
+         {&o.results.chi_square_linked, &o.results.chi_square_linked_p, &o.results.signed_area_linked_variance,
+          &o.results.signed_area_linked_z, &o.results.signed_area_linked_p, &o.results.h_linked_variance,
+          &o.results.h_linked_z, &o.results.h_linked_p})
+        column->assign(n, 0.0f);
+    for (outcome::PFamily* f : {&o.chi_linked, &o.esa_linked, &o.h_linked}) {
+        f->adjusted.assign(n, 0.0);
+        f->flagged.assign(n, false);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        o.labels[i] = "ITEM" + std::to_string(100000 + i);
+        for (outcome::Statistic s : {outcome::Statistic::CHI, outcome::Statistic::H, outcome::Statistic::CHI_LINKED,
+                                     outcome::Statistic::ESA_LINKED, outcome::Statistic::H_LINKED})
+            o.status[i][static_cast<int>(s)] = outcome::Status::Computed;
+        const float x = static_cast<float>(i % 997) / 997.0f;
+        o.results.chi_square[i] = o.results.chi_square_linked[i] = 20.0f * x;
+        o.results.chi_square_p[i] = o.results.chi_square_linked_p[i] = 1.0f - x;
+        o.results.signed_area_z[i] = o.results.h_z[i] = -1.234567f * x;
+        o.chi.flagged[i] = o.chi_linked.flagged[i] = i % 10 == 0;
+    }
+    const std::string page = page_of(o);
+    EXPECT_LE(page.size(), 5000000u);
+    EXPECT_EQ(count(page, "<tr data-item=\""), MOST_ROWS);
+    EXPECT_EQ(count(page, "<tr data-item=\"") , count(page, "data-flags=\"chi chi_linked\""));
+    EXPECT_EQ(count(page, "<svg class=\"item-plot\""), MOST_PLOTS);
+    EXPECT_NE(page.find("data-rows=\"2000\""), std::string::npos);
 }
 
 TEST(Page, ARunWithoutItemsIsStillAPage) {
@@ -292,7 +344,7 @@ TEST(Chart, EveryItemSortedWithTheLineOverTheMarksAndTheFlaggedNamed) {
         }
         const StatisticChart chart = statistic_chart(o);
         std::ostringstream svg;
-        write_chart_svg(chart, o.labels, select_items(o, chart).ranked, svg);
+        write_chart_svg(chart, o.labels, select_items(o, chart).ranked, "chart", svg);
         const std::string text = svg.str();
         const std::size_t flagged = (n + 9) / 10 + (n / 2 % 10 != 0);
         if (n <= POINTS_MOST) {

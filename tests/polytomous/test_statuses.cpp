@@ -83,6 +83,29 @@ TEST(PolytomousStatuses, OneItemTwiceHasNoArea) {
     EXPECT_EQ(polytomous_interval_areas(s, apart).unsigned_area, 0.0);
 }
 
+// Curves whose gap keeps its sign: the unsigned area over the line is the
+// magnitude of the closed-form signed area to the last bit, also where the
+// value lies within 1e-15 of a midpoint between two floats (the mixed
+// example's item P05, whose quadrature alone rounded to the float below);
+// curves that cross keep their integrated unsigned area.
+TEST(PolytomousStatuses, TheUnsignedAreaOfCurvesThatDoNotCrossIsTheSignedAreasMagnitude) {
+    PolytomousSettings s;
+    s.family = PolytomousFamily::GeneralizedPartialCredit;
+    s.D = 1.0;
+    const PolytomousPair p05{item(1.09202, {-1.171, -0.18503, 0.64021}),
+                             item(1.0879037, {-1.2469995, -0.4050706, 0.48463613}), {}, {}};
+    const PolytomousIndices r = polytomous_indices(s, p05, -4.0, 4.0);
+    ASSERT_EQ(r.line.status, Status::Computed);
+    EXPECT_EQ(r.line.unsigned_area, std::fabs(r.signed_area.area));
+    EXPECT_EQ(static_cast<float>(r.line.unsigned_area), std::fabs(static_cast<float>(r.signed_area.area)));
+    s.family = PolytomousFamily::Graded;
+    const PolytomousPair shifted{item(1.2, {-1.0, 0.0, 1.0}), item(1.2, {-0.7, 0.3, 1.3}), {}, {}};
+    EXPECT_EQ(polytomous_line_areas(s, shifted).unsigned_area, std::fabs(polytomous_signed_area(s, shifted).area));
+    const PolytomousPair crossing{item(0.8, {-1.0, 0.0, 1.0}), item(1.6, {-1.0, 0.1, 1.0}), {}, {}};
+    const PolytomousAreas crossed = polytomous_line_areas(s, crossing);
+    EXPECT_GT(crossed.unsigned_area, 1.5 * std::fabs(crossed.signed_area));
+}
+
 TEST(PolytomousStatuses, ABankGivesTheSameBitsOnAnyNumberOfThreads) {
     std::vector<PolytomousPair> pairs;
     const std::vector<double> m = diagonal(5, 0.004);

@@ -118,11 +118,23 @@ double threshold_shift(const PolytomousPair& pair) {
 // The whole line's signed area integrated must be its closed form within
 // the tolerance; where the curves' rounding hides the items' difference it
 // is not.
+// Where the integrated gap keeps its sign (its unsigned area is the
+// magnitude of its signed one within the quadrature's own error; a
+// crossing far in a tail where both curves are at their asymptotes does
+// not count) the unsigned area over the line is |signed area|, whose
+// closed form is exact: both are taken from it, so that the unsigned area
+// is |signed area| to the last bit, not the rounding of a quadrature that
+// may fall either side of a float's midpoint.
 void check_line(const PolytomousPair& pair, double floor, PolytomousAreas& line) {
-    if (line.status == Status::Computed &&
-        std::fabs(line.signed_area - threshold_shift(pair)) >
-            POLYTOMOUS_AREA_TOLERANCE * line.unsigned_area + floor)
+    if (line.status != Status::Computed) return;
+    const double closed = threshold_shift(pair);
+    const double allowed = POLYTOMOUS_AREA_TOLERANCE * line.unsigned_area + floor;
+    if (std::fabs(line.signed_area - closed) > allowed) {
         line.status = Status::BeyondPrecision;
+    } else if (line.unsigned_area - std::fabs(line.signed_area) <= allowed) {
+        line.signed_area = closed;
+        line.unsigned_area = std::fabs(closed);
+    }
 }
 
 PolytomousAreas faulty(ItemFault fault) {
