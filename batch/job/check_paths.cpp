@@ -112,6 +112,15 @@ std::vector<Named> readable_inputs(Values& values, const Job& job) {
         }
         inputs.emplace_back(key, file->covariance);
     }
+    // The table of the items' models of groups given by responses.
+    if (!job.calibration.models.empty()) {
+        if (job.calibration.models_written.find('\0') != std::string::npos)
+            values.fault("calibration.models", "a file name cannot hold a NUL character");
+        else if (const std::optional<std::string> why = unreadable(job.calibration.models))
+            values.fault("calibration.models", *why);
+        else
+            inputs.emplace_back("calibration.models", job.calibration.models);
+    }
     return inputs;
 }
 

@@ -147,6 +147,12 @@ struct CalibrationJob {
     double prior_c_alpha = 5.0, prior_c_beta = 17.0;
     NormalPriorSetting prior_log_a{false, 0.0, 0.5};
     NormalPriorSetting prior_b{false, 0.0, 2.0};
+    // calibration.categories: with model.family, every item's m + 1.
+    std::optional<std::int32_t> categories;
+    // calibration.models: the table of each item's model and categories
+    // (its path as resolved, and as written).
+    std::string models;
+    std::string models_written;
     bool operator==(const CalibrationJob&) const = default;
 };
 

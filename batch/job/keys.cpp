@@ -181,6 +181,14 @@ constexpr KeySpec KEYS[] = {
     {"calibration.loglik_tolerance", Type::Number, NO_WORDS, ANY, "", "0.0001",
      "converged when the log-likelihood changes by no more in one cycle (and no parameter by "
      "more than parameter_tolerance)"},
+    {"calibration.categories", Type::Whole, NO_WORDS, 2, "categories", "",
+     "with model.family, the number of categories of every item of the response files: m + 1 "
+     "for scores 0..m (2 to 20)",
+     20},
+    {"calibration.models", Type::Text, NO_WORDS, ANY, "", "",
+     "a CSV table of the response files' items scored 0..m (a mixed-format test): columns "
+     "item, model (GRM, GPCM, PCM, or the job's dichotomous model) and categories; items it "
+     "does not list take model.family with calibration.categories, else model.parameters"},
     {"calibration.fixed_c", Type::Number, NO_WORDS, ANY, "", "0.2",
      "with model.fixed_c = true, the lower asymptote every item is given, in [0, 1)"},
     {"calibration.covariance", Type::Text, CALIBRATION_COVARIANCE_WORDS, ANY, "",

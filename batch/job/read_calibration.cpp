@@ -113,6 +113,15 @@ void read_calibration(Values& values, Job& job) {
         else
             c.fixed_c = *fixed;
     }
+    if (const auto m = values.count("calibration.categories")) c.categories = *m;
+    if (const std::optional<std::string> written = values.text("calibration.models")) {
+        if (written->empty()) {
+            values.fault("calibration.models", "is empty: give the name of the table of the items' models");
+        } else {
+            c.models_written = *written;
+            c.models = values.resolved("calibration.models", *written);
+        }
+    }
     if (const auto w = values.word("calibration.covariance"))
         c.covariance = static_cast<CalibrationCovariance>(*w);
     if (const auto on = values.flag("calibration.prior_c.enabled")) c.prior_c = *on;
@@ -136,6 +145,15 @@ void read_calibration(Values& values, Job& job) {
         calibrated = values.given("focal[" + std::to_string(k) + "].responses");
     // Without a group given by responses the section has nothing to do.
     if (!calibrated) return;
+    // Items scored 0..m: the job says how many categories each has.
+    if (job.item_model && !c.categories)
+        values.fault("model.family",
+                     "the items of a group given by responses are scored 0..m under model.family: "
+                     "give their number of categories, m + 1, as calibration.categories");
+    if (!job.item_model && c.categories)
+        values.fault("calibration.categories",
+                     "goes with model.family, the model of the items scored 0..m; without it "
+                     "every item is right/wrong under model.parameters");
     // The calibration's covariance gives the matrices unless the job asks
     // for none.
     const bool none = c.covariance == CalibrationCovariance::None;

@@ -101,6 +101,13 @@ Reading read_job(const std::string& path, const std::vector<std::string>& overri
             values.missing("model.items");
         }
         read_analysis(values, job);
+        // The concurrent model and its likelihood-ratio test are for
+        // right/wrong items; items scored 0..m are calibrated separately.
+        if (job.concurrent && (values.given("calibration.categories") || values.given("calibration.models")))
+            values.fault("linking.method",
+                         "\"concurrent\" calibrates right/wrong items only; items scored 0..m "
+                         "(calibration.categories, calibration.models) are calibrated group by group "
+                         "and linked: choose another linking method");
         read_outputs(values, job);
         check_paths(values, job);
         keep_places(values, job);

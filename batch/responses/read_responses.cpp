@@ -143,6 +143,9 @@ std::optional<std::int8_t> ResponseReader::response(std::string_view cell) const
     if (const std::optional<double> v = tables::number_value(t)) {
         if (*v == 0.0) return 0;
         if (*v == 1.0) return 1;
+        // A score of an item scored 0..m.
+        if (*v >= 0.0 && *v <= options_.highest_score && *v == std::floor(*v))
+            return static_cast<std::int8_t>(*v);
     }
     return std::nullopt;
 }
@@ -191,7 +194,11 @@ void ResponseReader::read_row(const tables::Record& row) {
                 if (!value) {
                     cell_fault(row.line, i,
                                in_quotes(std::string(tables::trimmed(cell))) +
-                                   " is not a response: a cell holds 0 (wrong), 1 (right) or a "
+                                   (options_.highest_score > 1
+                                        ? " is not a response: a cell holds a score 0.." +
+                                              std::to_string(options_.highest_score) +
+                                              " (a whole number) or a "
+                                        : std::string(" is not a response: a cell holds 0 (wrong), 1 (right) or a ")) +
                                    "missing value (NA, \".\", an empty cell" +
                                    (options_.missing.empty()
                                         ? std::string(", or a code given by " + key("missing"))
@@ -387,6 +394,73 @@ std::vector<Diagnostic> calibration_faults(const ResponseData& data, const std::
                           "the group has " + shortest_text(persons) +
                               (persons == 1 ? " person" : " persons") + " with a response, " +
                               "fewer than the " + shortest_text(free) +
+                              " item parameters a calibration of " + std::to_string(n) +
+                              " items estimates: the estimates would not be identified"});
+    }
+    return faults;
+}
+
+std::vector<Diagnostic> score_faults(const ResponseData& data, const std::string& path,
+                                     const std::vector<int>& categories, int parameters,
+                                     const std::string& declared) {
+    std::vector<Diagnostic> faults;
+    const std::size_t n = data.items.size();
+    // Per item and score, the persons (counted by weight) who gave it.
+    std::vector<std::vector<double>> given(n);
+    for (std::size_t i = 0; i < n; ++i) given[i].assign(static_cast<std::size_t>(MAX_SCORE + 1), 0.0);
+    std::size_t above = 0;
+    for (std::size_t row = 0; row < data.rows(); ++row) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int8_t v = data.at(row, i);
+            if (v == MISSING_RESPONSE) continue;
+            given[i][static_cast<std::size_t>(v)] += data.weights[row];
+            if (v < categories[i]) continue;
+            if (above++ < MAX_SCORE_FAULTS)
+                faults.push_back({FaultKind::Input, Place::in_file(path, data.lines[row], data.item_columns[i]),
+                                  "item " + in_quotes(data.items[i]) + ": the score " + std::to_string(v) +
+                                      " is above the item's highest, " + std::to_string(categories[i] - 1) +
+                                      " (its " + std::to_string(categories[i]) + " categories 0.." +
+                                      std::to_string(categories[i] - 1) + ", " + declared + ")"});
+        }
+    }
+    if (above > MAX_SCORE_FAULTS)
+        faults.push_back({FaultKind::Input, Place::in_file(path),
+                          "and " + std::to_string(above - MAX_SCORE_FAULTS) + " more scores above their items' highest"});
+    for (std::size_t i = 0; i < n; ++i) {
+        const Place place = Place::in_file(path, data.header_line, data.item_columns[i]);
+        const std::string item = "item " + in_quotes(data.items[i]);
+        double total = 0.0;
+        int highest = -1;
+        std::string unused;
+        for (int x = 0; x < categories[i]; ++x) {
+            total += given[i][static_cast<std::size_t>(x)];
+            if (given[i][static_cast<std::size_t>(x)] > 0.0) highest = x;
+        }
+        for (int x = 0; x < highest; ++x)
+            if (given[i][static_cast<std::size_t>(x)] == 0.0) unused += (unused.empty() ? "" : ", ") + std::to_string(x);
+        if (total == 0.0) {
+            faults.push_back({FaultKind::Input, place, item + ": no person answered it (every cell missing, or of "
+                                                              "weight 0): leave the item out of the file"});
+        } else if (highest + 1 < categories[i]) {
+            faults.push_back({FaultKind::Input, place,
+                              item + ": its scores in the data are 0.." + std::to_string(highest) + " (" +
+                                  std::to_string(highest + 1) + " categories), but " + std::to_string(categories[i]) +
+                                  " are declared (" + declared + "): declare the categories the item has; a "
+                                  "category no one gave has no finite estimate"});
+        } else if (!unused.empty()) {
+            faults.push_back({FaultKind::Input, place,
+                              item + ": no person scored " + unused + " of its categories 0.." +
+                                  std::to_string(categories[i] - 1) +
+                                  ", which then have no finite estimate; the file is refused rather than "
+                                  "the categories merged, since merging changes the item's model: recode "
+                                  "the scores and declare the categories the item has"});
+        }
+    }
+    const double persons = data.persons();
+    if (n > 0 && persons < parameters) {
+        faults.push_back({FaultKind::Input, Place::in_file(path),
+                          "the group has " + shortest_text(persons) + (persons == 1 ? " person" : " persons") +
+                              " with a response, fewer than the " + std::to_string(parameters) +
                               " item parameters a calibration of " + std::to_string(n) +
                               " items estimates: the estimates would not be identified"});
     }

@@ -9,7 +9,8 @@
 // empty first header cell (write.csv) makes the first field the person's id.
 //
 // A response cell is 0 (wrong), 1 (right; "0.0" and "1.0" as a program
-// with floating-point columns writes them are taken too) or missing: "NA",
+// with floating-point columns writes them are taken too), a score 0..m of
+// an item scored so (ResponseOptions::highest_score) or missing: "NA",
 // ".", an empty cell, or the job's own code.  Besides the items a file may
 // have an id column, a weight column (a number of at least 0 per row) or a
 // count column (the number of persons who gave the row's pattern, a whole
@@ -30,6 +31,10 @@ namespace torvex::responses {
 
 // A cell's response: wrong, right, or missing.
 inline constexpr std::int8_t MISSING_RESPONSE = -1;
+// The highest score of an item scored 0..m (20 categories at most).
+inline constexpr int MAX_SCORE = 19;
+// The scores above their items' highest that score_faults places, at most.
+inline constexpr std::size_t MAX_SCORE_FAULTS = 20;
 
 struct ResponseOptions {
     tables::TableForm form = tables::TableForm::Csv;
@@ -40,6 +45,10 @@ struct ResponseOptions {
     std::string weight;            // columns; empty when the file has none
     std::string count;
     std::string missing;           // a code read as missing besides NA, "." and empty
+    // The highest score a cell may hold: 1 for right/wrong responses, up to
+    // 19 for a test with items scored 0..m (each item's own m is checked by
+    // score_faults).
+    int highest_score = 1;
     std::string group = "reference";  // the job's key of the group, as messages name it
     // One long file of several groups: the column that says each row's
     // group (not an item), and the group whose rows are read; with no
@@ -98,5 +107,19 @@ ResponseReading read_response_frame(const tables::Frame& frame, const ResponseOp
 // persons than the model's free parameters.
 std::vector<Diagnostic> calibration_faults(const ResponseData& data, const std::string& path,
                                            int parameters);
+
+// What keeps the responses from a calibration of items scored 0..m, their
+// category counts (m + 1, 2 for a dichotomous item) declared per item:
+// each score above its item's m, placed at its cell (file:line:column);
+// each item whose data have fewer categories than declared, or leave a
+// category between 0 and the highest score unused (no finite threshold;
+// merging categories would change the item's model, so the file is
+// refused rather than the categories collapsed), placed at the item's
+// header cell; and a group with fewer persons than the test's `parameters`
+// free parameters.  `declared` says where the counts come from, for the
+// messages.
+std::vector<Diagnostic> score_faults(const ResponseData& data, const std::string& path,
+                                     const std::vector<int>& categories, int parameters,
+                                     const std::string& declared);
 
 }  // namespace torvex::responses

@@ -14,6 +14,7 @@
 
 #include "calibration/calibrate.hpp"
 #include "calibration/item_fit.hpp"
+#include "calibration/mixed_format.hpp"
 #include "common/diagnostic.hpp"
 #include "job/job.hpp"
 #include "outcome/outcome.hpp"
@@ -27,11 +28,19 @@ struct CalibratedGroup {
     bool given = false;  // the group is given by responses
     responses::ResponseData data;
     std::optional<calibration::Calibration> result;  // once calibrated
+    // A test with items scored 0..m (model.family): each item's model and
+    // categories, and its calibration in place of `result`.
+    std::vector<calibration::ItemSpec> specs;
+    std::optional<calibration::MixedCalibration> mixed;
     double seconds = 0.0;                            // the calibration's wall time
     // S-X^2 of each item of the file (in its order), once calibrated.
     std::optional<calibration::ItemFitResult> fit;
-    tables::Frame frame;                             // label, a, b, c
+    tables::Frame frame;                             // label, a, b, c (or model, a, b1..bm, ...)
     std::optional<tables::CovarianceInput> covariance;
+    // A mixed calibration's covariance matrix as its covariance file names
+    // it (a.LABEL, b1.LABEL, ...): written, not read back by the run, which
+    // takes those items' matrices from the frame's columns.
+    std::optional<tables::CovarianceInput> written_covariance;
 };
 
 struct Calibrations {
@@ -71,6 +80,24 @@ void calibrate_groups(const job::Job& job, Calibrations& calibrations,
 // The group's responses as the calibration takes them, its items in the
 // file's order.
 calibration::Responses responses_of(const responses::ResponseData& data);
+
+// The models and categories of a group's items scored 0..m, in the file's
+// order: those calibration.models lists, the others model.family's with
+// calibration.categories, else the job's dichotomous model's.  Empty when
+// the job has neither (every item right/wrong under model.parameters).
+// The table's faults (an item it names that the file does not have, or
+// twice; a model or a count it cannot be) are added with their place;
+// `responses` is the response file's path, as messages name it.
+std::vector<calibration::ItemSpec> item_specs(const job::Job& job, const responses::ResponseData& data,
+                                              const std::string& responses, std::vector<Diagnostic>& faults);
+
+// Sets the group's specs (item_specs) and gives what keeps its responses
+// (group.data, read from `path`) from a calibration: calibration_faults
+// for right/wrong items, score_faults for items scored 0..m.
+std::vector<Diagnostic> check_group(const job::Job& job, CalibratedGroup& group, const std::string& path);
+
+// Whether the job's response files may hold scores 0..m.
+bool scored_items(const job::Job& job);
 
 // S-X^2 of the group's items (group.result's estimates, in the file's
 // order) over the quadrature of its ability N(mean, sd^2): N(0, 1) for a

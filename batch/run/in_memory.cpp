@@ -215,6 +215,7 @@ CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
     responses::ResponseOptions options;
     options.weight = weight;
     options.count = count;
+    if (scored_items(job)) options.highest_score = responses::MAX_SCORE;
     responses::ResponseReading read = responses::read_response_frame(responses, options);
     out.faults = std::move(read.faults);
     if (!out.faults.empty()) return out;
@@ -222,9 +223,7 @@ CalibratedFrame calibrate_frame(const std::vector<std::string>& settings,
     CalibratedGroup& group = calibrations.groups[0];
     group.given = true;
     group.data = std::move(read.data);
-    out.faults = responses::calibration_faults(group.data, responses.name,
-                                               1 + (model_info(job.run.model).has_a ? 1 : 0) +
-                                                   (model_info(job.run.model).free_c ? 1 : 0));
+    out.faults = check_group(job, group, responses.name);
     if (!out.faults.empty()) return out;
     group.frame.rows = group.data.items.size();  // calibrate_groups takes a group that passed
     job.reference.path = responses.name;

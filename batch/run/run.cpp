@@ -185,6 +185,19 @@ void describe_calibrations(const job::Job& job, const Calibrations& c, std::ostr
             << shortest_text(group.data.persons()) << " persons in " << group.data.rows()
             << (group.data.counts ? " patterns" : " rows") << ", " << group.data.items.size()
             << " items";
+        // Items scored 0..m: how many of each model.
+        if (!group.specs.empty()) {
+            int count[ITEM_MODEL_COUNT] = {};
+            for (const calibration::ItemSpec& spec : group.specs) ++count[static_cast<int>(spec.model)];
+            out << " (";
+            bool first = true;
+            for (const ItemModelInfo& info : ITEM_MODELS) {
+                if (count[static_cast<int>(info.model)] == 0) continue;
+                out << (first ? "" : ", ") << count[static_cast<int>(info.model)] << " " << info.words[0];
+                first = false;
+            }
+            out << ")";
+        }
         if (group.data.empty_rows > 0)
             out << ", " << group.data.empty_rows << " rows without a response left out";
         out << "\n";

@@ -31,6 +31,8 @@ enum class Quantity { A, B, C, Mean, SD };
 struct ParameterRef {
     Quantity quantity = Quantity::B;
     std::int32_t index = 0;
+    // A polytomous item's b_k (calibrate_mixed): k, from 1; 0 for every other.
+    std::int32_t step = 0;
     bool operator==(const ParameterRef&) const = default;
 };
 

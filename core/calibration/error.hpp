@@ -15,6 +15,8 @@ enum class Fault {
     BadWeight,      // a row's weight negative or not a finite number
     TooFewPersons,  // fewer persons with a response than the model has parameters to estimate
     BadItemMap,     // concurrent calibration: a column mapped to no item, an item in no group, ...
+    BadCategories,  // mixed-format calibration: an item's declared categories not all used, or
+                    // a model or category count outside its domain
 };
 
 class Error : public std::runtime_error {

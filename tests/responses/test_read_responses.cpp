@@ -140,5 +140,45 @@ TEST(ResponseFiles, WhatKeepsResponsesFromACalibration) {
     }
 }
 
+// Items scored 0..m: the reader takes whole scores up to the highest the
+// job allows, and score_faults places each score above its item's m at its
+// cell, and a category no one gave (between the scores used, or above them:
+// fewer categories than declared) at the item's header cell.
+TEST(ResponseFiles, ScoredItemsFaultsHaveTheirPlaces) {
+    ResponseOptions scored;
+    scored.highest_score = MAX_SCORE;
+    EXPECT_NE(faults_of(read("Q1,Q2\n1,0\n0,2.5\n", scored))
+                  .find("r.csv:3:2: column \"Q2\": \"2.5\" is not a response: a cell holds a score 0..19"),
+              std::string::npos);
+    EXPECT_NE(faults_of(read("Q1,Q2\n1,0\n0,20\n", scored)).find("r.csv:3:2"), std::string::npos);
+    const struct {
+        std::string text;
+        std::vector<int> categories;
+        std::string fault;  // empty: none
+    } cases[] = {
+        {"Q1,Q2\n0,0\n1,2\n2,1\n1,0\n", {3, 3}, ""},
+        {"Q1,Q2\n0,0\n1,2\n3,1\n1,0\n", {3, 3},
+         "r.csv:4:1: item \"Q1\": the score 3 is above the item's highest, 2 (its 3 categories 0..2, as declared)"},
+        {"Q1,Q2\n0,0\n1,2\n3,1\n1,0\n", {4, 3},
+         "r.csv:1:1: item \"Q1\": no person scored 2 of its categories 0..3"},
+        {"Q1,Q2\n0,0\n1,2\n2,1\n1,0\n", {3, 4},
+         "r.csv:1:2: item \"Q2\": its scores in the data are 0..2 (3 categories), but 4 are declared (as declared)"},
+        {"Q1,Q2\n0,0\n1,1\n", {2, 2}, "r.csv: the group has 2 persons with a response, fewer than the 4"},
+    };
+    for (const auto& c : cases) {
+        const ResponseReading r = read(c.text, scored);
+        ASSERT_TRUE(r.faults.empty()) << faults_of(r);
+        std::string faults;
+        for (const Diagnostic& d : score_faults(r.data, "r.csv", c.categories, 4, "as declared")) {
+            faults += d.text();
+            faults += '\n';
+        }
+        if (c.fault.empty())
+            EXPECT_EQ(faults, "") << c.text;
+        else
+            EXPECT_NE(faults.find(c.fault), std::string::npos) << c.text << "\ngot:\n" << faults;
+    }
+}
+
 }  // namespace
 }  // namespace torvex::responses

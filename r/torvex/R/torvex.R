@@ -87,19 +87,34 @@ torvex_link <- function(reference, focal, method, anchors = NULL, ...,
 # the result in place of a frame of parameters and its vcov.
 torvex_calibrate <- function(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
                              weight = NULL, count = NULL, points = NULL, max_cycles = NULL,
-                             covariance = NULL, set = NULL, threads = NULL) {
-  if (missing(model)) stop("model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\")",
-                           call. = FALSE)
+                             covariance = NULL, set = NULL, threads = NULL,
+                             categories = NULL, models = NULL) {
+  if (missing(model)) stop("model is missing: give 1, 2 or 3 (or \"1PL\", \"2PL\", \"3PL\"), ",
+                           "or \"GRM\", \"GPCM\", \"PCM\" with categories", call. = FALSE)
   threads <- thread_count(threads)
   check_argument(model, "model", "model")
   for (a in c("metric", "weight", "count", "covariance")) check_argument(get(a), a, "text")
   for (a in c("D", "points", "max_cycles")) check_argument(get(a), a, "number")
   check_argument(fixed_c, "fixed_c", "flag")
+  check_argument(categories, "categories", "number")
   if (!is.null(set) && !(is.character(set) && !anyNA(set)))
     stop("set must be texts \"KEY = VALUE\", such as set = \"calibration.points = 21\"",
          call. = FALSE)
+  # Items scored 0..m: every item under one polytomous model (with its
+  # categories), or a frame of the items' models (item, model, categories).
+  family <- is.character(model) && toupper(model) %in% c("GRM", "GPCM", "PCM")
+  table <- NULL
+  if (!is.null(models)) {
+    if (!is.data.frame(models) || !all(c("item", "model", "categories") %in% names(models)))
+      refuse("settings", "models must be a data frame with the columns item, model and categories")
+    table <- tempfile(fileext = ".csv")
+    on.exit(unlink(table), add = TRUE)
+    utils::write.csv(models[c("item", "model", "categories")], table, row.names = FALSE)
+  }
   s <- Filter(Negate(is.null), c(
-    list(setting("model.parameters", model, "model"),
+    list(setting(if (family) "model.family" else "model.parameters", model, "model"),
+         setting("calibration.categories", categories, "categories"),
+         setting("calibration.models", table, "models"),
          setting("model.metric", metric, "metric"),
          setting("model.d", D, "D"),
          setting("model.fixed_c", fixed_c, "fixed_c"),
@@ -126,6 +141,8 @@ print.torvex_calibration <- function(x, ...) {
 # A calibration stands for a frame of parameters and its covariance matrix.
 calibrated_inputs <- function(x, vcov) {
   if (!inherits(x, "torvex_calibration")) return(list(frame = x, vcov = vcov))
+  if (isTRUE(x$polytomous))  # its variances and covariances in the table's columns
+    return(list(frame = x$parameters[setdiff(names(x$parameters), c("se_a", "status"))], vcov = vcov))
   list(frame = x$parameters[intersect(c("label", "a", "b", "c"), names(x$parameters))],
        vcov = if (is.null(vcov)) x$vcov else vcov)
 }

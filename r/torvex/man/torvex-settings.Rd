@@ -48,6 +48,8 @@ How groups given by responses are calibrated (marginal maximum likelihood, the m
   \item{\code{calibration.max_cycles}, by \code{set}:}{A whole number: at least 1 cycles. Default: \code{500}. At most this many EM cycles.}
   \item{\code{calibration.parameter_tolerance}, by \code{set}:}{A number. Default: \code{0.0001}. Converged when no a, b or c changes by more in one cycle (and the log-likelihood by no more than loglik_tolerance).}
   \item{\code{calibration.loglik_tolerance}, by \code{set}:}{A number. Default: \code{0.0001}. Converged when the log-likelihood changes by no more in one cycle (and no parameter by more than parameter_tolerance).}
+  \item{\code{calibration.categories}, by \code{set}:}{A whole number: 2 to 20 categories. Default: none. With model.family, the number of categories of every item of the response files: m + 1 for scores 0..m (2 to 20).}
+  \item{\code{calibration.models}, by \code{set}:}{A text in quotes. Default: none. A CSV table of the response files' items scored 0..m (a mixed-format test): columns item, model (GRM, GPCM, PCM, or the job's dichotomous model) and categories; items it does not list take model.family with calibration.categories, else model.parameters.}
   \item{\code{calibration.fixed_c}, by \code{set}:}{A number. Default: \code{0.2}. With model.fixed_c = true, the lower asymptote every item is given, in [0, 1).}
   \item{\code{calibration.covariance}, by \code{set}:}{A text in quotes: "observed", "cross-product" or "none". Default: \code{"observed"}. The covariance matrix of the estimates: the inverse of the "observed" information, of its "cross-product" form, or "none" (no standard errors; model.matrices = false then).}
 }

@@ -13,13 +13,23 @@ of a group's parameters and its \code{vcov}.
 \usage{
 torvex_calibrate(responses, model, metric = NULL, D = NULL, fixed_c = NULL,
                  weight = NULL, count = NULL, points = NULL, max_cycles = NULL,
-                 covariance = NULL, set = NULL, threads = NULL)
+                 covariance = NULL, set = NULL, threads = NULL,
+                 categories = NULL, models = NULL)
 \method{print}{torvex_calibration}(x, ...)
 }
 \arguments{
   \item{responses}{a data frame of persons (or response patterns) by items,
     each cell 0, 1 or \code{NA}; the column names are the items' labels.}
-  \item{model, metric, D, fixed_c}{the model, as for \code{\link{torvex_dif}}.}
+  \item{model, metric, D, fixed_c}{the model, as for \code{\link{torvex_dif}};
+    for items scored 0..m, \code{"GRM"}, \code{"GPCM"} or \code{"PCM"}, the
+    model of every item (with \code{categories}).}
+  \item{categories}{with a polytomous \code{model}, every item's number of
+    categories, m + 1 for scores 0..m (2 to 20).}
+  \item{models}{a data frame of the items scored 0..m of a mixed-format test,
+    with the columns \code{item} (the responses' column name), \code{model}
+    (\code{"GRM"}, \code{"GPCM"}, \code{"PCM"}, or \code{model}'s
+    dichotomous model) and \code{categories}; the items it does not list are
+    dichotomous under \code{model}.}
   \item{weight, count}{the name of a column of each row's weight, or of each
     response pattern's count of persons; \code{NULL} for none.}
   \item{points}{the number of Gauss-Hermite points (default 61).}
@@ -47,6 +57,15 @@ rows and columns named \code{"a.LABEL"}, \code{"b.LABEL"}, \code{"c.LABEL"}
 \code{persons}, \code{cycles}, \code{status} (\code{"converged"},
 \code{"max_cycles"}, \code{"not_identified"}, \code{"boundary"} or
 \code{"not_positive_definite"}) and \code{messages}.
+
+With items scored 0..m (a polytomous \code{model}, or \code{models}),
+\code{parameters} is the parameter table the calibration writes: \code{label},
+\code{model}, \code{a}, \code{b} and \code{c} (dichotomous items),
+\code{b1}..\code{bm}, the variances and covariances \code{var_a},
+\code{var_b1}, \code{cov_ab1}, \code{cov_b1b2}, ... (\code{NA} where not the
+item's), \code{se_a} and \code{status}; \code{vcov} is named
+\code{"a.LABEL"}, \code{"b1.LABEL"}, ...; the result has \code{polytomous =
+TRUE} and no S-X2.
 }
 \examples{
 patterns <- expand.grid(item1 = 0:1, item2 = 0:1, item3 = 0:1)

@@ -109,10 +109,59 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
             return batch::calibrate_frame(texts, f, weight, count,
                                           [&progress](const char*, int, bool) { progress(0, 0); });
         });
-    if (!c.faults.empty() || !c.group.result) {
+    if (!c.faults.empty() || (!c.group.result && !c.group.mixed)) {
         const FaultLines lines = fault_lines(c.faults, given.texts, given.arguments);
         return Rcpp::List::create(Rcpp::Named("faults") = Rcpp::wrap(lines.texts),
                                   Rcpp::Named("kinds") = Rcpp::wrap(lines.kinds));
+    }
+    auto matrix_of = [](const std::optional<tables::CovarianceInput>& input) -> Rcpp::RObject {
+        if (!input) return R_NilValue;
+        const auto k = static_cast<int>(input->row_names.size());
+        Rcpp::NumericMatrix matrix(k, k, input->values.begin());
+        Rcpp::rownames(matrix) = Rcpp::wrap(input->row_names);
+        Rcpp::colnames(matrix) = Rcpp::wrap(input->column_names);
+        return matrix;
+    };
+    if (c.group.mixed) {
+        // Items scored 0..m: the parameter table as the calibration writes
+        // it (label, model, a, b1..bm, their variances and covariances),
+        // with the SE of a and each item's status; the covariance matrix
+        // named a.LABEL, b1.LABEL, ...
+        const calibration::MixedCalibration& r = *c.group.mixed;
+        Rcpp::List parameters;
+        Rcpp::CharacterVector names;
+        for (const tables::FrameColumn& col : c.group.frame.columns) {
+            if (col.text) {
+                parameters.push_back(Rcpp::wrap(col.texts));
+            } else {
+                Rcpp::NumericVector v(col.numbers.size());
+                for (std::size_t i = 0; i < col.numbers.size(); ++i)
+                    v[static_cast<R_xlen_t>(i)] = std::isnan(col.numbers[i]) ? NA_REAL : col.numbers[i];
+                parameters.push_back(v);
+            }
+            names.push_back(col.name);
+        }
+        const std::size_t n = r.items.size();
+        Rcpp::NumericVector se_a(n);
+        Rcpp::CharacterVector status(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const calibration::MixedItemEstimate& e = r.items[i];
+            se_a[i] = item_model_info(e.model).unit_slope || std::isnan(e.se_a) ? NA_REAL : e.se_a;
+            status[i] = calibration::status_name(e.status);
+        }
+        parameters.push_back(se_a);
+        names.push_back("se_a");
+        parameters.push_back(status);
+        names.push_back("status");
+        parameters.attr("names") = names;
+        return Rcpp::List::create(
+            Rcpp::Named("faults") = Rcpp::CharacterVector(), Rcpp::Named("parameters") = parameters,
+            Rcpp::Named("vcov") = matrix_of(c.group.written_covariance),
+            Rcpp::Named("log_likelihood") = r.log_likelihood, Rcpp::Named("aic") = r.aic,
+            Rcpp::Named("bic") = r.bic, Rcpp::Named("persons") = r.persons,
+            Rcpp::Named("cycles") = r.cycles,
+            Rcpp::Named("status") = std::string(calibration::status_name(r.status)),
+            Rcpp::Named("messages") = Rcpp::wrap(r.messages), Rcpp::Named("polytomous") = true);
     }
     const calibration::Calibration& r = *c.group.result;
     const ModelInfo& m = model_info(c.model);
@@ -141,15 +190,7 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
         Rcpp::Named("se_b") = se_b, Rcpp::Named("se_c") = se_c, Rcpp::Named("status") = status,
         Rcpp::Named("sx2") = sx2, Rcpp::Named("sx2_df") = sx2_df, Rcpp::Named("p_sx2") = p_sx2,
         Rcpp::Named("status_sx2") = status_sx2);
-    Rcpp::RObject vcov = R_NilValue;
-    if (c.group.covariance) {
-        const tables::CovarianceInput& v = *c.group.covariance;
-        const auto k = static_cast<int>(v.row_names.size());
-        Rcpp::NumericMatrix matrix(k, k, v.values.begin());
-        Rcpp::rownames(matrix) = Rcpp::wrap(v.row_names);
-        Rcpp::colnames(matrix) = Rcpp::wrap(v.column_names);
-        vcov = matrix;
-    }
+    const Rcpp::RObject vcov = matrix_of(c.group.covariance);
     return Rcpp::List::create(
         Rcpp::Named("faults") = Rcpp::CharacterVector(), Rcpp::Named("parameters") = parameters,
         Rcpp::Named("vcov") = vcov, Rcpp::Named("log_likelihood") = r.log_likelihood,

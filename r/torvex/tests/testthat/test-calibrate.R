@@ -62,3 +62,29 @@ test_that("torvex_dif takes calibrations for both groups", {
   expect_equal(result$chi, rep(0, 5))
   expect_equal(result$reference_b, single(cal$parameters$b))
 })
+
+test_that("items scored 0..m: one model for every item, or a frame of models", {
+  set.seed(29)
+  theta <- rnorm(800)
+  graded <- function(a, b) {
+    star <- sapply(b, function(bk) plogis(a * (theta - bk)))
+    rowSums(runif(length(theta)) < star)  # the score: thresholds passed
+  }
+  responses <- data.frame(I1 = graded(1.2, c(-1, 0.5)), I2 = graded(0.8, c(-0.5, 0.4, 1.2)),
+                          I3 = graded(1.5, c(-0.2, 0.9)), I4 = as.numeric(runif(800) < plogis(theta)))
+  expect_error(torvex_calibrate(responses[1:3], model = "GRM", metric = "logistic"),
+               "calibration.categories")
+  models <- data.frame(item = c("I1", "I2", "I3"), model = "GRM", categories = c(3, 4, 3))
+  cal <- torvex_calibrate(responses, model = 2, metric = "logistic", models = models)
+  expect_true(cal$polytomous)
+  expect_equal(cal$status, "converged")
+  expect_equal(cal$parameters$model, c("GRM", "GRM", "GRM", "2PL"))
+  expect_true(all(cal$parameters$b1[1:3] < cal$parameters$b2[1:3]))
+  expect_true(is.na(cal$parameters$b3[1]) && !is.na(cal$parameters$b3[2]))
+  expect_equal(rownames(cal$vcov)[1:4], c("a.I1", "b1.I1", "b2.I1", "a.I2"))
+  expect_equal(cal$parameters$var_b1[1], cal$vcov["b1.I1", "b1.I1"], tolerance = 1e-6)
+  bad <- responses
+  bad$I1[5] <- 3
+  expect_error(torvex_calibrate(bad, model = 2, metric = "logistic", models = models),
+               "item \"I1\": the score 3 is above the item.s highest, 2")
+})
