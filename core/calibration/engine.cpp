@@ -644,71 +644,25 @@ std::vector<double> start(const Problem& p) {
     return beta;
 }
 
-double largest_change(const std::vector<double>& x, const std::vector<double>& y) {
-    double most = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) most = std::max(most, std::abs(x[i] - y[i]));
-    return most;
-}
-
 }  // namespace
 
 Fit estimate(const Problem& p, const std::vector<double>* from) {
-    const std::vector<Block> blocks = blocks_of(p);
+    // The model's E-step and M-step for the shared EM cycles.
+    struct Model {
+        const Problem& p;
+        const std::vector<Block> blocks;
+        Counts counts(const std::vector<double>& beta) const { return expected_counts(p, beta); }
+        double log_prior(const std::vector<double>& beta) const { return detail::log_prior(p, beta); }
+        std::vector<double> reported(const std::vector<double>& beta) const { return detail::reported(p, beta); }
+        std::vector<double> maximise(const Counts& counts, const std::vector<double>& beta) const {
+            return detail::maximise(p, blocks, counts, beta);
+        }
+        void clamp(std::vector<double>& beta) const { clamp_items(p, beta); }
+    };
     Fit fit;
     fit.beta = from != nullptr ? *from : start(p);
-    std::vector<double> before;
-    double before_objective = 0.0;
-    const CalibrationSettings& s = p.settings;
-    for (fit.cycles = 0;; ++fit.cycles) {
-        fit.counts = expected_counts(p, fit.beta);
-        fit.log_prior = log_prior(p, fit.beta);
-        const double objective = fit.counts.log_likelihood + fit.log_prior;
-        std::vector<double> now = reported(p, fit.beta);
-        const double change = fit.cycles > 0 ? largest_change(now, before) : 0.0;
-        if (s.on_cycle) s.on_cycle(Progress{fit.cycles, objective, change});
-        if (fit.cycles > 0 && change <= s.parameter_tolerance &&
-            std::abs(objective - before_objective) <= s.loglik_tolerance) {
-            fit.converged = true;
-            return fit;
-        }
-        if (fit.cycles == s.max_cycles) return fit;
-        before = std::move(now);
-        before_objective = objective;
-        std::vector<double> x1 = maximise(p, blocks, fit.counts, fit.beta);
-        if (!s.accelerate) {
-            fit.beta = std::move(x1);
-            continue;
-        }
-        // SQUAREM (Varadhan & Roland 2008, scheme S3): two EM steps give
-        // r and v; the step length alpha = -|r| / |v| (at most -1), and one
-        // more EM step from the extrapolated point keeps it stable; back to
-        // the second EM step when the objective would fall.
-        const Counts counts1 = expected_counts(p, x1);
-        std::vector<double> x2 = maximise(p, blocks, counts1, x1);
-        double rr = 0.0, vv = 0.0;
-        std::vector<double> r(x1.size()), v(x1.size());
-        for (std::size_t i = 0; i < x1.size(); ++i) {
-            r[i] = x1[i] - fit.beta[i];
-            v[i] = x2[i] - 2.0 * x1[i] + fit.beta[i];
-            rr += r[i] * r[i];
-            vv += v[i] * v[i];
-        }
-        if (vv == 0.0 || !std::isfinite(vv)) {
-            fit.beta = std::move(x2);
-            continue;
-        }
-        const double alpha = std::min(-1.0, -std::sqrt(rr / vv));
-        std::vector<double> jump(x1.size());
-        for (std::size_t i = 0; i < x1.size(); ++i) jump[i] = fit.beta[i] - 2.0 * alpha * r[i] + alpha * alpha * v[i];
-        clamp_items(p, jump);
-        const Counts counts_jump = expected_counts(p, jump);
-        const double jump_objective = counts_jump.log_likelihood + log_prior(p, jump);
-        if (std::isfinite(jump_objective) && jump_objective >= objective) {
-            fit.beta = maximise(p, blocks, counts_jump, jump);
-        } else {
-            fit.beta = std::move(x2);
-        }
-    }
+    run_em_cycles(fit, p.settings, Model{p, blocks_of(p)});
+    return fit;
 }
 
 std::vector<double> objective_gradient(const Problem& p, const Counts& counts, const std::vector<double>& beta) {

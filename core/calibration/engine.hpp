@@ -17,6 +17,7 @@
 
 #include "calibration/calibrate.hpp"
 #include "calibration/concurrent.hpp"
+#include "calibration/em_cycles.hpp"
 
 namespace torvex::calibration::detail {
 
@@ -78,13 +79,8 @@ struct Counts {
 };
 Counts expected_counts(const Problem& problem, const std::vector<double>& beta);
 
-struct Fit {
-    std::vector<double> beta;
-    Counts counts;      // at beta
-    double log_prior = 0.0;
-    std::int32_t cycles = 0;
-    bool converged = false;
-};
+// Where the EM cycles stopped (em_cycles.hpp).
+using Fit = EmFit<Counts>;
 // EM from the start values, or from `from` (a beta of this problem).
 Fit estimate(const Problem& problem, const std::vector<double>* from = nullptr);
 

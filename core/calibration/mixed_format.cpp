@@ -9,6 +9,7 @@
 #include <Eigen/Eigenvalues>
 
 #include "calibration/category_curve.hpp"
+#include "calibration/em_cycles.hpp"
 #include "calibration/error.hpp"
 #include "calibration/priors.hpp"
 #include "numeric/gauss_hermite.hpp"
@@ -405,76 +406,28 @@ std::vector<double> start(const Layout& p) {
     return beta;
 }
 
-double largest_change(const std::vector<double>& x, const std::vector<double>& y) {
-    double most = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) most = std::max(most, std::abs(x[i] - y[i]));
-    return most;
-}
+using Fit = detail::EmFit<Counts>;
 
-struct Fit {
-    std::vector<double> beta;
-    Counts counts;
-    double log_prior = 0.0;
-    std::int32_t cycles = 0;
-    bool converged = false;
-};
-
-// The EM cycles with SQUAREM (scheme S3), as calibrate() runs them.
+// The EM cycles with SQUAREM, as calibrate() runs them.
 Fit estimate(const Layout& p) {
+    // The model's E-step and M-step for the shared EM cycles.
+    struct Model {
+        const Layout& p;
+        Counts counts(const std::vector<double>& beta) const { return expected_counts(p, beta); }
+        double log_prior(const std::vector<double>& beta) const { return calibration::log_prior(p, beta); }
+        std::vector<double> reported(const std::vector<double>& beta) const { return calibration::reported(p, beta); }
+        std::vector<double> maximise(const Counts& counts, const std::vector<double>& beta) const {
+            return calibration::maximise(p, counts, beta);
+        }
+        void clamp(std::vector<double>& beta) const {
+            for (std::size_t j = 0; j < p.shape.size(); ++j)
+                clamp_item(p, j, &beta[static_cast<std::size_t>(p.offset[j])]);
+        }
+    };
     Fit fit;
     fit.beta = start(p);
-    std::vector<double> before;
-    double before_objective = 0.0;
-    const CalibrationSettings& s = p.settings;
-    auto clamp_all = [&](std::vector<double>& beta) {
-        for (std::size_t j = 0; j < p.shape.size(); ++j) clamp_item(p, j, &beta[static_cast<std::size_t>(p.offset[j])]);
-    };
-    for (fit.cycles = 0;; ++fit.cycles) {
-        fit.counts = expected_counts(p, fit.beta);
-        fit.log_prior = log_prior(p, fit.beta);
-        const double objective = fit.counts.log_likelihood + fit.log_prior;
-        std::vector<double> now = reported(p, fit.beta);
-        const double change = fit.cycles > 0 ? largest_change(now, before) : 0.0;
-        if (s.on_cycle) s.on_cycle(Progress{fit.cycles, objective, change});
-        if (fit.cycles > 0 && change <= s.parameter_tolerance &&
-            std::abs(objective - before_objective) <= s.loglik_tolerance) {
-            fit.converged = true;
-            return fit;
-        }
-        if (fit.cycles == s.max_cycles) return fit;
-        before = std::move(now);
-        before_objective = objective;
-        std::vector<double> x1 = maximise(p, fit.counts, fit.beta);
-        if (!s.accelerate) {
-            fit.beta = std::move(x1);
-            continue;
-        }
-        const Counts counts1 = expected_counts(p, x1);
-        std::vector<double> x2 = maximise(p, counts1, x1);
-        double rr = 0.0, vv = 0.0;
-        std::vector<double> r(x1.size()), v(x1.size());
-        for (std::size_t i = 0; i < x1.size(); ++i) {
-            r[i] = x1[i] - fit.beta[i];
-            v[i] = x2[i] - 2.0 * x1[i] + fit.beta[i];
-            rr += r[i] * r[i];
-            vv += v[i] * v[i];
-        }
-        if (vv == 0.0 || !std::isfinite(vv)) {
-            fit.beta = std::move(x2);
-            continue;
-        }
-        const double alpha = std::min(-1.0, -std::sqrt(rr / vv));
-        std::vector<double> jump(x1.size());
-        for (std::size_t i = 0; i < x1.size(); ++i) jump[i] = fit.beta[i] - 2.0 * alpha * r[i] + alpha * alpha * v[i];
-        clamp_all(jump);
-        const Counts counts_jump = expected_counts(p, jump);
-        const double jump_objective = counts_jump.log_likelihood + log_prior(p, jump);
-        if (std::isfinite(jump_objective) && jump_objective >= objective) {
-            fit.beta = maximise(p, counts_jump, jump);
-        } else {
-            fit.beta = std::move(x2);
-        }
-    }
+    detail::run_em_cycles(fit, p.settings, Model{p});
+    return fit;
 }
 
 // The information in the internal parameters.  Louis' identity: the
