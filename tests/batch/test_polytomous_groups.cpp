@@ -18,6 +18,7 @@
 #include "run/in_memory.hpp"
 #include "run/in_memory_groups.hpp"
 #include "tables/frame.hpp"
+#include "support/frame_columns.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -25,20 +26,8 @@ namespace {
 using tables::Frame;
 using tables::FrameColumn;
 
-FrameColumn numbers(std::string name, std::vector<double> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.numbers = std::move(values);
-    return c;
-}
-
-FrameColumn texts(std::string name, std::vector<std::string> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.text = true;
-    c.texts = std::move(values);
-    return c;
-}
+using testing::numbers;
+using testing::texts;
 
 // One item of a bank: its model ("2PL", "GRM", "GPCM") and the reference's
 // a and b_1..b_m; each group carries it onto its own scale with DIF.

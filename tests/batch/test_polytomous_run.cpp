@@ -11,6 +11,7 @@
 #include "outcome/fields.hpp"
 #include "run/in_memory.hpp"
 #include "tables/frame.hpp"
+#include "support/frame_columns.hpp"
 
 namespace torvex::batch {
 namespace {
@@ -18,20 +19,8 @@ namespace {
 using tables::Frame;
 using tables::FrameColumn;
 
-FrameColumn numbers(std::string name, std::vector<double> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.numbers = std::move(values);
-    return c;
-}
-
-FrameColumn texts(std::string name, std::vector<std::string> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.text = true;
-    c.texts = std::move(values);
-    return c;
-}
+using testing::numbers;
+using testing::texts;
 
 // Six anchors and six studied items of the two-parameter model, with
 // their matrices; among the studied ones a shift of location (curves that

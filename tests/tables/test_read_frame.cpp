@@ -9,6 +9,7 @@
 
 #include "support/scratch.hpp"
 #include "tables/frame.hpp"
+#include "support/frame_columns.hpp"
 #include "tables/read_table.hpp"
 
 namespace torvex::tables {
@@ -20,20 +21,8 @@ std::string listed(const std::vector<Diagnostic>& faults) {
     return text;
 }
 
-FrameColumn numbers(std::string name, std::vector<double> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.numbers = std::move(values);
-    return c;
-}
-
-FrameColumn texts(std::string name, std::vector<std::string> values) {
-    FrameColumn c;
-    c.name = std::move(name);
-    c.text = true;
-    c.texts = std::move(values);
-    return c;
-}
+using testing::numbers;
+using testing::texts;
 
 TEST(Frame, ReadsAsTheTableFileWithTheSameCells) {
     testing::ScratchDir scratch;
