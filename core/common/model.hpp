@@ -61,6 +61,14 @@ inline constexpr std::array<Statistic, STATISTIC_COUNT> ALL_STATISTICS{
     Statistic::NCDIF,      Statistic::CDIF,       Statistic::SIGNED_DIFFERENCE,
     Statistic::UNSIGNED_DIFFERENCE, Statistic::ETS};
 
+// The families of item models and the models of one item (their table,
+// ITEM_MODELS, is below): a run's ModelKind names the item model of its
+// dichotomous items.
+enum class ItemFamily { Dichotomous, Graded, GeneralizedPartialCredit };
+
+enum class ItemModel { OnePL, TwoPL, ThreePL, Graded, GeneralizedPartialCredit, PartialCredit };
+inline constexpr int ITEM_MODEL_COUNT = 6;
+
 // One row of the model table.
 struct ModelInfo {
     ModelKind kind;
@@ -71,15 +79,16 @@ struct ModelInfo {
     bool has_c;              // c is in the curve (else 0)
     bool free_c;             // c is estimated in each group
     std::int32_t chi_df;     // degrees of freedom of Lord's chi-square
+    ItemModel item_model;    // the model of each dichotomous item (its ITEM_MODELS row)
 };
 
 inline constexpr std::array<ModelInfo, 4> MODELS{{
-    {ModelKind::OneParameter, "1PL", 1, false, false, false, false, 1},
-    {ModelKind::TwoParameter, "2PL", 2, false, true, false, false, 2},
+    {ModelKind::OneParameter, "1PL", 1, false, false, false, false, 1, ItemModel::OnePL},
+    {ModelKind::TwoParameter, "2PL", 2, false, true, false, false, 2, ItemModel::TwoPL},
     // With a fixed c the lower asymptote is common to both groups and is not
     // compared: Lord's chi-square tests a and b.
-    {ModelKind::ThreeParameterFixedC, "3PL (fixed c)", 3, true, true, true, false, 2},
-    {ModelKind::ThreeParameterFreeC, "3PL", 3, false, true, true, true, 3},
+    {ModelKind::ThreeParameterFixedC, "3PL (fixed c)", 3, true, true, true, false, 2, ItemModel::ThreePL},
+    {ModelKind::ThreeParameterFreeC, "3PL", 3, false, true, true, true, 3, ItemModel::ThreePL},
 }};
 
 inline const ModelInfo& model_info(ModelKind kind) { return MODELS[static_cast<int>(kind)]; }
@@ -192,10 +201,7 @@ inline const char* statistic_name(Statistic s) {
 // (models/family.hpp: polytomous_family), never testing a model's name; the
 // words are those tables write in a per-item model column (compared without
 // regard to case), the first of them the name the outputs show.
-enum class ItemFamily { Dichotomous, Graded, GeneralizedPartialCredit };
-
-enum class ItemModel { OnePL, TwoPL, ThreePL, Graded, GeneralizedPartialCredit, PartialCredit };
-inline constexpr int ITEM_MODEL_COUNT = 6;
+// (ItemFamily and ItemModel are declared above, with the run's models.)
 
 struct ItemModelInfo {
     ItemModel model;
@@ -241,10 +247,7 @@ inline std::optional<ItemModel> item_model_named(std::string_view word) {
 }
 
 // The item model of the run's dichotomous items.
-inline ItemModel dichotomous_item_model(ModelKind kind) {
-    static constexpr ItemModel BY_COUNT[] = {ItemModel::OnePL, ItemModel::TwoPL, ItemModel::ThreePL};
-    return BY_COUNT[model_info(kind).parameters - 1];
-}
+inline ItemModel dichotomous_item_model(ModelKind kind) { return model_info(kind).item_model; }
 
 // The two metrics and their scaling constant D.
 struct Metric {
