@@ -43,6 +43,8 @@ need_command tidy tidy
 need_command clang++ clang
 need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-14-dev
 need_glob '/usr/lib/llvm-*/lib/libomp.so' libomp-14-dev
+# lld links the sanitized builds (far faster than GNU ld on their size).
+need_command ld.lld lld
 # The R package (r/torvex): R with its headers, Rcpp and testthat.
 need_file /usr/share/R/include/R.h r-base-dev
 need_file /usr/lib/R/site-library/Rcpp/include/Rcpp.h r-cran-rcpp
