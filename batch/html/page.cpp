@@ -24,6 +24,19 @@ using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
 
+// "; replication p = 0.04 against 1000 draws (DTF above 0.0123 at
+// α = 0.05)", or why the DTF has no replication p-value; nothing without
+// replication.
+std::string dtf_replication(const Outcome& o) {
+    if (!o.replication) return "";
+    const replication::IndexReplication& r = o.replication->dtf;
+    if (r.status != Status::Computed)
+        return std::string("; no replication p-value (") + reason(r.status) + ")";
+    return "; replication p = " + rounded(r.p) + " against " + std::to_string(r.draws) +
+           " draws (cutoff " + rounded(r.cutoff) + " at \u03b1 = " +
+           number(o.replication->settings.alpha) + ")";
+}
+
 // "two-parameter logistic", "three-parameter logistic with a fixed c".
 std::string model_name(ModelKind kind) {
     const ModelInfo& m = model_info(kind);
@@ -88,7 +101,8 @@ void write_summary(const Outcome& o, const StatisticChart& chart, const std::vec
     if (o.dfit.dtf != Status::NotForModel) {
         fact("DTF", outcome::values_shown(o.dfit.dtf)
                         ? rounded(o.dfit.DTF) + " over " + std::to_string(o.dfit.items) +
-                              " items (the sum of their CDIF over the focal group's abilities)"
+                              " items (the sum of their CDIF over the focal group's abilities)" +
+                              dtf_replication(o)
                         : std::string(reason(o.dfit.dtf)),
              out);
     }
