@@ -24,7 +24,7 @@ using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
 
-// "; replication p = 0.04 against 1000 draws (DTF above 0.0123 at
+// "; replication p = 0.04 against 1000 draws (cutoff 0.0123 at
 // α = 0.05)", or why the DTF has no replication p-value; nothing without
 // replication.
 std::string dtf_replication(const Outcome& o) {
