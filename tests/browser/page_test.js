@@ -345,7 +345,13 @@ async function checkPage(browser, spec) {
       if (check(card.cells !== null, `${name}: item ${target.item}'s card has no table of statistics`)) {
         const figures = card.cells.map(shownNumber).filter((f) => f !== null);
         const csv = byItem[target.item];
-        for (const key of ["chi", "p_chi", "z_esa", "p_esa", "cua"]) {
+        // Every value of the item's statistics in the CSV, each on the card
+        // (less the dialogue's E(EUA), which the page leaves out).
+        for (const key of ["chi", "p_chi", "esa", "var_esa", "z_esa", "p_esa", "eua", "var_eua",
+                           "mean_eua", "h", "var_h", "z_h", "p_h", "csa", "cua",
+                           "chi_linked", "p_chi_linked", "var_esa_linked", "z_esa_linked",
+                           "p_esa_linked", "var_h_linked", "z_h_linked", "p_h_linked", "ncdif",
+                           "cdif", "signed_difference", "unsigned_difference"]) {
           if (!csv[key]) continue;
           check(figures.some((f) => sameFigure(f, csv[key])),
                 `${name}: item ${target.item}'s card does not show ${key} = ${csv[key]}`);

@@ -140,16 +140,26 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_EQ(summary_count(page, "any"), "2/2");
     EXPECT_NE(one.find("data-flags=\"esa h\""), std::string::npos);
 
-    // Each card's table shows every p-value that flagged its item, adjusted ones too.
-    EXPECT_NE(testing::figure_of(page, 1).find("<tr class=\"flagged\"><td class=\"text\">Z(ESA)</td>"
-                                               "<td>3.536</td><td>0.000407</td><td>flagged</td></tr>"),
+    // Each card's table shows the item's values as the CSV has them: a
+    // statistic's value, variance and Z beside the p-values that flagged
+    // it, adjusted ones too; the half-normal mean of EUA on a row of its
+    // own, and not the dialogue's E(EUA).
+    const std::string card = testing::figure_of(page, 1);
+    EXPECT_NE(card.find("<tr class=\"flagged\"><td class=\"text\">ESA</td><td>1</td><td>0.08</td>"
+                        "<td>3.536</td><td>0.000407</td><td>flagged</td></tr>"),
+              std::string::npos)
+        << card;
+    EXPECT_NE(card.find("<td class=\"text\">H</td><td>1.127</td><td>0.0521</td><td>4.94</td>"
+                        "<td>7.88e-07</td>"),
               std::string::npos);
-    EXPECT_NE(testing::figure_of(page, 1).find("<td class=\"text\">Z(H)</td><td>4.94</td><td>7.88e-07</td>"),
+    EXPECT_NE(card.find("<td class=\"text\">EUA</td><td>1.127</td><td>0.0189</td><td></td>"),
               std::string::npos);
+    EXPECT_NE(card.find("<td class=\"text\">mean of EUA</td><td>0.1825</td>"), std::string::npos);
+    EXPECT_EQ(card.find("<td>0.182</td>"), std::string::npos);
     outcome::Outcome holm = testing::two_item_outcome();
     holm.adjust = linking::Adjustment::Holm;
     holm.esa.adjusted = {0.000814, 0.0};
-    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("<td>3.536</td><td>0.000407</td><td>0.000814</td>"),
+    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("<td>0.08</td><td>3.536</td><td>0.000407</td><td>0.000814</td>"),
               std::string::npos);
 
     // The three-parameter model with a free c has no exact areas: their
