@@ -61,3 +61,24 @@ test_that("torvex_run(write = TRUE) writes the job's outputs as the command line
   expect_error(suppressWarnings(torvex_run(file.path(ours, "job_linked.toml"), write = TRUE)),
                "items_linked.csv")
 })
+
+test_that("torvex_run(pdf = PATH) prints the page to PDF through headless Chromium", {
+  ours <- tempfile("pdf")
+  dir.create(ours)
+  file.copy(list.files(dirname(est2pl("job_linked.toml")), full.names = TRUE), ours)
+  job <- file.path(ours, "job_linked.toml")
+  expect_error(torvex_run(job, pdf = "page.pdf"), "give write = TRUE")
+  expect_error(torvex_run(job, write = TRUE, pdf = c("a.pdf", "b.pdf")), "pdf")
+  chromium <- Sys.getenv("TORVEX_CHROMIUM")
+  skip_if(chromium == "" && Sys.which("chromium") == "" && Sys.which("chromium-browser") == "",
+          "no chromium to print with")
+  # A relative path is taken from R's working directory, not the job's folder.
+  old <- setwd(tempdir())
+  on.exit(setwd(old))
+  page <- basename(tempfile("page", fileext = ".pdf"))
+  x <- suppressWarnings(torvex_run(job, write = TRUE, pdf = page))
+  expect_equal(nrow(x), 10)
+  expect_true(file.exists(file.path(tempdir(), page)))
+  expect_false(file.exists(file.path(ours, page)))
+  expect_identical(readBin(file.path(tempdir(), page), "raw", 5L), charToRaw("%PDF-"))
+})
