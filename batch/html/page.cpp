@@ -404,8 +404,19 @@ void write_page(const Outcome& o, std::ostream& out) {
     // The items table first: what a reader sorts, filters and prints.
     out << "<section id=\"table\">\n<h2>Items</h2>\n";
     if (!shown.every_item) {
-        write_cut_note(chart, shown, shown.tabled, "the table holds flagged items only", "item",
-                       "The CSV output holds every item.", out);
+        // A bank of more than ALL_SHOWN items: the table holds its flagged
+        // items (at most MOST_ROWS), said above the table itself.
+        const std::size_t rows = shown.tabled.size(), flagged = shown.ranked.size();
+        out << "<p class=\"note\" id=\"table-note\">";
+        if (rows < flagged)
+            out << "The table holds " << rows << " of the " << flagged << " flagged items of "
+                << chart.values.size() << " (those farthest from 0 on " << escaped(chart.name)
+                << "), in item order";
+        else
+            out << "The table holds the " << rows << " flagged item" << (rows == 1 ? "" : "s")
+                << " of " << chart.values.size();
+        out << "; the CSV output holds every item. (A test of more than " << ALL_SHOWN
+            << " items shows its flagged items only.)</p>\n";
     }
     out << "<p>The figures of the CSV output rounded to four significant digits (the CSV and "
            "JSON outputs keep full precision); a statistic not computed for an item says why. "

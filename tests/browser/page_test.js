@@ -277,6 +277,15 @@ async function checkPage(browser, spec) {
   check(view.total === csvRows.length || view.total === Math.min(flaggedRows.length, 2000),
         `${name}: the table holds ${view.total} rows, of ${csvRows.length} items, ${flaggedRows.length} flagged`);
   console.log(`${name}: the table holds ${view.total} of ${csvRows.length} items, ${view.rows.length} rows drawn`);
+  if (view.total < csvRows.length && flaggedRows.length <= 2000) {
+    const note = await page.evaluate(() => {
+      const p = document.getElementById("table-note");
+      return p ? p.textContent : "";
+    });
+    check(note.startsWith(`The table holds the ${flaggedRows.length} flagged items of ${csvRows.length}; ` +
+                          "the CSV output holds every item."),
+          `${name}: the note above the table says "${note}"`);
+  }
   check(view.rows.length > 0, `${name}: no row drawn`);
   if (view.total > 300)
     check(view.rows.length < view.total, `${name}: all ${view.rows.length} rows of ${view.total} drawn at once`);

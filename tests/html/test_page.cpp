@@ -190,11 +190,16 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
     const struct {
         std::size_t items, flagged, plots, rows;
         const char* note;
+        const char* table;  // the note above the table
     } cases[] = {
-        {500, 1, 500, 500, nullptr},
-        {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order"},
-        {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square"},
-        {2101, 2100, 100, 2000, "the table holds flagged items only, the 2000 of the 2100 flagged"},
+        {500, 1, 500, 500, nullptr, nullptr},
+        {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order",
+         "The table holds the 1 flagged item of 501; the CSV output holds every item."},
+        {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square",
+         "The table holds the 150 flagged items of 501; the CSV output holds every item."},
+        {2101, 2100, 100, 2000, "the 100 of the 2100 flagged items",
+         "The table holds 2000 of the 2100 flagged items of 2101 (those farthest from 0 on "
+         "Lord&#39;s chi-square), in item order; the CSV output holds every item."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
@@ -212,8 +217,10 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         EXPECT_EQ(count(page, "<tr data-item=\""), c.rows);
         if (c.note) {
             EXPECT_NE(page.find(c.note), std::string::npos);
+            EXPECT_NE(page.find(c.table), std::string::npos);
         } else {
             EXPECT_EQ(page.find("flagged items only"), std::string::npos);
+            EXPECT_EQ(page.find("id=\"table-note\""), std::string::npos);
         }
         // The largest ones are kept: the last item always, the first flagged one only when all fit.
         EXPECT_NE(testing::figure_of(page, static_cast<int>(c.items)), "");
