@@ -10,25 +10,11 @@
 namespace torvex::replication {
 namespace {
 
-// Each item's sampling distribution under the null, or the status that
-// keeps it from being drawn.
-struct ItemNull {
-    ItemSampling dichotomous;
-    PolytomousSampling polytomous;
-    Status status = Status::Computed;
-};
-
-// The DTF of one set of parameters (focal items on their own scale) under
-// `run`'s A and K: T summed over the taken items in item order.
-float test_dtf(const RunSettings& run, const AbilityPoints& points,
-               std::span<const TestItem> items) {
-    std::vector<double> total(points.size(), 0.0), d(points.size());
-    for (const TestItem& item : items) {
-        if (!item.taken) continue;
-        test_item_differences(run, points, item, d);
-        add_differences(d, total);
-    }
-    return dtf(points, total);
+// T += d of one item at the points (`d` as long as the points).
+void add_item(const RunSettings& run, const AbilityPoints& points, const TestItem& item,
+              std::vector<double>& d, std::vector<double>& total) {
+    test_item_differences(run, points, item, d);
+    add_differences(d, total);
 }
 
 TestItem test_item(const DtfItem& item) {
@@ -52,44 +38,55 @@ IndexReplication replicate_dtf(const RunSettings& run, const Settings& settings,
                                std::span<const DrawConstants> constants,
                                const GroupJoints& joint) {
     IndexReplication out;
-    const std::size_t n = items.size();
-    std::vector<TestItem> observed(n);
+    const std::size_t n = items.size(), m = points.size();
     std::size_t taken = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        observed[i] = test_item(items[i]);
-        taken += items[i].taken ? 1 : 0;
+    {
+        // The observed DTF, T summed over the taken items in item order.
+        std::vector<double> total(m, 0.0), d(m);
+        for (const DtfItem& item : items) {
+            if (!item.taken) continue;
+            add_item(run, points, test_item(item), d, total);
+            ++taken;
+        }
+        if (taken == 0) {
+            out.status = Status::MissingInput;
+            return out;
+        }
+        out.observed = dtf(points, total);
     }
-    if (taken == 0) {
-        out.status = Status::MissingInput;
-        return out;
-    }
-    out.observed = test_dtf(run, points, observed);
     if (std::isnan(out.observed)) {
         out.status = Status::NotANumber;
         return out;
     }
-    std::vector<ItemNull> nulls(n);
+    // Each taken item's sampling distribution under the null (a polytomous
+    // item's in a list of its own, `slot` its place there), or the status
+    // that keeps it from being drawn.
+    std::vector<ItemSampling> dichotomous(n);
+    std::vector<PolytomousSampling> polytomous;
+    std::vector<std::size_t> slot(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         if (!items[i].taken) continue;
-        ItemNull& s = nulls[i];
+        Status status = Status::Computed;
         if (items[i].polytomous != nullptr) {
-            s.polytomous = polytomous_sampling(run, settings.null, *items[i].polytomous);
+            slot[i] = polytomous.size();
+            polytomous.push_back(polytomous_sampling(run, settings.null, *items[i].polytomous));
+            const PolytomousSampling& s = polytomous.back();
             // Without matrices nothing is drawn; else each group from its
             // joint draws or its own factored block, as the item's own
             // replication takes it.
-            if (s.polytomous.status == Status::MissingInput) s.status = Status::MissingInput;
-            for (std::size_t g = 0; g < 2 && s.status == Status::Computed; ++g) {
+            if (s.status == Status::MissingInput) status = Status::MissingInput;
+            for (std::size_t g = 0; g < 2 && status == Status::Computed; ++g) {
                 if (joint[g] != nullptr)
-                    s.status = joint[g]->status;
-                else if (!s.polytomous.factored[g])
-                    s.status = Status::NotPositiveDefinite;
+                    status = joint[g]->status;
+                else if (!s.factored[g])
+                    status = Status::NotPositiveDefinite;
             }
         } else {
-            s.dichotomous = item_sampling(run, settings.null, items[i].reference, items[i].focal);
-            s.status = sampling_status(s.dichotomous, joint);
+            dichotomous[i] = item_sampling(run, settings.null, items[i].reference, items[i].focal);
+            status = sampling_status(dichotomous[i], joint);
         }
-        if (s.status != Status::Computed) {
-            out.status = s.status;
+        if (status != Status::Computed) {
+            out.status = status;
             return out;
         }
     }
@@ -103,36 +100,37 @@ IndexReplication replicate_dtf(const RunSettings& run, const Settings& settings,
         const bool vector_out = (joint[0] != nullptr && joint[0]->drawn[d] == 0) ||
                                 (joint[1] != nullptr && joint[1]->drawn[d] == 0);
         if (relinked && !constants[d].linked && !vector_out) return;  // left out
-        std::vector<TestItem> drawn = observed;
+        RunSettings linked = run;
+        if (relinked) linked.equating = constants[d].equating;
+        const AbilityPoints& at = relinked ? constants[d].abilities : points;
+        std::vector<double> total(at.size(), 0.0), differences(at.size());
+        TestItem drawn;
         for (std::size_t i = 0; i < n; ++i) {
             if (!items[i].taken) continue;
             const auto row = static_cast<std::uint32_t>(i);
             if (items[i].polytomous != nullptr) {
                 const PolytomousDraw x =
-                    draw_polytomous(nulls[i].polytomous, settings.seed, row, number, joint);
+                    draw_polytomous(polytomous[slot[i]], settings.seed, row, number, joint);
                 if (x.status != Status::Computed) {
                     failed[d] = x.status;
                     return;
                 }
-                drawn[i].polytomous_reference = x.reference;
-                drawn[i].polytomous_focal = x.focal;
+                drawn.family = items[i].polytomous->family;
+                drawn.polytomous_reference = x.reference;
+                drawn.polytomous_focal = x.focal;
             } else {
-                const Draw x = draw_item(nulls[i].dichotomous, settings.seed, row, number, joint);
+                const Draw x = draw_item(dichotomous[i], settings.seed, row, number, joint);
                 if (x.status != Status::Computed) {
                     failed[d] = x.status;
                     return;
                 }
-                drawn[i].reference = x.reference;
-                drawn[i].focal = x.focal;
+                drawn.family.reset();
+                drawn.reference = x.reference;
+                drawn.focal = x.focal;
             }
+            add_item(linked, at, drawn, differences, total);
         }
-        if (relinked) {
-            RunSettings linked = run;
-            linked.equating = constants[d].equating;
-            values[d] = test_dtf(linked, constants[d].abilities, drawn);
-        } else {
-            values[d] = test_dtf(run, points, drawn);
-        }
+        values[d] = dtf(at, total);
     });
     // An item whose draws fell out of range ends its own replication; the
     // DTF, built from that item's draws, ends with it.
