@@ -21,6 +21,11 @@ test_that("columns are typed and the result carries A and K with SEs, DTF and th
   expect_equal(attr(x, "dfit")$status, "computed")
   expect_equal(attr(x, "replication")$draws, 200)
   expect_equal(attr(x, "replication")$seed, 3)
+  # The test's DTF against the draws, as the JSON gives it.
+  expect_equal(attr(x, "replication")$status_DTF, "computed")
+  expect_true(attr(x, "replication")$p_DTF >= 1 / 201 && attr(x, "replication")$p_DTF <= 1)
+  expect_equal(attr(x, "replication")$p_DTF < 0.05,
+               attr(x, "DTF") > attr(x, "replication")$cutoff_DTF)
   # Rows keep the attributes; a subset of columns prints those columns.
   y <- x[x$label %in% c("I31", "I32"), ]
   expect_identical(attr(y, "se_A"), attr(x, "se_A"))
