@@ -13,6 +13,7 @@
 #include "indices/curve.hpp"
 #include "indices/heights.hpp"
 #include "linking/item_linking.hpp"
+#include "replication/dtf.hpp"
 #include "replication/joint.hpp"
 #include "replication/replicate.hpp"
 #include "tests/support/simulated_items.hpp"
@@ -60,6 +61,33 @@ BENCHMARK(BM_Replication)
     ->Args({300, 1000, 1})
     ->Args({100, 300, 1})
     ->Args({100, 3000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The test's DTF against its draws over the same bank (every item drawn
+// in every draw as its own replication draws it): beside BM_Replication's
+// figures, what the DTF's p-value adds to a run.  Arguments: items, draws,
+// threads.
+void BM_DtfReplication(benchmark::State& state) {
+    const Bank bank = make_bank(static_cast<std::size_t>(state.range(0)));
+    const RunSettings run{.model = ModelKind::ThreeParameterFreeC, .has_matrices = true, .D = 1.7f,
+                          .equating = {1.1f, -0.2f}, .theta_low = -4.0f, .theta_high = 4.0f};
+    replication::Settings settings;
+    settings.draws = static_cast<std::int32_t>(state.range(1));
+    std::vector<replication::DtfItem> items(bank.reference.items());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = {bank.reference.item(i), bank.focal.item(i)};
+    const AbilityPoints points = replication::default_abilities(run);
+    torvex::parallel::set_threads(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        auto r = replication::replicate_dtf(run, settings, points, items);
+        benchmark::DoNotOptimize(r.p);
+    }
+}
+BENCHMARK(BM_DtfReplication)
+    ->Args({1000, 1000, 15})
+    ->Args({1000, 1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -24,6 +24,19 @@ using outcome::Statistic;
 using outcome::StatisticFields;
 using outcome::Status;
 
+// "; replication p = 0.04 against 1000 draws (cutoff 0.0123 at
+// α = 0.05)", or why the DTF has no replication p-value; nothing without
+// replication.
+std::string dtf_replication(const Outcome& o) {
+    if (!o.replication) return "";
+    const replication::IndexReplication& r = o.replication->dtf;
+    if (r.status != Status::Computed)
+        return std::string("; no replication p-value (") + reason(r.status) + ")";
+    return "; replication p = " + rounded(r.p) + " against " + std::to_string(r.draws) +
+           " draws (cutoff " + rounded(r.cutoff) + " at \u03b1 = " +
+           number(o.replication->settings.alpha) + ")";
+}
+
 // "two-parameter logistic", "three-parameter logistic with a fixed c".
 std::string model_name(ModelKind kind) {
     const ModelInfo& m = model_info(kind);
@@ -88,7 +101,8 @@ void write_summary(const Outcome& o, const StatisticChart& chart, const std::vec
     if (o.dfit.dtf != Status::NotForModel) {
         fact("DTF", outcome::values_shown(o.dfit.dtf)
                         ? rounded(o.dfit.DTF) + " over " + std::to_string(o.dfit.items) +
-                              " items (the sum of their CDIF over the focal group's abilities)"
+                              " items (the sum of their CDIF over the focal group's abilities)" +
+                              dtf_replication(o)
                         : std::string(reason(o.dfit.dtf)),
              out);
     }
@@ -163,18 +177,19 @@ void write_summary(const Outcome& o, const StatisticChart& chart, const std::vec
     out << "</section>\n";
 }
 
-// A statistic's name on a card, where an area test shows its Z.
-std::string card_name(Statistic s, bool z) {
+// A statistic's name on a card (its Z, where it has one, in a column of
+// its own).
+std::string card_name(Statistic s) {
     switch (s) {
         case Statistic::CHI: return "\u03c7\u00b2";
-        case Statistic::ESA: return z ? "Z(ESA)" : "ESA";
+        case Statistic::ESA: return "ESA";
         case Statistic::EUA: return "EUA";
-        case Statistic::H: return z ? "Z(H)" : "H";
+        case Statistic::H: return "H";
         case Statistic::CSA: return "CSA";
         case Statistic::CUA: return "CUA";
         case Statistic::CHI_LINKED: return "\u03c7\u00b2 linked";
-        case Statistic::ESA_LINKED: return "Z(ESA) linked";
-        case Statistic::H_LINKED: return "Z(H) linked";
+        case Statistic::ESA_LINKED: return "ESA linked";
+        case Statistic::H_LINKED: return "H linked";
         case Statistic::NCDIF: return "NCDIF";
         case Statistic::CDIF: return "CDIF";
         case Statistic::SIGNED_DIFFERENCE: return "signed difference";
@@ -184,47 +199,74 @@ std::string card_name(Statistic s, bool z) {
     return "?";
 }
 
-// A card's figures: each statistic of the item with its p-values and
-// whether it flagged the item, and each replicated index against its
-// cutoff.
+// A card's figures: each statistic of the item with every value the CSV
+// holds for it (the value, its variance and Z, the p-values and whether it
+// flagged the item; the dialogue's E(EUA) as the page's tables leave it
+// out), and each replicated index against its cutoff.  A value that is
+// none of those (the unsigned area's half-normal mean) has a row of its
+// own.
+std::string value_name(const outcome::ValueField& v) {
+    return std::string_view(v.csv) == "mean_eua" ? "mean of EUA" : v.csv;
+}
+
 void write_card_table(const Outcome& o, std::size_t i, const std::vector<FlagTest>& tests,
                       std::ostream& out) {
     const bool adjusted = o.adjust != linking::Adjustment::None;
+    const bool matrices = o.run.has_matrices;
+    const bool polytomous = o.is_polytomous_item(i);
+    // value, variance, Z, p, [adjusted p], flag
+    const int columns = adjusted ? 6 : 5;
     out << "<table class=\"card-stats\"><thead><tr><th class=\"text\" scope=\"col\">statistic</th>"
-           "<th scope=\"col\">value</th><th scope=\"col\">p</th>"
+           "<th scope=\"col\">value</th><th scope=\"col\"><abbr title=\"variance\">var.</abbr></th><th scope=\"col\">Z</th>"
+           "<th scope=\"col\">p</th>"
         << (adjusted ? "<th scope=\"col\">adj. p</th>" : "") << "<th scope=\"col\">flag</th></tr></thead><tbody>";
+    auto cell = [&](const outcome::ValueField* v) {
+        return v == nullptr ? std::string("<td></td>")
+                            : "<td>" + rounded((o.results.*v->column)[i]) + "</td>";
+    };
     for (const StatisticFields& s : outcome::statistic_fields()) {
         const Status status = outcome::status_of(o, i, s.statistic);
         if (status == Status::NotForModel || status == Status::NoLinking) continue;
-        // The value the card shows: the Z of an area test, else the last value there is.
-        const outcome::ValueField* shown = nullptr;
-        for (const outcome::ValueField& v : s.values)
-            if (v.on_page && (o.run.has_matrices || !v.needs_matrices)) shown = &v;
-        if (shown == nullptr) continue;
-        const outcome::ValueField& v = *shown;
-        const bool is_test = s.family != nullptr && o.run.has_matrices;
-        const std::string name = card_name(s.statistic, o.run.has_matrices);
+        const outcome::ValueField *value = nullptr, *variance = nullptr, *z = nullptr;
+        std::vector<const outcome::ValueField*> others;
+        for (const outcome::ValueField& v : s.values) {
+            if (!v.on_page || (v.needs_matrices && !matrices)) continue;
+            if (polytomous && !v.polytomous) continue;
+            const std::string_view key = v.json;
+            if (key == "value" || key == "delta") value = &v;
+            else if (key == "variance") variance = &v;
+            else if (key == "z") z = &v;
+            else others.push_back(&v);
+        }
+        if (value == nullptr && variance == nullptr && z == nullptr) continue;
+        const bool is_test = s.family != nullptr && matrices;
+        const std::string name = card_name(s.statistic);
         out << "<tr" << (is_test && tested(o, i, s.statistic) && (o.*s.family).flagged[i] ? " class=\"flagged\"" : "")
             << "><td class=\"text\">" << name << "</td>";
-        const int rest = (adjusted ? 3 : 2);
         if (!outcome::values_shown(status)) {
-            out << "<td class=\"na\" colspan=\"" << rest + 1 << "\">" << reason(status) << "</td></tr>";
+            out << "<td class=\"na\" colspan=\"" << columns << "\">" << reason(status) << "</td></tr>";
             continue;
         }
-        out << "<td>" << rounded((o.results.*v.column)[i]);
-        if (s.category && status == Status::Computed) out << " (" << ets_class_name((o.results.*s.category)[i]) << ")";
-        out << "</td>";
+        out << (value == nullptr ? std::string("<td></td>")
+                                 : "<td>" + rounded((o.results.*value->column)[i]) +
+                                       (s.category && status == Status::Computed
+                                            ? std::string(" (") + ets_class_name((o.results.*s.category)[i]) + ")"
+                                            : std::string()) +
+                                       "</td>")
+            << cell(variance) << cell(z);
+        const int rest = adjusted ? 3 : 2;
         if (!is_test) {
             out << "<td colspan=\"" << rest << "\"></td></tr>";
-            continue;
-        }
-        if (!outcome::p_shown(status)) {
+        } else if (!outcome::p_shown(status)) {
             out << "<td class=\"na\" colspan=\"" << rest << "\">" << reason(status) << "</td></tr>";
-            continue;
+        } else {
+            out << "<td>" << rounded((o.results.*s.p)[i]) << "</td>";
+            if (adjusted) out << "<td>" << rounded((o.*s.family).adjusted[i]) << "</td>";
+            out << "<td>" << ((o.*s.family).flagged[i] ? "flagged" : "") << "</td></tr>";
         }
-        out << "<td>" << rounded((o.results.*s.p)[i]) << "</td>";
-        if (adjusted) out << "<td>" << rounded((o.*s.family).adjusted[i]) << "</td>";
-        out << "<td>" << ((o.*s.family).flagged[i] ? "flagged" : "") << "</td></tr>";
+        for (const outcome::ValueField* v : others)
+            out << "<tr><td class=\"text\">" << value_name(*v) << "</td>" << cell(v)
+                << "<td colspan=\"" << columns - 1 << "\"></td></tr>";
     }
     out << "</tbody></table>\n";
     bool any = false;
@@ -362,8 +404,19 @@ void write_page(const Outcome& o, std::ostream& out) {
     // The items table first: what a reader sorts, filters and prints.
     out << "<section id=\"table\">\n<h2>Items</h2>\n";
     if (!shown.every_item) {
-        write_cut_note(chart, shown, shown.tabled, "the table holds flagged items only", "item",
-                       "The CSV output holds every item.", out);
+        // A bank of more than ALL_SHOWN items: the table holds its flagged
+        // items (at most MOST_ROWS), said above the table itself.
+        const std::size_t rows = shown.tabled.size(), flagged = shown.ranked.size();
+        out << "<p class=\"note\" id=\"table-note\">";
+        if (rows < flagged)
+            out << "The table holds " << rows << " of the " << flagged << " flagged items of "
+                << chart.values.size() << " (those farthest from 0 on " << escaped(chart.name)
+                << "), in item order";
+        else
+            out << "The table holds the " << rows << " flagged item" << (rows == 1 ? "" : "s")
+                << " of " << chart.values.size();
+        out << "; the CSV output holds every item. (A test of more than " << ALL_SHOWN
+            << " items shows its flagged items only.)</p>\n";
     }
     out << "<p>The figures of the CSV output rounded to four significant digits (the CSV and "
            "JSON outputs keep full precision); a statistic not computed for an item says why. "

@@ -115,7 +115,23 @@ void write_replication_section(const Outcome& o, const std::vector<FlagTest>& te
             << "</td><td>" << rounded(hi) << "</td><td>" << above << "</td><td>" << below
             << "</td><td><a href=\"#flag-" << t.key << "\">" << flagged << "</a></td></tr>\n";
     }
-    out << "</tbody></table>\n<p>Each item's observed value, cutoff and p-values are in the "
+    out << "</tbody></table>\n";
+    // The test's DTF against its draws, each draw's DTF over every item.
+    const replication::IndexReplication& dtf = o.replication->dtf;
+    if (dtf.status != outcome::Status::NotForModel) {
+        const bool computed = dtf.status == outcome::Status::Computed;
+        out << "<table class=\"results\" id=\"replication-dtf\"><caption>The test's DTF against "
+               "its draws (each draw's DTF over the items drawn together)</caption>\n<thead><tr>"
+               "<th scope=\"col\">DTF</th><th scope=\"col\">cutoff</th><th scope=\"col\">p</th>"
+               "<th scope=\"col\">usable draws</th><th class=\"text\" scope=\"col\">status</th>"
+               "</tr></thead>\n<tbody><tr><td>"
+            << (computed ? rounded(dtf.observed) : "") << "</td><td>"
+            << (computed ? rounded(dtf.cutoff) : "") << "</td><td>"
+            << (computed ? rounded(dtf.p) : "") << "</td><td>" << dtf.draws
+            << "</td><td class=\"text\">" << outcome::status_name(dtf.status)
+            << "</td></tr></tbody></table>\n";
+    }
+    out << "<p>Each item's observed value, cutoff and p-values are in the "
            "table's replication columns and on its card.</p>\n<h3>"
         << escaped(chart->name) << "</h3>\n";
     write_chart_svg(*chart, o.labels, named, "replication-chart", out);

@@ -33,7 +33,7 @@ polygon.favours-reference{fill:url(#hatch-reference);stroke:none}
 polygon.favours-focal{fill:url(#hatch-focal);stroke:none}
 circle.crossing{fill:#fff;stroke:#000;stroke-width:1.8}
 .legend{max-width:760px;margin:4px 0 10px}
-.items{display:grid;grid-template-columns:repeat(auto-fill,minmax(265px,1fr));gap:10px}
+.items{display:grid;grid-template-columns:repeat(auto-fill,minmax(300px,1fr));gap:10px}
 figure.item{margin:0;border:1px solid #bbb;padding:4px 4px 6px;break-inside:avoid;page-break-inside:avoid}
 figure.item.flagged{border:2px solid #111;box-shadow:inset 0 0 0 1px #111}
 figcaption{font-size:12px;line-height:1.35;padding:0 4px}
@@ -98,8 +98,8 @@ table.counts tr.total td{border-top:1px solid #999;font-weight:bold}
 p.counts-note{margin:8px 0 0;font-weight:bold}
 table.facts th{text-align:left;background:none;border-bottom:1px solid #ddd}
 table.facts td{text-align:left}
-table.card-stats{font-size:11px;margin:3px 0;width:100%}
-table.card-stats th,table.card-stats td{padding:0 3px}
+table.card-stats{font-size:10px;margin:3px 0;width:100%}
+table.card-stats th,table.card-stats td{padding:0 2px}
 table.card-stats tr.flagged td{background:#ffe9a8;font-weight:bold}
 footer{margin-top:24px;font-size:12px;color:#333}
 @media print{

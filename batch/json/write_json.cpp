@@ -200,7 +200,16 @@ ordered_json dfit_record(const Outcome& o) {
     }
     j["items"] = d.items;
     j["dtf"] = {{"value", outcome::values_shown(d.dtf) ? number(d.DTF) : ordered_json(nullptr)},
-                {"status", outcome::status_name(d.dtf)}};
+                {"status", outcome::status_name(d.dtf)},
+                {"replication", nullptr}};
+    if (o.replication) {
+        const replication::IndexReplication& r = o.replication->dtf;
+        const bool computed = r.status == outcome::Status::Computed;
+        j["dtf"]["replication"] = {{"p", computed ? number(r.p) : ordered_json(nullptr)},
+                                   {"cutoff", computed ? number(r.cutoff) : ordered_json(nullptr)},
+                                   {"draws", r.draws},
+                                   {"status", outcome::status_name(r.status)}};
+    }
     return j;
 }
 

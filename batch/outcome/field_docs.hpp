@@ -275,6 +275,16 @@ inline constexpr FieldDoc JSON_DOCS[] = {
     {"dfit.dtf.value", "DTF: the mean squared difference of the test characteristic curves over "
                        "the focal ability distribution; null when not computed"},
     {"dfit.dtf.status", "computed, or why DTF has no value"},
+    {"dfit.dtf.replication", "with replication: DTF against its draws, each draw's DTF over "
+                             "the same items drawn as their own replication draws them; null "
+                             "without replication"},
+    {"dfit.dtf.replication.p", "(1 + the draws whose DTF is at least the observed) / (1 + the "
+                               "draws), as the items' replication p-values; null when not "
+                               "computed"},
+    {"dfit.dtf.replication.cutoff", "the (1 - alpha) point of the draws' DTF; null when not "
+                                    "computed"},
+    {"dfit.dtf.replication.draws", "the draws whose DTF was a number"},
+    {"dfit.dtf.replication.status", "computed, or why DTF has no replication p-value"},
     {"alpha", "the level of the outputs' flags"},
     {"adjustment", "the adjustment of the outputs' p-values for many items"},
     {"replication", "item parameter replication's settings; null without replication"},

@@ -121,6 +121,9 @@ struct ReplicationOutcome {
     // Which covariance each group's draws came from (full or per_item), and
     // their redraws.
     replication::Drawing drawing{};
+    // The test's DTF against its draws (replication/dtf.hpp): p-value,
+    // cutoff and draws; its status says why there is none.
+    replication::IndexReplication dtf{};
 };
 
 // A test with polytomous items: per item its model, and a polytomous

@@ -115,7 +115,7 @@ linking::Record link_run(const linking::Settings& settings, RunSettings& run,
                 // constants fixed in the draws.
                 replication::Settings r = replicated.value_or(replication::Settings{});
                 r.relink = false;
-                compute_replication(round, groups, r, abilities, estimates, o);
+                compute_replication(round, groups, r, abilities, estimates, o, false);
             }
             return flagged_items(o, statistic, threshold);
         };

@@ -8,6 +8,7 @@
 #include "adjust/adjust.hpp"
 #include "run/compute_dfit.hpp"
 #include "run/linked.hpp"
+#include "replication/dtf.hpp"
 #include "replication/joint.hpp"
 #include "replication/polytomous.hpp"
 #include "replication/relink.hpp"
@@ -15,9 +16,48 @@
 
 namespace torvex::batch {
 
+namespace {
+
+// The DTF's replication over the items the run's DTF takes (those whose
+// NCDIF is not missing_input): not computed without the run's DTF, and
+// missing_input when a taken item has no variances to draw from.
+replication::IndexReplication dtf_replication(
+    const RunSettings& run, const Groups& groups, const replication::Settings& settings,
+    const AbilityPoints& points, std::span<const replication::PolytomousEstimates> polytomous,
+    std::span<const std::uint32_t> rows, std::span<const replication::DrawConstants> constants,
+    const replication::GroupJoints& joint, const outcome::Outcome& out) {
+    replication::IndexReplication r;
+    if (!outcome::values_shown(out.dfit.dtf)) {
+        r.status = out.dfit.dtf;
+        return r;
+    }
+    const std::size_t n = groups.items();
+    std::vector<replication::DtfItem> items(n);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        replication::DtfItem& item = items[i];
+        item.taken =
+            out.status[i][static_cast<int>(outcome::Statistic::NCDIF)] != Status::MissingInput;
+        if (k < rows.size() && rows[k] == i) {
+            item.polytomous = &polytomous[k++];
+        } else {
+            item.reference = groups.reference.item(i);
+            item.focal = groups.focal.item(i);
+            if (item.taken && i < groups.missing.size() && groups.missing[i] != 0) {
+                r.status = Status::MissingInput;
+                return r;
+            }
+        }
+    }
+    return replication::replicate_dtf(run, settings, points, items, constants, joint);
+}
+
+}  // namespace
+
 void compute_replication(const RunSettings& run, const Groups& groups,
                          replication::Settings settings, const AbilitySettings& abilities,
-                         std::span<const double> estimates, outcome::Outcome& out) {
+                         std::span<const double> estimates, outcome::Outcome& out,
+                         bool with_dtf) {
     auto points_under = [&abilities, estimates](const Equating& equating) {
         outcome::DfitRecord unused;
         return ability_points(abilities, equating, estimates, unused);
@@ -78,7 +118,16 @@ void compute_replication(const RunSettings& run, const Groups& groups,
         joint[g] = &joints[g];
         full.drawn[g] = joint[g];
     }
-    const bool jointly = joint[0] != nullptr || joint[1] != nullptr;
+    // A dichotomous test's group with a full matrix is drawn jointly here
+    // (as replicate() would draw it), so that the DTF's draws take the
+    // same vectors.
+    for (std::size_t g = 0; g < 2 && polytomous.empty(); ++g) {
+        if (!files[g]->has_value() || matrices[g].full.empty()) continue;
+        joints[g] = replication::joint_draws(run, settings, static_cast<std::uint32_t>(g),
+                                             matrices[g], groups.reference, groups.focal, missing);
+        joint[g] = &joints[g];
+        full.drawn[g] = joint[g];
+    }
     // Relinked over polytomous anchors, each draw's constants come from
     // both kinds of anchor, drawn as their own replication draws them, and
     // both engines take them.
@@ -102,7 +151,7 @@ void compute_replication(const RunSettings& run, const Groups& groups,
         constants = replication::draw_constants(run, settings, dichotomous, groups.reference,
                                                 groups.focal, joint, anchors);
         relink->drawn = &constants;
-    } else if (relink && jointly) {
+    } else if (relink) {
         constants = replication::draw_constants(run, settings, *relink, groups.reference,
                                                 groups.focal, joint);
         relink->drawn = &constants;
@@ -110,14 +159,14 @@ void compute_replication(const RunSettings& run, const Groups& groups,
     r.items = replication::replicate(run, settings, groups.reference, groups.focal, missing,
                                      &points, relink ? &*relink : nullptr, full, &r.drawing);
     if (!polytomous.empty()) {
-        if (relink && relink->drawn == nullptr)
-            constants = replication::draw_constants(run, settings, *relink, groups.reference,
-                                                    groups.focal);
         const std::vector<replication::PolytomousReplication> items =
             replication::replicate_polytomous(run, settings, polytomous, rows, &points, constants,
                                               joint);
         for (std::size_t k = 0; k < rows.size(); ++k) r.items[rows[k]] = items[k].item;
     }
+    if (with_dtf)
+        r.dtf = dtf_replication(run, groups, settings, points, polytomous, rows, constants,
+                                joint, out);
     const std::size_t n = r.items.size();
     for (const replication::IndexInfo& info : replication::INDICES) {
         std::vector<float> p(n, 0.0f);

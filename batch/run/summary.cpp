@@ -178,6 +178,15 @@ void replication_flagged_line(const job::Job& job, const outcome::Outcome& o, st
             << ", not reported (too_few_draws; see the warnings)\n";
 }
 
+// "; replication p = 0.04 (999 draws)" after a replicated DTF, or why it
+// has none; nothing without replication.
+std::string dtf_replication_text(const outcome::Outcome& o) {
+    if (!o.replication) return "";
+    const replication::IndexReplication& r = o.replication->dtf;
+    if (r.status != Status::Computed) return std::string("; replication: ") + status_name(r.status);
+    return "; replication p = " + shortest_text(r.p) + " (" + std::to_string(r.draws) + " draws)";
+}
+
 }  // namespace
 
 std::string replication_line(const replication::Settings& s) {
@@ -263,7 +272,7 @@ void write_summary(const job::Job& job, const GroupsReading& reading, const outc
     out << "DTF: ";
     if (values_shown(o.dfit.dtf))
         out << shortest_text(o.dfit.DTF) << " over " << o.dfit.items
-            << (o.dfit.items == 1 ? " item" : " items") << "\n";
+            << (o.dfit.items == 1 ? " item" : " items") << dtf_replication_text(o) << "\n";
     else
         out << "not computed (" << status_name(o.dfit.dtf) << ")\n";
     if (o.replication) {

@@ -277,6 +277,15 @@ async function checkPage(browser, spec) {
   check(view.total === csvRows.length || view.total === Math.min(flaggedRows.length, 2000),
         `${name}: the table holds ${view.total} rows, of ${csvRows.length} items, ${flaggedRows.length} flagged`);
   console.log(`${name}: the table holds ${view.total} of ${csvRows.length} items, ${view.rows.length} rows drawn`);
+  if (view.total < csvRows.length && flaggedRows.length <= 2000) {
+    const note = await page.evaluate(() => {
+      const p = document.getElementById("table-note");
+      return p ? p.textContent : "";
+    });
+    check(note.startsWith(`The table holds the ${flaggedRows.length} flagged items of ${csvRows.length}; ` +
+                          "the CSV output holds every item."),
+          `${name}: the note above the table says "${note}"`);
+  }
   check(view.rows.length > 0, `${name}: no row drawn`);
   if (view.total > 300)
     check(view.rows.length < view.total, `${name}: all ${view.rows.length} rows of ${view.total} drawn at once`);
@@ -345,7 +354,13 @@ async function checkPage(browser, spec) {
       if (check(card.cells !== null, `${name}: item ${target.item}'s card has no table of statistics`)) {
         const figures = card.cells.map(shownNumber).filter((f) => f !== null);
         const csv = byItem[target.item];
-        for (const key of ["chi", "p_chi", "z_esa", "p_esa", "cua"]) {
+        // Every value of the item's statistics in the CSV, each on the card
+        // (less the dialogue's E(EUA), which the page leaves out).
+        for (const key of ["chi", "p_chi", "esa", "var_esa", "z_esa", "p_esa", "eua", "var_eua",
+                           "mean_eua", "h", "var_h", "z_h", "p_h", "csa", "cua",
+                           "chi_linked", "p_chi_linked", "var_esa_linked", "z_esa_linked",
+                           "p_esa_linked", "var_h_linked", "z_h_linked", "p_h_linked", "ncdif",
+                           "cdif", "signed_difference", "unsigned_difference"]) {
           if (!csv[key]) continue;
           check(figures.some((f) => sameFigure(f, csv[key])),
                 `${name}: item ${target.item}'s card does not show ${key} = ${csv[key]}`);

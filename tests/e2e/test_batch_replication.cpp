@@ -106,6 +106,14 @@ TEST(BatchReplication, SameBytesOnOneTwoAndFifteenThreads) {
     EXPECT_EQ(first["draws"], 200);
     EXPECT_LT(first["p"].get<double>(), 0.05);
     EXPECT_GT(doc["items"][0]["cua"]["value"].get<double>(), first["cutoff"].get<double>());
+    // The test's DTF against its draws, over the 29 items it takes: the
+    // first item's DIF takes it beyond every draw.
+    const nlohmann::json& dtf = doc["dfit"]["dtf"]["replication"];
+    EXPECT_EQ(dtf["status"], "computed");
+    EXPECT_EQ(dtf["draws"], 200);
+    EXPECT_EQ(doc["dfit"]["items"], 29);
+    EXPECT_FLOAT_EQ(dtf["p"].get<float>(), 1.0f / 201.0f);
+    EXPECT_GT(doc["dfit"]["dtf"]["value"].get<double>(), dtf["cutoff"].get<double>());
 }
 
 TEST(BatchReplication, CheckTellsTheSettingsAndAnotherSeedOtherDraws) {

@@ -140,16 +140,26 @@ TEST(Page, TableShowsTheFiguresAndStatusesOfTheCsv) {
     EXPECT_EQ(summary_count(page, "any"), "2/2");
     EXPECT_NE(one.find("data-flags=\"esa h\""), std::string::npos);
 
-    // Each card's table shows every p-value that flagged its item, adjusted ones too.
-    EXPECT_NE(testing::figure_of(page, 1).find("<tr class=\"flagged\"><td class=\"text\">Z(ESA)</td>"
-                                               "<td>3.536</td><td>0.000407</td><td>flagged</td></tr>"),
+    // Each card's table shows the item's values as the CSV has them: a
+    // statistic's value, variance and Z beside the p-values that flagged
+    // it, adjusted ones too; the half-normal mean of EUA on a row of its
+    // own, and not the dialogue's E(EUA).
+    const std::string card = testing::figure_of(page, 1);
+    EXPECT_NE(card.find("<tr class=\"flagged\"><td class=\"text\">ESA</td><td>1</td><td>0.08</td>"
+                        "<td>3.536</td><td>0.000407</td><td>flagged</td></tr>"),
+              std::string::npos)
+        << card;
+    EXPECT_NE(card.find("<td class=\"text\">H</td><td>1.127</td><td>0.0521</td><td>4.94</td>"
+                        "<td>7.88e-07</td>"),
               std::string::npos);
-    EXPECT_NE(testing::figure_of(page, 1).find("<td class=\"text\">Z(H)</td><td>4.94</td><td>7.88e-07</td>"),
+    EXPECT_NE(card.find("<td class=\"text\">EUA</td><td>1.127</td><td>0.0189</td><td></td>"),
               std::string::npos);
+    EXPECT_NE(card.find("<td class=\"text\">mean of EUA</td><td>0.1825</td>"), std::string::npos);
+    EXPECT_EQ(card.find("<td>0.182</td>"), std::string::npos);
     outcome::Outcome holm = testing::two_item_outcome();
     holm.adjust = linking::Adjustment::Holm;
     holm.esa.adjusted = {0.000814, 0.0};
-    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("<td>3.536</td><td>0.000407</td><td>0.000814</td>"),
+    EXPECT_NE(testing::figure_of(page_of(holm), 1).find("<td>0.08</td><td>3.536</td><td>0.000407</td><td>0.000814</td>"),
               std::string::npos);
 
     // The three-parameter model with a free c has no exact areas: their
@@ -180,11 +190,16 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
     const struct {
         std::size_t items, flagged, plots, rows;
         const char* note;
+        const char* table;  // the note above the table
     } cases[] = {
-        {500, 1, 500, 500, nullptr},
-        {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order"},
-        {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square"},
-        {2101, 2100, 100, 2000, "the table holds flagged items only, the 2000 of the 2100 flagged"},
+        {500, 1, 500, 500, nullptr, nullptr},
+        {501, 1, 1, 1, "plots are shown for flagged items only, 1 plot, in item order",
+         "The table holds the 1 flagged item of 501; the CSV output holds every item."},
+        {501, 150, 100, 150, "the 100 of the 150 flagged items farthest from 0 on Lord&#39;s chi-square",
+         "The table holds the 150 flagged items of 501; the CSV output holds every item."},
+        {2101, 2100, 100, 2000, "the 100 of the 2100 flagged items",
+         "The table holds 2000 of the 2100 flagged items of 2101 (those farthest from 0 on "
+         "Lord&#39;s chi-square), in item order; the CSV output holds every item."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.items);
@@ -202,8 +217,10 @@ TEST(Page, LargeBanksShowTheirMostFlaggedItemsOnly) {
         EXPECT_EQ(count(page, "<tr data-item=\""), c.rows);
         if (c.note) {
             EXPECT_NE(page.find(c.note), std::string::npos);
+            EXPECT_NE(page.find(c.table), std::string::npos);
         } else {
             EXPECT_EQ(page.find("flagged items only"), std::string::npos);
+            EXPECT_EQ(page.find("id=\"table-note\""), std::string::npos);
         }
         // The largest ones are kept: the last item always, the first flagged one only when all fit.
         EXPECT_NE(testing::figure_of(page, static_cast<int>(c.items)), "");

@@ -54,7 +54,8 @@ TEST(WriteJson, HoldsTheRunAndItsItems) {
     // The distribution and the test's DTF, before the items.
     EXPECT_EQ(doc["dfit"].dump(),
               R"({"ability":"normal","mean":0.0,"sd":1.0,"points":121,"reference_mean":0.0,)"
-              R"("reference_sd":1.0,"items":2,"dtf":{"value":0.0125,"status":"computed"}})");
+              R"("reference_sd":1.0,"items":2,"dtf":{"value":0.0125,"status":"computed",)"
+              R"("replication":null}})");
 }
 
 TEST(WriteJson, GivesNullAndTheStatusWhereNothingWasComputed) {

@@ -147,15 +147,27 @@ calibrated_inputs <- function(x, vcov) {
        vcov = if (is.null(vcov)) x$vcov else vcov)
 }
 
-torvex_run <- function(job, set = NULL, write = FALSE, threads = NULL) {
+torvex_run <- function(job, set = NULL, write = FALSE, threads = NULL, pdf = NULL) {
   if (!is.character(job) || length(job) != 1L || is.na(job))
     refuse("settings", "job must be the path of one job file")
   if (!is.null(set) && !(is.character(set) && !anyNA(set)))
     refuse("settings", "set must be texts \"KEY = VALUE\", such as set = \"linking.alpha = 0.01\"")
   check_argument(write, "write", "flag")
-  result <- .torvex_job(path.expand(job), as.character(set), write, thread_count(threads))
+  check_argument(pdf, "pdf", "text")
+  if (!is.null(pdf) && !write)
+    refuse("settings", "pdf = \"", pdf, "\" is an output: give write = TRUE to write it")
+  set <- c(as.character(set), pdf_setting(pdf))
+  result <- .torvex_job(path.expand(job), set, write, thread_count(threads))
   raise(result)
   items_of(result)
+}
+
+# The pdf argument as the job key outputs.pdf (the HTML page printed by
+# headless Chromium), its path from R's working directory, as a TOML text.
+pdf_setting <- function(pdf) {
+  if (is.null(pdf)) return(character())
+  path <- file.path(normalizePath(dirname(path.expand(pdf)), mustWork = FALSE), basename(pdf))
+  paste0("outputs.pdf = \"", gsub("([\"\\\\])", "\\\\\\1", path), "\"")
 }
 
 # The threads argument as the library takes it: 0 for NULL (the CPUs the

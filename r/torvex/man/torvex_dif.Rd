@@ -208,7 +208,9 @@ standard errors with matrices and linking, else \code{NA}), \code{DTF},
 \code{dfit} (DTF, its status, the ability distribution: \code{"normal"}
 with its mean and sd on the reference scale and its points, or a file's
 estimates, and the items DTF sums), \code{replication} (the draws, seed,
-null, alpha and relink; \code{NULL} without replication), \code{columns}
+null, alpha and relink, and the DTF's replication p-value, cutoff and
+status as \code{p_DTF}, \code{cutoff_DTF} and \code{status_DTF};
+\code{NULL} without replication), \code{columns}
 (the result's column names: a subset of them prints as it is), and
 \code{linking}: \code{NULL} when
 A and K were given, else a list of the \code{method}, the \code{rounds}

@@ -9,7 +9,7 @@ does. The job's outputs are checked as the command line checks them, and
 written as it writes them with \code{write = TRUE}.
 }
 \usage{
-torvex_run(job, set = NULL, write = FALSE, threads = NULL)
+torvex_run(job, set = NULL, write = FALSE, threads = NULL, pdf = NULL)
 }
 \arguments{
   \item{job}{the path of the job file (TOML); relative paths in it are taken
@@ -29,6 +29,13 @@ torvex_run(job, set = NULL, write = FALSE, threads = NULL)
     use: its affinity mask and cgroup CPU quota (as a container or a batch
     system's job sets them), or \env{OMP_NUM_THREADS}. The figures are the
     same bits on any number.}
+  \item{pdf}{with \code{write = TRUE}, the path of a PDF of the HTML page,
+    as the job key \code{outputs.pdf} and \command{torvex run}'s
+    \option{--pdf} write it: the page printed by headless Chromium
+    (\command{chromium} on \env{PATH}, or the program
+    \env{TORVEX_CHROMIUM} names; without one the job is refused, an R
+    error); a relative path is taken from R's working directory.
+    \code{NULL} (the default): the job's own \code{outputs.pdf}, if any.}
 }
 \value{The data frame described under \code{\link{torvex_dif}}.}
 \seealso{\code{\link{torvex_dif}}}

@@ -204,10 +204,15 @@ Rcpp::List dfit_of(const outcome::Outcome& o) {
 Rcpp::RObject replication_of(const outcome::Outcome& o) {
     if (!o.replication) return R_NilValue;
     const replication::Settings& r = o.replication->settings;
+    const replication::IndexReplication& dtf = o.replication->dtf;
+    const bool computed = dtf.status == Status::Computed;
     return Rcpp::List::create(Rcpp::Named("draws") = r.draws,
                               Rcpp::Named("seed") = static_cast<double>(r.seed),
                               Rcpp::Named("null") = std::string(replication::null_word(r.null)),
-                              Rcpp::Named("alpha") = r.alpha, Rcpp::Named("relink") = r.relink);
+                              Rcpp::Named("alpha") = r.alpha, Rcpp::Named("relink") = r.relink,
+                              Rcpp::Named("p_DTF") = computed ? shown(dtf.p) : NA_REAL,
+                              Rcpp::Named("cutoff_DTF") = computed ? shown(dtf.cutoff) : NA_REAL,
+                              Rcpp::Named("status_DTF") = std::string(status_name(dtf.status)));
 }
 
 // The linking rounds: one row per round with its double-precision

@@ -21,6 +21,11 @@ test_that("columns are typed and the result carries A and K with SEs, DTF and th
   expect_equal(attr(x, "dfit")$status, "computed")
   expect_equal(attr(x, "replication")$draws, 200)
   expect_equal(attr(x, "replication")$seed, 3)
+  # The test's DTF against the draws, as the JSON gives it.
+  expect_equal(attr(x, "replication")$status_DTF, "computed")
+  expect_true(attr(x, "replication")$p_DTF >= 1 / 201 && attr(x, "replication")$p_DTF <= 1)
+  expect_equal(attr(x, "replication")$p_DTF < 0.05,
+               attr(x, "DTF") > attr(x, "replication")$cutoff_DTF)
   # Rows keep the attributes; a subset of columns prints those columns.
   y <- x[x$label %in% c("I31", "I32"), ]
   expect_identical(attr(y, "se_A"), attr(x, "se_A"))
@@ -60,4 +65,25 @@ test_that("torvex_run(write = TRUE) writes the job's outputs as the command line
   dir.create(file.path(ours, "items_linked.csv"))
   expect_error(suppressWarnings(torvex_run(file.path(ours, "job_linked.toml"), write = TRUE)),
                "items_linked.csv")
+})
+
+test_that("torvex_run(pdf = PATH) prints the page to PDF through headless Chromium", {
+  ours <- tempfile("pdf")
+  dir.create(ours)
+  file.copy(list.files(dirname(est2pl("job_linked.toml")), full.names = TRUE), ours)
+  job <- file.path(ours, "job_linked.toml")
+  expect_error(torvex_run(job, pdf = "page.pdf"), "give write = TRUE")
+  expect_error(torvex_run(job, write = TRUE, pdf = c("a.pdf", "b.pdf")), "pdf")
+  chromium <- Sys.getenv("TORVEX_CHROMIUM")
+  skip_if(chromium == "" && Sys.which("chromium") == "" && Sys.which("chromium-browser") == "",
+          "no chromium to print with")
+  # A relative path is taken from R's working directory, not the job's folder.
+  old <- setwd(tempdir())
+  on.exit(setwd(old))
+  page <- basename(tempfile("page", fileext = ".pdf"))
+  x <- suppressWarnings(torvex_run(job, write = TRUE, pdf = page))
+  expect_equal(nrow(x), 10)
+  expect_true(file.exists(file.path(tempdir(), page)))
+  expect_false(file.exists(file.path(ours, page)))
+  expect_identical(readBin(file.path(tempdir(), page), "raw", 5L), charToRaw("%PDF-"))
 })
