@@ -149,11 +149,11 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
             se_a[i] = item_model_info(e.model).unit_slope || std::isnan(e.se_a) ? NA_REAL : e.se_a;
             status[i] = calibration::status_name(e.status);
             // S-X^2 item fit over the summed scores 0..M: NA where not computed.
-            const calibration::ItemFit& f = c.group.fit->items[i];
-            sx2[i] = std::isnan(f.statistic) ? NA_REAL : f.statistic;
-            sx2_df[i] = f.df >= 1 ? f.df : NA_REAL;
-            p_sx2[i] = std::isnan(f.p) ? NA_REAL : f.p;
-            status_sx2[i] = calibration::status_name(f.status);
+            const calibration::ItemFit* f = c.group.fit ? &c.group.fit->items[i] : nullptr;
+            sx2[i] = !f || std::isnan(f->statistic) ? NA_REAL : f->statistic;
+            sx2_df[i] = f && f->df >= 1 ? f->df : NA_REAL;
+            p_sx2[i] = !f || std::isnan(f->p) ? NA_REAL : f->p;
+            status_sx2[i] = f ? calibration::status_name(f->status) : "";
         }
         parameters.push_back(se_a);
         names.push_back("se_a");
