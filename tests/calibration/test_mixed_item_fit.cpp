@@ -2,8 +2,9 @@
 // partial credit items against item_fit's dichotomous statistic; the
 // summed-score distribution and the by-category expected proportions
 // against a sum over every response pattern of a small mixed test, with
-// category curves written here; the share of items rejected under the
-// true model; and the statuses where the fit cannot be computed.
+// category curves written here, on one thread and on four; the share of
+// items rejected under the true model; and the statuses where the fit
+// cannot be computed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "calibration/error.hpp"
 #include "calibration/item_fit.hpp"
 #include "calibration/mixed_item_fit.hpp"
+#include "parallel/pool.hpp"
 #include "simulation/generate.hpp"
 #include "simulation/generate_polytomous.hpp"
 
@@ -180,7 +182,11 @@ TEST(MixedItemFit, SummedScoresAndCategoryProportionsMatchEveryResponsePattern) 
     EXPECT_NEAR(sum, 1.0, 1e-14);
 
     const Responses r = simulate(items, 400, 1);
+    parallel::set_threads(1);
     const ItemFitResult fit = mixed_item_fit(r, items, s, q);
+    parallel::set_threads(4);
+    const ItemFitResult four = mixed_item_fit(r, items, s, q);
+    parallel::set_threads(0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::size_t c = static_cast<std::size_t>(items[i].steps) + 1;
         ASSERT_EQ(fit.items[i].category_expected.size(), (top + 1) * c);
@@ -193,6 +199,9 @@ TEST(MixedItemFit, SummedScoresAndCategoryProportionsMatchEveryResponsePattern) 
             }
             EXPECT_NEAR(fit.items[i].expected[t], expected_score, 1e-12);
         }
+        // The same bits on any number of threads.
+        EXPECT_EQ(fit.items[i].category_expected, four.items[i].category_expected);
+        EXPECT_EQ(fit.items[i].statistic, four.items[i].statistic);
     }
 }
 
