@@ -354,7 +354,7 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                             "group (null for a group given by its parameters)"},
     {"items[].calibration.reference", "the item in the reference group's calibration"},
     {"items[].calibration.focal", "the item in the focal group's calibration"},
-    {"*.sx2", "the item's S-X2 fit (Orlando and Thissen) in the group"},
+    {"*.sx2", "the item's S-X2 fit (Orlando and Thissen; Kang and Chen's for an item scored 0..m) in the group"},
     {"*.sx2.statistic", "S-X2 over the summed-score groups of the complete cases; null where "
                         "not computed"},
     {"*.sx2.df", "its degrees of freedom, the score groups less the item's estimated "
