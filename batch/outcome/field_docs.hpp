@@ -156,10 +156,12 @@ inline constexpr FieldDoc CSV_DOCS[] = {
     {"focal_se_c", "a focal group given by responses: the standard error of its calibrated c"},
     {"focal_calibration_status", "a focal group given by responses: as for the reference group"},
     {"reference_sx2", "a reference group given by responses: the item's S-X2 fit statistic "
-                      "(Orlando and Thissen), over the summed-score groups of the complete "
-                      "cases; empty where not computed"},
+                      "(Orlando and Thissen; for an item scored 0..m Kang and Chen's, over its "
+                      "categories), over the summed-score groups of the complete cases; "
+                      "empty where not computed"},
     {"reference_sx2_df", "a reference group given by responses: S-X2's degrees of freedom, the "
-                         "score groups less the item's estimated parameters; empty below 1"},
+                         "score groups (times m for an item scored 0..m) less the item's estimated "
+                         "parameters; empty below 1"},
     {"reference_p_sx2", "a reference group given by responses: the p-value of S-X2 "
                         "(chi-square with reference_sx2_df degrees of freedom)"},
     {"reference_status_sx2",
@@ -362,7 +364,7 @@ inline constexpr FieldDoc JSON_DOCS[] = {
                             "group (null for a group given by its parameters)"},
     {"items[].calibration.reference", "the item in the reference group's calibration"},
     {"items[].calibration.focal", "the item in the focal group's calibration"},
-    {"*.sx2", "the item's S-X2 fit (Orlando and Thissen) in the group"},
+    {"*.sx2", "the item's S-X2 fit (Orlando and Thissen; Kang and Chen's for an item scored 0..m) in the group"},
     {"*.sx2.statistic", "S-X2 over the summed-score groups of the complete cases; null where "
                         "not computed"},
     {"*.sx2.df", "its degrees of freedom, the score groups less the item's estimated "

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "calibration/error.hpp"
+#include "calibration/mixed_item_fit.hpp"
 #include "common/quoted.hpp"
 #include "csv/write_csv.hpp"
 #include "files/read_input.hpp"
@@ -477,6 +478,9 @@ void calibrate_groups(const job::Job& job, Calibrations& out, const CalibrationP
                 fit_items(group, settings);
             } else {
                 group.mixed = calibration::calibrate_mixed(responses_of(group.data), group.specs, settings);
+                group.fit = calibration::mixed_item_fit(responses_of(group.data), group.mixed->items,
+                                                        settings,
+                                                        calibration::normal_quadrature(settings.points));
             }
         } catch (const calibration::Error& error) {
             out.faults.push_back({FaultKind::Input, Place::in_file(file.path),
@@ -546,7 +550,7 @@ void record_calibrations(const job::Job& job, const Calibrations& calibrations,
             if (group.mixed) {
                 // Items scored 0..m: the SEs of a and of a dichotomous item's b
                 // (a polytomous item's b_k have theirs in the parameter table's
-                // var_bK columns); no S-X^2.
+                // var_bK columns); S-X^2 below as for dichotomous items.
                 const bool known = k < group.mixed->items.size();
                 const calibration::MixedItemEstimate* e = known ? &group.mixed->items[k] : nullptr;
                 const bool slope = e && !item_model_info(e->model).unit_slope;
@@ -555,21 +559,17 @@ void record_calibrations(const job::Job& job, const Calibrations& calibrations,
                 r.se_b.push_back(one_b ? to_single(e->se_b[0]) : NAN);
                 r.se_c.push_back(e && e->model == ItemModel::ThreePL && m.free_c ? to_single(e->se_c) : NAN);
                 r.item_status.push_back(e ? calibration::status_name(e->status) : "");
-                r.sx2.push_back(NAN);
-                r.sx2_df.push_back(0);
-                r.p_sx2.push_back(NAN);
-                r.sx2_status.push_back("");
-                continue;
+            } else {
+                const bool known = k < group.result->items.size();
+                const calibration::ItemEstimate* e = known ? &group.result->items[k] : nullptr;
+                auto se = [&](double calibration::ItemEstimate::*v, bool estimated) {
+                    return e && estimated ? to_single(e->*v) : NAN;
+                };
+                r.se_a.push_back(se(&calibration::ItemEstimate::se_a, m.has_a));
+                r.se_b.push_back(se(&calibration::ItemEstimate::se_b, true));
+                r.se_c.push_back(se(&calibration::ItemEstimate::se_c, m.free_c));
+                r.item_status.push_back(e ? calibration::status_name(e->status) : "");
             }
-            const bool known = k < group.result->items.size();
-            const calibration::ItemEstimate* e = known ? &group.result->items[k] : nullptr;
-            auto se = [&](double calibration::ItemEstimate::*v, bool estimated) {
-                return e && estimated ? to_single(e->*v) : NAN;
-            };
-            r.se_a.push_back(se(&calibration::ItemEstimate::se_a, m.has_a));
-            r.se_b.push_back(se(&calibration::ItemEstimate::se_b, true));
-            r.se_c.push_back(se(&calibration::ItemEstimate::se_c, m.free_c));
-            r.item_status.push_back(e ? calibration::status_name(e->status) : "");
             const calibration::ItemFit* fit =
                 group.fit && k < group.fit->items.size() ? &group.fit->items[k] : nullptr;
             r.sx2.push_back(fit ? to_single(fit->statistic) : NAN);

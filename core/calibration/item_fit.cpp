@@ -56,7 +56,7 @@ std::vector<ScoreGroup> collapse_score_groups(std::span<const double> persons,
     ScoreGroup open;
     bool any = false;
     for (std::int32_t k = 1; k <= n - 1; ++k) {
-        if (!any) open = {k, k, 0.0, 0.0, 0.0};
+        if (!any) open = {k, k, 0.0, 0.0, 0.0, {}, {}};
         any = true;
         open.to = k;
         open.persons += persons[k];
@@ -109,7 +109,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
         if (has_estimates(items[j])) {
             used.push_back(static_cast<std::int32_t>(j));
         } else {
-            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NotEstimated, {}, {}};
+            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NotEstimated, {}, {}, {}};
         }
     }
     const std::size_t n = used.size();
@@ -140,7 +140,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
     for (std::size_t k = 0; k <= n; ++k) result.persons += persons[k];
     if (n < 2 || !(result.persons > 0.0)) {
         for (std::int32_t j : used)
-            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NoPersons, {}, {}};
+            result.items[j] = {NO_VALUE, 0, NO_VALUE, FitStatus::NoPersons, {}, {}, {}};
         return result;
     }
 

@@ -54,6 +54,9 @@ inline constexpr double MIN_EXPECTED = 1.0;
 struct ScoreGroup {
     std::int32_t from = 0, to = 0;
     double persons = 0.0, observed = 0.0, expected = 0.0;
+    // Items scored 0..m (mixed_item_fit.hpp): the observed and expected
+    // counts of each category 0..m; empty for item_fit's groups.
+    std::vector<double> observed_by_category, expected_by_category;
 };
 
 // The score groups 1..n-1 merged from the lowest up: a group takes the next
@@ -85,6 +88,9 @@ struct ItemFit {
     // with estimates), and the score groups the statistic sums over.
     std::vector<double> expected;
     std::vector<ScoreGroup> groups;
+    // Items scored 0..m (mixed_item_fit.hpp): the model's proportion in
+    // each category at each summed score, by scores; empty for item_fit.
+    std::vector<double> category_expected;
 };
 
 struct ItemFitResult {

@@ -1,13 +1,15 @@
 // Jobs whose groups are response files scored 0..m under model.family:
 // calibrated, linked and tested; the written calibration tables read back
 // as parameter files give the same figures; bad scores refused with their
-// place.
+// place; S-X^2 of items scored 0..m in the CSV.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "calibration/mixed_format.hpp"
+#include "calibration/mixed_item_fit.hpp"
 #include "simulation/generate.hpp"
 #include "simulation/generate_polytomous.hpp"
 #include "support/csv_text.hpp"
@@ -23,7 +25,7 @@ using testing::write_bytes;
 
 // Eight graded items of four categories; in the focal group item 3's
 // thresholds 0.6 higher.  Mixed: items 1 to 4 3PL instead, 7 and 8 GPCM.
-std::string responses_csv(int group, bool mixed = false) {
+calibration::Responses simulated(int group, bool mixed) {
     std::vector<simulation::MixedTrueItem> items;
     for (int i = 0; i < 8; ++i) {
         simulation::MixedTrueItem t;
@@ -42,8 +44,11 @@ std::string responses_csv(int group, bool mixed = false) {
     }
     const std::vector<double> theta =
         simulation::draw_abilities(7, mixed ? 3000 : 1500, {0.0, 1.0}, static_cast<std::uint16_t>(group), 0);
-    const calibration::Responses r =
-        simulation::simulate_mixed_responses(7, items, theta, {1.0, 0.0}, static_cast<std::uint16_t>(group), 0);
+    return simulation::simulate_mixed_responses(7, items, theta, {1.0, 0.0}, static_cast<std::uint16_t>(group), 0);
+}
+
+std::string responses_csv(int group, bool mixed = false) {
+    const calibration::Responses r = simulated(group, mixed);
     std::string text = "I1,I2,I3,I4,I5,I6,I7,I8\n";
     for (std::size_t row = 0; row < r.rows(); ++row) {
         for (std::int32_t j = 0; j < r.items; ++j) {
@@ -86,6 +91,7 @@ TEST(PolytomousResponses, CalibratedTablesReadBackToTheSameFigures) {
     // The item with DIF, and it alone, flagged by the linking-aware chi-square.
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(first.at("flag_chi_linked")[i], i == 2 ? "1" : "0") << i;
     EXPECT_EQ(first.at("reference_calibration_status")[0], "estimated");
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(first.at("reference_status_sx2")[i], "computed") << i;
 }
 
 TEST(PolytomousResponses, BadScoresAndDeclarationsAreRefusedWithTheirPlace) {
@@ -148,6 +154,29 @@ TEST(PolytomousResponses, MixedFormatTestsByTheirTableOfModels) {
     EXPECT_EQ(first.at("model")[4], "GRM");
     EXPECT_EQ(first.at("model")[7], "GPCM");
     EXPECT_EQ(first.at("flag_chi_linked")[2], "1");
+    // S-X^2 of every item over the summed scores 0..20: the CSV's figures
+    // are the kernel's on the same calibration, rounded once to single
+    // precision.
+    std::vector<calibration::ItemSpec> specs;
+    for (int i = 0; i < 8; ++i)
+        specs.push_back({i < 4 ? ItemModel::ThreePL : i < 6 ? ItemModel::Graded : ItemModel::GeneralizedPartialCredit,
+                         i < 4 ? 2 : 4});
+    calibration::CalibrationSettings settings;
+    settings.model = ModelKind::ThreeParameterFreeC;
+    settings.D = 1.0;
+    const calibration::Responses focal = simulated(1, true);
+    const calibration::MixedCalibration fitted = calibration::calibrate_mixed(focal, specs, settings);
+    const calibration::ItemFitResult fit = calibration::mixed_item_fit(
+        focal, fitted.items, settings, calibration::normal_quadrature(settings.points));
+    for (std::size_t i = 0; i < 8; ++i) {
+        const calibration::ItemFit& f = fit.items[i];
+        ASSERT_EQ(f.status, calibration::FitStatus::Computed) << i;
+        EXPECT_EQ(first.at("focal_status_sx2")[i], "computed") << i;
+        EXPECT_EQ(first.at("reference_status_sx2")[i], "computed") << i;
+        EXPECT_NEAR(std::stod(first.at("focal_sx2")[i]), f.statistic, 1e-6 * f.statistic) << i;
+        EXPECT_EQ(first.at("focal_sx2_df")[i], std::to_string(f.df)) << i;
+        EXPECT_NEAR(std::stod(first.at("focal_p_sx2")[i]), f.p, 1e-6 * f.p) << i;
+    }
 
     write_bytes(dir.path() / "models.csv", "item,model,categories\nI5,GRM,4\nQ9,GRM,4\nI6,GRX,4\nI7,GPCM,30\nI5,GRM,4\n");
     const testing::RunResult bad = run_torvex_with(dir.path(), {"run", "job.toml"});

@@ -63,9 +63,10 @@ With items scored 0..m (a polytomous \code{model}, or \code{models}),
 \code{model}, \code{a}, \code{b} and \code{c} (dichotomous items),
 \code{b1}..\code{bm}, the variances and covariances \code{var_a},
 \code{var_b1}, \code{cov_ab1}, \code{cov_b1b2}, ... (\code{NA} where not the
-item's), \code{se_a} and \code{status}; \code{vcov} is named
-\code{"a.LABEL"}, \code{"b1.LABEL"}, ...; the result has \code{polytomous =
-TRUE} and no S-X2.
+item's), \code{se_a}, \code{status} and the S-X2 columns as above (over
+the summed scores of all categories, Kang and Chen's generalisation);
+\code{vcov} is named \code{"a.LABEL"}, \code{"b1.LABEL"}, ...; the result
+has \code{polytomous = TRUE}.
 }
 \examples{
 patterns <- expand.grid(item1 = 0:1, item2 = 0:1, item3 = 0:1)

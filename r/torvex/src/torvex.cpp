@@ -142,17 +142,28 @@ Rcpp::List torvex_calibrate(SEXP responses, SEXP typed_settings, std::string wei
             names.push_back(col.name);
         }
         const std::size_t n = r.items.size();
-        Rcpp::NumericVector se_a(n);
-        Rcpp::CharacterVector status(n);
+        Rcpp::NumericVector se_a(n), sx2(n), sx2_df(n), p_sx2(n);
+        Rcpp::CharacterVector status(n), status_sx2(n);
         for (std::size_t i = 0; i < n; ++i) {
             const calibration::MixedItemEstimate& e = r.items[i];
             se_a[i] = item_model_info(e.model).unit_slope || std::isnan(e.se_a) ? NA_REAL : e.se_a;
             status[i] = calibration::status_name(e.status);
+            // S-X^2 item fit over the summed scores 0..M: NA where not computed.
+            const calibration::ItemFit* f = c.group.fit ? &c.group.fit->items[i] : nullptr;
+            sx2[i] = !f || std::isnan(f->statistic) ? NA_REAL : f->statistic;
+            sx2_df[i] = f && f->df >= 1 ? f->df : NA_REAL;
+            p_sx2[i] = !f || std::isnan(f->p) ? NA_REAL : f->p;
+            status_sx2[i] = f ? calibration::status_name(f->status) : "";
         }
         parameters.push_back(se_a);
         names.push_back("se_a");
         parameters.push_back(status);
         names.push_back("status");
+        for (auto [column, name] : {std::pair<SEXP, const char*>{sx2, "sx2"}, {sx2_df, "sx2_df"},
+                                    {p_sx2, "p_sx2"}, {status_sx2, "status_sx2"}}) {
+            parameters.push_back(column);
+            names.push_back(name);
+        }
         parameters.attr("names") = names;
         return Rcpp::List::create(
             Rcpp::Named("faults") = Rcpp::CharacterVector(), Rcpp::Named("parameters") = parameters,

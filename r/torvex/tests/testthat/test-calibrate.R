@@ -83,6 +83,10 @@ test_that("items scored 0..m: one model for every item, or a frame of models", {
   expect_true(is.na(cal$parameters$b3[1]) && !is.na(cal$parameters$b3[2]))
   expect_equal(rownames(cal$vcov)[1:4], c("a.I1", "b1.I1", "b2.I1", "a.I2"))
   expect_equal(cal$parameters$var_b1[1], cal$vcov["b1.I1", "b1.I1"], tolerance = 1e-6)
+  # S-X2 over the summed scores 0..8 of the mixed test, for every item.
+  expect_equal(cal$parameters$status_sx2, rep("computed", 4))
+  expect_true(all(cal$parameters$sx2_df >= 1 & cal$parameters$sx2_df == round(cal$parameters$sx2_df)))
+  expect_true(all(cal$parameters$p_sx2 > 0 & cal$parameters$p_sx2 < 1))
   bad <- responses
   bad$I1[5] <- 3
   expect_error(torvex_calibrate(bad, model = 2, metric = "logistic", models = models),
