@@ -293,20 +293,29 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
             // each missing one's, in column order), and the columns of its
             // right and of its missing answers, gathered without branches
             // (the answers follow no pattern a branch could predict).
-            std::vector<const double*> tables(J + 1);
-            std::vector<std::size_t> right_columns(J + 1), missing_columns(J + 1);
+            std::vector<const double*> table_list(J + 1);
+            std::vector<std::size_t> right_list(J + 1), missing_list(J + 1);
+            // Raw pointers held in locals: through the captured vectors the
+            // compiler reloads them at every store into the lists.
+            const double** tables = table_list.data();
+            std::size_t* right_columns = right_list.data();
+            std::size_t* missing_columns = missing_list.data();
+            const double* const column_tables[2] = {log_q.data(), log_ratio.data()};
+            const std::int8_t* const cells = data.cells.data();
             const std::size_t end = std::min(rows, (ch + 1) * chunk);
             for (std::size_t i = ch * chunk; i < end; ++i) {
-                const std::int8_t* x = &data.cells[i * J];
+                const std::int8_t* x = cells + i * J;
                 std::size_t n = 0, n_right = 0, n_missing = 0;
                 for (std::size_t j = 0; j < J; ++j) {
-                    const bool right = x[j] == 1, missing = x[j] == MISSING_RESPONSE;
-                    tables[n] = (right ? log_ratio.data() : log_q.data()) + j * Q;
-                    n += static_cast<std::size_t>(x[j] != 0);
+                    const std::int8_t v = x[j];
+                    const std::size_t right = static_cast<std::size_t>(v == 1);
+                    const std::size_t missing = static_cast<std::size_t>(v == MISSING_RESPONSE);
+                    tables[n] = column_tables[right] + j * Q;
+                    n += static_cast<std::size_t>(v != 0);
                     right_columns[n_right] = j;
-                    n_right += static_cast<std::size_t>(right);
+                    n_right += right;
                     missing_columns[n_missing] = j;
-                    n_missing += static_cast<std::size_t>(missing);
+                    n_missing += missing;
                 }
                 // By blocks of nodes held in registers, each node's terms
                 // added in column order.
@@ -335,11 +344,11 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                 std::size_t low = 0, high = Q;
                 while (acc[low] - top < -negligible_log) ++low;
                 while (acc[high - 1] - top < -negligible_log) --high;
+                // The exponentials first, then their sum in the same order:
+                // no running sum kept in memory across the calls.
+                for (std::size_t q = low; q < high; ++q) acc[q] = std::exp(acc[q] - top);
                 double sum = 0.0;
-                for (std::size_t q = low; q < high; ++q) {
-                    acc[q] = std::exp(acc[q] - top);
-                    sum += acc[q];
-                }
+                for (std::size_t q = low; q < high; ++q) sum += acc[q];
                 const double w = data.weight[i];
                 s_ll += w * (top + std::log(sum));
                 const double scale = w / sum;
