@@ -37,6 +37,52 @@ std::size_t row_chunk(std::size_t rows) {
     return std::max<std::size_t>(256, (rows + 255) / 256);
 }
 
+// A row's log-likelihood at each node: start[q] plus each of the n
+// tables' q-th term, added in table order.  Nodes go by blocks held in
+// registers, each node's terms added in the same order whatever the block,
+// so that every width gives the same bits.
+template <std::size_t width>
+[[gnu::always_inline]] inline std::size_t sum_block(const double* start, const double* const* tables,
+                                                    std::size_t n, std::size_t q0, std::size_t Q, double* acc) {
+    for (; q0 + width <= Q; q0 += width) {
+        double block[width];
+        for (std::size_t r = 0; r < width; ++r) block[r] = start[q0 + r];
+        for (std::size_t t = 0; t < n; ++t) {
+            const double* row = tables[t] + q0;
+            for (std::size_t r = 0; r < width; ++r) block[r] += row[r];
+        }
+        for (std::size_t r = 0; r < width; ++r) acc[q0 + r] = block[r];
+    }
+    return q0;
+}
+
+[[gnu::always_inline]] inline void sum_tables_body(const double* start, const double* const* tables,
+                                                   std::size_t n, std::size_t Q, double* acc) {
+    std::size_t q = sum_block<16>(start, tables, n, 0, Q, acc);
+    q = sum_block<8>(start, tables, n, q, Q, acc);
+    q = sum_block<4>(start, tables, n, q, Q, acc);
+    sum_block<1>(start, tables, n, q, Q, acc);
+}
+
+void sum_tables_plain(const double* start, const double* const* tables, std::size_t n, std::size_t Q,
+                      double* acc) {
+    sum_tables_body(start, tables, n, Q, acc);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same additions in 4-wide registers where the processor has them
+// (each an IEEE addition as in the plain version; no fused operations).
+[[gnu::target("avx2")]] void sum_tables_wide(const double* start, const double* const* tables, std::size_t n,
+                                             std::size_t Q, double* acc) {
+    sum_tables_body(start, tables, n, Q, acc);
+}
+
+using SumTables = void (*)(const double*, const double* const*, std::size_t, std::size_t, double*);
+const SumTables sum_tables = __builtin_cpu_supports("avx2") ? sum_tables_wide : sum_tables_plain;
+#else
+constexpr auto sum_tables = sum_tables_plain;
+#endif
+
 }  // namespace
 
 double Problem::c(std::int32_t k, const std::vector<double>& beta) const {
@@ -276,6 +322,9 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                 base[q] += lq;
             }
         }
+        // Each row's sum starts from the node's log weight plus base.
+        std::vector<double> start(Q);
+        for (std::size_t q = 0; q < Q; ++q) start[q] = p.log_weight[q] + base[q];
         const std::size_t rows = data.rows();
         const std::size_t chunk = row_chunk(rows);
         const std::size_t chunks = (rows + chunk - 1) / chunk;
@@ -317,24 +366,7 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                     missing_columns[n_missing] = j;
                     n_missing += missing;
                 }
-                // By blocks of nodes held in registers, each node's terms
-                // added in column order.
-                constexpr std::size_t width = 8;
-                std::size_t q0 = 0;
-                for (; q0 + width <= Q; q0 += width) {
-                    double block[width];
-                    for (std::size_t r = 0; r < width; ++r) block[r] = p.log_weight[q0 + r] + base[q0 + r];
-                    for (std::size_t t = 0; t < n; ++t) {
-                        const double* row = tables[t] + q0;
-                        for (std::size_t r = 0; r < width; ++r) block[r] += row[r];
-                    }
-                    for (std::size_t r = 0; r < width; ++r) acc[q0 + r] = block[r];
-                }
-                for (std::size_t q = q0; q < Q; ++q) {
-                    double sum = p.log_weight[q] + base[q];
-                    for (std::size_t t = 0; t < n; ++t) sum += tables[t][q];
-                    acc[q] = sum;
-                }
+                sum_tables(start.data(), tables, n, Q, acc.data());
                 const double top = *std::max_element(acc.begin(), acc.end());
                 // The nodes from `low` to `high` hold the posterior: beyond
                 // them every node's share is below exp(-negligible_log)
