@@ -64,23 +64,102 @@ template <std::size_t width>
     sum_block<1>(start, tables, n, q, Q, acc);
 }
 
-void sum_tables_plain(const double* start, const double* const* tables, std::size_t n, std::size_t Q,
-                      double* acc) {
-    sum_tables_body(start, tables, n, Q, acc);
+// One chunk of an E-step's rows (expected_counts): the inputs.
+struct ChunkInput {
+    const std::int8_t* cells;
+    const double* weight;
+    const double* log_ratio;  // per column and node, log P - log(1 - P)
+    const double* log_q;      // per column and node, -log(1 - P)
+    const double* start;      // per node, its log weight plus the sum of log(1 - P)
+    std::size_t J, Q, first, end;
+};
+
+// Adds the chunk's rows into `sums`: right answers by column and node,
+// missing cells by column and node, persons by node and the
+// log-likelihood.
+[[gnu::always_inline]] inline void e_step_chunk_body(const ChunkInput& in, double* sums) {
+    const std::size_t J = in.J, Q = in.Q;
+    double* s_right = sums;
+    double* s_missing = s_right + J * Q;
+    double* s_total = s_missing + J * Q;
+    std::vector<double> acc(Q);
+    // Per row: the tables its answers add (each right answer's and
+    // each missing one's, in column order), and the columns of its
+    // right and of its missing answers, gathered without branches
+    // (the answers follow no pattern a branch could predict).
+    std::vector<const double*> table_list(J + 1);
+    std::vector<std::size_t> right_list(J + 1), missing_list(J + 1);
+    // Raw pointers held in locals: through the vectors the compiler
+    // would reload them at every store into the lists.
+    const double** tables = table_list.data();
+    std::size_t* right_columns = right_list.data();
+    std::size_t* missing_columns = missing_list.data();
+    const double* const column_tables[2] = {in.log_q, in.log_ratio};
+    const std::int8_t* const cells = in.cells;
+    double ll = 0.0;  // the rows' log-likelihood, in row order
+    for (std::size_t i = in.first; i < in.end; ++i) {
+        const std::int8_t* x = cells + i * J;
+        std::size_t n = 0, n_right = 0, n_missing = 0;
+        for (std::size_t j = 0; j < J; ++j) {
+            const std::int8_t v = x[j];
+            const std::size_t right = static_cast<std::size_t>(v == 1);
+            const std::size_t missing = static_cast<std::size_t>(v == MISSING_RESPONSE);
+            tables[n] = column_tables[right] + j * Q;
+            n += static_cast<std::size_t>(v != 0);
+            right_columns[n_right] = j;
+            n_right += right;
+            missing_columns[n_missing] = j;
+            n_missing += missing;
+        }
+        sum_tables_body(in.start, tables, n, Q, acc.data());
+        const double top = *std::max_element(acc.begin(), acc.end());
+        // The nodes from `low` to `high` hold the posterior: beyond
+        // them every node's share is below exp(-negligible_log)
+        // (2e-22) of the top node's, less than the last bit of any
+        // sum it could enter here, and is left out (neither exp
+        // taken nor counts added).
+        std::size_t low = 0, high = Q;
+        while (acc[low] - top < -negligible_log) ++low;
+        while (acc[high - 1] - top < -negligible_log) --high;
+        // The exponentials first, then their sum in the same order:
+        // no running sum kept in memory across the calls.
+        for (std::size_t q = low; q < high; ++q) acc[q] = std::exp(acc[q] - top);
+        double sum = 0.0;
+        for (std::size_t q = low; q < high; ++q) sum += acc[q];
+        const double w = in.weight[i];
+        ll += w * (top + std::log(sum));
+        const double scale = w / sum;
+        for (std::size_t q = low; q < high; ++q) {
+            acc[q] *= scale;
+            s_total[q] += acc[q];
+        }
+        for (std::size_t t = 0; t < n_right; ++t) {
+            double* r = &s_right[right_columns[t] * Q];
+            for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
+        }
+        for (std::size_t t = 0; t < n_missing; ++t) {
+            double* m = &s_missing[missing_columns[t] * Q];
+            for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
+        }
+    }
+    s_total[Q] = ll;
 }
+
+void e_step_chunk_plain(const ChunkInput& in, double* sums) { e_step_chunk_body(in, sums); }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same additions in 4-wide registers where the processor has them
-// (each an IEEE addition as in the plain version; no fused operations).
-[[gnu::target("avx2")]] void sum_tables_wide(const double* start, const double* const* tables, std::size_t n,
-                                             std::size_t Q, double* acc) {
-    sum_tables_body(start, tables, n, Q, acc);
-}
+// The same operations in 4-wide registers where the processor has them
+// (each addition and product an IEEE one as in the plain version, no fused
+// operations, the same library exp and log): the same bits.
+[[gnu::target("avx2")]] void e_step_chunk_wide(const ChunkInput& in, double* sums) { e_step_chunk_body(in, sums); }
 
-using SumTables = void (*)(const double*, const double* const*, std::size_t, std::size_t, double*);
-const SumTables sum_tables = __builtin_cpu_supports("avx2") ? sum_tables_wide : sum_tables_plain;
+using EStepChunk = void (*)(const ChunkInput&, double*);
+const EStepChunk e_step_chunk = [] {
+    __builtin_cpu_init();  // this runs among the static constructors
+    return __builtin_cpu_supports("avx2") ? e_step_chunk_wide : e_step_chunk_plain;
+}();
 #else
-constexpr auto sum_tables = sum_tables_plain;
+constexpr auto e_step_chunk = e_step_chunk_plain;
 #endif
 
 }  // namespace
@@ -333,70 +412,9 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
         const std::size_t stride = 2 * J * Q + Q + 1;
         std::vector<double> sums(chunks * stride, 0.0);
         parallel::for_each(chunks, 1, [&](std::size_t ch) {
-            double* s_right = &sums[ch * stride];
-            double* s_missing = s_right + J * Q;
-            double* s_total = s_missing + J * Q;
-            double& s_ll = s_total[Q];
-            std::vector<double> acc(Q);
-            // Per row: the tables its answers add (each right answer's and
-            // each missing one's, in column order), and the columns of its
-            // right and of its missing answers, gathered without branches
-            // (the answers follow no pattern a branch could predict).
-            std::vector<const double*> table_list(J + 1);
-            std::vector<std::size_t> right_list(J + 1), missing_list(J + 1);
-            // Raw pointers held in locals: through the captured vectors the
-            // compiler reloads them at every store into the lists.
-            const double** tables = table_list.data();
-            std::size_t* right_columns = right_list.data();
-            std::size_t* missing_columns = missing_list.data();
-            const double* const column_tables[2] = {log_q.data(), log_ratio.data()};
-            const std::int8_t* const cells = data.cells.data();
-            const std::size_t end = std::min(rows, (ch + 1) * chunk);
-            for (std::size_t i = ch * chunk; i < end; ++i) {
-                const std::int8_t* x = cells + i * J;
-                std::size_t n = 0, n_right = 0, n_missing = 0;
-                for (std::size_t j = 0; j < J; ++j) {
-                    const std::int8_t v = x[j];
-                    const std::size_t right = static_cast<std::size_t>(v == 1);
-                    const std::size_t missing = static_cast<std::size_t>(v == MISSING_RESPONSE);
-                    tables[n] = column_tables[right] + j * Q;
-                    n += static_cast<std::size_t>(v != 0);
-                    right_columns[n_right] = j;
-                    n_right += right;
-                    missing_columns[n_missing] = j;
-                    n_missing += missing;
-                }
-                sum_tables(start.data(), tables, n, Q, acc.data());
-                const double top = *std::max_element(acc.begin(), acc.end());
-                // The nodes from `low` to `high` hold the posterior: beyond
-                // them every node's share is below exp(-negligible_log)
-                // (2e-22) of the top node's, less than the last bit of any
-                // sum it could enter here, and is left out (neither exp
-                // taken nor counts added).
-                std::size_t low = 0, high = Q;
-                while (acc[low] - top < -negligible_log) ++low;
-                while (acc[high - 1] - top < -negligible_log) --high;
-                // The exponentials first, then their sum in the same order:
-                // no running sum kept in memory across the calls.
-                for (std::size_t q = low; q < high; ++q) acc[q] = std::exp(acc[q] - top);
-                double sum = 0.0;
-                for (std::size_t q = low; q < high; ++q) sum += acc[q];
-                const double w = data.weight[i];
-                s_ll += w * (top + std::log(sum));
-                const double scale = w / sum;
-                for (std::size_t q = low; q < high; ++q) {
-                    acc[q] *= scale;
-                    s_total[q] += acc[q];
-                }
-                for (std::size_t t = 0; t < n_right; ++t) {
-                    double* r = &s_right[right_columns[t] * Q];
-                    for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
-                }
-                for (std::size_t t = 0; t < n_missing; ++t) {
-                    double* m = &s_missing[missing_columns[t] * Q];
-                    for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
-                }
-            }
+            const ChunkInput in{data.cells.data(), data.weight.data(), log_ratio.data(), log_q.data(), start.data(),
+                                J, Q, ch * chunk, std::min(rows, (ch + 1) * chunk)};
+            e_step_chunk(in, &sums[ch * stride]);
         });
         std::vector<double> right(J * Q, 0.0), missing(J * Q, 0.0), total(Q, 0.0);
         for (std::size_t ch = 0; ch < chunks; ++ch) {
