@@ -64,6 +64,23 @@ template <std::size_t width>
     sum_block<1>(start, tables, n, q, Q, acc);
 }
 
+// The largest of x[0..n): four running maxima side by side, then the
+// rest (the maximum of finite numbers whatever the order).
+[[gnu::always_inline]] inline double largest(const double* x, std::size_t n) {
+    double top = x[0];
+    std::size_t q = 1;
+    if (n >= 8) {
+        double m[4] = {x[0], x[1], x[2], x[3]};
+        for (q = 4; q + 4 <= n; q += 4) {
+            for (std::size_t r = 0; r < 4; ++r) m[r] = m[r] < x[q + r] ? x[q + r] : m[r];
+        }
+        top = m[0];
+        for (std::size_t r = 1; r < 4; ++r) top = top < m[r] ? m[r] : top;
+    }
+    for (; q < n; ++q) top = top < x[q] ? x[q] : top;
+    return top;
+}
+
 // One chunk of an E-step's rows (expected_counts): the inputs.
 struct ChunkInput {
     const std::int8_t* cells;
@@ -112,7 +129,7 @@ struct ChunkInput {
             n_missing += missing;
         }
         sum_tables_body(in.start, tables, n, Q, acc.data());
-        const double top = *std::max_element(acc.begin(), acc.end());
+        const double top = largest(acc.data(), Q);
         // The nodes from `low` to `high` hold the posterior: beyond
         // them every node's share is below exp(-negligible_log)
         // (2e-22) of the top node's, less than the last bit of any
