@@ -247,14 +247,18 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
 
     // Identified: someone answered the item right and someone wrong (over
     // all its groups).
+    // (Without branches: the answers follow no pattern; adding 0 to a sum
+    // of weights leaves it the same.)
     std::vector<double> right(K, 0.0), wrong(K, 0.0);
     for (std::int32_t g = 0; g < G; ++g) {
         const Responses& r = groups[g];
+        const std::int32_t* column = map.column[g].data();
         for (std::size_t row = 0; row < r.rows(); ++row) {
+            const double w = r.weight[row];
             for (std::int32_t j = 0; j < r.items; ++j) {
                 const std::int8_t x = r.cell(row, j);
-                if (x == 1) right[map.column[g][j]] += r.weight[row];
-                if (x == 0) wrong[map.column[g][j]] += r.weight[row];
+                right[column[j]] += x == 1 ? w : 0.0;
+                wrong[column[j]] += x == 0 ? w : 0.0;
             }
         }
     }
@@ -283,6 +287,8 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
             if (!p.identified[k]) k = -1;
         }
         // Rows (of any weight) that answer no identified item.
+        d.cells.reserve(compressed.rows() * static_cast<std::size_t>(d.columns));
+        d.weight.reserve(compressed.rows());
         const Responses& original = groups[g];
         for (std::size_t row = 0; row < original.rows(); ++row) {
             bool any = false;
