@@ -37,6 +37,148 @@ std::size_t row_chunk(std::size_t rows) {
     return std::max<std::size_t>(256, (rows + 255) / 256);
 }
 
+// A row's log-likelihood at each node: start[q] plus each of the n
+// tables' q-th term, added in table order.  Nodes go by blocks held in
+// registers, each node's terms added in the same order whatever the block,
+// so that every width gives the same bits.
+template <std::size_t width>
+[[gnu::always_inline]] inline std::size_t sum_block(const double* start, const double* const* tables,
+                                                    std::size_t n, std::size_t q0, std::size_t Q, double* acc) {
+    for (; q0 + width <= Q; q0 += width) {
+        double block[width];
+        for (std::size_t r = 0; r < width; ++r) block[r] = start[q0 + r];
+        for (std::size_t t = 0; t < n; ++t) {
+            const double* row = tables[t] + q0;
+            for (std::size_t r = 0; r < width; ++r) block[r] += row[r];
+        }
+        for (std::size_t r = 0; r < width; ++r) acc[q0 + r] = block[r];
+    }
+    return q0;
+}
+
+[[gnu::always_inline]] inline void sum_tables_body(const double* start, const double* const* tables,
+                                                   std::size_t n, std::size_t Q, double* acc) {
+    std::size_t q = sum_block<16>(start, tables, n, 0, Q, acc);
+    q = sum_block<8>(start, tables, n, q, Q, acc);
+    q = sum_block<4>(start, tables, n, q, Q, acc);
+    sum_block<1>(start, tables, n, q, Q, acc);
+}
+
+// The largest of x[0..n): four running maxima side by side, then the
+// rest (the maximum of finite numbers whatever the order).
+[[gnu::always_inline]] inline double largest(const double* x, std::size_t n) {
+    double top = x[0];
+    std::size_t q = 1;
+    if (n >= 8) {
+        double m[4] = {x[0], x[1], x[2], x[3]};
+        for (q = 4; q + 4 <= n; q += 4) {
+            for (std::size_t r = 0; r < 4; ++r) m[r] = m[r] < x[q + r] ? x[q + r] : m[r];
+        }
+        top = m[0];
+        for (std::size_t r = 1; r < 4; ++r) top = top < m[r] ? m[r] : top;
+    }
+    for (; q < n; ++q) top = top < x[q] ? x[q] : top;
+    return top;
+}
+
+// One chunk of an E-step's rows (expected_counts): the inputs.
+struct ChunkInput {
+    const std::int8_t* cells;
+    const double* weight;
+    const double* log_ratio;  // per column and node, log P - log(1 - P)
+    const double* log_q;      // per column and node, -log(1 - P)
+    const double* start;      // per node, its log weight plus the sum of log(1 - P)
+    std::size_t J, Q, first, end;
+};
+
+// Adds the chunk's rows into `sums`: right answers by column and node,
+// missing cells by column and node, persons by node and the
+// log-likelihood.
+[[gnu::always_inline]] inline void e_step_chunk_body(const ChunkInput& in, double* sums) {
+    const std::size_t J = in.J, Q = in.Q;
+    double* s_right = sums;
+    double* s_missing = s_right + J * Q;
+    double* s_total = s_missing + J * Q;
+    std::vector<double> acc(Q);
+    // Per row: the tables its answers add (each right answer's and
+    // each missing one's, in column order), and the columns of its
+    // right and of its missing answers, gathered without branches
+    // (the answers follow no pattern a branch could predict).
+    std::vector<const double*> table_list(J + 1);
+    std::vector<std::size_t> right_list(J + 1), missing_list(J + 1);
+    // Raw pointers held in locals: through the vectors the compiler
+    // would reload them at every store into the lists.
+    const double** tables = table_list.data();
+    std::size_t* right_columns = right_list.data();
+    std::size_t* missing_columns = missing_list.data();
+    const double* const column_tables[2] = {in.log_q, in.log_ratio};
+    const std::int8_t* const cells = in.cells;
+    double ll = 0.0;  // the rows' log-likelihood, in row order
+    for (std::size_t i = in.first; i < in.end; ++i) {
+        const std::int8_t* x = cells + i * J;
+        std::size_t n = 0, n_right = 0, n_missing = 0;
+        for (std::size_t j = 0; j < J; ++j) {
+            const std::int8_t v = x[j];
+            const std::size_t right = static_cast<std::size_t>(v == 1);
+            const std::size_t missing = static_cast<std::size_t>(v == MISSING_RESPONSE);
+            tables[n] = column_tables[right] + j * Q;
+            n += static_cast<std::size_t>(v != 0);
+            right_columns[n_right] = j;
+            n_right += right;
+            missing_columns[n_missing] = j;
+            n_missing += missing;
+        }
+        sum_tables_body(in.start, tables, n, Q, acc.data());
+        const double top = largest(acc.data(), Q);
+        // The nodes from `low` to `high` hold the posterior: beyond
+        // them every node's share is below exp(-negligible_log)
+        // (2e-22) of the top node's, less than the last bit of any
+        // sum it could enter here, and is left out (neither exp
+        // taken nor counts added).
+        std::size_t low = 0, high = Q;
+        while (acc[low] - top < -negligible_log) ++low;
+        while (acc[high - 1] - top < -negligible_log) --high;
+        // The exponentials first, then their sum in the same order:
+        // no running sum kept in memory across the calls.
+        for (std::size_t q = low; q < high; ++q) acc[q] = std::exp(acc[q] - top);
+        double sum = 0.0;
+        for (std::size_t q = low; q < high; ++q) sum += acc[q];
+        const double w = in.weight[i];
+        ll += w * (top + std::log(sum));
+        const double scale = w / sum;
+        for (std::size_t q = low; q < high; ++q) {
+            acc[q] *= scale;
+            s_total[q] += acc[q];
+        }
+        for (std::size_t t = 0; t < n_right; ++t) {
+            double* r = &s_right[right_columns[t] * Q];
+            for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
+        }
+        for (std::size_t t = 0; t < n_missing; ++t) {
+            double* m = &s_missing[missing_columns[t] * Q];
+            for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
+        }
+    }
+    s_total[Q] = ll;
+}
+
+void e_step_chunk_plain(const ChunkInput& in, double* sums) { e_step_chunk_body(in, sums); }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same operations in 4-wide registers where the processor has them
+// (each addition and product an IEEE one as in the plain version, no fused
+// operations, the same library exp and log): the same bits.
+[[gnu::target("avx2")]] void e_step_chunk_wide(const ChunkInput& in, double* sums) { e_step_chunk_body(in, sums); }
+
+using EStepChunk = void (*)(const ChunkInput&, double*);
+const EStepChunk e_step_chunk = [] {
+    __builtin_cpu_init();  // this runs among the static constructors
+    return __builtin_cpu_supports("avx2") ? e_step_chunk_wide : e_step_chunk_plain;
+}();
+#else
+constexpr auto e_step_chunk = e_step_chunk_plain;
+#endif
+
 }  // namespace
 
 double Problem::c(std::int32_t k, const std::vector<double>& beta) const {
@@ -105,14 +247,18 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
 
     // Identified: someone answered the item right and someone wrong (over
     // all its groups).
+    // (Without branches: the answers follow no pattern; adding 0 to a sum
+    // of weights leaves it the same.)
     std::vector<double> right(K, 0.0), wrong(K, 0.0);
     for (std::int32_t g = 0; g < G; ++g) {
         const Responses& r = groups[g];
+        const std::int32_t* column = map.column[g].data();
         for (std::size_t row = 0; row < r.rows(); ++row) {
+            const double w = r.weight[row];
             for (std::int32_t j = 0; j < r.items; ++j) {
                 const std::int8_t x = r.cell(row, j);
-                if (x == 1) right[map.column[g][j]] += r.weight[row];
-                if (x == 0) wrong[map.column[g][j]] += r.weight[row];
+                right[column[j]] += x == 1 ? w : 0.0;
+                wrong[column[j]] += x == 0 ? w : 0.0;
             }
         }
     }
@@ -141,6 +287,8 @@ Problem make_problem(std::span<const Responses> groups, const ItemMap& map,
             if (!p.identified[k]) k = -1;
         }
         // Rows (of any weight) that answer no identified item.
+        d.cells.reserve(compressed.rows() * static_cast<std::size_t>(d.columns));
+        d.weight.reserve(compressed.rows());
         const Responses& original = groups[g];
         for (std::size_t row = 0; row < original.rows(); ++row) {
             bool any = false;
@@ -276,6 +424,9 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
                 base[q] += lq;
             }
         }
+        // Each row's sum starts from the node's log weight plus base.
+        std::vector<double> start(Q);
+        for (std::size_t q = 0; q < Q; ++q) start[q] = p.log_weight[q] + base[q];
         const std::size_t rows = data.rows();
         const std::size_t chunk = row_chunk(rows);
         const std::size_t chunks = (rows + chunk - 1) / chunk;
@@ -284,78 +435,9 @@ Counts expected_counts(const Problem& p, const std::vector<double>& beta) {
         const std::size_t stride = 2 * J * Q + Q + 1;
         std::vector<double> sums(chunks * stride, 0.0);
         parallel::for_each(chunks, 1, [&](std::size_t ch) {
-            double* s_right = &sums[ch * stride];
-            double* s_missing = s_right + J * Q;
-            double* s_total = s_missing + J * Q;
-            double& s_ll = s_total[Q];
-            std::vector<double> acc(Q);
-            // Per row: the tables its answers add (each right answer's and
-            // each missing one's, in column order), and the columns of its
-            // right and of its missing answers, gathered without branches
-            // (the answers follow no pattern a branch could predict).
-            std::vector<const double*> tables(J + 1);
-            std::vector<std::size_t> right_columns(J + 1), missing_columns(J + 1);
-            const std::size_t end = std::min(rows, (ch + 1) * chunk);
-            for (std::size_t i = ch * chunk; i < end; ++i) {
-                const std::int8_t* x = &data.cells[i * J];
-                std::size_t n = 0, n_right = 0, n_missing = 0;
-                for (std::size_t j = 0; j < J; ++j) {
-                    const bool right = x[j] == 1, missing = x[j] == MISSING_RESPONSE;
-                    tables[n] = (right ? log_ratio.data() : log_q.data()) + j * Q;
-                    n += static_cast<std::size_t>(x[j] != 0);
-                    right_columns[n_right] = j;
-                    n_right += static_cast<std::size_t>(right);
-                    missing_columns[n_missing] = j;
-                    n_missing += static_cast<std::size_t>(missing);
-                }
-                // By blocks of nodes held in registers, each node's terms
-                // added in column order.
-                constexpr std::size_t width = 8;
-                std::size_t q0 = 0;
-                for (; q0 + width <= Q; q0 += width) {
-                    double block[width];
-                    for (std::size_t r = 0; r < width; ++r) block[r] = p.log_weight[q0 + r] + base[q0 + r];
-                    for (std::size_t t = 0; t < n; ++t) {
-                        const double* row = tables[t] + q0;
-                        for (std::size_t r = 0; r < width; ++r) block[r] += row[r];
-                    }
-                    for (std::size_t r = 0; r < width; ++r) acc[q0 + r] = block[r];
-                }
-                for (std::size_t q = q0; q < Q; ++q) {
-                    double sum = p.log_weight[q] + base[q];
-                    for (std::size_t t = 0; t < n; ++t) sum += tables[t][q];
-                    acc[q] = sum;
-                }
-                const double top = *std::max_element(acc.begin(), acc.end());
-                // The nodes from `low` to `high` hold the posterior: beyond
-                // them every node's share is below exp(-negligible_log)
-                // (2e-22) of the top node's, less than the last bit of any
-                // sum it could enter here, and is left out (neither exp
-                // taken nor counts added).
-                std::size_t low = 0, high = Q;
-                while (acc[low] - top < -negligible_log) ++low;
-                while (acc[high - 1] - top < -negligible_log) --high;
-                double sum = 0.0;
-                for (std::size_t q = low; q < high; ++q) {
-                    acc[q] = std::exp(acc[q] - top);
-                    sum += acc[q];
-                }
-                const double w = data.weight[i];
-                s_ll += w * (top + std::log(sum));
-                const double scale = w / sum;
-                for (std::size_t q = low; q < high; ++q) {
-                    acc[q] *= scale;
-                    s_total[q] += acc[q];
-                }
-                for (std::size_t t = 0; t < n_right; ++t) {
-                    double* r = &s_right[right_columns[t] * Q];
-                    for (std::size_t q = low; q < high; ++q) r[q] += acc[q];
-                }
-                for (std::size_t t = 0; t < n_missing; ++t) {
-                    double* m = &s_missing[missing_columns[t] * Q];
-                    for (std::size_t q = low; q < high; ++q) m[q] += acc[q];
-                }
-            }
+            const ChunkInput in{data.cells.data(), data.weight.data(), log_ratio.data(), log_q.data(), start.data(),
+                                J, Q, ch * chunk, std::min(rows, (ch + 1) * chunk)};
+            e_step_chunk(in, &sums[ch * stride]);
         });
         std::vector<double> right(J * Q, 0.0), missing(J * Q, 0.0), total(Q, 0.0);
         for (std::size_t ch = 0; ch < chunks; ++ch) {

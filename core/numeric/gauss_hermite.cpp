@@ -1,6 +1,8 @@
 #include "numeric/gauss_hermite.hpp"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include <Eigen/Eigenvalues>
 
@@ -32,7 +34,6 @@ double christoffel_weight(double x, int n) {
     return std::exp(-(std::log(sum) + log_scale));
 }
 
-}  // namespace
 
 // The n-point Gauss-Hermite rule for a standard normal ability (the
 // probabilists' rule), by Golub and Welsch: the nodes are the eigenvalues of
@@ -42,8 +43,7 @@ double christoffel_weight(double x, int n) {
 // three-term recurrence, so large rules stay cheap and keep their tiny outer
 // weights accurate.  The nodes are made exactly symmetric about 0, so odd
 // moments vanish.
-GaussHermiteRule gauss_hermite(int n) {
-    if (n < 1) return {};
+GaussHermiteRule compute_rule(int n) {
     if (n == 1) return {{0.0}, {1.0}};
     const Eigen::VectorXd diagonal = Eigen::VectorXd::Zero(n);
     Eigen::VectorXd beside(n - 1);
@@ -62,6 +62,27 @@ GaussHermiteRule gauss_hermite(int n) {
         sum += q.weight.back();
     }
     for (double& w : q.weight) w /= sum;
+    return q;
+}
+
+}  // namespace
+
+// Each rule is computed once and kept: every calibration problem asks for
+// one (a simulation makes dozens a replication), and the eigenvalues cost
+// far more than the copy.
+GaussHermiteRule gauss_hermite(int n) {
+    if (n < 1) return {};
+    static std::mutex guard;
+    static std::map<int, GaussHermiteRule> rules;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (auto at = rules.find(n); at != rules.end()) return at->second;
+    }
+    GaussHermiteRule q = compute_rule(n);
+    if (n <= 4096 && !q.theta.empty()) {
+        const std::lock_guard<std::mutex> lock(guard);
+        rules.emplace(n, q);
+    }
     return q;
 }
 
