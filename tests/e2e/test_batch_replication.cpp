@@ -34,15 +34,19 @@ void write_bank(ScratchDir& work, int parameters) {
         const double a = next(0.7, 1.8), b = next(-1.5, 1.5), c = next(0.1, 0.25);
         for (std::string* group : {&reference, &focal}) {
             const double shift = group == &focal && i == 1 ? 1.2 : 0.0;
+            // Drawn one by one (c, b, a), as the arguments of one call
+            // would be drawn in an order each compiler picks.
+            const std::string c_text =
+                !three ? "" : group == &focal && i == 2 ? "NA" : std::to_string(c + next(-0.02, 0.02));
+            const double b_drawn = b + shift + next(-0.1, 0.1);
+            const double a_drawn = a + next(-0.1, 0.1);
             char text[256];
             if (three)
                 std::snprintf(text, sizeof text, "Q%02d,%.4f,%.4f,%s,0.012,0.002,0.015,0.001,0.0015,0.0012\n",
-                              i, a + next(-0.1, 0.1), b + shift + next(-0.1, 0.1),
-                              group == &focal && i == 2 ? "NA"
-                                                        : std::to_string(c + next(-0.02, 0.02)).c_str());
+                              i, a_drawn, b_drawn, c_text.c_str());
             else
-                std::snprintf(text, sizeof text, "Q%02d,%.4f,%.4f,0.012,0.002,0.015\n", i,
-                              a + next(-0.1, 0.1), b + shift + next(-0.1, 0.1));
+                std::snprintf(text, sizeof text, "Q%02d,%.4f,%.4f,0.012,0.002,0.015\n", i, a_drawn,
+                              b_drawn);
             *group += text;
         }
     }

@@ -4,10 +4,11 @@ items, in a real browser.
 
 Writes the page of each example job with `torvex run JOB --html PAGE`, and
 the page of a bank that bench/make_item_bank.py generates here (so the
-check runs from a clean clone), then opens each in headless Chromium: once
-for a screenshot (1200 x 2000) with the browser's log on standard error,
-once for the DOM it built, once (a copy with a measuring script added) for
-the widths of its tables in a 1400-pixel window.  A page passes when
+check runs from a clean clone), then opens each in headless Chromium twice:
+once for a screenshot (1200 x 2000) with the browser's log on standard
+error, once (a copy with a measuring script added, which only appends its
+figures) for the DOM it built and the widths of its tables in a 1400-pixel
+window.  A page passes when
   - it loads nothing from outside the file (no script file, link, src= or
     external url) and the browser logs no console message for it (its one
     inline script logs nothing, so any message is an error: a resource that
@@ -196,8 +197,9 @@ MEASURE = """<script>addEventListener("load", () => {
 });</script>"""
 
 
-def table_widths(chromium, page, work):
-    """(table, width, column width, window width) of each table at 1400 pixels."""
+def dom_and_widths(chromium, page, work):
+    """The DOM the browser built at 1400 pixels, and (table, width, column
+    width, window width) of each table there (None when not measured)."""
     copy = os.path.join(work, "measure-" + os.path.basename(page))
     html = open(page, encoding="utf-8").read()
     with open(copy, "w", encoding="utf-8") as f:
@@ -207,9 +209,9 @@ def table_widths(chromium, page, work):
     os.remove(copy)
     found = re.search(r'<pre id="measured">(.*?)</pre>', dom, re.S)
     if not found:
-        return None
-    return [(name, int(w), int(column), int(window)) for name, w, column, window in
-            (line.split() for line in found.group(1).splitlines() if line.strip())]
+        return dom, None
+    return dom, [(name, int(w), int(column), int(window)) for name, w, column, window in
+                 (line.split() for line in found.group(1).splitlines() if line.strip())]
 
 
 def timed_screenshot(chromium, page, png):
@@ -240,7 +242,7 @@ def check_page(chromium, page, plotted, problems, shading):
         problems.append("%s: no screenshot was written" % name)
         return
 
-    dom, _ = run_chromium(chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
+    dom, widths = dom_and_widths(chromium, page, os.path.dirname(page))
     plots = len(re.findall(r'<svg class="item-plot"', dom))
     if plots != plotted:
         problems.append("%s: the browser's DOM holds %d item plots, not %d" % (name, plots, plotted))
@@ -262,7 +264,6 @@ def check_page(chromium, page, plotted, problems, shading):
     if counts["not white"] < 0.1 * width * height:
         problems.append("%s: the plots' part of the screenshot is almost empty" % name)
 
-    widths = table_widths(chromium, page, os.path.dirname(page))
     if not widths:
         problems.append("%s: the tables' widths were not measured" % name)
         return
@@ -315,7 +316,7 @@ def check_groups_page(args, problems):
     for line in console_messages(screenshot(args.chromium, plots_only, png)):
         problems.append("%s: console: %s" % (name, line))
     os.remove(plots_only)
-    dom, _ = run_chromium(args.chromium, ["--dump-dom"], "file://" + os.path.abspath(page))
+    dom, widths = dom_and_widths(args.chromium, page, args.work)
 
     cards = re.findall(r'<figure class="item( flagged)?" id="(item-\d+)"[^>]*>(.*?)</figure>', dom, re.S)
     if len(cards) != GROUPS_ITEMS:
@@ -373,7 +374,6 @@ def check_groups_page(args, problems):
     for what, n in counts.items():
         if n < 1000:
             problems.append("%s: only %d pixels of %s's curve colour in the cards" % (name, n, what))
-    widths = table_widths(args.chromium, page, args.work)
     for table, w, column, window in widths or []:
         if w > column or w > window:
             problems.append("%s: table %s is %d pixels wide in a column of %d (window %d)"
