@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "calibration/complete_rows.hpp"
 #include "calibration/error.hpp"
 #include "calibration/likelihood_ratio.hpp"
 #include "numeric/gauss_hermite.hpp"
@@ -117,26 +118,11 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
     // The complete cases' summed scores: persons and counts right by score.
     std::vector<double> persons(n + 1, 0.0);
     std::vector<std::vector<double>> right(n, std::vector<double>(n + 1, 0.0));
-    for (std::size_t row = 0; row < responses.rows(); ++row) {
-        std::size_t score = 0;
-        bool complete = true;
-        for (std::int32_t j : used) {
-            const std::int8_t x = responses.cell(row, j);
-            if (x == MISSING_RESPONSE) {
-                complete = false;
-                break;
-            }
-            score += static_cast<std::size_t>(x);
-        }
-        if (!complete) {
-            ++result.rows_incomplete;
-            continue;
-        }
-        const double w = responses.weight[row];
+    result.rows_incomplete += detail::for_complete_rows(responses, used, [&](std::size_t row, std::size_t score, double w) {
         persons[score] += w;
         for (std::size_t u = 0; u < n; ++u)
             if (responses.cell(row, used[u]) == 1) right[u][score] += w;
-    }
+    });
     for (std::size_t k = 0; k <= n; ++k) result.persons += persons[k];
     if (n < 2 || !(result.persons > 0.0)) {
         for (std::int32_t j : used)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calibration/category_curve.hpp"
+#include "calibration/complete_rows.hpp"
 #include "calibration/error.hpp"
 #include "calibration/likelihood_ratio.hpp"
 #include "parallel/pool.hpp"
@@ -195,28 +196,13 @@ ItemFitResult mixed_item_fit(const Responses& responses, std::span<const MixedIt
     std::vector<double> persons(top + 1, 0.0);
     std::vector<std::vector<double>> counts(n);
     for (std::size_t u = 0; u < n; ++u) counts[u].assign((top + 1) * (first[u + 1] - first[u]), 0.0);
-    for (std::size_t row = 0; row < responses.rows(); ++row) {
-        std::size_t score = 0;
-        bool complete = true;
-        for (std::int32_t j : used) {
-            const std::int8_t x = responses.cell(row, j);
-            if (x == MISSING_RESPONSE) {
-                complete = false;
-                break;
-            }
-            score += static_cast<std::size_t>(x);
-        }
-        if (!complete) {
-            ++result.rows_incomplete;
-            continue;
-        }
-        const double w = responses.weight[row];
+    result.rows_incomplete += detail::for_complete_rows(responses, used, [&](std::size_t row, std::size_t score, double w) {
         persons[score] += w;
         for (std::size_t u = 0; u < n; ++u) {
             const std::size_t c = first[u + 1] - first[u];
             counts[u][score * c + static_cast<std::size_t>(responses.cell(row, used[u]))] += w;
         }
-    }
+    });
     for (double w : persons) result.persons += w;
     if (n < 2 || !(result.persons > 0.0)) {
         for (std::int32_t j : used)
