@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "calibration/complete_rows.hpp"
+#include "calibration/item_fit_parts.hpp"
 #include "calibration/error.hpp"
 #include "calibration/likelihood_ratio.hpp"
 #include "numeric/gauss_hermite.hpp"
@@ -172,14 +172,7 @@ ItemFitResult item_fit(const Responses& responses, std::span<const ItemEstimate>
             const double d = g.observed - g.expected;
             fit.statistic += d * d / g.expected + d * d / (g.persons - g.expected);
         }
-        fit.df = static_cast<std::int32_t>(fit.groups.size()) - parameters;
-        if (fit.df >= 1) {
-            fit.p = chi_square_upper(fit.statistic, fit.df);
-            fit.status = FitStatus::Computed;
-        } else {
-            fit.p = NO_VALUE;
-            fit.status = FitStatus::NoDegreesOfFreedom;
-        }
+        detail::finish_fit(fit, static_cast<std::int32_t>(fit.groups.size()) - parameters);
         result.items[used[u]] = std::move(fit);
     });
     return result;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calibration/category_curve.hpp"
-#include "calibration/complete_rows.hpp"
+#include "calibration/item_fit_parts.hpp"
 #include "calibration/error.hpp"
 #include "calibration/likelihood_ratio.hpp"
 #include "parallel/pool.hpp"
@@ -263,14 +263,7 @@ ItemFitResult mixed_item_fit(const Responses& responses, std::span<const MixedIt
                 fit.statistic += d * d / e;
             }
         }
-        fit.df = static_cast<std::int32_t>(fit.groups.size() * m) - estimated_parameters(item, settings);
-        if (fit.df >= 1) {
-            fit.p = chi_square_upper(fit.statistic, fit.df);
-            fit.status = FitStatus::Computed;
-        } else {
-            fit.p = NO_VALUE;
-            fit.status = FitStatus::NoDegreesOfFreedom;
-        }
+        detail::finish_fit(fit, static_cast<std::int32_t>(fit.groups.size() * m) - estimated_parameters(item, settings));
         result.items[used[u]] = std::move(fit);
     });
     return result;

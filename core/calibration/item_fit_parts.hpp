@@ -1,12 +1,15 @@
-// The complete cases of an item fit: the rows that answer every item it
-// uses, each with its summed score (the sum of its scores over those items)
-// and its weight.
+// What the dichotomous and the mixed-format S-X² share: the complete cases
+// (the rows that answer every item the fit uses, each with its summed score
+// and its weight) and the statistic's p-value and status from its df.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "calibration/item_fit.hpp"
+#include "calibration/likelihood_ratio.hpp"
 #include "calibration/responses.hpp"
 
 namespace torvex::calibration::detail {
@@ -34,6 +37,19 @@ std::int64_t for_complete_rows(const Responses& responses, const std::vector<std
         on_row(row, score, responses.weight[row]);
     }
     return incomplete;
+}
+
+// The fit's df, and its p-value from the chi-square's upper tail when the
+// df is at least 1 (else no p-value, and the status says why).
+inline void finish_fit(ItemFit& fit, std::int32_t df) {
+    fit.df = df;
+    if (fit.df >= 1) {
+        fit.p = chi_square_upper(fit.statistic, fit.df);
+        fit.status = FitStatus::Computed;
+    } else {
+        fit.p = std::numeric_limits<double>::quiet_NaN();
+        fit.status = FitStatus::NoDegreesOfFreedom;
+    }
 }
 
 }  // namespace torvex::calibration::detail
