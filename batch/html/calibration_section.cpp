@@ -20,6 +20,13 @@ std::string item_name(const outcome::Outcome& o, std::size_t i) {
 void write_item_fit(const outcome::Outcome& o, std::ostream& out) {
     out << "<h3>Item fit</h3>\n";
     std::vector<std::pair<std::size_t, std::size_t>> misfit;  // group, item
+    // Items scored 0..m are fitted by Kang and Chen's generalisation over
+    // their categories.
+    bool scored = false;
+    for (std::size_t i = 0; i < o.status.size(); ++i) scored = scored || o.is_polytomous_item(i);
+    const char* method = scored ? "S-X2 (Orlando and Thissen; for items scored 0..m, Kang and Chen's "
+                                  "generalisation over their categories)"
+                                : "S-X2 (Orlando and Thissen)";
     for (std::size_t g = 0; g < o.calibrations.size(); ++g) {
         if (!o.calibrations[g]) continue;
         const outcome::CalibrationRecord& c = *o.calibrations[g];
@@ -32,8 +39,7 @@ void write_item_fit(const outcome::Outcome& o, std::ostream& out) {
                 misfit.emplace_back(g, i);
             }
         }
-        out << "<p>The " << (g == 0 ? "reference" : "focal") << " group: S-X2 (Orlando and "
-               "Thissen) of "
+        out << "<p>The " << (g == 0 ? "reference" : "focal") << " group: " << method << " of "
             << computed << " of " << c.sx2_status.size() << " items on "
             << rounded(c.fit_persons, 10) << " complete cases";
         if (c.fit_rows_incomplete > 0)

@@ -70,8 +70,10 @@ TEST(PolytomousResponses, CalibratedTablesReadBackToTheSameFigures) {
     write_bytes(dir.path() / "r.csv", responses_csv(0));
     write_bytes(dir.path() / "f.csv", responses_csv(1));
     write_bytes(dir.path() / "job.toml", JOB);
-    const testing::RunResult calibrated = run_torvex_with(dir.path(), {"run", "job.toml"});
+    const testing::RunResult calibrated = run_torvex_with(dir.path(), {"run", "job.toml", "--html", "page.html"});
     ASSERT_EQ(calibrated.status, 0) << calibrated.err;
+    // The page names the item fit of items scored 0..m for what it is.
+    EXPECT_NE(testing::read_bytes(dir.path() / "page.html").find("Kang and Chen"), std::string::npos);
     const std::string header = testing::lines_of(testing::read_bytes(dir.path() / "cal_reference_parameters.csv"))[0];
     EXPECT_EQ(header.rfind("label,model,a,b1,b2,b3,var_a,var_b1,var_b2,var_b3,cov_ab1", 0), 0u) << header;
     const std::string names = testing::lines_of(testing::read_bytes(dir.path() / "cal_focal_covariance.csv"))[0];
@@ -136,8 +138,10 @@ TEST(PolytomousResponses, MixedFormatTestsByTheirTableOfModels) {
                             "[calibration]\nmodels = \"models.csv\"\n[linking]\nmethod = \"haebara\"\n"
                             "[outputs]\ncsv = \"items.csv\"\ncalibration = \"cal\"\n";
     write_bytes(dir.path() / "job.toml", job);
-    const testing::RunResult calibrated = run_torvex_with(dir.path(), {"run", "job.toml"});
+    const testing::RunResult calibrated = run_torvex_with(dir.path(), {"run", "job.toml", "--html", "page.html"});
     ASSERT_EQ(calibrated.status, 0) << calibrated.err;
+    // The page names the item fit of items scored 0..m for what it is.
+    EXPECT_NE(testing::read_bytes(dir.path() / "page.html").find("Kang and Chen"), std::string::npos);
     const std::string header = testing::lines_of(testing::read_bytes(dir.path() / "cal_focal_parameters.csv"))[0];
     EXPECT_EQ(header.rfind("label,model,a,b,c,b1,b2,b3,var_a,cov_ab,var_b,var_c,cov_ac,cov_bc,var_b1", 0), 0u) << header;
     write_bytes(dir.path() / "again.toml",
