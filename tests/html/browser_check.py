@@ -290,6 +290,19 @@ def outside_references(name, html, problems):
             problems.append("%s: refers to something outside the page (%s)" % (name, pattern))
 
 
+def write_page(args, folder, page, what, problems):
+    """Runs the folder's job.toml with its page written to `page`; a run that
+    fails or writes no page is a problem named by `what`."""
+    done = subprocess.run([os.path.abspath(args.torvex), "run", "job.toml", "--html",
+                           os.path.abspath(page)], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if done.returncode != 0 or not os.path.exists(page):
+        problems.append("%s: torvex run ended with %d: %s"
+                        % (what, done.returncode, done.stderr.decode(errors="replace")))
+        return False
+    return True
+
+
 def check_groups_page(args, problems):
     """The page of one reference and several focal groups: a card per item
     with the reference's curve and one curve of each group holding the item
@@ -300,12 +313,7 @@ def check_groups_page(args, problems):
     folder = os.path.join(args.work, GROUPS_EXAMPLE)
     shutil.copytree(os.path.join(args.examples, GROUPS_EXAMPLE), folder)
     page = os.path.join(args.work, "groups.html")
-    done = subprocess.run([os.path.abspath(args.torvex), "run", "job.toml", "--html",
-                           os.path.abspath(page)], cwd=folder,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if done.returncode != 0 or not os.path.exists(page):
-        problems.append("groups: torvex run ended with %d: %s"
-                        % (done.returncode, done.stderr.decode(errors="replace")))
+    if not write_page(args, folder, page, "groups", problems):
         return
     name = os.path.basename(page)
     outside_references(name, open(page, encoding="utf-8").read(), problems)
@@ -390,12 +398,7 @@ def check_bank(args, problems):
                         % (done.returncode, done.stderr.decode(errors="replace")))
         return
     page = os.path.join(args.work, "bank.html")
-    done = subprocess.run([os.path.abspath(args.torvex), "run", "job.toml", "--html",
-                           os.path.abspath(page)], cwd=bank,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if done.returncode != 0 or not os.path.exists(page):
-        problems.append("bank: torvex run ended with %d: %s"
-                        % (done.returncode, done.stderr.decode(errors="replace")))
+    if not write_page(args, bank, page, "bank", problems):
         return
     size = os.path.getsize(page)
     if size > BANK_BYTES:
